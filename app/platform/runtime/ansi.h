@@ -1,0 +1,16 @@
+#pragma once
+// Text files that the program keeps in fixed byte layouts (the .cfg files,
+// format.cfg, saved selections, plan labels, forecasts, exports) are
+// Windows-1250, as they were on the system's first platform. Inside the
+// program text is Unicode; these two routines are the only crossing.
+#include <QByteArray>
+#include <QString>
+
+namespace Ansi {
+// Unicode to Windows-1250; a character with no Windows-1250 form becomes '?'.
+QByteArray encode(const QString& text);
+QString decode(const QByteArray& bytes);
+// Encodes `text` into exactly `width` bytes: cut when longer, filled with
+// blanks when shorter (the fixed-length strings of record files).
+QByteArray fixed(const QString& text, int width);
+}  // namespace Ansi

@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/ansi.h"
+
+TEST(Ansi, RoundTripsRomanianAndSeparatorBytes) {
+    struct Case { QString text; QByteArray bytes; };
+    const Case cases[] = {
+        {QStringLiteral("Fisa aparat"), QByteArray("Fisa aparat")},
+        {QString::fromUtf8("\xc4\x83\xc3\xae\xc3\xa2\xc5\x9f\xc5\xa3"), QByteArray("\xe3\xee\xe2\xba\xfe")},  // ăîâşţ
+        {QString::fromUtf8("\xc4\x82\xc3\x8e\xc3\x82\xc5\x9e\xc5\xa2"), QByteArray("\xc3\xce\xc2\xaa\xde")},  // ĂÎÂŞŢ
+        {QString::fromUtf8("\xe2\x82\xac"), QByteArray("\x80")},                                           // €
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ansi::encode(c.text), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(Ansi::decode(c.bytes), c.text) << c.text.toStdString();
+    }
+}
+
+TEST(Ansi, CommaBelowLettersTakeTheCedillaBytesAndForeignLettersAQuestionMark) {
+    EXPECT_EQ(Ansi::encode(QString::fromUtf8("\xc8\x99\xc8\x9b\xc8\x98\xc8\x9a")), QByteArray("\xba\xfe\xaa\xde"));
+    EXPECT_EQ(Ansi::encode(QString::fromUtf8("\xe6\x97\xa5")), QByteArray("?"));
+}
+
+TEST(Ansi, FixedCutsAndPads) {
+    EXPECT_EQ(Ansi::fixed(QStringLiteral("abc"), 5), QByteArray("abc  "));
+    EXPECT_EQ(Ansi::fixed(QStringLiteral("abcdef"), 4), QByteArray("abcd"));
+    EXPECT_EQ(Ansi::fixed(QString(), 3), QByteArray("   "));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Test fixtures shared by every program test.
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/msgbox.h"
+
+// A fresh program folder for the test, with scripted message boxes and
+// dialogs and the clock pinned to 15 March 2024, 10:30. At the end of the
+// test every box and dialog must have been expected and every expectation met.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The folder's path, and a file inside it.
+    QString folder() const;
+    QString file(const QString& name) const;
+    // Copies the shipped tarv7.mdb (from the build's dist folder) into the folder.
+    void copyShippedDatabase();
+    // Writes raw bytes into a file of the folder.
+    void writeFile(const QString& name, const QByteArray& bytes);
+    QByteArray readFile(const QString& name) const;
+
+    ScriptedMessages& boxes() { return *messages_; }
+    ScriptedDialogs& fileDialogs() { return *dialogs_; }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::shared_ptr<ScriptedMessages> messages_;
+    std::shared_ptr<ScriptedDialogs> dialogs_;
+    std::shared_ptr<MessageService> previousMessages_;
+    std::shared_ptr<DialogService> previousDialogs_;
+};
