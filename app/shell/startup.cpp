@@ -1,0 +1,6 @@
+#include "shell/startup.h"
+
+StartupHooks& startupHooks() {
+    static StartupHooks hooks;
+    return hooks;
+}

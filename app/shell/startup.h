@@ -1,0 +1,18 @@
+#pragma once
+// The start-up steps that belong to other parts of the program (the command
+// bar, the splash and summary, the register window, the planner). frmMain's
+// load handler runs them in their place in the start-up order; each part
+// fills its slot in app/wiring.cpp. An empty slot does nothing.
+#include <functional>
+
+struct StartupHooks {
+    std::function<void()> loadCommandBar;        // load tarvex.tb2, then UserChanges.tb2 when present
+    std::function<void()> showSplashAndSummary;  // frmSplash, then frmStart, both modal
+    std::function<void()> presetDateRange;       // dt(0) today, dt(1) one calendar month ahead
+    std::function<void()> fillCommandBarTools;   // document query tools, date-filter controls, group lists
+    std::function<void()> arrangeBands;          // hide "Data" and "Grup", show "Selectie"
+    std::function<void()> showRegister;          // frmTabele, not modal
+    std::function<void()> fillPlannerAutomatically;  // frmTabele.AddInPlanerAut
+};
+
+StartupHooks& startupHooks();

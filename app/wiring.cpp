@@ -1,0 +1,8 @@
+#include "wiring.h"
+
+#include "shell/startup.h"
+
+void wireTarvex() {
+    [[maybe_unused]] StartupHooks& hooks = startupHooks();
+    // Each part adds its slots below.
+}
