@@ -1,0 +1,364 @@
+// The real pack library and the real stub, end to end: packages are written
+// through Pack.dll, read back by a reader of the format, and turned into
+// installation programs that extract, list and verify themselves.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+#include "vpk_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDist = TARVEX_PACKAGER_DIST_DIR;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteFile(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << data;
+}
+std::string TextData(std::size_t n) {
+  std::string s;
+  for (int i = 0; s.size() < n; ++i) s += "Linia " + std::to_string(i) + " a registrului de aparate\n";
+  s.resize(n);
+  return s;
+}
+std::string RandomData(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+struct Lib {
+  void* h = nullptr;
+  decltype(&::Create) create = nullptr;
+  decltype(&::AddFile) add = nullptr;
+  decltype(&::Close) close = nullptr;
+  Lib() {
+    h = dlopen((kDist + "/Pack.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) return;
+    create = reinterpret_cast<decltype(create)>(dlsym(h, "Create"));
+    add = reinterpret_cast<decltype(add)>(dlsym(h, "AddFile"));
+    close = reinterpret_cast<decltype(close)>(dlsym(h, "Close"));
+  }
+  ~Lib() {
+    if (h) dlclose(h);
+  }
+};
+
+struct Report {
+  std::string file;
+  int32_t size, block, processed;
+};
+std::vector<Report> g_reports;
+int g_stopAtCall = -1;  // answer 0 at this call number
+
+int32_t Record(const char* fileName, int32_t, int32_t fileSize, int32_t blockSize, int32_t processed,
+               const void* block) {
+  EXPECT_NE(block, nullptr);
+  g_reports.push_back({fileName, fileSize, blockSize, processed});
+  return static_cast<int>(g_reports.size()) - 1 == g_stopAtCall ? 0 : -1;
+}
+
+struct Item {
+  std::string name;
+  unsigned char method;
+  std::string data;
+};
+
+// Reads a package as the stub does; fails the test on any flaw.
+std::vector<Item> ReadPackage(const std::string& pkg) {
+  std::vector<Item> items;
+  const auto* p = reinterpret_cast<const unsigned char*>(pkg.data());
+  EXPECT_EQ(pkg.substr(0, 4), "VPK1");
+  std::size_t at = 4;
+  while (at < pkg.size() && p[at] == vpk::kFileTag) {
+    Item it;
+    std::size_t len = vpk::GetU16(p + at + 1);
+    it.name = pkg.substr(at + 3, len);
+    at += 3 + len;
+    uint32_t size = vpk::GetU32(p + at), crc = vpk::GetU32(p + at + 4), packed = vpk::GetU32(p + at + 9);
+    it.method = p[at + 8];
+    at += 13;
+    if (it.method == vpk::kStored) {
+      it.data = pkg.substr(at, packed);
+    } else {
+      it.data.resize(size);
+      z_stream z{};
+      inflateInit2(&z, -MAX_WBITS);
+      z.next_in = const_cast<unsigned char*>(p + at);
+      z.avail_in = packed;
+      z.next_out = reinterpret_cast<unsigned char*>(it.data.data());
+      z.avail_out = size;
+      EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << it.name;
+      inflateEnd(&z);
+    }
+    EXPECT_EQ(it.data.size(), size) << it.name;
+    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(it.data.data()), static_cast<uInt>(it.data.size())), crc)
+        << it.name;
+    at += packed;
+    items.push_back(std::move(it));
+  }
+  EXPECT_EQ(at + vpk::kEndMarkSize, pkg.size());
+  if (at + vpk::kEndMarkSize == pkg.size()) {
+    EXPECT_EQ(p[at], vpk::kEndTag);
+    EXPECT_EQ(vpk::GetU32(p + at + 1), items.size());
+    EXPECT_EQ(vpk::GetU64(p + at + 5), pkg.size());
+  }
+  return items;
+}
+
+struct RunResult {
+  int code;
+  std::string out;
+};
+RunResult RunCmd(const std::string& cmd) {
+  RunResult r{-1, {}};
+  FILE* f = popen((cmd + " 2>&1").c_str(), "r");
+  if (!f) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
+  int st = pclose(f);
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// stub + package + presetup size + CRC-32, as the build utility lays it out.
+std::string MakeProgram(const std::string& package, uint32_t presetupSize) {
+  std::string prog = ReadFile(kDist + "/Vask.sfx") + package;
+  unsigned char n[4];
+  vpk::PutU32(n, presetupSize);
+  prog.append(reinterpret_cast<char*>(n), 4);
+  vpk::PutU32(n, static_cast<uint32_t>(
+                     crc32(0, reinterpret_cast<const Bytef*>(prog.data()), static_cast<uInt>(prog.size()))));
+  prog.append(reinterpret_cast<char*>(n), 4);
+  return prog;
+}
+
+// A package made by hand, for names the library would never be handed.
+std::string HandPackage(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string pkg = "VPK1";
+  for (const auto& [name, data] : files) {
+    unsigned char h[3], t[13];
+    h[0] = vpk::kFileTag;
+    vpk::PutU16(h + 1, static_cast<uint16_t>(name.size()));
+    vpk::PutU32(t, static_cast<uint32_t>(data.size()));
+    vpk::PutU32(t + 4, static_cast<uint32_t>(
+                           crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))));
+    t[8] = vpk::kStored;
+    vpk::PutU32(t + 9, static_cast<uint32_t>(data.size()));
+    pkg.append(reinterpret_cast<char*>(h), 3).append(name).append(reinterpret_cast<char*>(t), 13).append(data);
+  }
+  unsigned char e[13];
+  e[0] = vpk::kEndTag;
+  vpk::PutU32(e + 1, static_cast<uint32_t>(files.size()));
+  vpk::PutU64(e + 5, pkg.size() + 13);
+  return pkg.append(reinterpret_cast<char*>(e), 13);
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/packtestXXXXXX";
+    dir = mkdtemp(tmpl);
+    g_reports.clear();
+    g_stopAtCall = -1;
+    ASSERT_NE(lib.h, nullptr) << dlerror();
+    ASSERT_TRUE(lib.create && lib.add && lib.close);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path WriteProgram(const std::string& name, const std::string& prog) {
+    fs::path p = dir / name;
+    WriteFile(p, prog);
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+  }
+  fs::path dir;
+  Lib lib;
+};
+
+TEST_F(PackTest, PacksEachKindOfFileAndReportsEveryBlock) {
+  const std::map<std::string, std::string> files = {
+      {"text.txt", TextData(300000)},
+      {"random.bin", RandomData(200000, 1)},
+      {"empty.dat", ""},
+      {"bigtext.txt", TextData(3 * 1048576 + 17)},   // several blocks, deflated
+      {"bigrandom.bin", RandomData(1048576 + 5, 2)},  // several blocks, stored
+  };
+  const std::vector<std::string> order = {"text.txt", "random.bin", "empty.dat", "bigtext.txt", "bigrandom.bin"};
+  for (const auto& [n, d] : files) WriteFile(dir / "src" / n, d);
+
+  ASSERT_NE(lib.create((dir / "pkg").c_str()), 0);
+  for (const std::string& n : order)
+    EXPECT_NE(lib.add((dir / "src" / n).c_str(), ("Data\\Sub\\" + n).c_str(), Record), 0) << n;
+  ASSERT_NE(lib.close(), 0);
+
+  std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1"));
+  ASSERT_EQ(items.size(), order.size());
+  std::map<std::string, unsigned char> method;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].name, "Data\\Sub\\" + order[i]);
+    EXPECT_EQ(items[i].data, files.at(order[i])) << order[i];
+    method[order[i]] = items[i].method;
+  }
+  EXPECT_EQ(method["text.txt"], vpk::kDeflated);
+  EXPECT_EQ(method["bigtext.txt"], vpk::kDeflated);
+  EXPECT_EQ(method["random.bin"], vpk::kStored);
+  EXPECT_EQ(method["bigrandom.bin"], vpk::kStored);
+  EXPECT_EQ(method["empty.dat"], vpk::kStored);
+
+  // Per file: the blocks add up to the size, the last report says "done".
+  for (const std::string& n : order) {
+    std::string full = (dir / "src" / n).string();
+    int64_t sum = 0;
+    int calls = 0;
+    Report last{};
+    for (const Report& r : g_reports)
+      if (r.file == full) {
+        sum += r.block;
+        ++calls;
+        EXPECT_EQ(r.processed, sum);
+        EXPECT_EQ(r.size, static_cast<int32_t>(files.at(n).size()));
+        last = r;
+      }
+    EXPECT_GE(calls, 1) << n;
+    EXPECT_EQ(sum, static_cast<int64_t>(files.at(n).size())) << n;
+    EXPECT_EQ(last.processed, last.size) << n;
+  }
+  EXPECT_GE(std::count_if(g_reports.begin(), g_reports.end(),
+                          [&](const Report& r) { return r.file == (dir / "src" / "bigtext.txt").string(); }),
+            4);
+}
+
+TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
+  WriteFile(dir / "a.txt", TextData(5000));
+  WriteFile(dir / "big.txt", TextData(2 * 1048576 + 3));
+  WriteFile(dir / "z.txt", "zeta");
+  fs::create_directories(dir / "folder");
+  ASSERT_NE(lib.create((dir / "pkg").c_str()), 0);
+  EXPECT_NE(lib.add((dir / "a.txt").c_str(), "Data\\a.txt", Record), 0);
+  g_stopAtCall = static_cast<int>(g_reports.size()) + 1;  // stop at big.txt's second block
+  EXPECT_EQ(lib.add((dir / "big.txt").c_str(), "Data\\big.txt", Record), 0);
+  g_stopAtCall = -1;
+  EXPECT_EQ(lib.add((dir / "missing.txt").c_str(), "Data\\missing.txt", Record), 0);
+  EXPECT_EQ(lib.add((dir / "folder").c_str(), "Data\\folder", Record), 0);
+  EXPECT_EQ(lib.add((dir / "z.txt").c_str(), "", Record), 0);
+  EXPECT_NE(lib.add((dir / "z.txt").c_str(), "Data\\z.txt", Record), 0);
+  ASSERT_NE(lib.close(), 0);
+  std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1"));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].name, "Data\\a.txt");
+  EXPECT_EQ(items[1].name, "Data\\z.txt");
+  EXPECT_EQ(items[1].data, "zeta");
+}
+
+TEST_F(PackTest, PackageInAMissingFolderIsRefused) {
+  WriteFile(dir / "a.txt", "a");
+  EXPECT_EQ(lib.create((dir / "no" / "such" / "pkg").c_str()), 0);
+  EXPECT_EQ(lib.add((dir / "a.txt").c_str(), "Data\\a.txt", Record), 0);
+  EXPECT_EQ(lib.close(), 0);
+  EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+TEST_F(PackTest, ProgramVerifiesListsAndExtracts) {
+  const std::string text = TextData(70000), bin = RandomData(5000, 3);
+  WriteFile(dir / "src" / "Vask.ini", "[Config]\r\nLanguages=DEU\r\n");
+  WriteFile(dir / "src" / "a.txt", text);
+  WriteFile(dir / "src" / "b.bin", bin);
+  WriteFile(dir / "src" / "e", "");
+  ASSERT_NE(lib.create((dir / "pkg").c_str()), 0);
+  ASSERT_NE(lib.add((dir / "src" / "Vask.ini").c_str(), "Presetup\\Vask.ini", Record), 0);
+  ASSERT_NE(lib.add((dir / "src" / "a.txt").c_str(), "Data\\Sub\\a.txt", Record), 0);
+  ASSERT_NE(lib.add((dir / "src" / "b.bin").c_str(), "Data\\b.bin", Record), 0);
+  ASSERT_NE(lib.add((dir / "src" / "e").c_str(), "Data\\Deep\\er\\e", Record), 0);
+  ASSERT_NE(lib.close(), 0);
+  fs::path prog = WriteProgram("Setup.exe", MakeProgram(ReadFile(dir / "pkg.1"), 25));
+
+  RunResult v = RunCmd(prog.string() + " --verify");
+  EXPECT_EQ(v.code, 0) << v.out;
+  EXPECT_EQ(v.out, "OK: 4 files, 75025 bytes\n");
+
+  RunResult l = RunCmd(prog.string() + " --list");
+  EXPECT_EQ(l.code, 0) << l.out;
+  EXPECT_EQ(l.out,
+            "        25  Presetup\\Vask.ini\n"
+            "     70000  Data\\Sub\\a.txt\n"
+            "      5000  Data\\b.bin\n"
+            "         0  Data\\Deep\\er\\e\n"
+            "4 files, presetup 25 bytes\n");
+
+  RunResult t = RunCmd(prog.string() + " --target " + (dir / "out").string());
+  EXPECT_EQ(t.code, 0) << t.out;
+  EXPECT_EQ(ReadFile(dir / "out" / "Presetup" / "Vask.ini"), "[Config]\r\nLanguages=DEU\r\n");
+  EXPECT_EQ(ReadFile(dir / "out" / "Data" / "Sub" / "a.txt"), text);
+  EXPECT_EQ(ReadFile(dir / "out" / "Data" / "b.bin"), bin);
+  EXPECT_TRUE(fs::is_regular_file(dir / "out" / "Data" / "Deep" / "er" / "e"));
+
+  // With no option the files go to a folder named after the program.
+  RunResult d = RunCmd("cd " + dir.string() + " && ./Setup.exe");
+  EXPECT_EQ(d.code, 0) << d.out;
+  EXPECT_EQ(ReadFile(dir / "Setup" / "Data" / "Sub" / "a.txt"), text);
+}
+
+TEST_F(PackTest, DamagedOrHostileProgramsWriteNothing) {
+  const std::string good = MakeProgram(HandPackage({{"Data\\a.txt", "alpha"}}), 0);
+  struct Case {
+    std::string what, program, message;
+  };
+  std::string flipped = good;
+  flipped[flipped.size() - 20] ^= 0x01;  // a byte of the package
+  std::string stubFlip = good;
+  stubFlip[100] ^= 0x40;  // a byte of the stub's own image
+  const std::vector<Case> cases = {
+      {"flipped package byte", flipped, "CRC-32 does not match"},
+      {"flipped stub byte", stubFlip, "CRC-32 does not match"},
+      {"climbs out", MakeProgram(HandPackage({{"Data\\a.txt", "a"}, {"..\\x", "evil"}}), 0), "unsafe file name: ..\\x"},
+      {"climbs out midway", MakeProgram(HandPackage({{"Data\\..\\..\\x", "evil"}}), 0), "unsafe"},
+      {"absolute", MakeProgram(HandPackage({{"Data\\a.txt", "a"}, {"/etc/x", "evil"}}), 0), "unsafe file name: /etc/x"},
+      {"drive", MakeProgram(HandPackage({{"C:\\x", "evil"}}), 0), "unsafe"},
+      {"bare stub", ReadFile(kDist + "/Vask.sfx"), ""},
+      {"stub and trailer only", MakeProgram("", 0), "no package"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path prog = WriteProgram("p.exe", c.program);
+    fs::path out = dir / "out";
+    RunResult t = RunCmd(prog.string() + " --target " + out.string());
+    EXPECT_EQ(t.code, 1) << t.out;
+    EXPECT_NE(t.out.find("Error: "), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find(c.message), std::string::npos) << t.out;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    RunResult v = RunCmd(prog.string() + " --verify");
+    EXPECT_EQ(v.code, 1) << v.out;
+    RunResult d = RunCmd("cd " + dir.string() + " && ./p.exe");
+    EXPECT_EQ(d.code, 1) << d.out;
+    EXPECT_FALSE(fs::exists(dir / "p"));
+  }
+}
+
+TEST_F(PackTest, UnknownOptionShowsUsage) {
+  fs::path prog = WriteProgram("p.exe", MakeProgram(HandPackage({{"a", "a"}}), 0));
+  RunResult r = RunCmd(prog.string() + " --bogus");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("Usage:"), std::string::npos);
+}
+
+}  // namespace
