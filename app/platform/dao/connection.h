@@ -1,0 +1,94 @@
+#pragma once
+// Inside the database layer: the SQLite connection shared by a database and
+// its recordsets, statements that finalise themselves, and the conversions
+// between the engine's values and the program's.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <sqlite3.h>
+
+#include "platform/dao/dao.h"
+
+namespace dao {
+
+class Connection {
+public:
+    explicit Connection(QString path) : path_(std::move(path)) {}
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& path() const { return path_; }
+    bool isOpen() const { return db_ != nullptr; }
+    void attach(sqlite3* db) { db_ = db; }
+    void close();
+    // The handle; throws Error when the database has been closed.
+    sqlite3* handle() const;
+    // The engine's last message.
+    QString lastMessage() const;
+    [[noreturn]] void fail() const;
+
+    int depth = 0;   // open transactions (the inner ones are savepoints)
+
+private:
+    QString path_;
+    sqlite3* db_ = nullptr;
+};
+
+// One prepared statement; finalised when it goes out of scope.
+class Statement {
+public:
+    // Prepares SQLite text (already translated). Text after the statement
+    // other than blanks and ";" is refused: one call, one statement.
+    Statement(const Connection& conn, const QString& sqliteSql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return stmt_; }
+    // Binds the parameters by position; their count must match the "?" marks.
+    void bind(const QVariantList& params);
+    // One step: true while it gives a row. Failures throw Error.
+    bool step();
+    int columnCount() const { return sqlite3_column_count(stmt_); }
+
+private:
+    const Connection& conn_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// How a column's values are read back.
+enum class ColumnKind { Plain, Date, Guess };
+ColumnKind kindOfDeclType(const char* declType);
+// The declared size of "TEXT(50)" and the like; 0 when none.
+int sizeOfDeclType(const QString& declType);
+// The value of column `i` of the current row.
+QVariant readColumn(sqlite3_stmt* stmt, int i, ColumnKind kind);
+// What a stored date text reads back as: QDate, or QDateTime when it holds a
+// time; an invalid QVariant when the text is no stored date.
+QVariant storedDateValue(const char* text, int length);
+// The storage form of a date: "YYYY-MM-DD", with " HH:MM:SS" when the time
+// is not midnight.
+QString storedDate(const QDate& date);
+QString storedDateTime(const QDateTime& moment);
+// Binds one value (QDate as ISO text, bool as -1/0, null as Null).
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+
+// Registers the Jet functions and the Unicode NOCASE collation on a connection.
+void registerJetFunctions(sqlite3* db);
+
+// The Jet statement translated: the SQLite text and, for SELECT ... INTO,
+// the table to create (empty otherwise).
+struct Translated {
+    QString sql;
+    QString intoTable;
+};
+Translated translate(const QString& jetSql);
+
+// Jet's comparison of two values for findFirst: text without regard to case.
+bool jetEquals(const QVariant& a, const QVariant& b);
+// Unicode comparison without regard to case.
+int compareNoCase(const QString& a, const QString& b);
+
+}  // namespace dao

@@ -1,0 +1,270 @@
+#pragma once
+// The database layer: what the program's data-access objects offered, on
+// SQLite. A database opened by path, statements executed, recordsets (a
+// snapshot of rows) on a table name, a stored query or an SQL text, stored
+// query definitions, transactions, integrity check and compaction.
+//
+// Statements are written in the Jet dialect the program has always written
+// and translated on the way in (see translateJet): #m/d/yyyy# date literals,
+// DELETE * FROM, SELECT ... INTO, Like with * and ?, & as concatenation,
+// True/False, Mod, and the Jet functions (year, month, day, dateadd, Date(),
+// Now(), IIf, Nz, Format, ...). Text inside quotes is never touched.
+//
+// Values never enter SQL raw: bind them as "?" parameters, or pass text
+// through dao::quote(), the program's one quoting routine.
+//
+// Every failure throws dao::Error carrying the engine's message; a statement
+// that fails changes nothing.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace dao {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message);
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// 'text' with every ' doubled: O'Brien -> 'O''Brien'. A null string gives ''.
+QString quote(const QString& text);
+// A Jet date literal, #m/d/yyyy# (no leading zeros); "" for an invalid date.
+QString dateLiteral(const QDate& date);
+// A table or column name between square brackets; throws Error for a name
+// that holds "]" or is empty (such a name cannot be a name of the schema).
+QString bracket(const QString& name);
+// The SQLite form of a Jet statement (exposed for tests and diagnostics).
+QString translateJet(const QString& jetSql);
+
+class Connection;   // internal, shared by a database and its recordsets
+class Recordset;
+
+// One column of the current row of a recordset (or of the row being edited).
+class Field {
+public:
+    QString name() const;
+    // The declared size of a TEXT(n) column; 0 when none is declared.
+    int size() const;
+    // Null is a null QVariant; whole numbers come back as int (qlonglong when
+    // they do not fit), numbers as double, text as QString, dates as QDate
+    // (QDateTime where a time is stored).
+    QVariant value() const;
+    // value() as text; Null as "".
+    QString text() const;
+    bool isNull() const { return value().isNull(); }
+
+private:
+    friend class Recordset;
+    Field(const Recordset* rs, int index) : rs_(rs), index_(index) {}
+    const Recordset* rs_;
+    int index_;
+};
+
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // Moving. On an empty recordset the moves do nothing and eof() and bof()
+    // are both true; moveNext past the last row gives eof(), movePrevious
+    // before the first gives bof().
+    void moveFirst();
+    void moveNext();
+    void movePrevious();
+    void moveLast();
+    bool eof() const;
+    bool bof() const;
+    // The whole count of rows (no need to move last first).
+    int recordCount() const;
+    // 0-based position of the current row; -1 at bof/eof.
+    int absolutePosition() const;
+    void setAbsolutePosition(int position);
+
+    int fieldCount() const;
+    QStringList fieldNames() const;
+    // Fields by index or by name (without regard to case). An unknown name
+    // or index throws Error. Reading a field's value with no current row
+    // throws Error("No current record.").
+    Field field(int index) const;
+    Field field(const QString& name) const;
+    Field operator[](int index) const { return field(index); }
+    Field operator[](const QString& name) const { return field(name); }
+    // The index of a field by name (without regard to case), -1 when none.
+    int fieldIndex(const QString& name) const;
+    // Direct access to the snapshot, for grids: no current row involved.
+    const QVariant& valueAt(int row, int column) const;
+
+    // Finds the first row (from the start) for which the predicate holds,
+    // with the recordset positioned on the row it is asked about. On a match
+    // that row becomes current; otherwise the position does not change and
+    // noMatch() is true. findNext searches after the current row.
+    bool findFirst(const std::function<bool(const Recordset&)>& predicate);
+    bool findNext(const std::function<bool(const Recordset&)>& predicate);
+    // The same, comparing one field with a value the way the engine does
+    // (text without regard to case).
+    bool findFirst(const QString& fieldName, const QVariant& value);
+    bool noMatch() const { return noMatch_; }
+
+    // Changing rows: only on a recordset opened on a table name.
+    bool updatable() const;
+    // Starts a new row (fields Null, the key assigned on update) or edits
+    // the current one; setValue fills the edit buffer, converting as the
+    // engine did (a text for a number or date column is read under the
+    // user's locale, an empty text is Null); a value that does not convert,
+    // or a text longer than its column's declared size, throws Error there.
+    // update() writes the fields set (a refusal of the engine throws and
+    // writes nothing, the buffer stays); cancelUpdate() drops the buffer,
+    // and so does any move. After update the current row stays where it
+    // was; a new row joins the end of the snapshot and lastModified() gives
+    // its key. While editing, fields read from the buffer.
+    void addNew();
+    void edit();
+    void setValue(int index, const QVariant& value);
+    void setValue(const QString& name, const QVariant& value);
+    void update();
+    void cancelUpdate();
+    bool editing() const;
+    // Deletes the current row. There is then no current row until a move:
+    // moveNext goes to the row that followed it.
+    void remove();
+    // The key (rowid, the AutoNumber where the table has one) of the row
+    // last added or edited through this recordset; -1 when none.
+    qint64 lastModified() const { return lastModified_; }
+    // Bookmarks: the key of the current row on a table recordset, its
+    // position otherwise. setBookmark moves there (throws when gone).
+    qint64 bookmark() const;
+    void setBookmark(qint64 bookmark);
+
+private:
+    friend class Database;
+    friend class Field;
+    enum class EditMode { None, Add, Edit };
+    Recordset() = default;
+
+    bool hasCurrent() const;
+    void requireCurrent() const;
+    void requireUpdatable(const char* what) const;
+    QVariant convertForColumn(int index, const QVariant& value) const;
+    std::vector<QVariant> readRow(qint64 rowid) const;
+
+    std::shared_ptr<Connection> conn_;
+    QString table_;   // the table of a table recordset, empty otherwise
+    QStringList names_;
+    std::vector<QString> lowerNames_;
+    std::vector<int> sizes_;
+    std::vector<QString> declTypes_;
+    std::vector<QVariant> cells_;   // row after row
+    std::vector<qint64> rowids_;    // table recordsets: the rowid of each row
+    int columns_ = 0;
+    int rows_ = 0;
+    int pos_ = -1;   // -1 bof, rows_ eof
+    bool onDeleted_ = false;
+    bool noMatch_ = false;
+    EditMode mode_ = EditMode::None;
+    std::vector<QVariant> buffer_;
+    std::vector<bool> touched_;
+    qint64 lastModified_ = -1;
+    int keyColumn_ = -1;   // the INTEGER PRIMARY KEY column, -1 when none
+};
+
+class QueryDef {
+public:
+    QString name() const { return name_; }
+    // The stored text, ending in ";" CR LF.
+    QString sql() const { return sql_; }
+
+private:
+    friend class Database;
+    QString name_;
+    QString sql_;
+};
+
+class Database;
+
+// An open transaction; rolled back when it goes out of scope uncommitted.
+// Transactions nest (the inner ones are savepoints).
+class Transaction {
+public:
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+    ~Transaction();
+    void commit();
+    void rollback();
+    bool active() const { return active_; }
+
+private:
+    friend class Database;
+    Transaction(std::shared_ptr<Connection> conn, int depth);
+    std::shared_ptr<Connection> conn_;
+    int depth_ = 0;
+    bool active_ = false;
+};
+
+class Database {
+public:
+    // Opens an existing SQLite database file. A missing file, or one that is
+    // not an SQLite database, throws an Error naming the file; nothing is
+    // ever created.
+    static std::unique_ptr<Database> open(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const;
+    bool isOpen() const;
+    void close();
+
+    // Runs one Jet statement; "?" marks the bound parameters. Returns the
+    // number of rows changed (inserted rows for SELECT ... INTO).
+    int execute(const QString& jetSql, const QVariantList& params = {});
+    // A snapshot of a table (updatable, rows in key order), of a stored
+    // query (by its name) or of a Jet SELECT statement.
+    std::unique_ptr<Recordset> openRecordset(const QString& tableNameOrSql,
+                                             const QVariantList& params = {});
+    // The first column of the first row of a query; a null QVariant when
+    // the query gives no row.
+    QVariant scalar(const QString& jetSql, const QVariantList& params = {});
+
+    // A stored query; throws Error when there is none of that name.
+    QueryDef queryDef(const QString& name);
+    QStringList queryDefNames();
+
+    // Names are matched without regard to case, with or without brackets.
+    // tableNames() lists the tables the program sees (not the engine's own
+    // nor the stored queries' table).
+    bool tableExists(const QString& name);
+    QStringList tableNames();
+    QStringList fieldNames(const QString& table);
+    bool fieldExists(const QString& table, const QString& field);
+
+    // PRAGMA integrity_check: true when the file is sound; message gets the
+    // engine's findings ("ok" when sound).
+    bool integrityCheck(QString* message = nullptr);
+    // Writes a compacted copy of the database into a new file (which must
+    // not exist yet). A failed compaction leaves no file behind.
+    void compactInto(const QString& path);
+
+    Transaction begin();
+    qint64 lastInsertId();
+
+private:
+    Database() = default;
+    std::shared_ptr<Connection> conn_;
+};
+
+}  // namespace dao

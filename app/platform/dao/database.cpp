@@ -1,0 +1,496 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <strings.h>
+
+#include "platform/dao/connection.h"
+
+namespace dao {
+
+// ---- Errors and quoting -----------------------------------------------------
+
+Error::Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+
+QString quote(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'\'';
+    for (QChar c : text) {
+        if (c == u'\'') out += u'\'';
+        out += c;
+    }
+    out += u'\'';
+    return out;
+}
+
+QString dateLiteral(const QDate& date) {
+    if (!date.isValid()) return QString();
+    return QStringLiteral("#%1/%2/%3#").arg(date.month()).arg(date.day()).arg(date.year());
+}
+
+QString bracket(const QString& name) {
+    if (name.isEmpty() || name.contains(u']') || name.contains(u'['))
+        throw Error(QStringLiteral("Invalid name '%1'.").arg(name));
+    return u'[' + name + u']';
+}
+
+// ---- Values -------------------------------------------------------------------
+
+namespace {
+
+inline bool digitsAt(const char* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+}
+
+inline int numberAt(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+}  // namespace
+
+QVariant storedDateValue(const char* p, int len) {
+    // YYYY-MM-DD or YYYY-MM-DD HH:MM:SS (a "T" also separates them)
+    if (!p || (len != 10 && len != 19)) return {};
+    if (!digitsAt(p, 4) || p[4] != '-' || !digitsAt(p + 5, 2) || p[7] != '-' || !digitsAt(p + 8, 2)) return {};
+    const QDate d(numberAt(p, 4), numberAt(p + 5, 2), numberAt(p + 8, 2));
+    if (!d.isValid()) return {};
+    if (len == 10) return d;
+    if ((p[10] != ' ' && p[10] != 'T') || !digitsAt(p + 11, 2) || p[13] != ':' || !digitsAt(p + 14, 2) ||
+        p[16] != ':' || !digitsAt(p + 17, 2))
+        return {};
+    const QTime t(numberAt(p + 11, 2), numberAt(p + 14, 2), numberAt(p + 17, 2));
+    if (!t.isValid()) return {};
+    return QDateTime(d, t);
+}
+
+QString storedDate(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString storedDateTime(const QDateTime& moment) {
+    const QTime t = moment.time();
+    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0) return storedDate(moment.date());
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+ColumnKind kindOfDeclType(const char* declType) {
+    if (!declType) return ColumnKind::Guess;
+    // "DATE", "DATETIME", "TIMESTAMP"
+    for (const char* p = declType; *p; ++p) {
+        const char c = static_cast<char>(*p & ~0x20);
+        if ((c == 'D' && strncasecmp(p, "DATE", 4) == 0) || (c == 'T' && strncasecmp(p, "TIME", 4) == 0))
+            return ColumnKind::Date;
+    }
+    return ColumnKind::Plain;
+}
+
+int sizeOfDeclType(const QString& declType) {
+    const int open = declType.indexOf(u'(');
+    if (open < 0) return 0;
+    const int close = declType.indexOf(u')', open);
+    bool ok = false;
+    const int n = declType.mid(open + 1, (close < 0 ? declType.size() : close) - open - 1).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+QVariant readColumn(sqlite3_stmt* stmt, int i, ColumnKind kind) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt, i);
+        if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
+        return static_cast<qlonglong>(v);
+    }
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, i);
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QByteArray(p, sqlite3_column_bytes(stmt, i));
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const int len = sqlite3_column_bytes(stmt, i);
+        if (kind != ColumnKind::Plain && (len == 10 || len == 19)) {
+            QVariant d = storedDateValue(p, len);
+            if (d.isValid()) return d;
+        }
+        return QString::fromUtf8(p, len);
+    }
+    }
+}
+
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return sqlite3_bind_null(stmt, index);
+    const auto bindText = [&](const QString& s) {
+        const QByteArray utf8 = s.toUtf8();
+        return sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    };
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, value.toBool() ? -1 : 0);
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? bindText(storedDate(value.toDate())) : sqlite3_bind_null(stmt, index);
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? bindText(storedDateTime(value.toDateTime()))
+                                            : sqlite3_bind_null(stmt, index);
+    case QMetaType::QTime:
+        return bindText(QStringLiteral("1899-12-30 ") + value.toTime().toString(QStringLiteral("HH:mm:ss")));
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        return sqlite3_bind_blob(stmt, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+    }
+    default:
+        return bindText(value.toString());
+    }
+}
+
+// ---- Connection and statements ------------------------------------------------
+
+void Connection::close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    depth = 0;
+}
+
+sqlite3* Connection::handle() const {
+    if (!db_) throw Error(QStringLiteral("The database '%1' is closed.").arg(path_));
+    return db_;
+}
+
+QString Connection::lastMessage() const {
+    return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("The database is closed.");
+}
+
+void Connection::fail() const { throw Error(lastMessage()); }
+
+Statement::Statement(const Connection& conn, const QString& sqliteSql) : conn_(conn) {
+    const QByteArray utf8 = sqliteSql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(conn.handle(), utf8.constData(), utf8.size(), &stmt_, &tail) != SQLITE_OK)
+        conn.fail();
+    if (!stmt_) throw Error(QStringLiteral("Invalid SQL statement: nothing to run."));
+    for (const char* p = tail; p && p < utf8.constData() + utf8.size(); ++p) {
+        if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            throw Error(QStringLiteral("Characters found after end of SQL statement."));
+        }
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(const QVariantList& params) {
+    const int expected = sqlite3_bind_parameter_count(stmt_);
+    if (expected != params.size())
+        throw Error(QStringLiteral("The statement has %1 parameter(s) and %2 value(s) were given.")
+                        .arg(expected)
+                        .arg(params.size()));
+    for (int i = 0; i < params.size(); ++i)
+        if (bindValue(stmt_, i + 1, params[i]) != SQLITE_OK) conn_.fail();
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // The engine's message for the failure, not the generic one of step().
+    sqlite3_reset(stmt_);
+    conn_.fail();
+}
+
+// ---- Transactions -------------------------------------------------------------
+
+namespace {
+
+void runPlain(const Connection& conn, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(conn.handle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(conn.handle()));
+        sqlite3_free(message);
+        throw Error(text);
+    }
+}
+
+QByteArray savepointName(int depth) { return "dao_sp" + QByteArray::number(depth); }
+
+}  // namespace
+
+Transaction::Transaction(std::shared_ptr<Connection> conn, int depth)
+    : conn_(std::move(conn)), depth_(depth), active_(true) {}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : conn_(std::move(other.conn_)), depth_(other.depth_), active_(other.active_) {
+    other.active_ = false;
+}
+
+Transaction::~Transaction() {
+    if (!active_) return;
+    try {
+        rollback();
+    } catch (...) {
+        // The connection went away; there is nothing left to undo.
+    }
+}
+
+void Transaction::commit() {
+    if (!active_) throw Error(QStringLiteral("The transaction is no longer open."));
+    if (conn_->depth != depth_ + 1) throw Error(QStringLiteral("An inner transaction is still open."));
+    if (depth_ == 0)
+        runPlain(*conn_, "COMMIT");
+    else
+        runPlain(*conn_, ("RELEASE " + savepointName(depth_)).constData());
+    active_ = false;
+    conn_->depth = depth_;
+}
+
+void Transaction::rollback() {
+    if (!active_) return;
+    active_ = false;
+    if (!conn_->isOpen()) return;
+    conn_->depth = depth_;
+    if (depth_ == 0) {
+        if (!sqlite3_get_autocommit(conn_->handle())) runPlain(*conn_, "ROLLBACK");
+    } else {
+        const QByteArray name = savepointName(depth_);
+        runPlain(*conn_, ("ROLLBACK TO " + name + "; RELEASE " + name).constData());
+    }
+}
+
+// ---- Database -----------------------------------------------------------------
+
+std::unique_ptr<Database> Database::open(const QString& path) {
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (path.isEmpty() || !info.exists() || !info.isFile())
+        throw Error(QStringLiteral("Could not find file '%1'.").arg(shown));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Could not open file '%1': %2").arg(shown, file.errorString()));
+        const QByteArray header = file.read(16);
+        if (header != QByteArray("SQLite format 3\0", 16))
+            throw Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown));
+    }
+    auto conn = std::make_shared<Connection>(info.absoluteFilePath());
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db,
+                                   SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw Error(QStringLiteral("Could not open database '%1': %2").arg(shown, message));
+    }
+    conn->attach(db);
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, 5000);
+    registerJetFunctions(db);
+    try {
+        // Reading the schema shows at once whether the file is a sound database.
+        runPlain(*conn, "PRAGMA journal_mode=DELETE; SELECT count(*) FROM sqlite_master;");
+    } catch (const Error& e) {
+        conn->close();
+        throw Error(QStringLiteral("Unrecognized database format '%1': %2").arg(shown, e.message()));
+    }
+    std::unique_ptr<Database> database(new Database);
+    database->conn_ = std::move(conn);
+    return database;
+}
+
+Database::~Database() { close(); }
+
+QString Database::path() const { return conn_ ? conn_->path() : QString(); }
+bool Database::isOpen() const { return conn_ && conn_->isOpen(); }
+void Database::close() {
+    if (conn_) conn_->close();
+}
+
+int Database::execute(const QString& jetSql, const QVariantList& params) {
+    const Translated t = translate(jetSql);
+    sqlite3* db = conn_->handle();
+    if (t.intoTable.isEmpty()) {
+        Statement st(*conn_, t.sql);
+        st.bind(params);
+        const sqlite3_int64 before = sqlite3_total_changes64(db);
+        while (st.step()) {
+        }
+        return static_cast<int>(sqlite3_total_changes64(db) - before);
+    }
+
+    // SELECT ... INTO: a new table with the columns, declared types and text
+    // comparison of what the query gives, then its rows; all or nothing.
+    if (tableExists(t.intoTable))
+        throw Error(QStringLiteral("Table '%1' already exists.").arg(t.intoTable));
+    Statement select(*conn_, t.sql);
+    if (select.columnCount() == 0) throw Error(QStringLiteral("Syntax error in SELECT INTO statement."));
+    QStringList columns;
+    for (int i = 0; i < select.columnCount(); ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(select.get(), i));
+        const QString decl = QString::fromUtf8(sqlite3_column_decltype(select.get(), i));
+        const QString upper = decl.toUpper();
+        const bool numeric = upper.contains(u"INT") || upper.contains(u"NUM") || upper.contains(u"REAL") ||
+                             upper.contains(u"FLOA") || upper.contains(u"DOUB") || upper.contains(u"DEC");
+        QString column = bracket(name);
+        if (!decl.isEmpty()) column += u' ' + decl;
+        if (!numeric && kindOfDeclType(decl.toUtf8().constData()) != ColumnKind::Date)
+            column += QStringLiteral(" COLLATE NOCASE");
+        columns << column;
+    }
+    Transaction tx = begin();
+    {
+        Statement create(*conn_, QStringLiteral("CREATE TABLE %1 (%2)")
+                                     .arg(bracket(t.intoTable), columns.join(QStringLiteral(", "))));
+        create.step();
+    }
+    Statement insert(*conn_, QStringLiteral("INSERT INTO %1 %2").arg(bracket(t.intoTable), t.sql));
+    insert.bind(params);
+    const sqlite3_int64 before = sqlite3_total_changes64(db);
+    while (insert.step()) {
+    }
+    const int added = static_cast<int>(sqlite3_total_changes64(db) - before);
+    tx.commit();
+    return added;
+}
+
+QVariant Database::scalar(const QString& jetSql, const QVariantList& params) {
+    const Translated t = translate(jetSql);
+    if (!t.intoTable.isEmpty()) throw Error(QStringLiteral("Invalid operation."));
+    Statement st(*conn_, t.sql);
+    st.bind(params);
+    if (st.columnCount() == 0 || !st.step()) return {};
+    return readColumn(st.get(), 0, kindOfDeclType(sqlite3_column_decltype(st.get(), 0)));
+}
+
+QueryDef Database::queryDef(const QString& name) {
+    const QString bare = name.trimmed();
+    if (!tableExists(QStringLiteral("QueryDefs")))
+        throw Error(QStringLiteral("Item not found in this collection: query '%1'.").arg(bare));
+    Statement st(*conn_, QStringLiteral("SELECT Name, SQL FROM QueryDefs WHERE Name = ? COLLATE NOCASE"));
+    st.bind({bare});
+    if (!st.step()) throw Error(QStringLiteral("Item not found in this collection: query '%1'.").arg(bare));
+    QueryDef def;
+    def.name_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    def.sql_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)),
+                                 sqlite3_column_bytes(st.get(), 1));
+    return def;
+}
+
+QStringList Database::queryDefNames() {
+    QStringList names;
+    if (!tableExists(QStringLiteral("QueryDefs"))) return names;
+    Statement st(*conn_, QStringLiteral("SELECT Name FROM QueryDefs ORDER BY Name COLLATE NOCASE"));
+    while (st.step()) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    return names;
+}
+
+namespace {
+
+QString bareName(const QString& name) {
+    QString n = name.trimmed();
+    if (n.size() >= 2 && n.front() == u'[' && n.back() == u']') n = n.mid(1, n.size() - 2);
+    return n;
+}
+
+}  // namespace
+
+bool Database::tableExists(const QString& name) {
+    Statement st(*conn_,
+                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    st.bind({bareName(name)});
+    return st.step();
+}
+
+QStringList Database::tableNames() {
+    QStringList names;
+    Statement st(*conn_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                        "AND substr(name, 1, 7) <> 'sqlite_' AND name <> 'QueryDefs' COLLATE NOCASE "
+                                        "ORDER BY name COLLATE NOCASE"));
+    while (st.step()) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    return names;
+}
+
+QStringList Database::fieldNames(const QString& table) {
+    const QString bare = bareName(table);
+    if (!tableExists(bare)) throw Error(QStringLiteral("The table '%1' does not exist.").arg(bare));
+    QStringList names;
+    Statement st(*conn_, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+    st.bind({bare});
+    while (st.step()) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    return names;
+}
+
+bool Database::fieldExists(const QString& table, const QString& field) {
+    if (!tableExists(table)) return false;
+    const QString bare = bareName(field);
+    for (const QString& f : fieldNames(table))
+        if (compareNoCase(f, bare) == 0) return true;
+    return false;
+}
+
+bool Database::integrityCheck(QString* message) {
+    QStringList findings;
+    try {
+        Statement st(*conn_, QStringLiteral("PRAGMA integrity_check"));
+        while (st.step())
+            findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    } catch (const Error& e) {
+        findings = QStringList{e.message()};
+        if (message) *message = e.message();
+        return false;
+    }
+    const bool sound = findings.size() == 1 && findings.front() == u"ok";
+    if (message) *message = findings.join(u'\n');
+    return sound;
+}
+
+void Database::compactInto(const QString& path) {
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (path.isEmpty() || info.exists()) throw Error(QStringLiteral("The file '%1' already exists.").arg(shown));
+    try {
+        Statement st(*conn_, QStringLiteral("VACUUM INTO ?"));
+        st.bind({info.absoluteFilePath()});
+        while (st.step()) {
+        }
+    } catch (const Error& e) {
+        QFile::remove(info.absoluteFilePath());
+        throw Error(QStringLiteral("Could not compact the database into '%1': %2").arg(shown, e.message()));
+    }
+}
+
+Transaction Database::begin() {
+    const int depth = conn_->depth;
+    if (depth == 0)
+        runPlain(*conn_, "BEGIN IMMEDIATE");
+    else
+        runPlain(*conn_, ("SAVEPOINT " + savepointName(depth)).constData());
+    conn_->depth = depth + 1;
+    return Transaction(conn_, depth);
+}
+
+qint64 Database::lastInsertId() { return sqlite3_last_insert_rowid(conn_->handle()); }
+
+}  // namespace dao

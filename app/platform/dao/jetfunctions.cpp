@@ -1,0 +1,631 @@
+// The functions of the Jet dialect that SQLite lacks (or has with another
+// meaning), registered on every connection, and the comparison of text
+// without regard to case that the engine made for every text column.
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "platform/dao/connection.h"
+#include "platform/runtime/basic.h"
+#include "platform/runtime/clock.h"
+
+namespace dao {
+
+namespace {
+
+QString argText(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
+}
+
+bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+void resultText(sqlite3_context* ctx, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+}
+
+void resultError(sqlite3_context* ctx, const QString& message) {
+    const QByteArray utf8 = message.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), utf8.size());
+}
+
+// A date argument: stored text ("YYYY-MM-DD[ HH:MM:SS]"), a text that reads
+// as a date in the user's locale, or a day number counted from 30 December
+// 1899 as the engine kept them.
+std::optional<QDateTime> argDateTime(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        const double serial = sqlite3_value_double(v);
+        const double days = std::floor(serial);
+        const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
+        const int secs = static_cast<int>(std::lround((serial - days) * 86400.0));
+        return QDateTime(d, QTime(0, 0).addSecs(std::min(secs, 86399)));
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int len = sqlite3_value_bytes(v);
+        const QVariant stored = storedDateValue(p, len);
+        if (stored.typeId() == QMetaType::QDate) return QDateTime(stored.toDate(), QTime(0, 0));
+        if (stored.typeId() == QMetaType::QDateTime) return stored.toDateTime();
+        return Basic::readDateTime(QString::fromUtf8(p, len));
+    }
+    }
+}
+
+bool hasTime(const QDateTime& dt) { return dt.time() != QTime(0, 0); }
+
+void resultDateTime(sqlite3_context* ctx, const QDateTime& dt) {
+    if (!dt.isValid() || dt.date().year() < 100 || dt.date().year() > 9999) {
+        resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+        return;
+    }
+    resultText(ctx, storedDateTime(dt));
+}
+
+bool truthy(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(v) != 0;
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v) != 0.0;
+    default: {
+        const auto n = Basic::readNumber(argText(v));
+        return n && *n != 0.0;
+    }
+    }
+}
+
+std::optional<double> argNumber(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    default:
+        return Basic::readNumber(argText(v));
+    }
+}
+
+void resultNumber(sqlite3_context* ctx, double x) {
+    if (std::floor(x) == x && std::fabs(x) < 9.0e15)
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(x));
+    else
+        sqlite3_result_double(ctx, x);
+}
+
+#define JET_FN(name) void name(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+
+template <int Part>
+JET_FN(datePartOf) {
+    (void)argc;
+    const auto dt = argDateTime(argv[0]);
+    if (!dt) return sqlite3_result_null(ctx);
+    int value = 0;
+    switch (Part) {
+    case 0: value = dt->date().year(); break;
+    case 1: value = dt->date().month(); break;
+    case 2: value = dt->date().day(); break;
+    case 3: value = dt->time().hour(); break;
+    case 4: value = dt->time().minute(); break;
+    default: value = dt->time().second(); break;
+    }
+    sqlite3_result_int(ctx, value);
+}
+
+JET_FN(weekdayFn) {
+    const auto dt = argDateTime(argv[0]);
+    if (!dt) return sqlite3_result_null(ctx);
+    const int first = argc > 1 && !isNull(argv[1]) ? sqlite3_value_int(argv[1]) : Basic::vbSunday;
+    sqlite3_result_int(ctx, Basic::weekday(dt->date(), first < 1 || first > 7 ? 1 : first));
+}
+
+// DateAdd(interval, n, date): months clamp to the end of a shorter month.
+JET_FN(dateAddFn) {
+    (void)argc;
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
+    const QString interval = argText(argv[0]).trimmed().toLower();
+    const auto count = argNumber(argv[1]);
+    const auto dt = argDateTime(argv[2]);
+    if (!count || !dt) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
+    const auto k = Basic::roundToInteger(*count);
+    if (std::llabs(k) > 4000000) return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+    const int n = static_cast<int>(k);
+    QDateTime r;
+    if (interval == u"h") r = dt->addSecs(qint64(n) * 3600);
+    else if (interval == u"n") r = dt->addSecs(qint64(n) * 60);
+    else if (interval == u"s") r = dt->addSecs(n);
+    else {
+        const QDate d = Basic::dateAdd(interval, n, dt->date());
+        if (!d.isValid()) return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+        r = QDateTime(d, dt->time());
+    }
+    resultDateTime(ctx, r);
+}
+
+JET_FN(dateDiffFn) {
+    (void)argc;
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
+    const QString interval = argText(argv[0]).trimmed().toLower();
+    const auto a = argDateTime(argv[1]);
+    const auto b = argDateTime(argv[2]);
+    if (!a || !b) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
+    const qint64 secs = a->secsTo(*b);
+    if (interval == u"h") return sqlite3_result_int64(ctx, secs / 3600);
+    if (interval == u"n") return sqlite3_result_int64(ctx, secs / 60);
+    if (interval == u"s") return sqlite3_result_int64(ctx, secs);
+    sqlite3_result_int64(ctx, Basic::dateDiff(interval == u"y" || interval == u"w" ? QStringLiteral("d") : interval,
+                                              a->date(), b->date()));
+}
+
+JET_FN(datePartFn) {
+    (void)argc;
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    const QString interval = argText(argv[0]).trimmed().toLower();
+    const auto dt = argDateTime(argv[1]);
+    if (!dt) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
+    const QDate d = dt->date();
+    int v = 0;
+    if (interval == u"yyyy") v = d.year();
+    else if (interval == u"q") v = (d.month() - 1) / 3 + 1;
+    else if (interval == u"m") v = d.month();
+    else if (interval == u"y") v = d.dayOfYear();
+    else if (interval == u"d") v = d.day();
+    else if (interval == u"w") v = Basic::weekday(d);
+    else if (interval == u"ww") v = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
+    else if (interval == u"h") v = dt->time().hour();
+    else if (interval == u"n") v = dt->time().minute();
+    else if (interval == u"s") v = dt->time().second();
+    else return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+    sqlite3_result_int(ctx, v);
+}
+
+JET_FN(dateSerialFn) {
+    (void)argc;
+    for (int i = 0; i < 3; ++i)
+        if (isNull(argv[i])) return sqlite3_result_null(ctx);
+    const QDate d = Basic::dateSerial(sqlite3_value_int(argv[0]), sqlite3_value_int(argv[1]),
+                                      sqlite3_value_int(argv[2]));
+    resultDateTime(ctx, QDateTime(d, QTime(0, 0)));
+}
+
+// CDate / DateValue: the value as stored date text.
+JET_FN(dateValueFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const auto dt = argDateTime(argv[0]);
+    if (!dt) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
+    resultDateTime(ctx, *dt);
+}
+
+JET_FN(todayFn) {
+    (void)argc, (void)argv;
+    resultText(ctx, storedDate(Clock::today()));
+}
+
+JET_FN(nowFn) {
+    (void)argc, (void)argv;
+    const QDateTime now = Clock::now();
+    resultText(ctx, storedDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                                now.time().second()))));
+}
+
+JET_FN(timeFn) {
+    (void)argc, (void)argv;
+    resultText(ctx, Clock::now().time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+JET_FN(iifFn) {
+    (void)argc;
+    sqlite3_result_value(ctx, truthy(argv[0]) ? argv[1] : argv[2]);
+}
+
+JET_FN(nzFn) {
+    if (!isNull(argv[0])) return sqlite3_result_value(ctx, argv[0]);
+    if (argc > 1) return sqlite3_result_value(ctx, argv[1]);
+    sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+}
+
+JET_FN(isNullFn) {
+    (void)argc;
+    sqlite3_result_int(ctx, isNull(argv[0]) ? -1 : 0);
+}
+
+JET_FN(lenFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, static_cast<int>(argText(argv[0]).size()));
+}
+
+JET_FN(leftFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const int k = sqlite3_value_int(argv[1]);
+    if (k < 0) return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+    resultText(ctx, argText(argv[0]).left(k));
+}
+
+JET_FN(rightFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const int k = sqlite3_value_int(argv[1]);
+    if (k < 0) return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+    resultText(ctx, argText(argv[0]).right(k));
+}
+
+JET_FN(midFn) {
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const int start = sqlite3_value_int(argv[1]);
+    if (start < 1) return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+    const QString s = argText(argv[0]);
+    if (argc > 2 && !isNull(argv[2])) {
+        const int k = sqlite3_value_int(argv[2]);
+        if (k < 0) return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+        return resultText(ctx, s.mid(start - 1, k));
+    }
+    resultText(ctx, s.mid(start - 1));
+}
+
+JET_FN(ucaseFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+JET_FN(lcaseFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+JET_FN(cstrFn) {
+    (void)argc;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return resultText(ctx, Basic::generalNumber(sqlite3_value_double(argv[0])));
+    default: return resultText(ctx, argText(argv[0]));
+    }
+}
+
+// CLng / CInt: whole numbers, halves to the even neighbour.
+JET_FN(clngFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const auto x = argNumber(argv[0]);
+    if (!x) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
+    sqlite3_result_int64(ctx, Basic::roundToInteger(*x));
+}
+
+JET_FN(cdblFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const auto x = argNumber(argv[0]);
+    if (!x) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
+    sqlite3_result_double(ctx, *x);
+}
+
+JET_FN(valFn) {
+    (void)argc;
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return resultNumber(ctx, sqlite3_value_double(argv[0]));
+    resultNumber(ctx, Basic::val(argText(argv[0])));
+}
+
+JET_FN(intFn) {
+    (void)argc;
+    const auto x = argNumber(argv[0]);
+    if (!x) return sqlite3_result_null(ctx);
+    resultNumber(ctx, std::floor(*x));
+}
+
+JET_FN(fixFn) {
+    (void)argc;
+    const auto x = argNumber(argv[0]);
+    if (!x) return sqlite3_result_null(ctx);
+    resultNumber(ctx, std::trunc(*x));
+}
+
+JET_FN(sgnFn) {
+    (void)argc;
+    const auto x = argNumber(argv[0]);
+    if (!x) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, *x > 0 ? 1 : (*x < 0 ? -1 : 0));
+}
+
+// Round(x[, digits]): halves to the even neighbour, as the engine rounded.
+JET_FN(roundFn) {
+    const auto x = argNumber(argv[0]);
+    if (!x) return sqlite3_result_null(ctx);
+    const int digits = argc > 1 && !isNull(argv[1]) ? sqlite3_value_int(argv[1]) : 0;
+    const double r = Basic::round(*x, digits);
+    if (digits <= 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
+        return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+    sqlite3_result_double(ctx, r);
+}
+
+// Format(value, pattern) for the patterns a query may use: Basic date
+// patterns (d, dd, m, mm, mmm, mmmm, yy, yyyy, h, hh, n, nn, s, ss), the named
+// formats "Short Date", "Long Date", "General Date", and number patterns
+// made of 0, #, a decimal point and a thousands comma.
+QString formatDate(const QDateTime& dt, const QString& pattern) {
+    const QLocale loc = Basic::locale();
+    const QString p = pattern.trimmed().toLower();
+    if (p.isEmpty() || p == u"general date")
+        return hasTime(dt) ? loc.toString(dt, QLocale::ShortFormat) : Basic::shortDate(dt.date());
+    if (p == u"short date") return Basic::shortDate(dt.date());
+    if (p == u"long date") return loc.toString(dt.date(), QLocale::LongFormat);
+    if (p == u"short time") return dt.time().toString(QStringLiteral("HH:mm"));
+    if (p == u"long time") return dt.time().toString(QStringLiteral("HH:mm:ss"));
+    QString out;
+    int i = 0;
+    const int n = pattern.size();
+    bool afterHour = false;
+    while (i < n) {
+        const QChar c = pattern[i].toLower();
+        int run = 1;
+        while (i + run < n && pattern[i + run].toLower() == c) ++run;
+        if (c == u'd') {
+            if (run == 1) out += QString::number(dt.date().day());
+            else if (run == 2) out += QStringLiteral("%1").arg(dt.date().day(), 2, 10, QChar(u'0'));
+            else if (run == 3) out += loc.dayName(dt.date().dayOfWeek(), QLocale::ShortFormat);
+            else out += loc.dayName(dt.date().dayOfWeek(), QLocale::LongFormat);
+        } else if (c == u'm' && afterHour && run <= 2) {
+            out += run == 1 ? QString::number(dt.time().minute())
+                            : QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QChar(u'0'));
+        } else if (c == u'm') {
+            if (run == 1) out += QString::number(dt.date().month());
+            else if (run == 2) out += QStringLiteral("%1").arg(dt.date().month(), 2, 10, QChar(u'0'));
+            else if (run == 3) out += loc.monthName(dt.date().month(), QLocale::ShortFormat);
+            else out += loc.monthName(dt.date().month(), QLocale::LongFormat);
+        } else if (c == u'y') {
+            if (run <= 2) out += QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QChar(u'0'));
+            else out += QString::number(dt.date().year());
+        } else if (c == u'h') {
+            out += run == 1 ? QString::number(dt.time().hour())
+                            : QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QChar(u'0'));
+        } else if (c == u'n') {
+            out += run == 1 ? QString::number(dt.time().minute())
+                            : QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QChar(u'0'));
+        } else if (c == u's') {
+            out += run == 1 ? QString::number(dt.time().second())
+                            : QStringLiteral("%1").arg(dt.time().second(), 2, 10, QChar(u'0'));
+        } else if (c == u'/') {
+            // The date separator of the locale, as Basic wrote it.
+            const QString sd = Basic::shortDate(QDate(2000, 8, 6));
+            QChar sep = u'.';
+            for (QChar ch : sd)
+                if (!ch.isDigit()) {
+                    sep = ch;
+                    break;
+                }
+            out += QString(run, sep);
+        } else {
+            out += pattern.mid(i, run);
+        }
+        afterHour = (c == u'h') || (afterHour && !c.isLetter());
+        i += run;
+    }
+    return out;
+}
+
+QString formatNumber(double x, const QString& pattern) {
+    const QLocale loc = Basic::locale();
+    const QString p = pattern.trimmed().toLower();
+    if (p.isEmpty() || p == u"general number") return Basic::generalNumber(x);
+    if (p == u"fixed") return loc.toString(x, 'f', 2).remove(loc.groupSeparator());
+    if (p == u"standard") return loc.toString(x, 'f', 2);
+    if (p == u"percent") return loc.toString(x * 100.0, 'f', 2) + u'%';
+    const int point = pattern.indexOf(u'.');
+    int decimals = 0;
+    if (point >= 0)
+        for (int i = point + 1; i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#'); ++i)
+            ++decimals;
+    const bool groups = pattern.left(point < 0 ? pattern.size() : point).contains(u',');
+    QString s = loc.toString(Basic::round(x, decimals), 'f', decimals);
+    if (!groups) s.remove(loc.groupSeparator());
+    return s;
+}
+
+JET_FN(formatFn) {
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const QString pattern = argc > 1 && !isNull(argv[1]) ? argText(argv[1]) : QString();
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        return resultText(ctx, formatNumber(sqlite3_value_double(argv[0]), pattern));
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QVariant stored = storedDateValue(p, sqlite3_value_bytes(argv[0]));
+    if (stored.isValid()) {
+        const QDateTime dt = stored.typeId() == QMetaType::QDate ? QDateTime(stored.toDate(), QTime(0, 0))
+                                                                   : stored.toDateTime();
+        return resultText(ctx, formatDate(dt, pattern));
+    }
+    const QString text = argText(argv[0]);
+    if (const auto x = Basic::readNumber(text); x && !pattern.isEmpty())
+        return resultText(ctx, formatNumber(*x, pattern));
+    resultText(ctx, text);
+}
+
+// ---- Text without regard to case --------------------------------------------
+
+inline char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// NOCASE for every letter, not only A to Z: ASCII text compares exactly as
+// SQLite's own NOCASE, so indexes made by either agree on it.
+int noCaseCollation(void*, int la, const void* a, int lb, const void* b) {
+    const auto* pa = static_cast<const unsigned char*>(a);
+    const auto* pb = static_cast<const unsigned char*>(b);
+    const int n = std::min(la, lb);
+    for (int i = 0; i < n; ++i) {
+        if ((pa[i] | pb[i]) & 0x80) {
+            // Beyond ASCII: compare the rest folded.
+            const QString ra = QString::fromUtf8(reinterpret_cast<const char*>(pa + i), la - i);
+            const QString rb = QString::fromUtf8(reinterpret_cast<const char*>(pb + i), lb - i);
+            return compareNoCase(ra, rb);
+        }
+        const char ca = asciiLower(static_cast<char>(pa[i]));
+        const char cb = asciiLower(static_cast<char>(pb[i]));
+        if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb) ? -1 : 1;
+    }
+    return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+// Like with the engine's wildcards: * (or %) any run, ? any one character,
+// # one digit, [abc], [a-z] and [!abc] one character of (or not of) a list;
+// letters without regard to case.
+bool likeMatch(const QString& pattern, int pi, const QString& text, int ti, QChar escape) {
+    while (pi < pattern.size()) {
+        const QChar p = pattern[pi];
+        if (!escape.isNull() && p == escape && pi + 1 < pattern.size()) {
+            if (ti >= text.size() || pattern[pi + 1].toCaseFolded() != text[ti].toCaseFolded()) return false;
+            pi += 2, ++ti;
+            continue;
+        }
+        if (p == u'*' || p == u'%') {
+            while (pi < pattern.size() && (pattern[pi] == u'*' || pattern[pi] == u'%')) ++pi;
+            if (pi == pattern.size()) return true;
+            for (int k = ti; k <= text.size(); ++k)
+                if (likeMatch(pattern, pi, text, k, escape)) return true;
+            return false;
+        }
+        if (ti >= text.size()) return false;
+        const QChar t = text[ti];
+        if (p == u'?') {
+        } else if (p == u'#') {
+            if (!t.isDigit()) return false;
+        } else if (p == u'[') {
+            const int close = pattern.indexOf(u']', pi + 1);
+            if (close < 0) return false;   // the engine refuses such a pattern
+            QString set = pattern.mid(pi + 1, close - pi - 1);
+            bool negate = set.startsWith(u'!');
+            if (negate) set.remove(0, 1);
+            bool found = false;
+            const QChar ft = t.toCaseFolded();
+            for (int k = 0; k < set.size(); ++k) {
+                if (k + 2 < set.size() && set[k + 1] == u'-') {
+                    if (ft >= set[k].toCaseFolded() && ft <= set[k + 2].toCaseFolded()) found = true;
+                    k += 2;
+                } else if (set[k].toCaseFolded() == ft) {
+                    found = true;
+                }
+            }
+            if (found == negate) return false;
+            pi = close + 1, ++ti;
+            continue;
+        } else if (p.toCaseFolded() != t.toCaseFolded()) {
+            return false;
+        }
+        ++pi, ++ti;
+    }
+    return ti == text.size();
+}
+
+// SQLite calls like(pattern, text[, escape]) for "text LIKE pattern".
+JET_FN(likeFn) {
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    QChar escape;
+    if (argc > 2 && !isNull(argv[2])) {
+        const QString e = argText(argv[2]);
+        if (e.size() != 1) return resultError(ctx, QStringLiteral("ESCAPE expression must be a single character"));
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), 0, argText(argv[1]), 0, escape) ? 1 : 0);
+}
+
+struct FunctionDef {
+    const char* name;
+    int args;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+};
+
+}  // namespace
+
+int compareNoCase(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool jetEquals(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+    const auto isText = [](const QVariant& v) { return v.typeId() == QMetaType::QString; };
+    if (isText(a) && isText(b)) return compareNoCase(a.toString(), b.toString()) == 0;
+    const auto isDateish = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+    };
+    if (isDateish(a) || isDateish(b)) {
+        const auto da = Basic::toDate(a), db = Basic::toDate(b);
+        if (!da || !db) return false;
+        const QDateTime ta = a.typeId() == QMetaType::QDateTime ? a.toDateTime() : QDateTime(*da, QTime(0, 0));
+        const QDateTime tb = b.typeId() == QMetaType::QDateTime ? b.toDateTime() : QDateTime(*db, QTime(0, 0));
+        return ta == tb;
+    }
+    const auto na = Basic::toNumber(a), nb = Basic::toNumber(b);
+    if (na && nb) return *na == *nb;
+    return compareNoCase(a.toString(), b.toString()) == 0;
+}
+
+void registerJetFunctions(sqlite3* db) {
+    static const FunctionDef defs[] = {
+        {"year", 1, datePartOf<0>, true},
+        {"month", 1, datePartOf<1>, true},
+        {"day", 1, datePartOf<2>, true},
+        {"hour", 1, datePartOf<3>, true},
+        {"minute", 1, datePartOf<4>, true},
+        {"second", 1, datePartOf<5>, true},
+        {"weekday", 1, weekdayFn, true},
+        {"weekday", 2, weekdayFn, true},
+        {"dateadd", 3, dateAddFn, true},
+        {"datediff", 3, dateDiffFn, true},
+        {"datepart", 2, datePartFn, true},
+        {"dateserial", 3, dateSerialFn, true},
+        {"datevalue", 1, dateValueFn, false},
+        {"cdate", 1, dateValueFn, false},
+        {"date", 0, todayFn, false},
+        {"now", 0, nowFn, false},
+        {"time", 0, timeFn, false},
+        {"iif", 3, iifFn, true},
+        {"nz", 1, nzFn, true},
+        {"nz", 2, nzFn, true},
+        {"isnull", 1, isNullFn, true},
+        {"len", 1, lenFn, true},
+        {"jet_left", 2, leftFn, true},
+        {"jet_right", 2, rightFn, true},
+        {"mid", 2, midFn, true},
+        {"mid", 3, midFn, true},
+        {"ucase", 1, ucaseFn, true},
+        {"lcase", 1, lcaseFn, true},
+        {"cstr", 1, cstrFn, false},
+        {"clng", 1, clngFn, false},
+        {"cint", 1, clngFn, false},
+        {"cdbl", 1, cdblFn, false},
+        {"csng", 1, cdblFn, false},
+        {"val", 1, valFn, true},
+        {"int", 1, intFn, false},
+        {"fix", 1, fixFn, false},
+        {"sgn", 1, sgnFn, false},
+        {"round", 1, roundFn, false},
+        {"round", 2, roundFn, false},
+        {"format", 1, formatFn, false},
+        {"format", 2, formatFn, false},
+        {"like", 2, likeFn, true},
+        {"like", 3, likeFn, true},
+    };
+    for (const auto& d : defs) {
+        const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function_v2(db, d.name, d.args, flags, nullptr, d.fn, nullptr, nullptr, nullptr);
+    }
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
+}
+
+}  // namespace dao

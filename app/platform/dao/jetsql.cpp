@@ -1,0 +1,257 @@
+// Jet SQL to SQLite. The program writes its statements in the dialect of the
+// engine it was designed on; this turns them into SQLite's, token by token.
+// Text between quotes and names between brackets are copied untouched.
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <vector>
+
+#include "platform/dao/connection.h"
+
+namespace dao {
+
+namespace {
+
+enum class Tok { Space, Word, Number, String, Name, Date, Punct };
+
+struct Token {
+    Tok kind;
+    QString text;
+};
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+QString singleQuoted(const QString& body) {
+    QString out;
+    out.reserve(body.size() + 2);
+    out += u'\'';
+    for (QChar c : body) {
+        if (c == u'\'') out += u'\'';
+        out += c;
+    }
+    out += u'\'';
+    return out;
+}
+
+// The body of a #...# literal as stored date text: m/d/yyyy (day first when
+// the first number cannot be a month, as the engine read it), yyyy-m-d, an
+// optional time h:mm[:ss] [AM|PM]; a time alone falls on 30 December 1899.
+QString jetDateLiteral(const QString& body) {
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(?:(\d{1,4})[/\-.](\d{1,2})[/\-.](\d{1,4}))?\s*(?:(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*([AaPp][Mm])?)?\s*$)"));
+    const auto m = re.match(body);
+    const auto bad = [&]() {
+        return Error(QStringLiteral("Syntax error in date in query expression '#%1#'.").arg(body));
+    };
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(4).isEmpty())) throw bad();
+    QDate date(1899, 12, 30);
+    if (!m.captured(1).isEmpty()) {
+        const QString a = m.captured(1), b = m.captured(2), c = m.captured(3);
+        int year, month, day;
+        if (a.size() >= 3) {
+            year = a.toInt(), month = b.toInt(), day = c.toInt();
+        } else {
+            month = a.toInt(), day = b.toInt(), year = c.toInt();
+            if (month > 12 && day <= 12) std::swap(month, day);
+            if (c.size() <= 2) year = year < 30 ? 2000 + year : 1900 + year;
+        }
+        date = QDate(year, month, day);
+        if (!date.isValid()) throw bad();
+    }
+    QTime time(0, 0);
+    if (!m.captured(4).isEmpty()) {
+        int hour = m.captured(4).toInt();
+        const QString meridian = m.captured(7).toUpper();
+        if (!meridian.isEmpty()) {
+            if (hour < 1 || hour > 12) throw bad();
+            hour = hour % 12 + (meridian == u"PM" ? 12 : 0);
+        }
+        time = QTime(hour, m.captured(5).toInt(), m.captured(6).toInt());
+        if (!time.isValid()) throw bad();
+    }
+    return storedDateTime(QDateTime(date, time));
+}
+
+std::vector<Token> tokenize(const QString& sql) {
+    std::vector<Token> out;
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        const int start = i;
+        if (c.isSpace()) {
+            while (i < n && sql[i].isSpace()) ++i;
+            out.push_back({Tok::Space, sql.mid(start, i - start)});
+        } else if (c == u'\'' || c == u'"') {
+            // A string; the quote doubled stands for itself.
+            QString body;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        body += c;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                body += sql[i++];
+            }
+            if (!closed)
+                throw Error(QStringLiteral("Syntax error in string in query expression '%1'.")
+                                .arg(sql.mid(start)));
+            out.push_back({Tok::String, singleQuoted(body)});
+        } else if (c == u'[' || c == u'`') {
+            const QChar close = c == u'[' ? u']' : u'`';
+            const int end = sql.indexOf(close, i + 1);
+            if (end < 0)
+                throw Error(QStringLiteral("Invalid bracketing of name '%1'.").arg(sql.mid(start)));
+            i = end + 1;
+            out.push_back({Tok::Name, sql.mid(start, i - start)});
+        } else if (c == u'#') {
+            const int end = sql.indexOf(u'#', i + 1);
+            if (end < 0)
+                throw Error(QStringLiteral("Syntax error in date in query expression '%1'.")
+                                .arg(sql.mid(start)));
+            out.push_back({Tok::Date, singleQuoted(jetDateLiteral(sql.mid(i + 1, end - i - 1)))});
+            i = end + 1;
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'.')) {
+                // an exponent's sign belongs to the number
+                if ((sql[i] == u'e' || sql[i] == u'E') && i + 1 < n &&
+                    (sql[i + 1] == u'+' || sql[i + 1] == u'-'))
+                    ++i;
+                ++i;
+            }
+            out.push_back({Tok::Number, sql.mid(start, i - start)});
+        } else if (isWordChar(c)) {
+            while (i < n && isWordChar(sql[i])) ++i;
+            out.push_back({Tok::Word, sql.mid(start, i - start)});
+        } else {
+            // Two-character operators stay together.
+            if (i + 1 < n) {
+                const QString two = sql.mid(i, 2);
+                if (two == u"<>" || two == u"<=" || two == u">=" || two == u"!=" || two == u"||") {
+                    out.push_back({Tok::Punct, two});
+                    i += 2;
+                    continue;
+                }
+            }
+            out.push_back({Tok::Punct, QString(c)});
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isWord(const Token& t, const char* word) {
+    return t.kind == Tok::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// The index of the next token that is not blank, or -1.
+int nextSolid(const std::vector<Token>& toks, int i) {
+    for (int j = i + 1; j < static_cast<int>(toks.size()); ++j)
+        if (toks[j].kind != Tok::Space) return j;
+    return -1;
+}
+
+QString unbracket(const QString& name) {
+    if (name.size() >= 2 && ((name.front() == u'[' && name.back() == u']') ||
+                             (name.front() == u'`' && name.back() == u'`')))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+}  // namespace
+
+Translated translate(const QString& jetSql) {
+    std::vector<Token> toks = tokenize(jetSql);
+    const int n = static_cast<int>(toks.size());
+    std::vector<bool> drop(n, false);
+    Translated result;
+    QString limit;
+
+    const int first = toks.empty() ? -1 : (toks[0].kind == Tok::Space ? nextSolid(toks, 0) : 0);
+    const bool isSelect = first >= 0 && isWord(toks[first], "SELECT");
+    int depth = 0;
+    bool seenFrom = false;
+
+    for (int i = 0; i < n; ++i) {
+        Token& t = toks[i];
+        if (t.kind == Tok::Punct) {
+            if (t.text == u"(") ++depth;
+            else if (t.text == u")") --depth;
+            else if (t.text == u"&") t.text = QStringLiteral("||");
+            // Jet divides as real numbers even between whole ones.
+            else if (t.text == u"/") t.text = QStringLiteral("*1.0/");
+            else if (t.text == u"\\") t.text = QStringLiteral("/");
+            continue;
+        }
+        if (t.kind != Tok::Word) continue;
+        if (isWord(t, "TRUE")) {
+            t.text = QStringLiteral("-1");
+        } else if (isWord(t, "FALSE")) {
+            t.text = QStringLiteral("0");
+        } else if (isWord(t, "MOD")) {
+            t.text = QStringLiteral("%");
+        } else if (isWord(t, "DISTINCTROW")) {
+            t.text = QStringLiteral("DISTINCT");
+        } else if (isWord(t, "LEFT") || isWord(t, "RIGHT")) {
+            // LEFT(text, n) is a function in Jet and a join keyword in SQLite.
+            const int j = nextSolid(toks, i);
+            if (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u"(")
+                t.text = QStringLiteral("jet_") + t.text.toLower();
+        } else if (isWord(t, "DELETE")) {
+            // DELETE * FROM t, DELETE t.* FROM t: SQLite names no columns.
+            int j = nextSolid(toks, i);
+            while (j >= 0 && !isWord(toks[j], "FROM")) {
+                drop[j] = true;
+                j = nextSolid(toks, j);
+            }
+        } else if (isWord(t, "TOP") && isSelect && depth == 0 && !seenFrom) {
+            const int j = nextSolid(toks, i);
+            if (j >= 0 && toks[j].kind == Tok::Number) {
+                const int k = nextSolid(toks, j);
+                if (k >= 0 && isWord(toks[k], "PERCENT"))
+                    throw Error(QStringLiteral("TOP n PERCENT is not supported."));
+                limit = toks[j].text;
+                drop[i] = drop[j] = true;
+            }
+        } else if (isWord(t, "FROM") && depth == 0) {
+            seenFrom = true;
+        } else if (isWord(t, "INTO") && isSelect && depth == 0 && !seenFrom) {
+            const int j = nextSolid(toks, i);
+            if (j < 0 || (toks[j].kind != Tok::Word && toks[j].kind != Tok::Name))
+                throw Error(QStringLiteral("Syntax error in SELECT INTO statement."));
+            result.intoTable = unbracket(toks[j].text);
+            drop[i] = drop[j] = true;
+            // The blank before INTO goes with it.
+            if (i > 0 && toks[i - 1].kind == Tok::Space) drop[i - 1] = true;
+        }
+    }
+
+    QString out;
+    out.reserve(jetSql.size() + 16);
+    for (int i = 0; i < n; ++i)
+        if (!drop[i]) out += toks[i].text;
+    if (!limit.isEmpty()) {
+        // LIMIT goes before the final ";" and blanks.
+        int end = out.size();
+        while (end > 0 && (out[end - 1].isSpace() || out[end - 1] == u';')) --end;
+        out.insert(end, QStringLiteral(" LIMIT ") + limit);
+    }
+    result.sql = out;
+    return result;
+}
+
+QString translateJet(const QString& jetSql) {
+    const Translated t = translate(jetSql);
+    if (t.intoTable.isEmpty()) return t.sql;
+    return QStringLiteral("CREATE TABLE %1 AS %2").arg(bracket(t.intoTable), t.sql);
+}
+
+}  // namespace dao
