@@ -1,1 +1,4 @@
-# Sources of this group are added here as they land.
+# The instrument search dialog.
+target_sources(tarvex_app PRIVATE
+  frmsearch.cpp
+)
