@@ -1,0 +1,501 @@
+// The build utility run as a program from a utility folder of its own: first
+// against a fake pack library that records every call, then with the real
+// library and stub, whose output program must give back every file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kDist = TARVEX_PACKAGER_DIST_DIR;
+const char* const kStub = "#!STUB!#\n";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteFile(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << data;
+}
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+std::string Pad60(const std::string& s) { return s.size() < 60 ? s + std::string(60 - s.size(), ' ') : s; }
+std::string Adding(const std::string& shown, const std::string& tail = "Ok  ") {
+  return Pad60("  Adding " + shown + "  ") + tail;
+}
+std::string Le32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+uint32_t Crc(const std::string& s) {
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+const std::string kBannerOut =
+    "\n"
+    "Vaskel Installer 1.61 build utility\n"
+    "==================================\n";
+
+class BuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/buildtestXXXXXX";
+    root = mkdtemp(tmpl);
+    util = root / "util";
+    proj = root / "proj";
+    image = proj / "image";
+    tmp = root / "tmp";
+    fake = root / "fake";
+    for (const fs::path& d : {util, proj, tmp, fake}) fs::create_directories(d);
+    fs::copy_file(kDist / "build", util / "build");
+    InstallLibrary(FAKE_PACK_LIB);
+    WriteFile(util / "Vask.sfx", kStub);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+  }
+
+  void InstallLibrary(const fs::path& lib) {
+    fs::remove(util / "Pack.dll");
+    fs::copy_file(lib, util / "Pack.dll");
+  }
+
+  Result Build(const std::string& args, const std::string& env = "") {
+    Result r;
+    const std::string cmd = "cd " + Quote(proj) + " && TMPDIR=" + Quote(tmp) + " FAKE_PACK_DIR=" + Quote(fake) +
+                            " " + env + " " + Quote(util / "build") + " " + args + " >" +
+                            Quote(root / "stdout") + " 2>" + Quote(root / "stderr") + " </dev/null";
+    int st = std::system(cmd.c_str());
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = ReadFile(root / "stdout");
+    r.err = ReadFile(root / "stderr");
+    return r;
+  }
+
+  // The calls the fake library saw, the work folder written as <W>/.
+  std::vector<std::string> Calls() {
+    std::string log = ReadFile(fake / "calls.log");
+    log = std::regex_replace(log, std::regex(tmp.string() + "/[^/]+/"), "<W>/");
+    return Lines(log);
+  }
+  // The copy of the n-th file handed to the fake library.
+  std::string Added(int n) { return ReadFile(fake / (std::to_string(n) + ".dat")); }
+
+  bool WorkFoldersLeft() { return !fs::is_empty(tmp); }
+
+  void WriteProject(const std::string& config, const std::string& links = "") {
+    WriteFile(proj / "project.vsk", "[Config]\r\n" + config + "[FileLinks]\r\n" + links);
+  }
+
+  fs::path root, util, proj, image, tmp, fake;
+};
+
+// The exception report with its address masked.
+std::string Masked(const std::string& out) {
+  return std::regex_replace(out, std::regex(" at [0-9A-F]{8}\\."), " at XXXXXXXX.");
+}
+
+TEST_F(BuildTest, FullRunCallsConsoleWorkCopyAndTrailer) {
+  WriteFile(util / "Presetup" / "ENU.lng", "enu");
+  WriteFile(util / "Presetup" / "Extra.txt", "extra");
+  WriteFile(util / "Presetup" / "DEU.lng", "util deu");
+  WriteFile(util / "Presetup" / "Vask.ini", "[Config]\r\nLanguages=ITA\r\n");
+  const std::string ini =
+      "; installer settings\r\n"
+      "[Config]\r\n"
+      "Languages = \"deu,fra\"\r\n"
+      "Uninstall=1\r\n"
+      "\r\n"
+      "[FileInfo]\r\n"
+      "a.txt=1\r\n";
+  WriteFile(image / "Presetup" / "Vask.ini", ini);
+  WriteFile(image / "Presetup" / "DEU.lng", "deu");
+  WriteFile(image / "Presetup" / "FRA.lng", "fra");
+  WriteFile(image / "Presetup" / "ITA.lng", "ita");
+  WriteFile(image / "Presetup" / "UnVask.exe", "uninstaller");
+  WriteFile(image / "Presetup" / "Sub" / "ITA.lng", "sub ita");
+  WriteFile(image / "Data" / "a.txt", "0123456789");
+  WriteFile(image / "Data" / "Sub" / "b.bin", "");
+  WriteFile(image / "Data" / "Sub" / "c.txt", std::string(9000, 'c'));
+  WriteFile(proj / "src" / "l.txt", "link data");
+  WriteFile(proj / "src" / "p.txt", "pp");
+  fs::create_directories(proj / "out");
+  WriteProject("ImagePath=image\r\nExeName=out/My\r\n",
+               "Data\\Link\\l.txt = \"src/l.txt\"\r\n"
+               "Presetup\\p.txt=src/p.txt\r\n"
+               "Data\\a.txt=src/l.txt\r\n"
+               "Other\\x.txt=src/l.txt\r\n");
+
+  Result r = Build("project", "FAKE_PACK_BLOCK=4096");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kBannerOut +
+                       "Building presetup directory...\n"
+                       "Getting files information...\n"
+                       "Creating package...\n"
+                       "Compressing presetup files:\n" +
+                       Adding("DEU.lng") + "\n" + Adding("ENU.lng") + "\n" + Adding("Extra.txt") + "\n" +
+                       Adding("FRA.lng") + "\n" + Adding("UnVask.exe") + "\n" + Adding("Vask.ini") + "\n" +
+                       Adding("Sub/ITA.lng") + "\n" + Adding("src/p.txt") + "\n" +
+                       "Compressing data files:\n" + Adding("a.txt") + "\n" + Adding("Sub/b.bin") + "\n" +
+                       Adding("Sub/c.txt", "46%") + "\n" + Adding("Sub/c.txt", "91%") + "\n" +
+                       Adding("Sub/c.txt") + "\n" + Adding("src/l.txt") + "\n" +
+                       "Closing package...\n"
+                       "Converting to SFX...\n"
+                       "Calculating CRC...\n"
+                       "Package build completed.\n");
+
+  const std::string w = "<W>/Presetup/";
+  const std::string img = image.string() + "/";
+  const std::vector<std::string> calls = {
+      "Create " + (proj / "out" / "My").string(),
+      "AddFile " + w + "DEU.lng | Presetup\\DEU.lng",
+      "AddFile " + w + "ENU.lng | Presetup\\ENU.lng",
+      "AddFile " + w + "Extra.txt | Presetup\\Extra.txt",
+      "AddFile " + w + "FRA.lng | Presetup\\FRA.lng",
+      "AddFile " + w + "UnVask.exe | Presetup\\UnVask.exe",
+      "AddFile " + w + "Vask.ini | Presetup\\Vask.ini",
+      "AddFile " + w + "Sub/ITA.lng | Presetup\\Sub\\ITA.lng",
+      "AddFile src/p.txt | Presetup\\p.txt",
+      "AddFile " + img + "Data/a.txt | Data\\a.txt",
+      "AddFile " + img + "Data/Sub/b.bin | Data\\Sub\\b.bin",
+      "AddFile " + img + "Data/Sub/c.txt | Data\\Sub\\c.txt",
+      "AddFile src/l.txt | Data\\Link\\l.txt",
+      "Close",
+  };
+  EXPECT_EQ(Calls(), calls);
+  EXPECT_EQ(Added(1), "deu");  // the image's file wins over the utility's
+  const std::string workIni = Added(6);
+  EXPECT_EQ(workIni,
+            "[Config]\r\n"
+            "Languages=deu,fra\r\n"
+            "Uninstall=1\r\n"
+            "\r\n"
+            "[FileInfo]\r\n"
+            "a.txt=10\r\n"
+            "Sub\\b.bin=0\r\n"
+            "Sub\\c.txt=9000\r\n"
+            "Link\\l.txt=9\r\n"
+            "\r\n");
+  EXPECT_EQ(ReadFile(image / "Presetup" / "Vask.ini"), ini);  // the image is never changed
+
+  uint32_t presetup = 0;
+  for (int i = 1; i <= 8; ++i) presetup += static_cast<uint32_t>(Added(i).size());
+  std::string body = std::string(kStub) +
+                     "FAKEPKG\nPresetup\\DEU.lng\nPresetup\\ENU.lng\nPresetup\\Extra.txt\nPresetup\\FRA.lng\n"
+                     "Presetup\\UnVask.exe\nPresetup\\Vask.ini\nPresetup\\Sub\\ITA.lng\nPresetup\\p.txt\n"
+                     "Data\\a.txt\nData\\Sub\\b.bin\nData\\Sub\\c.txt\nData\\Link\\l.txt\nEND\n" +
+                     Le32(presetup);
+  EXPECT_EQ(ReadFile(proj / "out" / "My.exe"), body + Le32(Crc(body)));
+  EXPECT_NE(fs::status(proj / "out" / "My.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_FALSE(fs::exists(proj / "out" / "My.1"));
+  EXPECT_FALSE(WorkFoldersLeft());
+}
+
+TEST_F(BuildTest, LanguageAndUninstallerRules) {
+  struct Case {
+    std::string ini;  // the image's Vask.ini; "-" for none
+    std::set<std::string> kept;
+  };
+  const std::set<std::string> all = {"DEU.lng", "fra.LNG", "ITA.lng", "Enu.lng", "UnVask.exe", "Sub/ITA.lng"};
+  const std::vector<Case> cases = {
+      {"[Config]\r\nLanguages=DEU,FRA\r\nUninstall=1\r\n", {"DEU.lng", "fra.LNG", "Enu.lng", "UnVask.exe"}},
+      {"[Config]\r\nLanguages=deu, FRA\r\nUninstall=0\r\n", {"DEU.lng", "Enu.lng"}},
+      {"[Config]\r\nLanguages=\r\nUninstall=yes\r\n", {"Enu.lng"}},
+      {"[Config]\r\nUninstall=2\r\n", {"Enu.lng"}},
+      {"-", {"Enu.lng"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    fs::remove_all(image);
+    fs::remove_all(fake);
+    fs::create_directories(fake);
+    for (const std::string& f : all) WriteFile(image / "Presetup" / f, f);
+    if (c.ini != "-") WriteFile(image / "Presetup" / "Vask.ini", c.ini);
+    WriteFile(image / "Data" / "d.txt", "data");
+    WriteProject("ImagePath=image\r\n");
+    Result r = Build("project.vsk");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::set<std::string> packed;
+    int iniAdd = 0, n = 0;
+    for (const std::string& call : Calls()) {
+      if (call.rfind("AddFile <W>/Presetup/", 0) != 0) continue;
+      ++n;
+      std::string name = call.substr(21, call.find(" | ") - 21);
+      if (name == "Vask.ini") iniAdd = n;
+      else packed.insert(name);
+    }
+    std::set<std::string> want = c.kept;
+    want.insert("Sub/ITA.lng");  // subfolders are never pruned
+    EXPECT_EQ(packed, want);
+    ASSERT_NE(iniAdd, 0);  // the work copy exists even when the image has none
+    EXPECT_NE(Added(iniAdd).find("[FileInfo]\r\nd.txt=4\r\n"), std::string::npos) << Added(iniAdd);
+  }
+}
+
+TEST_F(BuildTest, ProjectAndOutputNames) {
+  struct Case {
+    std::string arg, exeName;
+    fs::path exe;
+  };
+  fs::create_directories(proj / "rel");
+  const std::vector<Case> cases = {
+      {"project", "ExeName=Setup.EXE\r\n", proj / "Setup.EXE"},
+      {"project.ini", "ExeName=Setup.bin\r\n", proj / "Setup.bin.exe"},
+      {"project.vsk", "ExeName=\r\n", proj / "Setup.exe"},
+      {"./project", "", proj / "Setup.exe"},
+      {"project", "ExeName=rel/../rel/Inst\r\n", proj / "rel" / "Inst.exe"},
+  };
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg + " " + c.exeName);
+    fs::remove_all(fake);
+    fs::create_directories(fake);
+    WriteProject("ImagePath=" + image.string() + "\r\n" + c.exeName);
+    Result r = Build(c.arg);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::is_regular_file(c.exe));
+    fs::path pkg = c.exe;
+    pkg.replace_extension(".1");
+    EXPECT_EQ(Calls().front(), "Create " + pkg.replace_extension("").string());
+    EXPECT_FALSE(fs::exists(c.exe.parent_path() / (c.exe.stem().string() + ".1")));
+    fs::remove(c.exe);
+  }
+}
+
+TEST_F(BuildTest, InputErrorsEndTheRunBeforeAnythingIsWritten) {
+  struct Case {
+    std::string what, args, project, error;
+  };
+  const std::vector<Case> cases = {
+      {"no argument", "", "", "Error: Data file (*.vsk) was not specified!\n"},
+      {"missing project", "nosuch", "", "Error: File " + (proj / "nosuch.vsk").string() + " is not found!\n"},
+      {"missing image", "project", "ImagePath=noimage\r\n", "Error: Image directory is not exists!\n"},
+      {"no image path", "project", "ExeName=x\r\n", "Error: Image directory is not exists!\n"},
+      {"presetup is a file", "project", "ImagePath=fileimage\r\n", "Error: Presetup directory is not exists!\n"},
+  };
+  WriteFile(proj / "fileimage" / "Presetup", "not a folder");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(proj / "project.vsk");
+    if (!c.project.empty()) WriteProject(c.project);
+    Result r = Build(c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, kBannerOut);
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_FALSE(fs::exists(fake / "calls.log"));
+    EXPECT_FALSE(WorkFoldersLeft());
+    EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+  }
+  EXPECT_FALSE(fs::exists(proj / "noimage"));
+}
+
+TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
+  struct Case {
+    std::string what;
+    std::string library;  // "" fake, "none", "noclose"
+    std::string links, env;
+    std::string message;
+    bool stub;
+    bool closing;  // the package had been opened
+    bool oldKept;  // the run failed before it deleted the earlier output
+  };
+  const std::vector<Case> cases = {
+      {"library missing", "none", "", "", "Exception Exception in module build at XXXXXXXX.\nCan't load pack library.\n",
+       true, false, false},
+      {"library lacks Close", "noclose", "", "",
+       "Exception Exception in module build at XXXXXXXX.\nImportant functions was not found in the pack library.\n",
+       true, false, false},
+      {"stub missing", "", "", "",
+       "Exception EInOutError in module build at XXXXXXXX.\nThe stub " + util.string() + "/Vask.sfx is not found.\n",
+       false, true, false},
+      {"file refused", "", "", "FAKE_PACK_REFUSE='Data\\d.txt'",
+       "Exception EInOutError in module build at XXXXXXXX.\nThe pack library refused the file " + image.string() +
+           "/Data/d.txt.\n",
+       true, true, false},
+      {"link refused", "", "Presetup\\l.txt=src/l.txt\r\n", "FAKE_PACK_REFUSE='Presetup\\l.txt'",
+       "The pack library refused the file src/l.txt.\n", true, true, false},
+      {"link source missing", "", "Data\\gone.txt=src/gone.txt\r\n", "",
+       "Exception EInOutError in module build at XXXXXXXX.\nFile src/gone.txt of the link Data\\gone.txt is not "
+       "found.\n",
+       true, false, true},
+      {"link to the data folder", "", "Data\\=src/l.txt\r\n", "", "The link Data\\=src/l.txt names no file.\n",
+       true, false, true},
+      {"link to the presetup folder", "", "presetup\\=src/l.txt\r\n", "", "names no file.\n", true, false, true},
+  };
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "d.txt", "data");
+  WriteFile(proj / "src" / "l.txt", "link");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(fake);
+    fs::create_directories(fake);
+    if (c.library == "none") fs::remove(util / "Pack.dll");
+    else InstallLibrary(c.library == "noclose" ? FAKE_PACK_NOCLOSE_LIB : FAKE_PACK_LIB);
+    if (!c.stub) fs::remove(util / "Vask.sfx");
+    else WriteFile(util / "Vask.sfx", kStub);
+    WriteFile(proj / "Setup.exe", "old program");
+    WriteProject("ImagePath=image\r\n", c.links);
+    Result r = Build("project", c.env);
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    std::string out = Masked(r.out);
+    EXPECT_EQ(out.substr(0, kBannerOut.size()), kBannerOut);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(out.find("Package build completed."), std::string::npos);
+    EXPECT_EQ(out.find("Closing package...") != std::string::npos, c.closing) << out;
+    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    if (c.oldKept) EXPECT_EQ(ReadFile(proj / "Setup.exe"), "old program");
+    else EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
+}
+
+TEST_F(BuildTest, MissingOutputFolderIsAnException) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteProject("ImagePath=image\r\nExeName=no/such/Setup\r\n");
+  Result r = Build("project");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(Masked(r.out), kBannerOut + "Exception EInOutError in module build at XXXXXXXX.\nOutput directory " +
+                               (proj / "no" / "such").string() + "/ is not exists.\n");
+  EXPECT_FALSE(fs::exists(proj / "no"));
+  EXPECT_FALSE(WorkFoldersLeft());
+}
+
+TEST_F(BuildTest, OutputInsideTheImageIsNeverPackedIntoItself) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "d.txt", "data");
+  WriteFile(image / "Data" / "Setup.exe", "an earlier program");
+  WriteFile(image / "Data" / "Setup.1", "an earlier package");
+  WriteProject("ImagePath=image\r\nExeName=image/Data/Setup\r\n");
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const std::string& call : Calls()) EXPECT_EQ(call.find("Setup."), std::string::npos) << call;
+  EXPECT_TRUE(fs::is_regular_file(image / "Data" / "Setup.exe"));
+  EXPECT_FALSE(fs::exists(image / "Data" / "Setup.1"));
+  EXPECT_EQ(Added(1).find("Setup"), std::string::npos) << Added(1);  // no [FileInfo] entry either
+  // The same output program named through another path.
+  fs::create_symlink(image / "Data", proj / "alias");
+  WriteProject("ImagePath=image\r\nExeName=alias/Setup\r\n");
+  fs::remove_all(fake);
+  fs::create_directories(fake);
+  r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const std::string& call : Calls()) EXPECT_EQ(call.find("Setup."), std::string::npos) << call;
+}
+
+TEST_F(BuildTest, ReadOnlyInstallerIniIsCopiedWritable) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\nUninstall=1\r\n");
+  fs::permissions(image / "Presetup" / "Vask.ini", fs::perms::owner_read | fs::perms::group_read);
+  WriteFile(image / "Data" / "d.txt", "data");
+  WriteProject("ImagePath=image\r\n");
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Added(1), "[Config]\r\nUninstall=1\r\n\r\n[FileInfo]\r\nd.txt=4\r\n\r\n");
+}
+
+// The real library and stub: the output program gives back every file.
+class RealBuildTest : public BuildTest {
+ protected:
+  void SetUp() override {
+    BuildTest::SetUp();
+    InstallLibrary(kDist / "Pack.dll");
+    fs::remove(util / "Vask.sfx");
+    fs::copy_file(kDist / "Vask.sfx", util / "Vask.sfx");
+  }
+  Result RunProgram(const fs::path& prog, const std::string& args) {
+    Result r;
+    int st = std::system(("cd " + Quote(proj) + " && " + Quote(prog) + " " + args + " >" + Quote(root / "stdout") +
+                          " 2>" + Quote(root / "stderr"))
+                             .c_str());
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = ReadFile(root / "stdout");
+    r.err = ReadFile(root / "stderr");
+    return r;
+  }
+};
+
+TEST_F(RealBuildTest, OutputProgramExtractsEveryFileByteForByte) {
+  std::mt19937 rng(7);
+  std::string random(40000, '\0');
+  for (char& ch : random) ch = static_cast<char>(rng());
+  std::map<std::string, std::string> files = {
+      {"Presetup/ENU.lng", "[Language]\r\nCode=ENU\r\n"},
+      {"Presetup/Sub/readme.txt", std::string(20000, 'r')},
+      {"Data/a.txt", "alpha\n"},
+      {"Data/Bin/r.bin", random},
+      {"Data/Bin/empty", ""},
+  };
+  for (const auto& [name, data] : files) WriteFile(image / name, data);
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(proj / "src" / "l.txt", "linked");
+  WriteProject("ImagePath=image\r\n", "Data\\Link\\l.txt=src/l.txt\r\n");
+  files["Data/Link/l.txt"] = "linked";
+  files["Presetup/Vask.ini"] =
+      "[FileInfo]\r\na.txt=6\r\nBin\\empty=0\r\nBin\\r.bin=40000\r\nLink\\l.txt=6\r\n\r\n";
+
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const fs::path prog = proj / "Setup.exe";
+
+  Result v = RunProgram(prog, "--verify");
+  EXPECT_EQ(v.code, 0) << v.out << v.err;
+  EXPECT_EQ(v.out.rfind("OK: 7 files", 0), 0u) << v.out;
+
+  Result l = RunProgram(prog, "--list");
+  EXPECT_EQ(l.code, 0) << l.err;
+  EXPECT_NE(l.out.find("  Data\\Bin\\r.bin\n"), std::string::npos) << l.out;
+  EXPECT_NE(l.out.find("  Presetup\\Sub\\readme.txt\n"), std::string::npos) << l.out;
+  const uint32_t presetup = static_cast<uint32_t>(files["Presetup/ENU.lng"].size() +
+                                                  files["Presetup/Sub/readme.txt"].size() +
+                                                  files["Presetup/Vask.ini"].size());
+  EXPECT_NE(l.out.find("7 files, presetup " + std::to_string(presetup) + " bytes"), std::string::npos) << l.out;
+
+  Result t = RunProgram(prog, "--target " + Quote(root / "out"));
+  ASSERT_EQ(t.code, 0) << t.err;
+  std::map<std::string, std::string> got;
+  for (const auto& e : fs::recursive_directory_iterator(root / "out"))
+    if (e.is_regular_file()) got[fs::relative(e.path(), root / "out").string()] = ReadFile(e.path());
+  EXPECT_EQ(got, files);
+
+  // A flipped byte anywhere fails the check and writes nothing.
+  std::string bytes = ReadFile(prog);
+  bytes[bytes.size() / 2] ^= 0x20;
+  WriteFile(proj / "Bad.exe", bytes);
+  fs::permissions(proj / "Bad.exe", fs::perms::owner_all);
+  Result b = RunProgram(proj / "Bad.exe", "--target " + Quote(root / "bad"));
+  EXPECT_EQ(b.code, 1);
+  EXPECT_NE(b.err.find("CRC-32"), std::string::npos) << b.err;
+  EXPECT_FALSE(fs::exists(root / "bad"));
+  EXPECT_EQ(RunProgram(proj / "Bad.exe", "--verify").code, 1);
+}
+
+}  // namespace
