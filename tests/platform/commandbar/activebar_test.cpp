@@ -1,0 +1,228 @@
+// The command bar's model and its widgets: finding tools, one identity
+// wherever a tool stands, run-time tools, and which user actions fire events.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "barfixture.h"
+#include "fixtures.h"
+#include "platform/commandbar/activebar.h"
+
+using cb::ActiveBar;
+using cb::Tool;
+using cb::ToolKind;
+
+namespace {
+
+class ActiveBarTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        writeFile(QStringLiteral("bar.tb2"), smallLayout());
+        bar = std::make_unique<ActiveBar>();
+        bar->loadLayout(file(QStringLiteral("bar.tb2")));
+        QObject::connect(bar.get(), &ActiveBar::toolClick, [this](Tool* t) { events << QStringLiteral("click %1").arg(t->id()); });
+        QObject::connect(bar.get(), &ActiveBar::comboChange, [this](Tool* t) {
+            events << QStringLiteral("change %1 '%2' %3").arg(t->id()).arg(t->text()).arg(t->listIndex());
+        });
+        QObject::connect(bar.get(), &ActiveBar::mouseEnter, [this](Tool* t) { events << QStringLiteral("enter %1").arg(t->id()); });
+        QObject::connect(bar.get(), &ActiveBar::mouseExit, [this](Tool* t) { events << QStringLiteral("leave %1").arg(t->id()); });
+    }
+    void TearDown() override {
+        bar.reset();
+        ProgramFolderTest::TearDown();
+    }
+    cb::Band* child(const char* name) { return bar->band(QStringLiteral("Tool"))->childBand(QString::fromLatin1(name)); }
+    std::unique_ptr<ActiveBar> bar;
+    QStringList events;
+};
+
+TEST_F(ActiveBarTest, FindsBandsAndToolsByNameAndIdentifierKey) {
+    ASSERT_NE(bar->band(QStringLiteral("Meniu")), nullptr);
+    EXPECT_EQ(bar->band(QStringLiteral("Nimic")), nullptr);
+    EXPECT_EQ(child("Nimic"), nullptr);
+    ASSERT_NE(child("X"), nullptr);
+    EXPECT_EQ(bar->bandByPath(QStringLiteral("Tool/Y")), child("Y"));
+
+    // The bar's collection: a name gives the first tool of that name; digits give the identifier.
+    EXPECT_EQ(bar->tool(QStringLiteral("Interogare2"))->id(), 11);
+    EXPECT_EQ(bar->tool(QStringLiteral("12"))->name(), QStringLiteral("Interogare2"));
+    EXPECT_EQ(bar->tool(QStringLiteral("13")), nullptr);
+    // A band's collection: by name within the band, by position from 0; digits are no key there.
+    EXPECT_EQ(child("Y")->tools().item(QStringLiteral("Interogare2"))->id(), 12);
+    EXPECT_EQ(child("Y")->tools().item(QStringLiteral("12")), nullptr);
+    EXPECT_EQ(child("X")->tools().item(1)->id(), 10);
+    EXPECT_EQ(child("X")->tools().item(3), nullptr);
+    EXPECT_EQ(child("X")->tools().item(-1), nullptr);
+    // Initial states come from the layout.
+    EXPECT_FALSE(bar->band(QStringLiteral("Unelte"))->visible());
+    EXPECT_EQ(bar->tool(QStringLiteral("mMeniu"))->subTools().count(), 2);
+}
+
+TEST_F(ActiveBarTest, ATouchesEveryPlaceItStands) {
+    Tool* inBand = child("X")->tools().item(QStringLiteral("tA"));
+    inBand->setCaption(QStringLiteral("Alt text"));
+    inBand->setVisible(false);
+    EXPECT_EQ(bar->tool(QStringLiteral("1"))->caption(), QStringLiteral("Alt text"));
+    EXPECT_EQ(bar->band(QStringLiteral("Unelte"))->tools().item(0), inBand);
+    EXPECT_FALSE(bar->tool(QStringLiteral("tA"))->visible());
+}
+
+TEST_F(ActiveBarTest, RunTimeToolsAreAddedInsertedBeforeTheLastAndRemoved) {
+    cb::ToolList& x = child("X")->tools();
+    Tool* value = bar->tools().add(404, QStringLiteral("Interogare1"));
+    value->setKind(ToolKind::Combo);
+    value->setEditable(true);
+    value->setCaption(QStringLiteral("Data"));
+    x.insert(x.count() - 1, value);
+    ASSERT_EQ(x.count(), 4);
+    EXPECT_EQ(x.item(2), value);
+    EXPECT_EQ(x.item(3)->id(), 11);  // the number list stays last
+    EXPECT_EQ(bar->tool(QStringLiteral("404")), value);
+
+    // Adding it again under the same identifier and name yields the same tool.
+    EXPECT_EQ(bar->tools().add(404, QStringLiteral("Interogare1")), value);
+    EXPECT_NE(bar->tools().add(404, QStringLiteral("Alta")), value);
+
+    x.remove(x.indexOf(QStringLiteral("Interogare1")));
+    EXPECT_EQ(x.count(), 3);
+    EXPECT_EQ(x.indexOf(QStringLiteral("Interogare1")), -1);
+    EXPECT_EQ(bar->tool(QStringLiteral("Interogare1")), value) << "taken off the band, still in the bar";
+    x.remove(7);  // outside: nothing
+    EXPECT_EQ(x.count(), 3);
+
+    // Out of the bar's collection: out of every band too.
+    bar->tools().remove(bar->tools().indexOf(QStringLiteral("1")));
+    EXPECT_EQ(child("X")->tools().indexOf(QStringLiteral("tA")), -1);
+    EXPECT_EQ(bar->band(QStringLiteral("Unelte"))->tools().indexOf(QStringLiteral("tA")), -1);
+    EXPECT_EQ(bar->tool(QStringLiteral("tA")), nullptr);
+}
+
+TEST_F(ActiveBarTest, ListsChangeFromTheProgramWithoutEvents) {
+    Tool* list = bar->tool(QStringLiteral("Lista"));
+    list->setListIndex(1);
+    EXPECT_EQ(list->text(), QStringLiteral("doi"));
+    list->addItem(QStringLiteral("trei"));
+    list->setListIndex(5);  // outside: no entry chosen, the text stays
+    EXPECT_EQ(list->listIndex(), -1);
+    EXPECT_EQ(list->text(), QStringLiteral("doi"));
+    list->clearList();
+    EXPECT_EQ(list->listCount(), 0);
+    EXPECT_EQ(list->text(), QString());
+    list->setListIndex(0);  // an empty list stays empty
+    EXPECT_EQ(list->listIndex(), -1);
+    EXPECT_EQ(list->text(), QString());
+    EXPECT_TRUE(events.isEmpty()) << events.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(ActiveBarTest, UserActionsFireEventsOnlyOnLiveTools) {
+    Tool* a = bar->tool(QStringLiteral("tA"));
+    Tool* list = bar->tool(QStringLiteral("Lista"));
+    a->click();
+    list->choose(1);
+    bar->tool(QStringLiteral("12"))->enterText(QStringLiteral("scris"));
+    a->setEnabled(false);
+    a->click();
+    list->setVisible(false);
+    list->choose(0);
+    list->setVisible(true);
+    list->choose(9);  // no such entry
+    EXPECT_EQ(events, (QStringList{QStringLiteral("click 1"), QStringLiteral("change 10 'doi' 1"),
+                                   QStringLiteral("change 12 'scris' -1")}));
+}
+
+// The real widgets: a committed choice or Enter fires once; a refill fires nothing.
+TEST_F(ActiveBarTest, WidgetsFireOnCommitOnly) {
+    QMainWindow window;
+    bar->attach(&window);
+    QToolBar* x = child("X")->toolBar();
+    QList<QComboBox*> combos = x->findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 2);
+    QComboBox* list = combos.at(0);
+    ASSERT_EQ(list->count(), 2);
+
+    Tool* tool = bar->tool(QStringLiteral("Lista"));
+    tool->clearList();
+    tool->addItem(QStringLiteral("a"));
+    tool->addItem(QStringLiteral("b"));
+    tool->setListIndex(1);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentText(), QStringLiteral("b"));
+    EXPECT_TRUE(events.isEmpty());
+
+    emit list->activated(0);  // as the popup does when the user picks an entry
+    EXPECT_EQ(events, QStringList{QStringLiteral("change 10 'a' 0")});
+    EXPECT_EQ(tool->text(), QStringLiteral("a"));
+
+    // Typing, then Enter, in an editable list.
+    QComboBox* typed = child("Y")->toolBar()->findChild<QComboBox*>();
+    ASSERT_NE(typed, nullptr);
+    ASSERT_NE(typed->lineEdit(), nullptr);
+    typed->lineEdit()->setText(QStringLiteral("123"));
+    EXPECT_EQ(events.size(), 1);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(typed->lineEdit(), &enter);
+    EXPECT_EQ(events.size(), 2);
+    EXPECT_EQ(events.last(), QStringLiteral("change 12 '123' -1"));
+    EXPECT_EQ(bar->tool(QStringLiteral("12"))->text(), QStringLiteral("123"));
+}
+
+TEST_F(ActiveBarTest, ButtonsClickAndKeepTheProgramsCheckedState) {
+    QMainWindow window;
+    bar->attach(&window);
+    QToolBar* unelte = bar->band(QStringLiteral("Unelte"))->toolBar();
+    Tool* b = bar->tool(QStringLiteral("tB"));
+    QAction* action = nullptr;
+    for (QAction* a : unelte->actions())
+        if (a->text() == QStringLiteral("B")) action = a;
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_EQ(events, QStringList{QStringLiteral("click 2")});
+    EXPECT_FALSE(action->isChecked()) << "the click alone does not check the tool";
+    b->setChecked(true);
+    EXPECT_TRUE(action->isChecked());
+    EXPECT_FALSE(unelte->isVisible());
+    bar->band(QStringLiteral("Unelte"))->setVisible(true);
+    EXPECT_FALSE(unelte->isHidden());
+}
+
+TEST_F(ActiveBarTest, PointerEnteringAndLeavingAWidgetIsReported) {
+    QMainWindow window;
+    bar->attach(&window);
+    QToolBar* x = child("X")->toolBar();
+    QWidget* button = x->widgetForAction(bar->tool(QStringLiteral("tA"))->action());
+    ASSERT_NE(button, nullptr);
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &enter);
+    QApplication::sendEvent(button, &leave);
+    QComboBox* list = x->findChild<QComboBox*>();
+    QApplication::sendEvent(list->parentWidget(), &enter);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("enter 1"), QStringLiteral("leave 1"), QStringLiteral("enter 10")}));
+}
+
+TEST_F(ActiveBarTest, HostedControlsShowInTheirToolAndSurviveRebuilds) {
+    QMainWindow window;
+    bar->attach(&window);
+    QDateEdit date;
+    Tool* host = bar->tool(QStringLiteral("Gazda"));
+    host->setControl(&date);
+    bar->layoutNow();
+    QToolBar* unelte = bar->band(QStringLiteral("Unelte"))->toolBar();
+    EXPECT_TRUE(unelte->isAncestorOf(&date));
+    // A rebuild of the band keeps the control alive and in place.
+    bar->band(QStringLiteral("Unelte"))->tools().remove(0);
+    bar->layoutNow();
+    EXPECT_TRUE(unelte->isAncestorOf(&date));
+    bar.reset();  // the control belongs to its owner, not to the bar
+    EXPECT_EQ(date.parentWidget(), nullptr);
+}
+
+}  // namespace
