@@ -3,6 +3,8 @@
 // bar, the splash and summary, the register window, the planner). frmMain's
 // load handler runs them in their place in the start-up order; each part
 // fills its slot in app/wiring.cpp. An empty slot does nothing.
+#include <QString>
+
 #include <functional>
 
 struct StartupHooks {
@@ -16,3 +18,8 @@ struct StartupHooks {
 };
 
 StartupHooks& startupHooks();
+
+// The database file, as start-up first touches it: empty when tarv7.mdb at
+// `path` can be opened and holds the program's tables, otherwise the message
+// to show (it names the file). Nothing is created or changed.
+QString ProblemaBazaDate(const QString& path);

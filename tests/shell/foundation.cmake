@@ -1,1 +1,6 @@
-# Tests of this group are added here.
+# Tests of start-up, the settings files, the data dictionary and the text and date routines.
+tarvex_add_test(test_foundation
+  ${CMAKE_CURRENT_LIST_DIR}/module1_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module3_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settingsfiles_test.cpp
+  LIBS tarvex_app)

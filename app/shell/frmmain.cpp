@@ -1,0 +1,75 @@
+#include "shell/frmmain.h"
+
+#include <QMdiArea>
+
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "shell/globals.h"
+#include "shell/module1.h"
+#include "shell/module3.h"
+#include "shell/settingsfiles.h"
+#include "shell/startup.h"
+
+namespace {
+frmMain* current = nullptr;
+
+void run(const std::function<void()>& step) {
+    if (step) step();
+}
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(vb::AppTitle);
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("MDIArea"));
+    mdi_->setBackground(QColor(128, 128, 128));
+    setCentralWidget(mdi_);
+    resize(1024, 700);
+    current = this;
+}
+
+frmMain::~frmMain() {
+    if (current == this) current = nullptr;
+}
+
+frmMain* frmMain::instance() { return current; }
+
+bool frmMain::Form_Load() {
+    StartupHooks& hooks = startupHooks();
+
+    // The settings files beside the program.
+    Module2::CitireCoduri();
+    if (Module2::CitireCaleSalvare() == 1) {
+        MsgBox(QStringLiteral("Cale salvare setata implicit!") + vb::vbCrLf + QStringLiteral("Anuntati responsabilul IT!"),
+               vb::vbCritical, QStringLiteral("Atentie..."));
+    }
+    Module1::InitializarePozitiiColoane();
+    CautareEditare = 0;
+    FisierHelp = ProgramFolder::file(QStringLiteral("help/tarvex.html"));
+    Module2::CitireSetari();
+    Module2::CitireNumeUnitate();
+    Module3::CitireSeparatorData();
+    FiltruDataActiv = 0;
+    FiltruGrupActiv = 0;
+
+    // The command bar from tarvex.tb2 and the user's UserChanges.tb2.
+    run(hooks.loadCommandBar);
+    NumarStart = 1;
+
+    // The database is first touched here: the summary counts the instruments.
+    const QString problema = ProblemaBazaDate(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+    if (!problema.isEmpty()) {
+        MsgBox(problema, vb::vbCritical, QStringLiteral("Eroare program..."));
+        return false;
+    }
+    run(hooks.showSplashAndSummary);
+
+    Module1::InitializareTabele();
+    run(hooks.presetDateRange);
+    run(hooks.fillCommandBarTools);
+    run(hooks.arrangeBands);
+    run(hooks.showRegister);
+    if (Setari.PlanificareAutomata != 0) run(hooks.fillPlannerAutomatically);
+    return true;
+}

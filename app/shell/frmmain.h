@@ -1,0 +1,26 @@
+#pragma once
+// The main window: the program's multiple-document frame. Its load handler
+// is the program's start-up; child windows are added to its MDI area.
+#include <QMainWindow>
+
+class QMdiArea;
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The frame that holds the child windows (register, documents, plans).
+    QMdiArea* mdiArea() const { return mdi_; }
+
+    // Start-up, in its fixed order (see frmmain.cpp). False when the program
+    // must end: the database cannot be used (the message has been shown).
+    bool Form_Load();
+
+    // The main window while one exists, else nullptr.
+    static frmMain* instance();
+
+private:
+    QMdiArea* mdi_ = nullptr;
+};

@@ -1,0 +1,82 @@
+#include "shell/quotedtext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/runtime/ansi.h"
+
+namespace QuotedText {
+
+namespace {
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+}  // namespace
+
+Reader::Reader(const QByteArray& bytes) : bytes_(bytes) {}
+
+bool Reader::atEnd() const {
+    qsizetype p = pos_;
+    while (p < bytes_.size() && (bytes_[p] == ' ' || bytes_[p] == '\t')) ++p;
+    return p >= bytes_.size();
+}
+
+std::optional<QString> Reader::next() {
+    const qsizetype n = bytes_.size();
+    while (pos_ < n && (bytes_[pos_] == ' ' || bytes_[pos_] == '\t')) ++pos_;
+    if (pos_ >= n) return std::nullopt;
+
+    QByteArray item;
+    if (bytes_[pos_] == '"') {
+        ++pos_;
+        while (pos_ < n && bytes_[pos_] != '"' && !isLineEnd(bytes_[pos_])) item.append(bytes_[pos_++]);
+        if (pos_ < n && bytes_[pos_] == '"') ++pos_;
+        while (pos_ < n && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) ++pos_;  // rest of the field
+    } else {
+        while (pos_ < n && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) item.append(bytes_[pos_++]);
+        while (!item.isEmpty() && (item.back() == ' ' || item.back() == '\t')) item.chop(1);
+    }
+    // The delimiter: a comma, or one line end (CR LF, LF or CR).
+    if (pos_ < n) {
+        if (bytes_[pos_] == ',') {
+            ++pos_;
+        } else if (bytes_[pos_] == '\r') {
+            ++pos_;
+            if (pos_ < n && bytes_[pos_] == '\n') ++pos_;
+        } else if (bytes_[pos_] == '\n') {
+            ++pos_;
+        }
+    }
+    return Ansi::decode(item);
+}
+
+Writer& Writer::text(const QString& item) {
+    bytes_.append('"');
+    bytes_.append(Ansi::encode(item));
+    bytes_.append("\"\r\n");
+    return *this;
+}
+
+Writer& Writer::number(qint64 item) {
+    bytes_.append(QByteArray::number(item));
+    bytes_.append("\r\n");
+    return *this;
+}
+
+bool Writer::save(const QString& path) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes_) != bytes_.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::optional<QByteArray> readFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+}  // namespace QuotedText

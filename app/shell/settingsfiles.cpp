@@ -1,0 +1,141 @@
+#include "shell/settingsfiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "shell/quotedtext.h"
+
+namespace Module2 {
+
+namespace {
+
+std::optional<int16_t> flagFrom(const QString& item) {
+    bool ok = false;
+    const int value = item.trimmed().toInt(&ok);
+    if (!ok || value < INT16_MIN || value > INT16_MAX) return std::nullopt;
+    return static_cast<int16_t>(value);
+}
+
+}  // namespace
+
+void CitireCoduri() {
+    const QString path = ProgramFolder::file(QStringLiteral("coduri.cfg"));
+    if (const auto bytes = QuotedText::readFile(path)) {
+        QuotedText::Reader reader(*bytes);
+        std::array<QString, 3> coduri;
+        bool complete = true;
+        for (int i = 0; i < 3 && complete; ++i) {
+            const auto titlu = reader.next();
+            const auto cod = titlu ? reader.next() : std::nullopt;
+            if (!cod) complete = false;
+            else coduri[i] = *cod;
+        }
+        if (complete) {
+            CoduriDocumente = coduri;
+            return;
+        }
+    }
+    CoduriDocumente = {CodFisaImplicit, CodCertificatImplicit, CodRaportImplicit};
+    QuotedText::Writer writer;
+    writer.text(TitluFisa).text(CoduriDocumente[0]);
+    writer.text(TitluCertificat).text(CoduriDocumente[1]);
+    writer.text(TitluRaport).text(CoduriDocumente[2]);
+    writer.save(path);  // when it cannot be written the defaults serve from memory
+}
+
+int16_t CitireCaleSalvare() {
+    const QString path = ProgramFolder::file(QStringLiteral("cale_salvare.cfg"));
+    if (QFileInfo::exists(path)) {
+        const auto bytes = QuotedText::readFile(path);
+        QuotedText::Reader reader(bytes.value_or(QByteArray()));
+        const auto flag = reader.next();
+        const auto cale = reader.next();
+        const auto value = flag ? flagFrom(*flag) : std::nullopt;
+        CaleImplicita = value.value_or(1);
+        CaleSalvare = cale.value_or(CaleSalvareImplicita);
+        return CaleImplicita == 1 ? 1 : 0;
+    }
+    CaleImplicita = 1;
+    CaleSalvare = CaleSalvareImplicita;
+    QuotedText::Writer writer;
+    writer.number(CaleImplicita).text(CaleSalvare);
+    writer.save(path);
+    return 1;
+}
+
+SetariRecord SetariDinOcteti(const QByteArray& bytes) {
+    auto word = [&bytes](int index) -> int16_t {
+        const int at = 2 * index;
+        const auto lo = at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : 0;
+        const auto hi = at + 1 < bytes.size() ? static_cast<uint8_t>(bytes[at + 1]) : 0;
+        return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+    };
+    SetariRecord s;
+    s.ZileLucru[0] = 0;
+    for (int i = 1; i <= 7; ++i) s.ZileLucru[i] = word(i - 1);
+    s.PlanificareAutomata = word(7);
+    s.AfisareFunctionale = word(8);
+    return s;
+}
+
+QByteArray OctetiDinSetari(const SetariRecord& s) {
+    QByteArray bytes;
+    auto put = [&bytes](int16_t v) {
+        const auto u = static_cast<uint16_t>(v);
+        bytes.append(static_cast<char>(u & 0xFF));
+        bytes.append(static_cast<char>(u >> 8));
+    };
+    for (int i = 1; i <= 7; ++i) put(s.ZileLucru[i]);
+    put(s.PlanificareAutomata);
+    put(s.AfisareFunctionale);
+    return bytes;
+}
+
+void CitireSetari() {
+    const QString path = ProgramFolder::file(QStringLiteral("setari.cfg"));
+    QFile file(path);
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
+        Setari = SetariDinOcteti(file.read(18));
+    } else {
+        MsgBox(QStringLiteral("Fisierul de setari lipseste!") + vb::vbCrLf +
+                   QStringLiteral("Va rugam sa configurati programul (meniul Actiuni-Optiuni)!"),
+               vb::vbCritical, QStringLiteral("Eroare program..."));
+        Setari = SetariRecord{};
+        Setari.ZileLucru.fill(0);
+        Setari.PlanificareAutomata = 0;
+        Setari.AfisareFunctionale = -1;
+    }
+    OrderBy = QStringLiteral(" order by [");
+}
+
+bool ScriereSetari() {
+    const QString path = ProgramFolder::file(QStringLiteral("setari.cfg"));
+    // Record 1 only: whatever a longer file holds after it stays.
+    QByteArray bytes = OctetiDinSetari(Setari);
+    if (QFile old(path); QFileInfo(path).isFile() && old.open(QIODevice::ReadOnly) && old.size() > 18) {
+        old.seek(18);
+        bytes.append(old.readAll());
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void CitireNumeUnitate() {
+    NumeUnitate.clear();
+    if (const auto bytes = QuotedText::readFile(ProgramFolder::file(QStringLiteral("unitate.cfg")))) {
+        QuotedText::Reader reader(*bytes);
+        NumeUnitate = reader.next().value_or(QString());
+    }
+}
+
+}  // namespace Module2

@@ -1,0 +1,59 @@
+#pragma once
+// The settings files beside the program, as start-up reads them:
+//   coduri.cfg        the document codes (CoduriDocumente), six quoted lines
+//   cale_salvare.cfg  a flag and a save folder (CaleImplicita, CaleSalvare)
+//   setari.cfg        the options record Setari, 18 bytes
+//   unitate.cfg       the organisation's name (NumeUnitate), one quoted line
+// None of them ever stops the program: a missing or damaged file gives the
+// defaults, and a file that is rewritten is replaced whole or not at all.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+#include "shell/globals.h"
+
+namespace Module2 {
+
+// The titles and default codes of coduri.cfg, in file order.
+inline const QString TitluFisa = QStringLiteral("Fisa aparat");
+inline const QString TitluCertificat = QStringLiteral("Certificat etalonare");
+inline const QString TitluRaport = QStringLiteral("Raport testare metrologica");
+inline const QString CodFisaImplicit = QStringLiteral("QM-7.6-01-1");
+inline const QString CodCertificatImplicit = QStringLiteral("QM-7.6-04-8");
+inline const QString CodRaportImplicit = QStringLiteral("QM-7.6-04-7");
+// The default save folder of cale_salvare.cfg.
+inline const QString CaleSalvareImplicita = QStringLiteral("c:\\");
+
+// Fills CoduriDocumente from coduri.cfg. When the file is missing, short or
+// unreadable, all three codes become the defaults and the file is written
+// anew with the six lines (nothing is shown; when it cannot be written the
+// defaults stay in memory only).
+void CitireCoduri();
+
+// Fills CaleImplicita and CaleSalvare from cale_salvare.cfg; 1 when the flag
+// is 1 (the default folder), else 0. A missing file is created with the flag
+// 1 and "c:\" and gives 1. A file whose first item is no 16-bit number, or
+// that lacks its second item, is left as it is: the flag is taken as 1 (so
+// the warning keeps showing) and a missing folder as "c:\".
+int16_t CitireCaleSalvare();
+
+// Fills Setari from record 1 of setari.cfg (a file shorter than 18 bytes
+// reads its missing bytes as 0) and sets OrderBy. When the file is missing
+// or cannot be read: the error box, the defaults in memory (no weekday, no
+// automatic planning, AfisareFunctionale -1); the file is not created.
+void CitireSetari();
+
+// Writes Setari as record 1 of setari.cfg (18 bytes), replacing the file
+// whole; false when it cannot be written. For the options dialog.
+bool ScriereSetari();
+
+// NumeUnitate from the first item of unitate.cfg; empty when the file is
+// missing or empty.
+void CitireNumeUnitate();
+
+// The 18-byte record and back (little-endian 16-bit integers; missing bytes read as 0).
+SetariRecord SetariDinOcteti(const QByteArray& bytes);
+QByteArray OctetiDinSetari(const SetariRecord& setari);
+
+}  // namespace Module2

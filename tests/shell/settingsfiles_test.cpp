@@ -1,0 +1,204 @@
+// The settings files as start-up reads them: quoted-text form, coduri.cfg,
+// cale_salvare.cfg, setari.cfg and unitate.cfg.
+#include <QFile>
+#include <QFileDevice>
+
+#include "fixtures.h"
+#include "shell/globals.h"
+#include "shell/quotedtext.h"
+#include "shell/settingsfiles.h"
+
+namespace {
+
+const QByteArray kCoduriImplicite =
+    "\"Fisa aparat\"\r\n\"QM-7.6-01-1\"\r\n"
+    "\"Certificat etalonare\"\r\n\"QM-7.6-04-8\"\r\n"
+    "\"Raport testare metrologica\"\r\n\"QM-7.6-04-7\"\r\n";
+const QString kSetariLipsa = QStringLiteral("Fisierul de setari lipseste!\r\nVa rugam sa configurati programul (meniul Actiuni-Optiuni)!");
+
+class SettingsFiles : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        resetGlobals();
+    }
+    void TearDown() override {
+        resetGlobals();
+        ProgramFolderTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST(QuotedText, ReadsItemsAsInputDid) {
+    struct Case {
+        QByteArray bytes;
+        QStringList items;
+    } cases[] = {
+        {"\"abc\"\r\n12\r\n", {"abc", "12"}},
+        {"  \"a, b\"\r\n", {"a, b"}},                  // a comma inside quotes stays
+        {"a, b\r\n", {"a", "b"}},                      // an unquoted item ends at a comma
+        {"\"x\" junk,\"y\"\n", {"x", "y"}},            // after the closing quote, up to the comma
+        {"1  \n\"c:\\\"", {"1", "c:\\"}},              // LF alone, no final line end
+        {"\r\n\"b\"\r\n", {"", "b"}},                  // an empty line is an empty item
+        {"\"unterminated\r\nnext\r\n", {"unterminated", "next"}},
+        {"", {}},
+        {"   ", {}},
+        {"\"\xc8" "asa\"\r\n", {QStringLiteral("\u010Casa")}},  // Windows-1250
+    };
+    for (const Case& c : cases) {
+        QuotedText::Reader reader(c.bytes);
+        QStringList got;
+        while (auto item = reader.next()) got << *item;
+        EXPECT_EQ(got, c.items) << c.bytes.toStdString();
+        EXPECT_TRUE(reader.atEnd());
+    }
+    QuotedText::Writer w;
+    w.number(1).text(QStringLiteral("c:\\")).text(QStringLiteral("\u0218tefan"));
+    EXPECT_EQ(w.bytes(), QByteArray("1\r\n\"c:\\\"\r\n\"\xaa" "tefan\"\r\n"));
+}
+
+TEST_F(SettingsFiles, CoduriMissingShortOrComplete) {
+    // Missing: defaults, file written byte for byte.
+    Module2::CitireCoduri();
+    EXPECT_EQ(CoduriDocumente[0], QStringLiteral("QM-7.6-01-1"));
+    EXPECT_EQ(CoduriDocumente[1], QStringLiteral("QM-7.6-04-8"));
+    EXPECT_EQ(CoduriDocumente[2], QStringLiteral("QM-7.6-04-7"));
+    EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), kCoduriImplicite);
+
+    // Complete: the codes are read, titles not compared, the file left alone.
+    const QByteArray own = "\"x\"\r\n\"F-1\"\r\n\"y\"\r\n\"C, 2\"\r\n\"z\"\r\n\"R-3\"\r\n";
+    writeFile(QStringLiteral("coduri.cfg"), own);
+    Module2::CitireCoduri();
+    EXPECT_EQ(CoduriDocumente, (std::array<QString, 3>{"F-1", "C, 2", "R-3"}));
+    EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), own);
+
+    // Four items: all three codes become the defaults, six lines rewritten.
+    writeFile(QStringLiteral("coduri.cfg"), "\"Fisa aparat\"\r\n\"A\"\r\n\"Certificat etalonare\"\r\n\"B\"\r\n");
+    Module2::CitireCoduri();
+    EXPECT_EQ(CoduriDocumente[0], QStringLiteral("QM-7.6-01-1"));
+    EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), kCoduriImplicite);
+
+    // Empty file: the same.
+    writeFile(QStringLiteral("coduri.cfg"), "");
+    Module2::CitireCoduri();
+    EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), kCoduriImplicite);
+}
+
+TEST_F(SettingsFiles, FilesThatCannotBeWrittenKeepTheDefaultsInMemory) {
+    // A folder standing where the file belongs: nothing can be read or written there.
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("coduri.cfg")));
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("cale_salvare.cfg")));
+    Module2::CitireCoduri();
+    EXPECT_EQ(CoduriDocumente[2], QStringLiteral("QM-7.6-04-7"));
+    EXPECT_EQ(Module2::CitireCaleSalvare(), 1);
+    EXPECT_EQ(CaleSalvare, QStringLiteral("c:\\"));
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("coduri.cfg"))).isDir());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList());  // no stray temporary file
+}
+
+TEST_F(SettingsFiles, CaleSalvare) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // empty name of case "missing": no file
+        bool present;
+        int16_t result;
+        int16_t flag;
+        QString folder;
+    } cases[] = {
+        {"missing", {}, false, 1, 1, QStringLiteral("c:\\")},
+        {"default flag", "1\r\n\"c:\\\"\r\n", true, 1, 1, QStringLiteral("c:\\")},
+        {"flag 0", "0\r\n\"/srv/copii\"\r\n", true, 0, 0, QStringLiteral("/srv/copii")},
+        {"flag -1", "-1\r\n\"d:\\backup\"\r\n", true, 0, -1, QStringLiteral("d:\\backup")},
+        {"quoted flag", "\"0\"\r\n\"e:\\\"\r\n", true, 0, 0, QStringLiteral("e:\\")},
+        {"flag no number", "abc\r\n\"d:\\\"\r\n", true, 1, 1, QStringLiteral("d:\\")},
+        {"one item", "0\r\n", true, 0, 0, QStringLiteral("c:\\")},
+        {"empty", "", true, 1, 1, QStringLiteral("c:\\")},
+        {"flag too large", "70000\r\n\"d:\\\"\r\n", true, 1, 1, QStringLiteral("d:\\")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(file(QStringLiteral("cale_salvare.cfg")));
+        if (c.present) writeFile(QStringLiteral("cale_salvare.cfg"), c.bytes);
+        EXPECT_EQ(Module2::CitireCaleSalvare(), c.result) << c.name;
+        EXPECT_EQ(CaleImplicita, c.flag) << c.name;
+        EXPECT_EQ(CaleSalvare, c.folder) << c.name;
+        // Only a missing file is created; a damaged one is left as it was.
+        EXPECT_EQ(readFile(QStringLiteral("cale_salvare.cfg")), c.present ? c.bytes : QByteArray("1\r\n\"c:\\\"\r\n")) << c.name;
+    }
+}
+
+TEST_F(SettingsFiles, SetariRecordLayout) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::array<int16_t, 7> zile;
+        int16_t automata;
+        int16_t functionale;
+    } cases[] = {
+        {"full", QByteArray::fromHex("ffff ffff ffff ffff ffff 0000 0000 ffff 0000"), {-1, -1, -1, -1, -1, 0, 0}, -1, 0},
+        {"longer", QByteArray::fromHex("0000 ffff 0000 0000 0000 0000 0000 0000 ffff 1234"), {0, -1, 0, 0, 0, 0, 0}, 0, -1},
+        {"short", QByteArray::fromHex("ffff ffff ff"), {-1, -1, 255, 0, 0, 0, 0}, 0, 0},
+        {"empty", QByteArray(), {0, 0, 0, 0, 0, 0, 0}, 0, 0},
+        {"odd values", QByteArray::fromHex("0100 0200 0000 0000 0000 0000 0080 0000 0000"), {1, 2, 0, 0, 0, 0, -32768}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        writeFile(QStringLiteral("setari.cfg"), c.bytes);
+        OrderBy.clear();
+        Module2::CitireSetari();
+        for (int i = 1; i <= 7; ++i) EXPECT_EQ(Setari.ZileLucru[i], c.zile[i - 1]) << c.name << " day " << i;
+        EXPECT_EQ(Setari.PlanificareAutomata, c.automata) << c.name;
+        EXPECT_EQ(Setari.AfisareFunctionale, c.functionale) << c.name;
+        EXPECT_EQ(OrderBy, QStringLiteral(" order by [")) << c.name;
+        EXPECT_EQ(readFile(QStringLiteral("setari.cfg")), c.bytes) << c.name << ": start-up never writes it";
+    }
+}
+
+TEST_F(SettingsFiles, SetariMissingShowsTheErrorAndKeepsDefaultsInMemory) {
+    boxes().expect(kSetariLipsa);
+    Setari.PlanificareAutomata = -1;
+    Setari.ZileLucru[3] = -1;
+    Module2::CitireSetari();
+    ASSERT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(boxes().shown()[0].icon(), vb::vbCritical);
+    EXPECT_EQ(boxes().shown()[0].buttonSet(), vb::vbOKOnly);
+    EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare program..."));
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(Setari.ZileLucru[i], 0);
+    EXPECT_EQ(Setari.PlanificareAutomata, 0);
+    EXPECT_EQ(Setari.AfisareFunctionale, -1);
+    EXPECT_EQ(OrderBy, QStringLiteral(" order by ["));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("setari.cfg"))));
+
+    // A folder of that name cannot be read as the file: the same box.
+    QDir(folder()).mkdir(QStringLiteral("setari.cfg"));
+    boxes().expect(kSetariLipsa);
+    Module2::CitireSetari();
+    EXPECT_EQ(Setari.AfisareFunctionale, -1);
+}
+
+TEST_F(SettingsFiles, SetariWrittenBackAsRecordOne) {
+    Setari = SetariRecord{};
+    Setari.ZileLucru = {0, -1, -1, -1, -1, -1, 0, 0};
+    Setari.PlanificareAutomata = -1;
+    Setari.AfisareFunctionale = 0;
+    ASSERT_TRUE(Module2::ScriereSetari());
+    EXPECT_EQ(readFile(QStringLiteral("setari.cfg")), QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000"));
+    // A longer file keeps what follows record 1.
+    writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0') + "tail");
+    ASSERT_TRUE(Module2::ScriereSetari());
+    EXPECT_EQ(readFile(QStringLiteral("setari.cfg")).mid(18), QByteArray("tail"));
+    Module2::CitireSetari();
+    EXPECT_EQ(Setari.PlanificareAutomata, -1);
+    EXPECT_EQ(Setari.ZileLucru[6], 0);
+}
+
+TEST_F(SettingsFiles, NumeUnitateFromUnitateCfg) {
+    NumeUnitate = QStringLiteral("old");
+    Module2::CitireNumeUnitate();
+    EXPECT_EQ(NumeUnitate, QString());
+    writeFile(QStringLiteral("unitate.cfg"), "\"SC Metrologia, Bra\xBAov SRL\"\r\n");
+    Module2::CitireNumeUnitate();
+    EXPECT_EQ(NumeUnitate, QStringLiteral("SC Metrologia, Bra\u015Fov SRL"));
+    writeFile(QStringLiteral("unitate.cfg"), "");
+    Module2::CitireNumeUnitate();
+    EXPECT_EQ(NumeUnitate, QString());
+}
