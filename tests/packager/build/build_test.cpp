@@ -2,6 +2,7 @@
 // against a fake pack library that records every call, then with the real
 // library and stub, whose output program must give back every file.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -388,6 +389,28 @@ TEST_F(BuildTest, MissingOutputFolderIsAnException) {
                                (proj / "no" / "such").string() + "/ is not exists.\n");
   EXPECT_FALSE(fs::exists(proj / "no"));
   EXPECT_FALSE(WorkFoldersLeft());
+
+  if (geteuid() != 0) {  // the superuser writes anywhere
+    fs::create_directories(proj / "locked");
+    fs::permissions(proj / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    WriteProject("ImagePath=image\r\nExeName=locked/Setup\r\n");
+    r = Build("project");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("cannot be written."), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(proj / "locked"));
+  }
+}
+
+TEST_F(BuildTest, AFailedWriteToStandardOutputEndsTheRun) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteProject("ImagePath=image\r\n");
+  const std::string cmd = "cd " + Quote(proj) + " && TMPDIR=" + Quote(tmp) + " FAKE_PACK_DIR=" + Quote(fake) + " " +
+                          Quote(util / "build") + " project >/dev/full 2>/dev/null";
+  int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+  EXPECT_FALSE(WorkFoldersLeft());
 }
 
 TEST_F(BuildTest, OutputInsideTheImageIsNeverPackedIntoItself) {
@@ -420,6 +443,39 @@ TEST_F(BuildTest, ReadOnlyInstallerIniIsCopiedWritable) {
   Result r = Build("project");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(Added(1), "[Config]\r\nUninstall=1\r\n\r\n[FileInfo]\r\nd.txt=4\r\n\r\n");
+  EXPECT_EQ(std::stoi(ReadFile(fake / "1.mode")) & 0200, 0200);  // the packed work copy is writable
+}
+
+TEST_F(BuildTest, OnATerminalTheTitleIsSetAndEachFileKeepsOneLine) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "c.txt", std::string(9000, 'c'));
+  WriteProject("ImagePath=image\r\n");
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(proj.c_str()) != 0) _exit(126);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    setenv("FAKE_PACK_DIR", fake.c_str(), 1);
+    setenv("FAKE_PACK_BLOCK", "4096", 1);
+    execl((util / "build").c_str(), "build", "project", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  close(master);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+  EXPECT_EQ(out.rfind("\033]0;Vaskel Installer 1.61 build utility\007\r\n", 0), 0u) << out;
+  const std::string up = "\033[A\r";
+  EXPECT_NE(out.find(Adding("c.txt", "46%") + "\r\n" + up + Adding("c.txt", "91%") + "\r\n" + up + Adding("c.txt") +
+                     "\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(up + "  Adding Vask.ini"), std::string::npos);  // a new file starts a new line
 }
 
 // The real library and stub: the output program gives back every file.
@@ -496,6 +552,22 @@ TEST_F(RealBuildTest, OutputProgramExtractsEveryFileByteForByte) {
   EXPECT_NE(b.err.find("CRC-32"), std::string::npos) << b.err;
   EXPECT_FALSE(fs::exists(root / "bad"));
   EXPECT_EQ(RunProgram(proj / "Bad.exe", "--verify").code, 1);
+}
+
+TEST_F(RealBuildTest, AStoredNameThatClimbsOutExtractsNothing) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "a.txt", "alpha");
+  WriteFile(proj / "src" / "l.txt", "evil");
+  WriteProject("ImagePath=image\r\n", "Data\\..\\..\\x=src/l.txt\r\n");
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  fs::create_directories(root / "deep" / "inside");
+  Result t = RunProgram(proj / "Setup.exe", "--target " + Quote(root / "deep" / "inside" / "out"));
+  EXPECT_EQ(t.code, 1);
+  EXPECT_NE(t.err.find("unsafe file name: Data\\..\\..\\x"), std::string::npos) << t.err;
+  EXPECT_FALSE(fs::exists(root / "deep" / "inside" / "out"));
+  EXPECT_FALSE(fs::exists(root / "deep" / "x"));
+  EXPECT_EQ(RunProgram(proj / "Setup.exe", "--verify").code, 1);
 }
 
 }  // namespace

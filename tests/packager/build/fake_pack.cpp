@@ -51,7 +51,10 @@ FAKE_EXPORT int32_t AddFile(const char* fileName, const char* storedName, PackCa
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return 0;
   std::string data((std::istreambuf_iterator<char>(in)), {});
-  std::ofstream(Env("FAKE_PACK_DIR") + "/" + std::to_string(++g_count) + ".dat", std::ios::binary) << data;
+  const std::string base = Env("FAKE_PACK_DIR") + "/" + std::to_string(++g_count);
+  std::ofstream(base + ".dat", std::ios::binary) << data;
+  struct stat st {};
+  if (::stat(fileName, &st) == 0) std::ofstream(base + ".mode") << (st.st_mode & 07777);
   const int32_t size = static_cast<int32_t>(data.size());
   const int32_t block = std::atoi(Env("FAKE_PACK_BLOCK", "4096").c_str());
   int32_t done = 0;
