@@ -597,7 +597,7 @@ void registerJetFunctions(sqlite3* db) {
         {"iif", 3, iifFn, true},
         {"nz", 1, nzFn, true},
         {"nz", 2, nzFn, true},
-        {"isnull", 1, isNullFn, true},
+        {"jet_isnull", 1, isNullFn, true},
         {"len", 1, lenFn, true},
         {"jet_left", 2, leftFn, true},
         {"jet_right", 2, rightFn, true},

@@ -200,8 +200,8 @@ Translated translate(const QString& jetSql) {
             t.text = QStringLiteral("%");
         } else if (isWord(t, "DISTINCTROW")) {
             t.text = QStringLiteral("DISTINCT");
-        } else if (isWord(t, "LEFT") || isWord(t, "RIGHT")) {
-            // LEFT(text, n) is a function in Jet and a join keyword in SQLite.
+        } else if (isWord(t, "LEFT") || isWord(t, "RIGHT") || isWord(t, "ISNULL")) {
+            // LEFT(text, n) and IsNull(x) are functions in Jet and keywords in SQLite.
             const int j = nextSolid(toks, i);
             if (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u"(")
                 t.text = QStringLiteral("jet_") + t.text.toLower();
@@ -229,10 +229,11 @@ Translated translate(const QString& jetSql) {
                 throw Error(QStringLiteral("Syntax error in SELECT INTO statement."));
             result.intoTable = unbracket(toks[j].text);
             drop[i] = drop[j] = true;
-            // The blank before INTO goes with it.
-            if (i > 0 && toks[i - 1].kind == Tok::Space) drop[i - 1] = true;
         }
     }
+    // A dropped word takes the blank after it along.
+    for (int i = 0; i + 1 < n; ++i)
+        if (drop[i] && toks[i].kind != Tok::Space && toks[i + 1].kind == Tok::Space) drop[i + 1] = true;
 
     QString out;
     out.reserve(jetSql.size() + 16);

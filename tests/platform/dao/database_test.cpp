@@ -1,0 +1,406 @@
+// Opening, statements, the Jet functions, transactions, the schema and the
+// file services of the database layer.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "daofixture.h"
+
+using dao::Database;
+using dao::Error;
+
+// ---- Opening --------------------------------------------------------------------
+
+TEST_F(DaoTest, OpenOfAMissingFileNamesItAndCreatesNothing) {
+    const QString missing = file(QStringLiteral("lipsa.mdb"));
+    try {
+        Database::open(missing);
+        FAIL() << "opened a missing file";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("lipsa.mdb"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_FALSE(QFile::exists(missing + QStringLiteral("-journal")));
+}
+
+TEST_F(DaoTest, OpenOfAFileThatIsNoDatabaseNamesItAndLeavesItAlone) {
+    struct Foreign {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Foreign files[] = {
+        {"text.mdb", QByteArray("Standard Jet DB\0 not an SQLite file at all", 42)},
+        {"empty.mdb", QByteArray()},
+        {"short.mdb", QByteArray("SQLite")},
+    };
+    for (const Foreign& f : files) {
+        writeFile(QString::fromLatin1(f.name), f.bytes);
+        try {
+            Database::open(file(QString::fromLatin1(f.name)));
+            ADD_FAILURE() << "opened " << f.name;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(f.name))) << e.what();
+        }
+        EXPECT_EQ(readFile(QString::fromLatin1(f.name)), f.bytes) << f.name;
+    }
+    // A folder in place of the file.
+    QDir(folder()).mkdir(QStringLiteral("dir.mdb"));
+    EXPECT_THROW(Database::open(file(QStringLiteral("dir.mdb"))), Error);
+}
+
+TEST_F(DaoTest, AnOpenDatabaseUsesARollbackJournalAndABusyTimeout) {
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 5000);
+    EXPECT_TRUE(db->isOpen());
+    db->close();
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TBVM")), Error);
+}
+
+// ---- Statements -----------------------------------------------------------------
+
+TEST_F(DaoTest, ExecuteReturnsTheRowsChanged) {
+    EXPECT_EQ(db->execute(QStringLiteral("UPDATE TAparate SET Stare_aparat = 3 WHERE Tip_aparat = 1")), 2);
+    EXPECT_EQ(db->execute(QStringLiteral("delete * from taparate where stare_aparat=3")), 2);
+    EXPECT_EQ(db->execute(QStringLiteral("INSERT INTO tScheduler (Data, Cod) VALUES (#3/15/2024#, 'A-100')")), 1);
+    EXPECT_EQ(db->execute(QStringLiteral("DELETE * FROM TScheduler")), 1);
+    EXPECT_EQ(count(QStringLiteral("taparate")), 1);
+}
+
+TEST_F(DaoTest, TextIsComparedWithoutRegardToCase) {
+    db->execute(QStringLiteral("INSERT INTO TBVM (Numar, Rezultat, Departament) VALUES "
+                               "('1', 'Admis', 'Ţesătorie'), ('2', 'admis', 'ţesătorie'), "
+                               "('3', 'ADMIS', 'ȚESĂTORIE'), ('4', 'Respins', 'Sculărie')"));
+    struct Case {
+        const char* sql;
+        int expected;
+    };
+    const Case cases[] = {
+        {"select count(*) from tbvm where rezultat='admis'", 3},
+        {"select count(*) from TBVM where Rezultat = 'Admis' and departament='ţesătorie'", 2},
+        {"select count(*) from tbvm where departament='ȚESĂTORIE'", 1},   // comma below: another letter
+        {"select count(*) from tbvm where rezultat like 'ADM*'", 3},
+        {"select count(*) from tbvm where departament like 'ţes*'", 2},
+        {"select count(*) from (select distinct rezultat from tbvm)", 2},
+        {"select count(*) from (select rezultat from tbvm group by rezultat)", 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(db->scalar(QString::fromUtf8(c.sql)).toInt(), c.expected) << c.sql;
+    // Sorting ignores case too: "admis" sorts with "Admis", before "Respins".
+    auto rs = db->openRecordset(QStringLiteral("select rezultat from tbvm order by rezultat, nr_crt"));
+    rs->moveLast();
+    EXPECT_EQ(rs->field(0).text(), QStringLiteral("Respins"));
+}
+
+TEST_F(DaoTest, TheJetFunctionsGiveTheEngineResults) {
+    struct Case {
+        const char* expr;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        // months clamp to the end of a shorter month
+        {"dateadd('m', 1, #1/31/2008#)", QDate(2008, 2, 29)},
+        {"dateadd('m', 1, #1/31/2009#)", QDate(2009, 2, 28)},
+        {"dateadd('m', 3, #1/31/2024#)", QDate(2024, 4, 30)},
+        {"dateadd('m', -1, #3/31/2024#)", QDate(2024, 2, 29)},
+        {"dateadd('M', 12, #2/29/2024#)", QDate(2025, 2, 28)},
+        {"dateadd('yyyy', 1, #2/29/2024#)", QDate(2025, 2, 28)},
+        {"dateadd('d', 1, #12/31/2024#)", QDate(2025, 1, 1)},
+        {"dateadd('m', 6 * 2, '2023-08-31')", QDate(2024, 8, 31)},
+        {"dateadd('h', 2, #1/1/2024 23:00:00#)", QDateTime(QDate(2024, 1, 2), QTime(1, 0))},
+        {"dateadd('m', 1, NULL)", QVariant()},
+        {"year(#3/15/2024#) * 10000 + month(#3/15/2024#) * 100 + day(#3/15/2024#)", 20240315},
+        {"year(NULL)", QVariant()},
+        {"Date()", QDate(2024, 3, 15)},
+        {"now()", QDateTime(QDate(2024, 3, 15), QTime(10, 30))},
+        {"datediff('m', #1/31/2024#, #3/1/2024#)", 2},
+        {"dateserial(2024, 13, 1)", QDate(2025, 1, 1)},
+        {"weekday(#3/15/2024#)", 6},
+        {"iif(1 > 2, 'da', 'nu')", QStringLiteral("nu")},
+        {"nz(NULL, 'gol') & nz('x')", QStringLiteral("golx")},
+        {"isnull(NULL)", -1},
+        {"'ab' & 'cd'", QStringLiteral("abcd")},
+        {"7 mod 3", 1},
+        {"7 / 2", 3.5},
+        {"round(2.5) + round(3.5)", 6},
+        {"clng('2,5')", 2},
+        {"len('ţară') * 10 + len(left('abc', 2))", 42},
+        {"ucase('ţară') & mid('abcdef', 2, 3) & right('xyz', 1)", QStringLiteral("ŢARĂbcdz")},
+        {"'Ab1' like 'a?#'", 1},
+        {"'abc' like 'a[!b]c'", 0},
+        {"'abc' like 'a[a-c]c'", 1},
+        {"'a%b' like 'a*'", 1},
+        {"format(#3/5/2024#, 'dd.mm.yyyy')", QStringLiteral("05.03.2024")},
+        {"format(1234.5, '0.00')", QStringLiteral("1234,50")},
+        {"True + False", -1},
+    };
+    for (const Case& c : cases) {
+        const QVariant got = db->scalar(QStringLiteral("SELECT ") + QString::fromUtf8(c.expr));
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(got.toDouble(), c.expected.toDouble()) << c.expr;
+        else
+            EXPECT_EQ(got, c.expected) << c.expr << " gave " << got.toString().toStdString();
+    }
+}
+
+TEST_F(DaoTest, ColumnDatesFeedTheDateFunctions) {
+    // The planner's and the plan's forms: dateadd over a column and a join.
+    const QString sql = QStringLiteral(
+        "select count(*) from taparate inner join [TInterval verificare] on "
+        "TAparate.Interval_verificare_etalonare = [TInterval verificare].Interval_verificare_etalonare "
+        "where dateadd('m',[tinterval verificare].[numar luni],ultima_verificare) >= #1/1/2024# "
+        "and dateadd('m',[tinterval verificare].[numar luni],ultima_verificare) <= #12/31/2024#");
+    EXPECT_EQ(db->scalar(sql).toInt(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from taparate where urmatoarea_verificare = #2/29/2024#"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from taparate where year(ultima_verificare)=2023"))
+                  .toInt(),
+              2);
+}
+
+TEST_F(DaoTest, AnApostropheSurvivesEveryPathThatTakesUserText) {
+    const QString name = QStringLiteral("O'Brien's ţară");
+    // bound parameters
+    db->execute(QStringLiteral("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES (?, ?)"), {name, QStringLiteral("9")});
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Poz_Lista FROM TTipuri WHERE Denumire = ?"), {name}).toString(),
+              QStringLiteral("9"));
+    // the one quoting routine
+    db->execute(QStringLiteral("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES (") + dao::quote(name) +
+                QStringLiteral(", '10')"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(name)).toInt(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire like ") +
+                         dao::quote(QStringLiteral("o'brien*")))
+                  .toInt(),
+              2);
+    // a value that tries to end the statement stays a value
+    const QString hostile = QStringLiteral("x'; DELETE * FROM TTipuri; --");
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(hostile)).toInt(),
+              0);
+    EXPECT_EQ(count(QStringLiteral("TTipuri")), 4);
+    // a table recordset: addNew/update, then findFirst both ways
+    auto rs = db->openRecordset(QStringLiteral("TTipuri"));
+    rs->addNew();
+    rs->setValue(QStringLiteral("denumire"), name);
+    rs->setValue(QStringLiteral("Poz_Lista"), QStringLiteral("11"));
+    rs->update();
+    EXPECT_TRUE(rs->findFirst(QStringLiteral("Denumire"), QStringLiteral("o'BRIEN'S ŢARĂ")));
+    EXPECT_EQ(rs->field(QStringLiteral("Poz_Lista")).text(), QStringLiteral("9"));
+    EXPECT_TRUE(rs->findFirst([&](const dao::Recordset& r) {
+        return r.field(2).text() == QStringLiteral("11") && r.field(1).text() == name;
+    }));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TTipuri WHERE Denumire = ?"), {name}).toInt(), 3);
+}
+
+TEST_F(DaoTest, OneStatementPerCallAndEveryParameterBound) {
+    EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TBVM; DELETE * FROM TTipuri")), Error);
+    EXPECT_EQ(count(QStringLiteral("TTipuri")), 2);
+    EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TTipuri WHERE Denumire = ?")), Error);
+    EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TTipuri WHERE Denumire = ?"), {1, 2}), Error);
+    EXPECT_EQ(count(QStringLiteral("TTipuri")), 2);
+    // A date bound as a parameter is stored as ISO text and compares with literals.
+    db->execute(QStringLiteral("INSERT INTO tScheduler (Data, Cod, Expira) VALUES (?, ?, ?)"),
+                {QDate(2024, 3, 15), QStringLiteral("A-100"), QDateTime(QDate(2024, 4, 1), QTime(0, 0))});
+    EXPECT_EQ(db->scalar(QStringLiteral("select Data || '|' || Expira from tscheduler where data = #3/15/2024#"))
+                  .toString(),
+              QStringLiteral("2024-03-15|2024-04-01"));
+}
+
+TEST_F(DaoTest, AFailedStatementReportsTheEngineAndChangesNothing) {
+    struct Case {
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"INSERT INTO TTipuri (Nope) VALUES (1)", "Nope"},
+        {"select * from TNimic", "no such table"},
+        // the second row breaks the key: the first is not kept either
+        {"INSERT INTO TTipuri (Tip_aparat, Denumire) VALUES (10, 'a'), (10, 'b')", "UNIQUE"},
+        {"UPDATE TTipuri SET Denumire = 'x' WHERE dateadd('m', 1, 'nu e data') > 0", "mismatch"},
+    };
+    for (const Case& c : cases) {
+        try {
+            db->execute(QString::fromUtf8(c.sql));
+            ADD_FAILURE() << "ran: " << c.sql;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message), Qt::CaseInsensitive)) << e.what();
+        }
+    }
+    auto rs = db->openRecordset(QStringLiteral("select Denumire from TTipuri order by Tip_aparat"));
+    EXPECT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(rs->field(0).text(), QStringLiteral("Manometru"));
+}
+
+// ---- Transactions --------------------------------------------------------------
+
+TEST_F(DaoTest, ATransactionKeepsAllOrNothing) {
+    try {
+        dao::Transaction tx = db->begin();
+        db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('1')"));
+        db->execute(QStringLiteral("UPDATE TAparate SET Certificat = '1'"));   // no such column
+        tx.commit();
+        FAIL() << "the failing statement ran";
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(count(QStringLiteral("TBVM")), 0);
+
+    {
+        dao::Transaction tx = db->begin();
+        db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('2')"));
+        {
+            dao::Transaction inner = db->begin();
+            db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('3')"));
+            // not committed: only the inner part goes
+        }
+        {
+            dao::Transaction inner = db->begin();
+            db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('4')"));
+            inner.commit();
+        }
+        tx.commit();
+    }
+    auto rs = db->openRecordset(QStringLiteral("select Numar from TBVM order by Numar"));
+    ASSERT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(rs->field(0).text(), QStringLiteral("2"));
+    rs->moveNext();
+    EXPECT_EQ(rs->field(0).text(), QStringLiteral("4"));
+
+    // Committed work survives a reopen; a transaction left open does not.
+    {
+        dao::Transaction tx = db->begin();
+        db->execute(QStringLiteral("DELETE * FROM TBVM"));
+        db->close();
+    }
+    reopen();
+    EXPECT_EQ(count(QStringLiteral("TBVM")), 2);
+}
+
+// ---- SELECT ... INTO -----------------------------------------------------------
+
+TEST_F(DaoTest, SelectIntoMakesAWorkTableWithTheSourceTypes) {
+    const QString sql = QStringLiteral(
+        "select nr_crt as nr,cod_intern as serie,tip_aparat as aparat, "
+        "ultima_verificare as verificat, [tinterval verificare].[numar luni] as interval into prgAnual"
+        " from (taparate inner join [TInterval verificare] ON "
+        "TAparate.Interval_verificare_etalonare = [TInterval verificare].Interval_verificare_etalonare) "
+        "where stare_aparat=1");
+    EXPECT_EQ(db->execute(sql), 2);
+    EXPECT_TRUE(db->tableExists(QStringLiteral("PRGANUAL")));
+    EXPECT_EQ(db->fieldNames(QStringLiteral("prganual")),
+              (QStringList{"nr", "serie", "aparat", "verificat", "interval"}));
+    auto rs = db->openRecordset(QStringLiteral("prgAnual"));
+    EXPECT_EQ(rs->field(QStringLiteral("verificat")).value(), QVariant(QDate(2023, 1, 31)));
+    EXPECT_EQ(rs->field(QStringLiteral("serie")).size(), 50);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from prganual where serie = 'a-100'")).toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from prganual where month(dateadd('m',interval*1,verificat))=1"
+                                        " and year(dateadd('m',interval*1,verificat))=2024"))
+                  .toInt(),
+              1);
+
+    // Made again while it exists: refused, the table stays as it was.
+    EXPECT_THROW(db->execute(sql), Error);
+    EXPECT_EQ(count(QStringLiteral("prgAnual")), 2);
+    db->execute(QStringLiteral("DROP TABLE prgAnual;"));
+    // A failing SELECT ... INTO leaves no table behind.
+    EXPECT_THROW(db->execute(QStringLiteral("select nimic into TFin from taparate")), Error);
+    EXPECT_FALSE(db->tableExists(QStringLiteral("TFin")));
+}
+
+// ---- Schema and stored queries -------------------------------------------------
+
+TEST_F(DaoTest, TablesAndFieldsAreFoundInAnyLetterCase) {
+    EXPECT_TRUE(db->tableExists(QStringLiteral("tscheduler")));
+    EXPECT_TRUE(db->tableExists(QStringLiteral("[Tinterval Verificare]")));
+    EXPECT_FALSE(db->tableExists(QStringLiteral("TFin")));
+    EXPECT_FALSE(db->tableExists(QStringLiteral("x' OR '1'='1")));
+    EXPECT_EQ(db->tableNames(), (QStringList{"TAparate", "TBVM", "TInterval verificare", "tScheduler", "TTipuri"}));
+    EXPECT_EQ(db->fieldNames(QStringLiteral("[tinterval verificare]")),
+              (QStringList{"Interval_verificare_etalonare", "Denumire", "Numar luni"}));
+    EXPECT_TRUE(db->fieldExists(QStringLiteral("TAPARATE"), QStringLiteral("cod_intern")));
+    EXPECT_FALSE(db->fieldExists(QStringLiteral("TAparate"), QStringLiteral("Nimic")));
+    EXPECT_FALSE(db->fieldExists(QStringLiteral("TNimic"), QStringLiteral("Nr_crt")));
+    EXPECT_THROW(db->fieldNames(QStringLiteral("TNimic")), Error);
+}
+
+TEST_F(DaoTest, AStoredQueryEndsInSemicolonCrLfAndTakesAppendedClauses) {
+    const QString stored = db->queryDef(QStringLiteral("query3")).sql();
+    ASSERT_TRUE(stored.endsWith(QStringLiteral(";\r\n")));
+    EXPECT_EQ(db->queryDefNames(), QStringList{QStringLiteral("Query3")});
+
+    // The register's sort and filter clauses after dropping ";" CR LF.
+    const QString base = stored.left(stored.size() - 3);
+    auto sorted = db->openRecordset(base + QStringLiteral(" order by [tta].denumire, [Cod_intern] desc"));
+    ASSERT_EQ(sorted->recordCount(), 3);
+    EXPECT_EQ(sorted->field(QStringLiteral("Serie")).text(), QStringLiteral("C-300"));
+    auto filtered = db->openRecordset(
+        base + QStringLiteral(" WHERE TAparate.Urmatoarea_verificare BETWEEN #2/1/2024# AND #2/29/2024#"
+                              " AND TAparate.Tip_aparat = 2 ORDER By TAparate.Nr_crt"));
+    ASSERT_EQ(filtered->recordCount(), 1);
+    EXPECT_EQ(filtered->field(QStringLiteral("aparat")).text(), QStringLiteral("Termometru"));
+
+    // The query by its name, as a recordset; read only.
+    auto byName = db->openRecordset(QStringLiteral("Query3"));
+    EXPECT_EQ(byName->recordCount(), 3);
+    EXPECT_EQ(byName->fieldNames(), (QStringList{"Nr", "Aparat", "Serie", "Interval", "Verificat"}));
+    EXPECT_FALSE(byName->updatable());
+    EXPECT_THROW(byName->addNew(), Error);
+
+    EXPECT_THROW(db->queryDef(QStringLiteral("Query9")), Error);
+}
+
+// ---- File services ---------------------------------------------------------------
+
+TEST_F(DaoTest, IntegrityCheckFindsASoundFileSound) {
+    QString message;
+    EXPECT_TRUE(db->integrityCheck(&message));
+    EXPECT_EQ(message, QStringLiteral("ok"));
+}
+
+TEST_F(DaoTest, IntegrityCheckFindsADamagedFile) {
+    // Many rows over many pages, then one page in the middle overwritten.
+    db->execute(QStringLiteral("CREATE TABLE Mare (Id INTEGER PRIMARY KEY, Text TEXT COLLATE NOCASE)"));
+    db->execute(QStringLiteral("CREATE INDEX MareText ON Mare (Text)"));
+    {
+        dao::Transaction tx = db->begin();
+        for (int i = 0; i < 3000; ++i)
+            db->execute(QStringLiteral("INSERT INTO Mare (Text) VALUES (?)"), {QStringLiteral("rand %1").arg(i)});
+        tx.commit();
+    }
+    db->close();
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    ASSERT_GT(size, 40000);
+    f.seek(size / 2 / 4096 * 4096);
+    f.write(QByteArray(4096, '\x5a'));
+    f.close();
+    reopen();
+    QString message;
+    EXPECT_FALSE(db->integrityCheck(&message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_NE(message, QStringLiteral("ok"));
+}
+
+TEST_F(DaoTest, CompactWritesASoundCopyIntoANewFileOnly) {
+    db->execute(QStringLiteral("DELETE * FROM TAparate WHERE Nr_crt = 3"));
+    const QString copy = file(QStringLiteral("ntarv7.mdb"));
+    db->compactInto(copy);
+    ASSERT_TRUE(QFile::exists(copy));
+    auto compacted = Database::open(copy);
+    QString message;
+    EXPECT_TRUE(compacted->integrityCheck(&message)) << message.toStdString();
+    EXPECT_EQ(compacted->scalar(QStringLiteral("select count(*) from taparate")).toInt(), 2);
+    EXPECT_EQ(compacted->queryDef(QStringLiteral("Query3")).sql(), db->queryDef(QStringLiteral("Query3")).sql());
+    // The AutoNumber goes on from where it was, also in the copy.
+    compacted->execute(QStringLiteral("INSERT INTO TAparate (Cod_intern) VALUES ('D-400')"));
+    EXPECT_EQ(compacted->lastInsertId(), 4);
+    compacted.reset();
+
+    // Never over an existing file.
+    writeFile(QStringLiteral("ocupat.mdb"), QByteArray("keep me"));
+    EXPECT_THROW(db->compactInto(file(QStringLiteral("ocupat.mdb"))), Error);
+    EXPECT_EQ(readFile(QStringLiteral("ocupat.mdb")), QByteArray("keep me"));
+    // Into a folder that does not exist: refused, nothing left behind.
+    const QString nowhere = file(QStringLiteral("lipsa/ntarv7.mdb"));
+    EXPECT_THROW(db->compactInto(nowhere), Error);
+    EXPECT_FALSE(QFile::exists(nowhere));
+}

@@ -1,0 +1,98 @@
+// The Jet statements the program writes, as SQLite receives them.
+#include <gtest/gtest.h>
+
+#include "platform/dao/dao.h"
+
+namespace {
+
+struct Case {
+    const char* jet;
+    const char* sqlite;
+};
+
+}  // namespace
+
+TEST(JetTranslation, EachJetFormBecomesItsSQLiteForm) {
+    const Case cases[] = {
+        // date literals, in month/day/year order, with and without a time
+        {"select * from tscheduler where data = #3/15/2024#", "select * from tscheduler where data = '2024-03-15'"},
+        {"WHERE TAparate.Urmatoarea_verificare BETWEEN #12/1/2005# AND #12/31/2005#",
+         "WHERE TAparate.Urmatoarea_verificare BETWEEN '2005-12-01' AND '2005-12-31'"},
+        {"x = #1/1/2008 14:05:09#", "x = '2008-01-01 14:05:09'"},
+        {"x = #1/1/2008 2:05 PM#", "x = '2008-01-01 14:05:00'"},
+        {"x = #1/1/2008 0:00:00#", "x = '2008-01-01'"},
+        {"x = #2024-03-15#", "x = '2024-03-15'"},
+        // a first number that cannot be a month is the day, as the engine read it
+        {"x = #15/03/2024#", "x = '2024-03-15'"},
+        {"x=#2/29/24#", "x='2024-02-29'"},
+        // DELETE * and DELETE table.*
+        {"DELETE * FROM TScheduler", "DELETE FROM TScheduler"},
+        {"delete tScheduler.* from tScheduler where cod='A'", "delete from tScheduler where cod='A'"},
+        // & concatenates, True/False, Mod, real division, DISTINCTROW, TOP
+        {"select denumire & '#' & poz_lista from ttipuri", "select denumire || '#' || poz_lista from ttipuri"},
+        {"where a = True or b = false", "where a = -1 or b = 0"},
+        {"select 7 Mod 3, 7 / 2, 7 \\ 2", "select 7 % 3, 7 *1.0/ 2, 7 / 2"},
+        {"SELECT DISTINCTROW a FROM t", "SELECT DISTINCT a FROM t"},
+        {"SELECT TOP 5 a FROM t ORDER BY a;\r\n", "SELECT a FROM t ORDER BY a LIMIT 5;\r\n"},
+        // LEFT() and RIGHT() are functions, LEFT JOIN stays a join
+        {"select left(a, 2), Right (a,1) from t left join u on t.x = u.x",
+         "select jet_left(a, 2), jet_right (a,1) from t left join u on t.x = u.x"},
+        // names in brackets and any letter case pass unchanged
+        {"select [tinterval verificare].[numar luni] from [TInterval verificare]",
+         "select [tinterval verificare].[numar luni] from [TInterval verificare]"},
+        // double quotes are strings in Jet
+        {"where a = \"O'Brien\"", "where a = 'O''Brien'"},
+        // nothing inside a string is touched
+        {"where a = 'DELETE * FROM x #1/1/2000# & True Mod 2/3'",
+         "where a = 'DELETE * FROM x #1/1/2000# & True Mod 2/3'"},
+        {"where a = 'O''Brien & Co' and b = ?", "where a = 'O''Brien & Co' and b = ?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dao::translateJet(QString::fromUtf8(c.jet)).toStdString(), c.sqlite) << c.jet;
+}
+
+TEST(JetTranslation, SelectIntoBecomesCreateTableAs) {
+    EXPECT_EQ(dao::translateJet(QStringLiteral("select nr_crt as nr, cod_intern as serie into prgAnual from "
+                                               "(taparate inner join [TInterval verificare] ON a = b) where x=1"))
+                  .toStdString(),
+              "CREATE TABLE [prgAnual] AS select nr_crt as nr, cod_intern as serie from "
+              "(taparate inner join [TInterval verificare] ON a = b) where x=1");
+    // INTO inside a subquery or an INSERT is no SELECT ... INTO
+    EXPECT_EQ(dao::translateJet(QStringLiteral("INSERT INTO t (a) SELECT a FROM u")).toStdString(),
+              "INSERT INTO t (a) SELECT a FROM u");
+}
+
+TEST(JetTranslation, MalformedLiteralsAreRefusedWithTheirText) {
+    const char* bad[] = {
+        "select * from t where d = ##",             // a date the program could not write
+        "select * from t where d = #13/13/2024#",   // no such day either way
+        "select * from t where d = #2/30/2024#",
+        "select * from t where d = #3/15/2024",     // unterminated
+        "select * from t where a = 'abc",
+        "select * from [t where a = 1",
+    };
+    for (const char* sql : bad) {
+        try {
+            dao::translateJet(QString::fromUtf8(sql));
+            ADD_FAILURE() << "accepted: " << sql;
+        } catch (const dao::Error& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+    try {
+        dao::translateJet(QStringLiteral("select * from t where d = ##"));
+    } catch (const dao::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'##'"))) << e.what();
+    }
+}
+
+TEST(Quoting, QuoteDoublesEveryApostrophe) {
+    EXPECT_EQ(dao::quote(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+    EXPECT_EQ(dao::quote(QStringLiteral("''")), QStringLiteral("''''''"));
+    EXPECT_EQ(dao::quote(QString()), QStringLiteral("''"));
+    EXPECT_EQ(dao::dateLiteral(QDate(2007, 3, 5)), QStringLiteral("#3/5/2007#"));
+    EXPECT_EQ(dao::dateLiteral(QDate()), QString());
+    EXPECT_EQ(dao::bracket(QStringLiteral("TInterval verificare")), QStringLiteral("[TInterval verificare]"));
+    EXPECT_THROW(dao::bracket(QStringLiteral("x] ; DROP TABLE t; --")), dao::Error);
+    EXPECT_THROW(dao::bracket(QString()), dao::Error);
+}
