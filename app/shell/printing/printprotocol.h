@@ -1,0 +1,19 @@
+#pragma once
+// The small routines every printout shares around its drawing.
+#include "platform/printer/printer.h"
+
+// Sets the current position of the surface (the printer): x, then y, in
+// millimetres.
+void SetPrintPos(float x, float y, PrinterObject& obj);
+
+namespace Module4 {
+// Makes the printer chosen in frmPrinter (NumeImprimanta, at IndexImprimanta)
+// the program's current printer. False, after a message, when that printer
+// is no longer listed.
+bool SelectareImprimanta();
+// Makes the printer that was current when frmPrinter opened the current
+// printer again, found by its name (IndexImprimantaImplicita may point at
+// another printer once the list has changed); the default printer when that
+// name is no longer listed.
+void RestaurareImprimanta();
+}  // namespace Module4

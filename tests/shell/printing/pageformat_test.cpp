@@ -1,0 +1,131 @@
+// Page formats: format.cfg and the dialog that loads and saves them.
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "platform/runtime/ansi.h"
+#include "printfixture.h"
+#include "shell/printing/pageformat.h"
+
+namespace {
+
+QByteArray blankRecord() { return QByteArray(360, ' ') + QByteArray(1, '\0'); }
+
+class PageFormatTest : public PrintingTest {};
+
+TEST_F(PageFormatTest, WithoutFormatCfgTenBlankFormatsAreWrittenAndFormatOneIsLoaded) {
+    NumeUnitate = QStringLiteral("Uzina de Apa");
+    AsezarePagina = 2;
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Setare format pagina"));
+        ASSERT_EQ(d.List1->count(), 10);
+        EXPECT_EQ(d.List1->item(9)->text(), QStringLiteral("Format 10"));
+        EXPECT_EQ(d.List1->currentRow(), 0);
+        EXPECT_EQ(d.Text2->text(), QStringLiteral("Format 1"));
+        EXPECT_EQ(d.Text1[0]->text(), QStringLiteral("Uzina de Apa"));
+        EXPECT_FALSE(d.Text1[0]->isEnabled());
+        EXPECT_TRUE(d.Option1[0]->isChecked());
+        EXPECT_EQ(d.AsezareAleasa(), 0);
+        d.Iesire->trigger();
+    });
+    frmAntet::Show();
+    const QByteArray bytes = readFile(QStringLiteral("format.cfg"));
+    ASSERT_EQ(bytes.size(), 3610);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(bytes.mid(361 * k, 361), blankRecord()) << "record " << k + 1;
+    EXPECT_EQ(AntetTiparire[1], QString(60, QLatin1Char(' ')));
+    EXPECT_EQ(NoteSubsol[2], QString(60, QLatin1Char(' ')));
+    EXPECT_EQ(AsezarePagina, 0);
+}
+
+TEST_F(PageFormatTest, AFileOfTheWrongSizeIsSetAsideBeforeTheBlankFormatsAreWritten) {
+    const QByteArray damaged = QByteArray(3611, 'x');
+    writeFile(QStringLiteral("format.cfg"), damaged);
+    ASSERT_TRUE(CitireFormate());
+    EXPECT_EQ(readFile(QStringLiteral("format.cfg.bad")), damaged);
+    const QByteArray bytes = readFile(QStringLiteral("format.cfg"));
+    ASSERT_EQ(bytes.size(), 3610);
+    EXPECT_EQ(bytes.mid(361 * 4, 361), blankRecord());
+    EXPECT_EQ(FormatePagina[3].Antet[2], QString(60, QLatin1Char(' ')));
+}
+
+TEST_F(PageFormatTest, SavingStoresTheBoxesIntoTheSelectedFormatAndLoadsIt) {
+    NumeUnitate = QStringLiteral("Organizatia");
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        d.List1->setCurrentRow(2);  // a single click on "Format 3": selected, not loaded
+        EXPECT_EQ(d.Text2->text(), QStringLiteral("Format 1"));
+        d.Text1[1]->setText(QStringLiteral("Laborator AB"));
+        d.Text1[2]->setText(QStringLiteral("Şef laborator: Ţăran"));
+        d.Text1[4]->setText(QString(70, QLatin1Char('L')));  // the box keeps 60
+        d.Text1[5]->setText(QStringLiteral("Nota 1"));
+        d.Text1[6]->setText(QStringLiteral("Nota 2"));
+        d.Option1[1]->click();
+        EXPECT_EQ(AsezarePagina, 0) << "choosing a layout changes nothing before the save";
+        d.Salvare->trigger();
+        EXPECT_EQ(d.Text2->text(), QStringLiteral("Format 3"));
+        EXPECT_EQ(d.List1->currentRow(), 2);
+        d.Iesire->trigger();
+    });
+    frmAntet::Show();
+
+    const QByteArray bytes = readFile(QStringLiteral("format.cfg"));
+    ASSERT_EQ(bytes.size(), 3610);
+    EXPECT_EQ(bytes.left(361), blankRecord()) << "format 1 unchanged";
+    const QByteArray r = bytes.mid(2 * 361, 361);
+    EXPECT_EQ(r.mid(0, 60), QByteArray("Laborator AB") + QByteArray(48, ' '));
+    EXPECT_EQ(r.mid(60, 60), Ansi::encode(QStringLiteral("Şef laborator: Ţăran")) + QByteArray(40, ' '));
+    EXPECT_EQ(static_cast<uint8_t>(r.at(60)), 0xAA) << "Ş in Windows-1250";
+    EXPECT_EQ(r.mid(120, 60), QByteArray(60, ' '));
+    EXPECT_EQ(r.mid(180, 60), QByteArray(60, 'L'));
+    EXPECT_EQ(r.mid(240, 60), QByteArray("Nota 1") + QByteArray(54, ' '));
+    EXPECT_EQ(r.mid(300, 60), QByteArray("Nota 2") + QByteArray(54, ' '));
+    EXPECT_EQ(r.at(360), 1);
+    EXPECT_FALSE(bytes.contains("Organizatia")) << "the organisation's name is never stored";
+
+    EXPECT_EQ(AntetTiparire[1], QStringLiteral("Laborator AB") + QString(48, QLatin1Char(' ')));
+    EXPECT_EQ(NoteSubsol[1], QStringLiteral("Nota 1") + QString(54, QLatin1Char(' ')));
+    EXPECT_EQ(AsezarePagina, 1);
+}
+
+TEST_F(PageFormatTest, OnlyLoadingChangesWhatThePrintoutReads) {
+    FormatePagina.fill(FormatPagina::blank());
+    FormatePagina[0].Antet[1] = TextFormat(QStringLiteral("Antet unu"));
+    FormatePagina[1].Antet[1] = TextFormat(QStringLiteral("Antet doi"));
+    FormatePagina[1].Asezare = 2;
+    ASSERT_TRUE(SalvareFormate());
+
+    // Typed and a layout chosen, then closed without saving: format 1 stays.
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        d.Text1[1]->setText(QStringLiteral("nesalvat"));
+        d.Option1[1]->click();
+        d.Iesire->trigger();
+    });
+    frmAntet::Show();
+    EXPECT_EQ(AntetTiparire[1].trimmed(), QStringLiteral("Antet unu"));
+    EXPECT_EQ(AsezarePagina, 0);
+
+    PrintAnswers::loadFormat(2);
+    frmAntet::Show();
+    EXPECT_EQ(AntetTiparire[1].trimmed(), QStringLiteral("Antet doi"));
+    EXPECT_EQ(AsezarePagina, 2);
+    EXPECT_FALSE(readFile(QStringLiteral("format.cfg")).contains("nesalvat"));
+}
+
+TEST(PageFormatRecord, ALayoutByteOutOfRangeReadsAsPortrait) {
+    FormatPagina f = FormatPagina::blank();
+    f.Antet[3] = TextFormat(QStringLiteral("abc"));
+    f.Asezare = 2;
+    QByteArray record = CodificareFormat(f);
+    ASSERT_EQ(record.size(), 361);
+    EXPECT_EQ(DecodificareFormat(record).Antet[3], f.Antet[3]);
+    EXPECT_EQ(DecodificareFormat(record).Asezare, 2);
+    record[360] = 7;
+    EXPECT_EQ(DecodificareFormat(record).Asezare, 0);
+    record[5] = '\0';
+    EXPECT_EQ(DecodificareFormat(record).Antet[1], QString(60, QLatin1Char(' ')));
+}
+
+}  // namespace
