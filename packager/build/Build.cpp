@@ -201,8 +201,7 @@ off_t SizeOf(const std::string& Path) {
 
 void AppendCRC() {
   const off_t before = SizeOf(ExeFile);
-  qvCRC32::AppendCRC32(ExeFile);
-  if (before < 0 || SizeOf(ExeFile) != before + 4) Raise<EInOutError>("Cannot write file " + ExeFile);
+  if (!qvCRC32::AppendCRC32(ExeFile) || before < 0 || SizeOf(ExeFile) != before + 4) Raise<EInOutError>("Cannot write file " + ExeFile);
 }
 
 // The output program runs wherever it can be read.
