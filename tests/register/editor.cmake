@@ -1,1 +1,5 @@
-# Tests of this group are added here.
+# The record editor: saving, validation, deletion, documents.
+tarvex_add_test(test_register_editor
+  fakeregister.cpp
+  editor_test.cpp
+  LIBS tarvex_app)

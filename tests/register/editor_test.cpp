@@ -1,0 +1,257 @@
+// The record editor through its buttons: adding, modifying and deleting
+// instruments and lookup values, with the rows that result.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "editorfixture.h"
+#include "register/savedata.h"
+
+using namespace editor;
+
+namespace {
+const QString IntrebareAdaugare = QStringLiteral("Sunteti sigur ca doriti sa adaugati inregistrarea?");
+const QString IntrebareModificare = QStringLiteral("Sunteti sigur ca doriti sa modificati inregistrarea?");
+const QString IntrebareStergere = QStringLiteral("Sunteti sigur ca doriti sa stergeti inregistrarea?");
+}  // namespace
+
+TEST(ExtrageTest, SplitsTheTypeTextAtItsFirstHash) {
+    struct Caz {
+        const char* text;
+        const char* nume;
+        const char* pozitie;
+    };
+    const Caz cazuri[] = {
+        {"Manometru#2.1.1", "Manometru", "2.1.1"}, {"Manometru#", "Manometru", ""}, {"#2.1", "", "2.1"},
+        {"A#B#C", "A", "B#C"},                    {"Fara diez", "Fara diez", ""}, {"", "", ""},
+    };
+    for (const Caz& c : cazuri) {
+        EXPECT_EQ(ExtrageA(QString::fromLatin1(c.text)), QString::fromLatin1(c.nume)) << c.text;
+        EXPECT_EQ(ExtrageNTM(QString::fromLatin1(c.text)), QString::fromLatin1(c.pozitie)) << c.text;
+    }
+}
+
+TEST_F(EditorTest, AddingAnInstrumentStartsFromTheSelectedOneAndStoresAll31Columns) {
+    auto e = editor(QStringLiteral("&Aparate"), 0);
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("Adaugare inregistrare"));
+    EXPECT_EQ(e->lblDetalii()->text(), QStringLiteral("Numar curent: 2"));
+    EXPECT_EQ(reg->pane[0][1], QStringLiteral("2"));
+    for (int b : {1, 2, 3, 4, 5, 7, 8}) EXPECT_FALSE(e->butonVizibil(b)) << b;
+    for (int b : {9, 10}) EXPECT_TRUE(e->butonVizibil(b)) << b;
+    EXPECT_EQ(e->cboAparat(cTip)->currentText(), QStringLiteral("Manometru#2.1.1"));
+    EXPECT_EQ(e->cboAparat(cUltimaVerificare)->currentText(), QStringLiteral("15.01.2024"));
+    EXPECT_EQ(e->cboAparat(cObservatii)->currentText(), QStringLiteral("Aparat de exemplu"));
+
+    e->cboAparat(cSerie)->setEditText(QStringLiteral("O'Brien 7"));
+    boxes().expect(IntrebareAdaugare, vb::vbYes);
+    e->ButtonClick(9);
+
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    ASSERT_EQ(count(QStringLiteral("select count(*) from TAparate")), 2);
+    auto d = db();
+    auto vechi = d->openRecordset(QStringLiteral("select * from TAparate where Nr_crt = 1"));
+    auto nou = d->openRecordset(QStringLiteral("select * from TAparate where Cod_intern = ?"), {QStringLiteral("O'Brien 7")});
+    ASSERT_EQ(nou->recordCount(), 1);
+    EXPECT_EQ(nou->field(0).value().toLongLong(), 2);
+    for (int c = 1; c < 32; ++c) {
+        if (c == 2) continue;
+        EXPECT_EQ(nou->field(c).value(), vechi->field(c).value()) << vechi->field(c).name().toStdString();
+    }
+    EXPECT_EQ(TabelCurent, QStringLiteral("Query2"));
+    EXPECT_EQ(reg->key(), QStringLiteral("2"));
+    EXPECT_EQ(reg->updateCombo, 1);
+}
+
+TEST_F(EditorTest, AddingNeverOverwritesTheRowWhoseKeyThePaneShows) {
+    auto e = editor(QStringLiteral("&Departamente"), 0);
+    EXPECT_EQ(e->lblDetalii()->text(), QStringLiteral("Registru: Departamente"));
+    EXPECT_EQ(e->lblNumeTabel(0)->text(), QStringLiteral("Denumire"));
+    EXPECT_FALSE(e->txtEdit(0)->isHidden());
+    EXPECT_TRUE(e->txtEdit(1)->isHidden());
+    EXPECT_TRUE(e->txtEdit(0)->text().isEmpty());
+    IdInregistrareCurenta = 1;  // whatever the key cell holds
+    e->txtEdit(0)->setText(QStringLiteral("Mecanic'ul sef"));
+    boxes().expect(IntrebareAdaugare, vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_EQ(scalar(QStringLiteral("select Denumire from TDepartamente where Departament = 1")).toString(),
+              QStringLiteral("Productie"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TDepartamente where Denumire = ?"), {QStringLiteral("Mecanic'ul sef")}), 1);
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(reg->grid.value(reg->row).value(1), QStringLiteral("Mecanic'ul sef"));
+}
+
+TEST_F(EditorTest, AddingAnIntervalStoresItsMonths) {
+    auto e = editor(QStringLiteral("Inter&val verificare"), 0);
+    EXPECT_EQ(e->lblNumeTabel(0)->text(), QStringLiteral("Denumire"));
+    EXPECT_EQ(e->lblNumeTabel(1)->text(), QStringLiteral("Numar luni"));
+    EXPECT_FALSE(e->txtEdit(1)->isHidden());
+    e->txtEdit(0)->setText(QStringLiteral("6 luni"));
+    e->txtEdit(1)->setText(QStringLiteral("6"));
+    boxes().expect(IntrebareAdaugare, vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_EQ(scalar(QStringLiteral("select [Numar luni] from [TInterval verificare] where Denumire = '6 luni'")).toInt(), 6);
+}
+
+TEST_F(EditorTest, ModifySavesTheRecordTheEditorShowsEvenAfterTheRegisterReloadsInAnotherOrder) {
+    const qint64 k2 = copieAparat(QStringLiteral("A-2"));
+    const qint64 calitate = insert(QStringLiteral("insert into TDepartamente (Denumire) values ('Calitate')"));
+    reg->SelectBD(QStringLiteral("&Aparate"), 1);
+    reg->incarcareAparateOrdonate(QStringLiteral(" order by [Cod_intern]"));  // A-2 first
+    ModOperare = 1;
+    frmEdit e;
+    e.FormLoad();
+    ASSERT_EQ(IdInregistrareCurenta, k2);
+    for (int b = 1; b <= 10; ++b) EXPECT_TRUE(e.butonVizibil(b)) << b;
+
+    e.cboAparat(cDomeniu)->setEditText(QStringLiteral("0-25 bar"));
+    alege(e.cboAparat(cDepartament), QStringLiteral("Calitate"));
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    e.ButtonClick(9);
+    EXPECT_EQ(e.result(), 0) << "the editor stays open after a modify save";
+    EXPECT_EQ(reg->key(), QString::number(k2)) << "the register re-selects the saved record";
+
+    e.cboAparat(cDomeniu)->setEditText(QStringLiteral("0-40 bar"));
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    e.ButtonClick(9);
+    EXPECT_EQ(scalar(QStringLiteral("select Domeniu from TAparate where Nr_crt = ?"), {k2}).toString(), QStringLiteral("0-40 bar"));
+    EXPECT_EQ(scalar(QStringLiteral("select Departament from TAparate where Nr_crt = ?"), {k2}).toLongLong(), calitate);
+    EXPECT_EQ(scalar(QStringLiteral("select Domeniu from TAparate where Nr_crt = 1")).toString(), QStringLiteral("0-10 bar"));
+    EXPECT_EQ(scalar(QStringLiteral("select Departament from TAparate where Nr_crt = 1")).toLongLong(), 1);
+    EXPECT_EQ(reg->updateCombo, 2);
+}
+
+TEST_F(EditorTest, ModifyingARecordDeletedMeanwhileAddsItAnew) {
+    const qint64 k2 = copieAparat(QStringLiteral("A-2"));
+    auto e = editor(QStringLiteral("&Aparate"), 1, 2);
+    ASSERT_EQ(IdInregistrareCurenta, k2);
+    db()->execute(QStringLiteral("delete from TAparate where Nr_crt = ?"), {k2});
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate where Cod_intern = 'A-2' and Nr_crt > ?"), {k2}), 1);
+    EXPECT_GT(IdInregistrareCurenta, k2);
+}
+
+TEST_F(EditorTest, TypeListSelectsTheStoredTypeAmongTypesOfOneName) {
+    const qint64 t2 = insert(QStringLiteral("insert into TTipuri (Denumire, Poz_Lista) values ('Manometru', '9.9')"));
+    const qint64 t3 = insert(QStringLiteral("insert into TTipuri (Denumire, Poz_Lista) values ('Sonda d''aer', '3.1')"));
+    const qint64 k2 = copieAparat(QStringLiteral("A-2"));
+    db()->execute(QStringLiteral("update TAparate set Tip_aparat = ? where Nr_crt = ?"), {t2, k2});
+    auto e = editor(QStringLiteral("&Aparate"), 1, 2);
+    EXPECT_EQ(e->cboAparat(cTip)->count(), 3);
+    EXPECT_EQ(e->cboAparat(cTip)->currentText(), QStringLiteral("Manometru#9.9"));
+
+    alege(e->cboAparat(cTip), QStringLiteral("Sonda d'aer#3.1"));
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_EQ(scalar(QStringLiteral("select Tip_aparat from TAparate where Nr_crt = ?"), {k2}).toLongLong(), t3);
+}
+
+TEST_F(EditorTest, NoToTheQuestionChangesNothing) {
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    e->cboAparat(cDomeniu)->setEditText(QStringLiteral("schimbat"));
+    boxes().expect(IntrebareModificare, vb::vbNo);
+    e->ButtonClick(9);
+    EXPECT_EQ(scalar(QStringLiteral("select Domeniu from TAparate where Nr_crt = 1")).toString(), QStringLiteral("0-10 bar"));
+    EXPECT_EQ(e->cboAparat(cDomeniu)->currentText(), QStringLiteral("schimbat"));
+    EXPECT_EQ(reg->updateCombo, 0);
+}
+
+TEST_F(EditorTest, LookupModifyKeepsItsOwnNameAndRefusesAnotherRowsName) {
+    insert(QStringLiteral("insert into TDepartamente (Denumire) values ('Calitate')"));
+    auto e = editor(QStringLiteral("&Departamente"), 1);
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("Modificare inregistrare"));
+    EXPECT_EQ(e->txtEdit(0)->text(), QStringLiteral("Productie"));
+    for (int b : {1, 2, 3, 4}) EXPECT_TRUE(e->butonVizibil(b)) << b;
+    for (int b : {5, 7}) EXPECT_FALSE(e->butonVizibil(b)) << b;
+
+    e->txtEdit(0)->setText(QStringLiteral("Calitate"));
+    boxes().expect(QStringLiteral("Exista deja o inregistrare cu denumirea 'Calitate'!"));
+    e->ButtonClick(9);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TDepartamente where Denumire = 'Calitate'")), 1);
+
+    e->txtEdit(0)->setText(QStringLiteral("Productie"));
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    e->ButtonClick(9);
+
+    e->txtEdit(0)->setText(QStringLiteral("Productie 2"));
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_EQ(scalar(QStringLiteral("select Denumire from TDepartamente where Departament = 1")).toString(), QStringLiteral("Productie 2"));
+    EXPECT_EQ(e->result(), 0);
+}
+
+TEST_F(EditorTest, DeletingAnInstrumentRemovesOnlyItsRow) {
+    const qint64 k2 = copieAparat(QStringLiteral("A-2"));
+    db()->execute(QStringLiteral("insert into TBVM (Numar, cod_intern) values ('5', 'A-2')"));
+    db()->execute(QStringLiteral("insert into TBReparatii (Id_aparat, Defect) values (?, 'x')"), {k2});
+    auto e = editor(QStringLiteral("&Aparate"), 3, 2);
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("Stergere inregistrare"));
+    for (int k = 0; k < NumarCampuri; ++k) EXPECT_FALSE(e->cboAparat(k)->isEnabled()) << k;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(e->DTP(i)->isHidden()) << i;
+    EXPECT_EQ(e->cboAparat(cSerie)->currentText(), QStringLiteral("A-2"));
+
+    boxes().expect(IntrebareStergere, vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate where Nr_crt = ?"), {k2}), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TBVM")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TBReparatii")), 1);
+    EXPECT_EQ(reg->row, 1);
+    EXPECT_EQ(reg->grid.size(), 2);
+}
+
+TEST_F(EditorTest, ExitAfterAnUnsavedAddReloadsTheRegisterAndOtherModesLeaveIt) {
+    copieAparat(QStringLiteral("A-2"));
+    auto e = editor(QStringLiteral("&Aparate"), 0, 2);
+    EXPECT_EQ(reg->pane[0][1], QStringLiteral("3"));
+    const int inainte = reg->selectBDCalls;
+    e->reject();  // Esc
+    EXPECT_EQ(reg->selectBDCalls, inainte + 1);
+    EXPECT_EQ(reg->row, 2);
+    EXPECT_EQ(reg->pane[0][1], QStringLiteral("2")) << "the stored key is back in the key cell";
+
+    auto m = editor(QStringLiteral("&Aparate"), 1, 2);
+    const int dupa = reg->selectBDCalls;
+    m->ButtonClick(10);
+    EXPECT_EQ(reg->selectBDCalls, dupa);
+    EXPECT_EQ(m->result(), QDialog::Rejected);
+}
+
+TEST_F(EditorTest, ExitWithAFilterOnRunsTheFilterAgain) {
+    auto e = editor(QStringLiteral("&Aparate"), 0);
+    FiltruDataActiv = -1;
+    e->ButtonClick(10);
+    EXPECT_EQ(reg->refreshGeneral, 1);
+}
+
+TEST_F(EditorTest, NavigationMovesTheRegisterAndReloadsTheEditor) {
+    const qint64 k2 = copieAparat(QStringLiteral("A-2"));
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    e->ButtonClick(3);
+    EXPECT_EQ(IdInregistrareCurenta, k2);
+    EXPECT_EQ(e->cboAparat(cSerie)->currentText(), QStringLiteral("A-2"));
+    e->ButtonClick(3);  // on the last record it stays
+    EXPECT_EQ(IdInregistrareCurenta, k2);
+    e->ButtonClick(1);
+    EXPECT_EQ(IdInregistrareCurenta, 1);
+    e->ButtonClick(4);
+    EXPECT_EQ(IdInregistrareCurenta, k2);
+    e->ButtonClick(2);
+    EXPECT_EQ(e->lblDetalii()->text(), QStringLiteral("Numar curent: 1"));
+}
+
+TEST_F(EditorTest, EnterDoesNotSave) {
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    e->show();
+    e->cboAparat(cDomeniu)->setEditText(QStringLiteral("schimbat"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(e.get(), &enter);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select Domeniu from TAparate where Nr_crt = 1")).toString(), QStringLiteral("0-10 bar"));
+    e->close();  // the close box: as "Iesire"
+    EXPECT_FALSE(e->isVisible());
+}
