@@ -45,8 +45,10 @@ inline uint32_t Load32(const unsigned char* p) {
 
 const uint32_t* BuildCRC32Table() { return kTables[0].data(); }
 
-uint32_t UpdateCRC32(uint32_t crc, const void* buffer, size_t length) {
-  const unsigned char* p = static_cast<const unsigned char*>(buffer);
+namespace {
+
+// One stream, 16 bytes per step.
+uint32_t Serial(uint32_t crc, const unsigned char* p, size_t length) {
   const auto& t = kTables;
   while (length >= 16) {
     uint32_t a = Load32(p) ^ crc;
@@ -62,6 +64,72 @@ uint32_t UpdateCRC32(uint32_t crc, const void* buffer, size_t length) {
   }
   while (length--) crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
   return crc;
+}
+
+// Carry-less product of a and b modulo the polynomial (reflected order).
+uint32_t MultModP(uint32_t a, uint32_t b) {
+  uint32_t m = 1u << 31, p = 0;
+  for (;;) {
+    if (a & m) {
+      p ^= b;
+      if ((a & (m - 1)) == 0) break;
+    }
+    m >>= 1;
+    b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+  return p;
+}
+
+// x to the power 8 * n, modulo the polynomial: the shift over n bytes.
+uint32_t ShiftOperator(size_t n) {
+  static const auto powers = [] {
+    std::array<uint32_t, 64> x2n{};
+    uint32_t p = 1u << 30;  // x^1
+    x2n[0] = p;
+    for (size_t k = 1; k < x2n.size(); ++k) x2n[k] = p = MultModP(p, p);
+    return x2n;
+  }();
+  uint32_t p = 1u << 31;  // x^0
+  unsigned k = 3;         // 8 bits per byte
+  while (n) {
+    if (n & 1) p = MultModP(powers[k & 63], p);
+    n >>= 1;
+    ++k;
+  }
+  return p;
+}
+
+constexpr size_t kStreamMin = 3 * 4096;
+
+}  // namespace
+
+uint32_t UpdateCRC32(uint32_t crc, const void* buffer, size_t length) {
+  const unsigned char* p = static_cast<const unsigned char*>(buffer);
+  if (length < kStreamMin) return Serial(crc, p, length);
+
+  // Three streams side by side keep the processor's load units busy; the
+  // register is linear, so the streams are joined by shifting the earlier
+  // one over the later one's length.
+  const size_t chunk = (length / 3) & ~size_t{7};
+  const unsigned char* p1 = p + chunk;
+  const unsigned char* p2 = p1 + chunk;
+  uint32_t c0 = crc, c1 = 0, c2 = 0;
+  const auto& t = kTables;
+  for (size_t i = 0; i < chunk; i += 8) {
+    uint32_t a0 = Load32(p + i) ^ c0, b0 = Load32(p + i + 4);
+    uint32_t a1 = Load32(p1 + i) ^ c1, b1 = Load32(p1 + i + 4);
+    uint32_t a2 = Load32(p2 + i) ^ c2, b2 = Load32(p2 + i + 4);
+    c0 = t[7][a0 & 0xFF] ^ t[6][(a0 >> 8) & 0xFF] ^ t[5][(a0 >> 16) & 0xFF] ^ t[4][a0 >> 24] ^
+         t[3][b0 & 0xFF] ^ t[2][(b0 >> 8) & 0xFF] ^ t[1][(b0 >> 16) & 0xFF] ^ t[0][b0 >> 24];
+    c1 = t[7][a1 & 0xFF] ^ t[6][(a1 >> 8) & 0xFF] ^ t[5][(a1 >> 16) & 0xFF] ^ t[4][a1 >> 24] ^
+         t[3][b1 & 0xFF] ^ t[2][(b1 >> 8) & 0xFF] ^ t[1][(b1 >> 16) & 0xFF] ^ t[0][b1 >> 24];
+    c2 = t[7][a2 & 0xFF] ^ t[6][(a2 >> 8) & 0xFF] ^ t[5][(a2 >> 16) & 0xFF] ^ t[4][a2 >> 24] ^
+         t[3][b2 & 0xFF] ^ t[2][(b2 >> 8) & 0xFF] ^ t[1][(b2 >> 16) & 0xFF] ^ t[0][b2 >> 24];
+  }
+  const uint32_t shift = ShiftOperator(chunk);
+  crc = MultModP(shift, c0) ^ c1;
+  crc = MultModP(shift, crc) ^ c2;
+  return Serial(crc, p2 + chunk, length - 3 * chunk);
 }
 
 uint32_t CRC32(const void* buffer, size_t length) { return UpdateCRC32(0xFFFFFFFFu, buffer, length) ^ 0xFFFFFFFFu; }

@@ -9,7 +9,8 @@
 namespace qvCRC32 {
 
 // The 256-entry table of single bytes (built at compile time, with the
-// tables that let UpdateCRC32 take 16 bytes per step).
+// tables that let UpdateCRC32 take 8 or 16 bytes per step; long buffers run
+// as three interleaved streams joined at the end).
 const uint32_t* BuildCRC32Table();
 
 // Runs length bytes through the CRC with no inversion before or after.

@@ -39,6 +39,24 @@ TEST(CRC32, KnownValuesAndEveryLengthAndAlignment) {
       std::string piece = data.substr(start, len);
       ASSERT_EQ(CRC32(data.data() + start, len), SlowCRC32(piece)) << start << "+" << len;
     }
+  // Long buffers run as three streams joined at the end: lengths around the
+  // threshold and odd remainders, from odd addresses.
+  std::string longData = Pattern(3 * 4096 * 3 + 64);
+  for (size_t len : {size_t{12287}, size_t{12288}, size_t{12289}, size_t{12311}, size_t{24576 + 5}, size_t{36000}})
+    for (size_t start : {size_t{0}, size_t{3}}) {
+      std::string piece = longData.substr(start, len);
+      ASSERT_EQ(CRC32(piece.data(), piece.size()), SlowCRC32(piece)) << start << "+" << len;
+      ASSERT_EQ(UpdateCRC32(0x5A5A5A5Au, longData.data() + start, len) ^ 0xFFFFFFFFu,
+                [&] {
+                  uint32_t c = 0x5A5A5A5Au;
+                  for (unsigned char b : piece) {
+                    c ^= b;
+                    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+                  }
+                  return ~c;
+                }())
+          << "from a running value, " << start << "+" << len;
+    }
   // Fed in pieces, the result is the same.
   uint32_t c = 0xFFFFFFFFu;
   c = UpdateCRC32(c, data.data(), 33);
