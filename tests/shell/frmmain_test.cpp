@@ -1,0 +1,193 @@
+// Start-up through frmMain's load handler, with the other parts' steps
+// recorded in place of their windows.
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QPixmap>
+
+#include <sqlite3.h>
+
+#include "fixtures.h"
+#include "shell/frmmain.h"
+#include "shell/globals.h"
+#include "shell/module1.h"
+#include "shell/startup.h"
+
+namespace {
+
+const QString kCaleImplicita = QStringLiteral("Cale salvare setata implicit!\r\nAnuntati responsabilul IT!");
+const QString kSetariLipsa =
+    QStringLiteral("Fisierul de setari lipseste!\r\nVa rugam sa configurati programul (meniul Actiuni-Optiuni)!");
+
+class Startup : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        resetGlobals();
+        Module1::Golire();
+        saved_ = startupHooks();
+        StartupHooks& h = startupHooks();
+        h.loadCommandBar = [this] { steps_ << QStringLiteral("loadCommandBar"); };
+        h.showSplashAndSummary = [this] {
+            steps_ << QStringLiteral("showSplashAndSummary");
+            // The column positions are ready before the splash, the dictionary is not.
+            positionsBeforeSplash_ = Module1::PozitiiColoane[2];
+            dictionaryBeforeSplash_ = Module1::CampuriAparate[1];
+        };
+        h.presetDateRange = [this] { steps_ << QStringLiteral("presetDateRange"); };
+        h.fillCommandBarTools = [this] { steps_ << QStringLiteral("fillCommandBarTools"); };
+        h.arrangeBands = [this] { steps_ << QStringLiteral("arrangeBands"); };
+        h.showRegister = [this] { steps_ << QStringLiteral("showRegister"); };
+        h.fillPlannerAutomatically = [this] { steps_ << QStringLiteral("fillPlannerAutomatically"); };
+    }
+    void TearDown() override {
+        startupHooks() = saved_;
+        resetGlobals();
+        Module1::Golire();
+        ProgramFolderTest::TearDown();
+    }
+    QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
+
+    QStringList steps_;
+    int16_t positionsBeforeSplash_ = -1;
+    QString dictionaryBeforeSplash_ = QStringLiteral("unset");
+    StartupHooks saved_;
+};
+
+const QStringList kAllSteps = {"loadCommandBar", "showSplashAndSummary", "presetDateRange", "fillCommandBarTools",
+                               "arrangeBands", "showRegister"};
+
+}  // namespace
+
+TEST_F(Startup, FirstStartInAFolderHoldingOnlyTheDatabase) {
+    copyShippedDatabase();
+    boxes().expect(kCaleImplicita).expect(kSetariLipsa);
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+
+    // The warning first, then the error, each with its icon and title.
+    ASSERT_EQ(boxes().shown().size(), 2u);
+    EXPECT_EQ(boxes().shown()[0].buttons, vb::vbCritical);
+    EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Atentie..."));
+    EXPECT_EQ(boxes().shown()[1].buttons, vb::vbCritical);
+    EXPECT_EQ(boxes().shown()[1].title, QStringLiteral("Eroare program..."));
+
+    // coduri.cfg and cale_salvare.cfg are created byte for byte; setari.cfg is not.
+    EXPECT_EQ(files(), (QStringList{"cale_salvare.cfg", "coduri.cfg", "tarv7.mdb"}));
+    EXPECT_EQ(readFile(QStringLiteral("cale_salvare.cfg")), QByteArray("1\r\n\"c:\\\"\r\n"));
+    EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")),
+              QByteArray("\"Fisa aparat\"\r\n\"QM-7.6-01-1\"\r\n\"Certificat etalonare\"\r\n\"QM-7.6-04-8\"\r\n"
+                         "\"Raport testare metrologica\"\r\n\"QM-7.6-04-7\"\r\n"));
+
+    // Every step in its order; the planner is not filled.
+    EXPECT_EQ(steps_, kAllSteps);
+    EXPECT_EQ(positionsBeforeSplash_, 7);
+    EXPECT_EQ(dictionaryBeforeSplash_, QString());
+    EXPECT_EQ(Module1::CampuriAparate[1], QStringLiteral("Nr_crt"));
+
+    // The shared state start-up leaves behind.
+    EXPECT_EQ(CoduriDocumente, (std::array<QString, 3>{"QM-7.6-01-1", "QM-7.6-04-8", "QM-7.6-04-7"}));
+    EXPECT_EQ(CaleImplicita, 1);
+    EXPECT_EQ(CaleSalvare, QStringLiteral("c:\\"));
+    EXPECT_EQ(FisierHelp, QDir(folder()).filePath(QStringLiteral("help/tarvex.html")));
+    EXPECT_EQ(Setari.PlanificareAutomata, 0);
+    EXPECT_EQ(Setari.AfisareFunctionale, -1);
+    EXPECT_EQ(OrderBy, QStringLiteral(" order by ["));
+    EXPECT_EQ(SeparatorData, QStringLiteral("."));
+    EXPECT_EQ(FiltruDataActiv, 0);
+    EXPECT_EQ(FiltruGrupActiv, 0);
+    EXPECT_EQ(CautareEditare, 0);
+    EXPECT_EQ(NumarStart, 1);
+    EXPECT_EQ(NumeUnitate, QString());
+}
+
+TEST_F(Startup, ConfiguredStartAsksNothingAndPlansAutomatically) {
+    copyShippedDatabase();
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
+    writeFile(QStringLiteral("coduri.cfg"), "\"a\"\r\n\"F\"\r\n\"b\"\r\n\"C\"\r\n\"c\"\r\n\"R\"\r\n");
+    writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000"));
+    writeFile(QStringLiteral("unitate.cfg"), "\"Laboratorul de metrologie\"\r\n");
+    CautareEditare = -1;
+    FiltruDataActiv = -1;
+    FiltruGrupActiv = -1;
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_EQ(steps_, kAllSteps + QStringList{"fillPlannerAutomatically"});
+    EXPECT_EQ(CoduriDocumente[1], QStringLiteral("C"));
+    EXPECT_EQ(Setari.ZileLucru[5], -1);
+    EXPECT_EQ(Setari.ZileLucru[6], 0);
+    EXPECT_EQ(NumeUnitate, QStringLiteral("Laboratorul de metrologie"));
+    EXPECT_EQ(CautareEditare, 0);
+    EXPECT_EQ(FiltruDataActiv, 0);
+    EXPECT_EQ(FiltruGrupActiv, 0);
+    EXPECT_EQ(readFile(QStringLiteral("cale_salvare.cfg")), QByteArray("0\r\n\"/srv/copii\"\r\n"));
+}
+
+TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* reason;
+    } cases[] = {
+        {"missing", [] {}, "Fisierul nu exista."},
+        {"not a database", [this] { writeFile(QStringLiteral("tarv7.mdb"), QByteArray(4096, 'x')); },
+         "Fisierul nu este o baza de date."},
+        {"empty file", [this] { writeFile(QStringLiteral("tarv7.mdb"), QByteArray()); },
+         "Fisierul nu este o baza de date Tarvex."},
+        {"another program's database",
+         [this] {
+             sqlite3* db = nullptr;
+             sqlite3_open(file(QStringLiteral("tarv7.mdb")).toUtf8().constData(), &db);
+             sqlite3_exec(db, "CREATE TABLE Clienti (Id INTEGER)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "Fisierul nu este o baza de date Tarvex."},
+        {"a folder", [this] { QDir(folder()).mkdir(QStringLiteral("tarv7.mdb")); }, "Fisierul nu poate fi citit."},
+    };
+    const QString path = QDir::toNativeSeparators(file(QStringLiteral("tarv7.mdb")));
+    writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0'));
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"x\"\r\n");
+    writeFile(QStringLiteral("coduri.cfg"), "\"a\"\r\n\"F\"\r\n\"b\"\r\n\"C\"\r\n\"c\"\r\n\"R\"\r\n");
+    for (const Case& c : cases) {
+        QDir(folder()).rmdir(QStringLiteral("tarv7.mdb"));
+        QFile::remove(file(QStringLiteral("tarv7.mdb")));
+        c.prepare();
+        const QByteArray before = readFile(QStringLiteral("tarv7.mdb"));
+        const QStringList filesBefore = files();
+        steps_.clear();
+        boxes().clear();
+        boxes().expect(QStringLiteral("Nu se poate deschide baza de date ") + path + QStringLiteral("!\r\n") +
+                       QString::fromUtf8(c.reason));
+        frmMain w;
+        EXPECT_FALSE(w.Form_Load()) << c.name;
+        ASSERT_EQ(boxes().shown().size(), 1u) << c.name;
+        EXPECT_EQ(boxes().shown()[0].buttons, vb::vbCritical) << c.name;
+        EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare program...")) << c.name;
+        EXPECT_TRUE(boxes().unexpected().isEmpty()) << c.name << ": " << boxes().unexpected().join(u'|').toStdString();
+        // Nothing after the check runs, and nothing is created or changed.
+        EXPECT_EQ(steps_, QStringList{"loadCommandBar"}) << c.name;
+        EXPECT_EQ(files(), filesBefore) << c.name;
+        EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), before) << c.name;
+    }
+}
+
+TEST_F(Startup, MainWindowIsAnMdiFrame) {
+    copyShippedDatabase();
+    writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0'));
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"x\"\r\n");
+    {
+        frmMain w;
+        EXPECT_EQ(frmMain::instance(), &w);
+        ASSERT_NE(w.mdiArea(), nullptr);
+        EXPECT_EQ(w.centralWidget(), w.mdiArea());
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex"));
+        ASSERT_TRUE(w.Form_Load());
+        w.resize(1024, 700);
+        w.show();
+        const QPixmap shot = w.grab();
+        EXPECT_FALSE(shot.isNull());
+        if (const QByteArray out = qgetenv("TARVEX_SCREENSHOT"); !out.isEmpty()) shot.save(QString::fromLocal8Bit(out));
+    }
+    EXPECT_EQ(frmMain::instance(), nullptr);
+}
