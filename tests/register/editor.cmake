@@ -2,4 +2,6 @@
 tarvex_add_test(test_register_editor
   fakeregister.cpp
   editor_test.cpp
+  validation_test.cpp
+  lookupdelete_test.cpp
   LIBS tarvex_app)
