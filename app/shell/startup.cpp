@@ -27,15 +27,20 @@ QString ProblemaBazaDate(const QString& path) {
     } else {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* st = nullptr;
+        // The instrument table and both stored queries the register is built on.
         const char* sql =
-            "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-            "AND lower(name) IN ('taparate', 'querydefs')";
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
-            const int code = sqlite3_errcode(db);
-            problema = code == SQLITE_NOTADB ? QStringLiteral("Fisierul nu este o baza de date.")
-                                             : QStringLiteral("Fisierul nu poate fi citit (") +
-                                                   QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(").");
-        } else if (sqlite3_column_int(st, 0) < 2) {
+            "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+            "        AND lower(name) IN ('taparate', 'querydefs')) = 2 "
+            "   AND (SELECT count(*) FROM QueryDefs WHERE lower(Name) IN ('query2', 'query3')) = 2";
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        const int code = sqlite3_errcode(db);
+        if (rc != SQLITE_OK && code == SQLITE_ERROR) {
+            problema = QStringLiteral("Fisierul nu este o baza de date Tarvex.");  // no QueryDefs table
+        } else if (rc != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
+            problema = sqlite3_errcode(db) == SQLITE_NOTADB ? QStringLiteral("Fisierul nu este o baza de date.")
+                                                            : QStringLiteral("Fisierul nu poate fi citit (") +
+                                                                  QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(").");
+        } else if (sqlite3_column_int(st, 0) != 1) {
             problema = QStringLiteral("Fisierul nu este o baza de date Tarvex.");
         }
         sqlite3_finalize(st);

@@ -143,6 +143,15 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
              sqlite3_close(db);
          },
          "Fisierul nu este o baza de date Tarvex."},
+        {"no stored register query",
+         [this] {
+             copyShippedDatabase();
+             sqlite3* db = nullptr;
+             sqlite3_open(file(QStringLiteral("tarv7.mdb")).toUtf8().constData(), &db);
+             sqlite3_exec(db, "DELETE FROM QueryDefs WHERE Name = 'Query3'", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "Fisierul nu este o baza de date Tarvex."},
         {"a folder", [this] { QDir(folder()).mkdir(QStringLiteral("tarv7.mdb")); }, "Fisierul nu poate fi citit."},
     };
     const QString path = QDir::toNativeSeparators(file(QStringLiteral("tarv7.mdb")));
