@@ -131,6 +131,14 @@ int Recordset::fieldIndex(const QString& name) const {
     const QString key = bareName(name).toCaseFolded();
     for (int i = 0; i < columns_; ++i)
         if (lowerNames_[static_cast<size_t>(i)] == key) return i;
+    // "tta.Denumire", "[TInterval verificare].[Numar luni]": the engine names
+    // a joined column by its own name; the first of that name answers.
+    const int dot = name.lastIndexOf(u'.');
+    if (dot > 0 && dot + 1 < name.size()) {
+        const QString column = bareName(name.mid(dot + 1)).toCaseFolded();
+        for (int i = 0; i < columns_; ++i)
+            if (lowerNames_[static_cast<size_t>(i)] == column) return i;
+    }
     return -1;
 }
 

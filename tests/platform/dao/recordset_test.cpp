@@ -50,6 +50,14 @@ TEST_F(DaoTest, FieldsReadBackWithTheirTypesNamesAndSizes) {
     EXPECT_TRUE(rs->field(QStringLiteral("Aparat")).isNull());
     EXPECT_EQ(rs->field(QStringLiteral("Aparat")).text(), QString());
     EXPECT_THROW(rs->field(QStringLiteral("Nimic")), Error);
+    // A name qualified by its table or alias finds the column of that name.
+    auto joined = db->openRecordset(QStringLiteral(
+        "select tta.Denumire, [TInterval verificare].[Numar luni] from (TAparate left join TTipuri as tta on "
+        "TAparate.Tip_aparat = tta.Tip_aparat) left join [TInterval verificare] on "
+        "TAparate.Interval_verificare_etalonare = [TInterval verificare].Interval_verificare_etalonare"));
+    EXPECT_EQ(joined->field(QStringLiteral("tta.denumire")).text(), QStringLiteral("Manometru"));
+    EXPECT_EQ(joined->field(QStringLiteral("[TInterval verificare].[Numar luni]")).value(), QVariant(12));
+    EXPECT_THROW(joined->field(QStringLiteral("tta.Nimic")), Error);
     EXPECT_THROW(rs->field(9), Error);
 
     struct Size {
