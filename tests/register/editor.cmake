@@ -4,4 +4,5 @@ tarvex_add_test(test_register_editor
   editor_test.cpp
   validation_test.cpp
   lookupdelete_test.cpp
+  editordocs_test.cpp
   LIBS tarvex_app)
