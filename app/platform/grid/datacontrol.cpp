@@ -1,0 +1,283 @@
+#include "platform/grid/datacontrol.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dao/connection.h"
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/basic.h"
+
+namespace {
+
+// Writes stored dates ("YYYY-MM-DD[ HH:MM:SS]") in the locale's short form
+// without going through QLocale for every cell: the form is learnt once from
+// two sample dates.
+class ShortDateWriter {
+public:
+    ShortDateWriter() {
+        const QString sample = Basic::shortDate(QDate(2033, 11, 22));
+        const QString padded = Basic::shortDate(QDate(2033, 1, 2));
+        padDay_ = padded.contains(QStringLiteral("02"));
+        padMonth_ = padded.contains(QStringLiteral("01"));
+        const QByteArray s = sample.toUtf8();
+        for (qsizetype i = 0; i < s.size();) {
+            if (s.mid(i, 4) == "2033") {
+                parts_.push_back({Part::Year4, {}});
+                i += 4;
+            } else if (s.mid(i, 2) == "22") {
+                parts_.push_back({Part::Day, {}});
+                i += 2;
+            } else if (s.mid(i, 2) == "11") {
+                parts_.push_back({Part::Month, {}});
+                i += 2;
+            } else if (s.mid(i, 2) == "33") {
+                parts_.push_back({Part::Year2, {}});
+                i += 2;
+            } else {
+                if (parts_.empty() || parts_.back().kind != Part::Literal) parts_.push_back({Part::Literal, {}});
+                parts_.back().literal.push_back(s[i]);
+                ++i;
+            }
+        }
+        valid_ = !parts_.empty();
+    }
+
+    // Appends the short form of a stored date to `out`; false when the text
+    // is not a stored date (the caller then shows it as it is).
+    bool write(std::string_view stored, std::string& out) const {
+        if (!valid_ || stored.size() < 10 || stored[4] != '-' || stored[7] != '-') return false;
+        auto digits = [&](size_t from, size_t n) {
+            int v = 0;
+            for (size_t i = from; i < from + n; ++i) {
+                if (stored[i] < '0' || stored[i] > '9') return -1;
+                v = v * 10 + (stored[i] - '0');
+            }
+            return v;
+        };
+        const int year = digits(0, 4);
+        const int month = digits(5, 2);
+        const int day = digits(8, 2);
+        if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+        for (const Part& p : parts_) {
+            switch (p.kind) {
+            case Part::Day: number(out, day, padDay_ ? 2 : 1); break;
+            case Part::Month: number(out, month, padMonth_ ? 2 : 1); break;
+            case Part::Year4: number(out, year, 4); break;
+            case Part::Year2: number(out, year % 100, 2); break;
+            case Part::Literal: out += p.literal; break;
+            }
+        }
+        if (stored.size() > 10) {
+            // A stored time: shown after a blank, unless it is midnight.
+            std::string_view time = stored.substr(11);
+            if (!time.empty() && time != "00:00:00") {
+                out.push_back(' ');
+                out.append(time);
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Part {
+        enum Kind { Day, Month, Year4, Year2, Literal } kind;
+        std::string literal;
+    };
+    static void number(std::string& out, int v, int width) {
+        char buf[8];
+        int n = 0;
+        do {
+            buf[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v > 0 && n < 8);
+        while (n < width) buf[n++] = '0';
+        while (n > 0) out.push_back(buf[--n]);
+    }
+    std::vector<Part> parts_;
+    bool padDay_ = true;
+    bool padMonth_ = true;
+    bool valid_ = false;
+};
+
+bool isSelect(const QString& source) {
+    const QString s = source.trimmed();
+    return s.startsWith(QStringLiteral("select"), Qt::CaseInsensitive) ||
+           s.startsWith(QStringLiteral("transform"), Qt::CaseInsensitive) || s.startsWith(u'(');
+}
+
+}  // namespace
+
+struct DataControl::Impl {
+    sqlite3* db = nullptr;
+    ~Impl() { close(); }
+    void close() {
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    void open(const QString& path) {
+        const QFileInfo info(path);
+        const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+        if (path.isEmpty() || !info.exists() || !info.isFile())
+            throw dao::Error(QStringLiteral("Could not find file '%1'.").arg(shown));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
+            throw dao::Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown));
+        sqlite3* handle = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &handle,
+                                       SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("out of memory");
+            sqlite3_close_v2(handle);
+            throw dao::Error(QStringLiteral("Could not open database '%1': %2").arg(shown, message));
+        }
+        sqlite3_busy_timeout(handle, 5000);
+        dao::registerJetFunctions(handle);
+        db = handle;
+    }
+};
+
+DataControl::DataControl() : impl_(std::make_unique<Impl>()) {}
+DataControl::~DataControl() = default;
+
+void DataControl::setDatabaseName(const QString& path) {
+    if (path == databaseName_) return;
+    impl_->close();
+    databaseName_ = path;
+}
+
+void DataControl::close() { impl_->close(); }
+bool DataControl::isOpen() const { return impl_->db != nullptr; }
+
+void DataControl::Refresh() {
+    if (!grid_) return;
+    if (!impl_->db) impl_->open(databaseName_);
+    const QString jet = isSelect(recordSource_) ? recordSource_
+                                                : QStringLiteral("SELECT * FROM ") + dao::bracket(recordSource_.trimmed());
+    const QByteArray sql = dao::translateJet(jet).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(impl_->db, sql.constData(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK || !stmt) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(impl_->db));
+        sqlite3_finalize(stmt);
+        throw dao::Error(message.isEmpty() ? QStringLiteral("Invalid SQL statement.") : message);
+    }
+    struct Finalizer {
+        sqlite3_stmt* s;
+        ~Finalizer() { sqlite3_finalize(s); }
+    } finalizer{stmt};
+
+    const int cols = sqlite3_column_count(stmt);
+    std::vector<bool> dateColumn(static_cast<size_t>(cols));
+    std::vector<std::string> names(static_cast<size_t>(cols));
+    std::vector<std::string_view> cells(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c) {
+        dateColumn[static_cast<size_t>(c)] = dao::kindOfDeclType(sqlite3_column_decltype(stmt, c)) == dao::ColumnKind::Date;
+        const char* name = sqlite3_column_name(stmt, c);
+        names[static_cast<size_t>(c)] = name ? name : "";
+        cells[static_cast<size_t>(c)] = names[static_cast<size_t>(c)];
+    }
+    const ShortDateWriter dates;
+    // Converted texts of one row (dates, real numbers) live here until the
+    // row is stored.
+    std::vector<std::string> scratch(static_cast<size_t>(cols));
+
+    grid_->setRedraw(false);
+    grid_->beginLoad(cols, 1024);
+    grid_->appendRowUtf8(cells.data(), cols);
+    int records = 0;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c) {
+            std::string_view& cell = cells[static_cast<size_t>(c)];
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                cell = {};
+                break;
+            case SQLITE_FLOAT: {
+                const double v = sqlite3_column_double(stmt, c);
+                std::string& s = scratch[static_cast<size_t>(c)];
+                s = Basic::generalNumber(v).toStdString();
+                cell = s;
+                break;
+            }
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+                cell = std::string_view(text ? text : "", text ? size : 0);
+                if (dateColumn[static_cast<size_t>(c)]) {
+                    std::string& s = scratch[static_cast<size_t>(c)];
+                    s.clear();
+                    if (dates.write(cell, s)) cell = s;
+                }
+                break;
+            }
+            }
+        }
+        grid_->appendRowUtf8(cells.data(), cols);
+        ++records;
+    }
+    grid_->endLoad();
+    grid_->setRedraw(true);
+    recordCount_ = records;
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(impl_->db));
+        // What was read is not the query's result: keep only the names.
+        grid_->setRows(1);
+        recordCount_ = 0;
+        throw dao::Error(message);
+    }
+}
+
+QString DataControl::displayText(const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return QString();
+    switch (value.typeId()) {
+    case QMetaType::QDate: return Basic::shortDate(value.toDate());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        QString text = Basic::shortDate(dt.date());
+        if (dt.time() != QTime(0, 0)) text += u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
+        return text;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: return Basic::generalNumber(value.toDouble());
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    default: return value.toString();
+    }
+}
+
+void DataControl::fill(FlexGrid& grid, const dao::Recordset& rs) {
+    const int cols = rs.fieldCount();
+    const int rows = rs.recordCount();
+    std::vector<QByteArray> texts(static_cast<size_t>(cols));
+    std::vector<std::string_view> cells(static_cast<size_t>(cols));
+    grid.setRedraw(false);
+    grid.beginLoad(cols, rows + 1);
+    const QStringList names = rs.fieldNames();
+    for (int c = 0; c < cols; ++c) {
+        texts[static_cast<size_t>(c)] = names.value(c).toUtf8();
+        cells[static_cast<size_t>(c)] = std::string_view(texts[static_cast<size_t>(c)].constData(),
+                                                         static_cast<size_t>(texts[static_cast<size_t>(c)].size()));
+    }
+    grid.appendRowUtf8(cells.data(), cols);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            texts[static_cast<size_t>(c)] = displayText(rs.valueAt(r, c)).toUtf8();
+            cells[static_cast<size_t>(c)] = std::string_view(texts[static_cast<size_t>(c)].constData(),
+                                                             static_cast<size_t>(texts[static_cast<size_t>(c)].size()));
+        }
+        grid.appendRowUtf8(cells.data(), cols);
+    }
+    grid.endLoad();
+    grid.setRedraw(true);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The data control that binds a grid to a query: it keeps its own connection
+// to the database while its window is loaded, runs its record source (a Jet
+// SELECT or a table name) and fills the bound grid with the field names in
+// row 0 and one row per record.
+//
+// Values are shown as text the way the grid always showed them: Null as the
+// empty text, whole numbers in decimal, other numbers in the general number
+// format of the locale ("12,5"), dates in the locale's short date
+// ("15.03.2024"), with the time after a blank where one is stored.
+//
+// Rows go straight from the engine into the grid's cell store, so a register
+// of 100 000 instruments fills in a fraction of a second.
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class FlexGrid;
+
+namespace dao {
+class Recordset;
+}
+
+class DataControl {
+public:
+    DataControl();
+    ~DataControl();
+    DataControl(const DataControl&) = delete;
+    DataControl& operator=(const DataControl&) = delete;
+
+    // The database file; a change closes the connection, the next Refresh
+    // opens the new one.
+    void setDatabaseName(const QString& path);
+    QString DatabaseName() const { return databaseName_; }
+    // The Jet SELECT (or the table name) the grid shows.
+    void setRecordSource(const QString& source) { recordSource_ = source; }
+    QString RecordSource() const { return recordSource_; }
+    void bind(FlexGrid* grid) { grid_ = grid; }
+    FlexGrid* grid() const { return grid_; }
+
+    // Runs the record source and refills the bound grid. Throws dao::Error
+    // with the engine's message when the file cannot be opened or the
+    // statement cannot run; the grid then keeps what it showed before when
+    // the statement never started, and only its field names otherwise.
+    void Refresh();
+    // Records of the last Refresh.
+    int RecordCount() const { return recordCount_; }
+    // Closes the connection (the window's unload).
+    void close();
+    bool isOpen() const;
+
+    // Fills a grid from an open recordset (row 0 the field names), with the
+    // same texts as Refresh.
+    static void fill(FlexGrid& grid, const dao::Recordset& recordset);
+    // The grid's text for a value read through the database layer.
+    static QString displayText(const QVariant& value);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    QString databaseName_;
+    QString recordSource_;
+    FlexGrid* grid_ = nullptr;
+    int recordCount_ = 0;
+};

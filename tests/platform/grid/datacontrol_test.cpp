@@ -1,0 +1,88 @@
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "platform/dao/dao.h"
+#include "platform/grid/datacontrol.h"
+#include "platform/grid/flexgrid.h"
+
+namespace {
+class DataControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.filePath("t.mdb");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE Gol (x INTEGER)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        auto d = dao::Database::open(path);
+        d->execute("CREATE TABLE [TMotiv verificare] (Motiv_verificare_etalonare INTEGER PRIMARY KEY AUTOINCREMENT, "
+                   "Denumire TEXT(50) COLLATE NOCASE, Data DATE, Pret NUMERIC)");
+        d->execute("INSERT INTO [TMotiv verificare] (Denumire, Data, Pret) VALUES (?, ?, ?)",
+                   {QString::fromUtf8("Periodică"), QDate(2024, 3, 5), 12.5});
+        d->execute("INSERT INTO [TMotiv verificare] (Denumire, Data, Pret) VALUES (?, NULL, ?)", {"O'Brien", 7});
+        d->execute("INSERT INTO [TMotiv verificare] (Denumire, Data, Pret) VALUES (NULL, '2023-12-31 08:15:00', NULL)");
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+}  // namespace
+
+TEST_F(DataControlTest, FillsTheGridWithNamesAndValuesAsTheyAreShown) {
+    FlexGrid grid;
+    DataControl data;
+    data.bind(&grid);
+    data.setDatabaseName(path);
+    data.setRecordSource("select * from [TMotiv verificare] where Data between #3/1/2024# and #3/31/2024# or Data is null order by [Motiv_verificare_etalonare]");
+    data.Refresh();
+    ASSERT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(data.RecordCount(), 2);
+    EXPECT_EQ(grid.TextMatrix(0, 1), "Denumire");
+    EXPECT_EQ(grid.TextMatrix(1, 1), QString::fromUtf8("Periodică"));
+    EXPECT_EQ(grid.TextMatrix(1, 2), "05.03.2024");  // the locale's short date
+    EXPECT_EQ(grid.TextMatrix(1, 3), "12,5");        // general number format
+    EXPECT_EQ(grid.TextMatrix(2, 1), "O'Brien");
+    EXPECT_EQ(grid.TextMatrix(2, 2), "");            // Null
+    EXPECT_EQ(grid.TextMatrix(2, 3), "7");
+
+    // A table name as the record source; dates with a time keep it.
+    data.setRecordSource("TMotiv verificare");
+    data.Refresh();
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.TextMatrix(3, 2), "31.12.2023 08:15:00");
+    EXPECT_EQ(grid.TextMatrix(3, 1), "");
+
+    // The same texts when filled from a recordset of the database layer.
+    FlexGrid other;
+    auto db = dao::Database::open(path);
+    auto rs = db->openRecordset("TMotiv verificare");
+    DataControl::fill(other, *rs);
+    ASSERT_EQ(other.Rows(), grid.Rows());
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c) EXPECT_EQ(other.TextMatrix(r, c), grid.TextMatrix(r, c)) << r << "," << c;
+}
+
+TEST_F(DataControlTest, FailuresThrowAndLeaveTheGridAsItWas) {
+    FlexGrid grid;
+    DataControl data;
+    data.bind(&grid);
+    data.setDatabaseName(path);
+    data.setRecordSource("select Denumire from [TMotiv verificare] order by 1");
+    data.Refresh();
+    ASSERT_EQ(grid.Rows(), 4);
+
+    data.setRecordSource("select * from TNuExista");
+    EXPECT_THROW(data.Refresh(), dao::Error);
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.TextMatrix(0, 0), "Denumire");
+
+    data.setDatabaseName(dir.filePath("lipsa.mdb"));
+    try {
+        data.Refresh();
+        FAIL() << "no error for a missing file";
+    } catch (const dao::Error& e) {
+        EXPECT_TRUE(e.message().contains("lipsa.mdb"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("lipsa.mdb")));  // never created
+}
