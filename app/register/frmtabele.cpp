@@ -1,0 +1,636 @@
+#include "register/frmtabele.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+#include "platform/dao/dao.h"
+#include "platform/grid/datacontrol.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "register/currentinstrument.h"
+#include "register/frmedit.h"
+#include "register/registerlink.h"
+#include "register/registerquery.h"
+#include "shell/globals.h"
+
+TabeleHooks& tabeleHooks() {
+    static TabeleHooks hooks;
+    return hooks;
+}
+
+namespace {
+frmTabele* g_current = nullptr;
+
+const QString kInterogare = QStringLiteral("In registrul de interogare nu se pot face operatii de editare "
+                                           "(adaugare/modificare/stergere)!");
+
+// The captions of the register menu; item 3 does not exist.
+const char16_t* const kRegistre[14] = {u"&Aparate",           u"&Tipuri",           u"&Incadrari",
+                                       nullptr,               u"&Departamente",     u"&Utilizatori",
+                                       u"Inter&val verificare", u"&Motiv verificare", u"Metoda verificare",
+                                       u"&Norma verificare",  u"&Firme constructoare", u"&Clienti",
+                                       u"Re&paratori",        u"Verificat&ori"};
+const char16_t* const kOperatii[7] = {u"&Adaugare", u"&Modificare", u"S&tergere", u"&Inainte",
+                                      u"Ina&poi",   u"P&rima",      u"&Ultima"};
+
+QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+
+struct CursorAsteptare {
+    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+frmTabele* frmTabele::current() { return g_current; }
+
+frmTabele& frmTabele::instance() {
+    if (!g_current) new frmTabele();  // lives as long as the program
+    return *g_current;
+}
+
+frmTabele::frmTabele(QWidget* parent) : QWidget(parent), dtaTabel_(std::make_unique<DataControl>()) {
+    g_current = this;
+    setWindowTitle(QStringLiteral("Registre"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    setFont(tahoma);
+
+    menuBar_ = new QMenuBar(this);
+    construireMeniu();
+
+    Tabel_ = new FlexGrid(this);
+    Tabel_->setObjectName(QStringLiteral("Tabel"));
+    Tabel_->setFixedRows(1);
+    Tabel_->setFixedCols(0);
+    Tabel_->setSelectionMode(flex::SelectionByRow);
+    dtaTabel_->bind(Tabel_);
+
+    TabelAparat_ = new FlexGrid(this);
+    TabelAparat_->setObjectName(QStringLiteral("TabelAparat"));
+    TabelAparat_->setFixedRows(0);
+    TabelAparat_->setFixedCols(0);
+    TabelAparat_->hide();
+
+    zonaPlaner_ = new QWidget(this);
+    zonaPlaner_->setObjectName(QStringLiteral("zonaPlaner"));
+    zonaPlaner_->hide();
+
+    connect(Tabel_, &FlexGrid::Click, this, &frmTabele::Tabel_Click);
+    connect(Tabel_, &FlexGrid::DblClick, this, &frmTabele::Tabel_DblClick);
+    connect(Tabel_, &FlexGrid::KeyUp, this, [this](int key, Qt::KeyboardModifiers) { Tabel_KeyUp(key); });
+    connect(Tabel_, &FlexGrid::RowColChange, this, &frmTabele::Tabel_RowColChange);
+
+    // What the record editor, the saving and the search read of this window.
+    RegisterLink& link = registerLink();
+    link.rows = [] { return g_current ? g_current->Tabel().Rows() : 0; };
+    link.cols = [] { return g_current ? g_current->Tabel().Cols() : 0; };
+    link.text = [](int r, int c) { return g_current ? g_current->Tabel().TextMatrix(r, c) : QString(); };
+    link.row = [] { return g_current ? g_current->Tabel().Row() : 0; };
+    link.selectRow = [](int r) {
+        if (!g_current) return;
+        FlexGrid& t = g_current->Tabel();
+        if (r < 1 || r >= t.Rows()) return;
+        t.setRow(r);
+        t.setCol(0);
+        t.setColSel(t.Cols() - 1);
+        t.setTopRow(r);
+    };
+    link.paneRows = [] { return g_current ? g_current->TabelAparat().Rows() : 0; };
+    link.paneText = [](int r, int c) { return g_current ? g_current->TabelAparat().TextMatrix(r, c) : QString(); };
+    link.setPaneText = [](int r, int c, const QString& t) {
+        if (g_current) g_current->TabelAparat().setTextMatrix(r, c, t);
+    };
+    link.mOperatii = [](int i) {
+        if (g_current) g_current->mOperatii_Click(i);
+    };
+    link.selectBD = [](const QString& nume, int linie) {
+        if (g_current) g_current->SelectBD(nume, linie, true, 0);
+    };
+    link.refreshGeneral = [](int C) {
+        if (tabeleHooks().refreshGeneral) {
+            tabeleHooks().refreshGeneral(C);
+        } else if (g_current) {
+            g_current->reaplicareFiltru(C);
+        }
+    };
+    link.updateCombo = [] {
+        if (tabeleHooks().updateCombo) tabeleHooks().updateCombo();
+    };
+    link.window = []() -> QWidget* { return g_current; };
+}
+
+frmTabele::~frmTabele() {
+    if (g_current == this) {
+        g_current = nullptr;
+        RegisterLink& link = registerLink();
+        link = RegisterLink{};
+    }
+}
+
+void frmTabele::construireMeniu() {
+    QMenu* mReg = menuBar_->addMenu(QStringLiteral("&Registre"));
+    for (int i = 0; i < 14; ++i) {
+        if (!kRegistre[i]) continue;
+        mTabele_[i] = mReg->addAction(QString::fromUtf16(kRegistre[i]));
+        connect(mTabele_[i], &QAction::triggered, this, [this, i] { meniuRegistre(i); });
+    }
+    QMenu* mInreg = menuBar_->addMenu(QStringLiteral("&Inregistrari"));
+    for (int i = 0; i < 7; ++i) {
+        mOperatii_[i] = mInreg->addAction(QString::fromUtf16(kOperatii[i]));
+        connect(mOperatii_[i], &QAction::triggered, this, [this, i] { mOperatii_Click(i); });
+    }
+    QMenu* mAf = menuBar_->addMenu(QStringLiteral("&Afiseaza"));
+    mView_[0] = mAf->addAction(QStringLiteral("Bara &unelte"));
+    mView_[1] = mAf->addAction(QStringLiteral("Bara &selectie"));
+    for (int i = 0; i < 2; ++i) connect(mView_[i], &QAction::triggered, this, [this, i] { meniuView(i); });
+    QMenu* bd = menuBar_->addMenu(QStringLiteral("&Baza date"));
+    mBD_[0] = bd->addAction(QStringLiteral("&Salvare"));
+    mBD_[1] = bd->addAction(QStringLiteral("&Refacere"));
+    for (int i = 0; i < 2; ++i) connect(mBD_[i], &QAction::triggered, this, [this, i] { meniuBD(i); });
+    mnuPlanificare_ = menuBar_->addAction(QStringLiteral("&Planificare"));
+    connect(mnuPlanificare_, &QAction::triggered, this, [this] { PlanerVisible(true); });
+    mAbout_ = menuBar_->addAction(QStringLiteral("&Despre program"));
+    connect(mAbout_, &QAction::triggered, this, [this] { despre(); });
+}
+
+QAction* frmTabele::mTabele(int i) const { return i >= 0 && i < 14 ? mTabele_[i] : nullptr; }
+QAction* frmTabele::mOperatii(int i) const { return i >= 0 && i < 7 ? mOperatii_[i] : nullptr; }
+QAction* frmTabele::mView(int i) const { return i >= 0 && i < 2 ? mView_[i] : nullptr; }
+QAction* frmTabele::mBD(int i) const { return i >= 0 && i < 2 ? mBD_[i] : nullptr; }
+
+// ---- Showing, load and unload -------------------------------------------------
+
+bool frmTabele::Show(QMdiArea* area) {
+    bool ok = true;
+    if (!loaded_) ok = Load();
+    if (area) {
+        if (!subWindow_) {
+            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
+            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
+        }
+        subWindow_->showMaximized();
+        show();
+    } else {
+        if (!isVisible() && !parentWidget()) resize(1000, 700);
+        show();
+    }
+    return ok;
+}
+
+bool frmTabele::Load() {
+    // 2. and 3.: the window is maximised when shown; the data control's database.
+    dtaTabel_->setDatabaseName(caleBD());
+    // 4.
+    ModOperare = 2;
+    MeniuRegistru = QStringLiteral("Aparate");
+    setWindowTitle(QStringLiteral("Registrul 'Aparate'"));
+    loaded_ = true;
+    // 5.
+    const bool ok = SelectBD(mTabele_[0]->text(), 1, true, 0) >= 0 && dtaTabel_->isOpen();
+    // 1. and 6.: the planner clears its chosen day and code and sets itself up, then hides.
+    if (tabeleHooks().planerIncarcare) tabeleHooks().planerIncarcare(*this, zonaPlaner_);
+    PlanerVisible(false);
+    asezare();
+    return ok;
+}
+
+void frmTabele::Unload() {
+    if (!loaded_) return;
+    if (tabeleHooks().planerDescarcare) tabeleHooks().planerDescarcare(*this);
+    dtaTabel_->close();
+    loaded_ = false;
+    if (subWindow_) subWindow_->hide();
+    hide();
+}
+
+// ---- Layout ---------------------------------------------------------------------
+
+void frmTabele::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    asezare();
+}
+
+// The client area below the menu: the grid on the upper 60 %, the pane (or
+// the planner's calendar) on the lower 40 %.
+void frmTabele::asezare() {
+    const int meniu = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, width(), meniu);
+    const int client = std::max(0, height() - meniu);
+    const int sus = static_cast<int>(client * 0.6);
+    Tabel_->setGeometry(0, meniu, width(), sus);
+    TabelAparat_->setGeometry(0, meniu + sus, width(), client - sus);
+    zonaPlaner_->setGeometry(0, meniu + sus, width(), client - sus);
+    if (tabeleHooks().planerRedimensionare) tabeleHooks().planerRedimensionare(*this, zonaPlaner_);
+}
+
+// ---- Menus ---------------------------------------------------------------------
+
+void frmTabele::meniuRegistre(int index) {
+    // As the command bar's register tools: the filters go off with their
+    // bands, and the planner gives way to the pane.
+    if (tabeleHooks().iesireModFiltru) {
+        tabeleHooks().iesireModFiltru();
+    } else {
+        FiltruDataActiv = 0;
+        FiltruGrupActiv = 0;
+    }
+    PlanerVisible(false);
+    mTabele_Click(index);
+}
+
+void frmTabele::meniuView(int index) {
+    if (tabeleHooks().afiseazaBara) tabeleHooks().afiseazaBara(index);
+}
+
+void frmTabele::meniuBD(int index) {
+    Unload();
+    const std::function<void()>& serviciu = index == 0 ? tabeleHooks().backupBD : tabeleHooks().restaurareBD;
+    if (serviciu) serviciu();
+    else Show(subWindow_ ? subWindow_->mdiArea() : nullptr);
+}
+
+void frmTabele::despre() {
+    if (tabeleHooks().despre) tabeleHooks().despre();
+}
+
+void frmTabele::deschideEditor() {
+    if (tabeleHooks().deschideEditor) tabeleHooks().deschideEditor(this);
+    else frmEdit::Afisare(this);
+}
+
+void frmTabele::mTabele_Click(int Index) {
+    QAction* item = mTabele(Index);
+    if (!item) return;  // no such register (3, or past 13)
+    Tabel_->Clear();
+    MeniuRegistru = item->text();
+    SelectBD(MeniuRegistru, 1, true, 0);
+}
+
+// ---- Record operations ---------------------------------------------------------
+
+void frmTabele::mOperatii_Click(int Index) {
+    FlexGrid& t = *Tabel_;
+    if (t.Rows() < 2) return;  // no record
+    switch (Index) {
+    case 0:
+    case 1:
+    case 2: {
+        if (PlanerAfisat()) return;
+        if (registru::esteRegistrulInterogare(TabelCurent)) {
+            MsgBox(kInterogare, vb::vbInformation, QStringLiteral("Atentie..."));
+            return;
+        }
+        ModOperare = Index == 0 ? 0 : Index == 1 ? 1 : 3;
+        if (Index == 2 && t.Rows() == 2) {
+            MsgBox(QStringLiteral("Registrul ") + registru::numeAfisat(TabelCurent) +
+                       QStringLiteral(" trebuie sa aiba cel putin o inregistrare!"),
+                   vb::vbCritical, QStringLiteral("Eroare operare..."));
+            return;
+        }
+        deschideEditor();
+        return;
+    }
+    case 3:
+        if (t.Row() != t.Rows() - 1) t.setRow(t.Row() + 1);
+        t.setColSel(t.Cols() - 1);
+        if (t.Row() < t.Rows() - 2 && t.RowIsVisible(t.Row() + 1)) return;
+        t.setTopRow(std::min(t.TopRow() + 1, t.Rows() - 1));
+        return;
+    case 4:
+        if (t.Row() != 1) t.setRow(t.Row() - 1);
+        t.setColSel(t.Cols() - 1);
+        if (!t.RowIsVisible(t.Row())) t.setTopRow(std::max(t.TopRow() - 1, 1));
+        return;
+    case 5:
+        t.setRow(1);
+        t.setCol(0);
+        t.setColSel(t.Cols() - 1);
+        t.setTopRow(1);
+        return;
+    case 6:
+        t.setRow(t.Rows() - 1);
+        t.setCol(0);
+        t.setColSel(t.Cols() - 1);
+        t.setTopRow(t.Rows() - 1);
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- Grid events ---------------------------------------------------------------
+
+void frmTabele::Tabel_Click() {
+    if (PlanerAfisat()) return;
+    if (FiltruDataActiv != 0 || FiltruGrupActiv != 0) SortareFiltru();
+    else SortareRegistru();
+}
+
+void frmTabele::SortareFiltru() {
+    if (Tabel_->MouseRow() != 0 || Tabel_->MouseCol() < 0) return;
+    // The query register has its order from the advanced selection.
+    if (registru::esteRegistrulInterogare(TabelCurent)) return;
+    reaplicareFiltru(Tabel_->MouseCol());
+}
+
+void frmTabele::reaplicareFiltru(int C) {
+    if (tabeleHooks().refreshGeneral) {
+        tabeleHooks().refreshGeneral(C);
+        return;
+    }
+    // No command bar to read the filter's controls: the last filter again.
+    if (!ultimulFiltru_) return;
+    const UltimulFiltru f = *ultimulFiltru_;
+    const bool data = FiltruDataActiv != 0;
+    const bool grup = FiltruGrupActiv != 0;
+    if (!data && !grup) return;
+    aplicareFiltru(data, grup, f.indexCamp, f.grupAles, f.start, f.stop, f.nextCal, C, grup && !data);
+}
+
+void frmTabele::SortareRegistru() {
+    if (Tabel_->MouseRow() != 0 || Tabel_->MouseCol() < 0) return;
+    if (registru::esteRegistrulInterogare(TabelCurent)) return;
+    SelectBD(MeniuRegistru, 1, true, Tabel_->MouseCol());
+}
+
+void frmTabele::Tabel_DblClick() {
+    if (Tabel_->MouseRow() == 0) return;  // a double click on the header sorts, it edits nothing
+    if (registru::esteRegistrulInterogare(TabelCurent)) {
+        MsgBox(kInterogare, vb::vbInformation, QStringLiteral("Atentie..."));
+        return;
+    }
+    if (PlanerAfisat()) return;
+    mOperatii_Click(1);
+}
+
+void frmTabele::Tabel_KeyUp(int key) {
+    const bool editare = key == Qt::Key_Insert || key == Qt::Key_Delete;
+    if (registru::esteRegistrulInterogare(TabelCurent)) {
+        if (editare) MsgBox(kInterogare, vb::vbInformation, QStringLiteral("Atentie..."));
+        return;
+    }
+    if (PlanerAfisat()) return;
+    if (key == Qt::Key_Insert) mOperatii_Click(0);
+    else if (key == Qt::Key_Delete) mOperatii_Click(2);
+}
+
+void frmTabele::Tabel_RowColChange() {
+    if (incarcare_ || PlanerAfisat()) return;
+    refacerePanou();
+}
+
+// ---- The register: SelectBD and the filters -------------------------------------
+
+void frmTabele::LatimeColoane(FlexGrid& NumeTab) {
+    NumeTab.fitColumnWidths(QStringLiteral("XX"));
+    NumeTab.setVisible(true);
+}
+
+void frmTabele::eroareBD(const QString& mesaj) {
+    MsgBox(QStringLiteral("Eroare la citirea bazei de date:") + vb::vbCrLf + mesaj, vb::vbCritical,
+           QStringLiteral("Eroare program..."));
+}
+
+// Query3 less its closing ";" CR LF; throws dao::Error when it cannot be had.
+QString frmTabele::query3() {
+    auto db = dao::Database::open(caleBD());
+    const auto baza = registru::bazaInterogare(db->queryDef(QStringLiteral("Query3")).sql());
+    if (!baza) throw dao::Error(QStringLiteral("Interogarea Query3 nu se poate completa."));
+    return *baza;
+}
+
+// Hands the SQL to the data control. On a failure the grid is left empty
+// and the message shown.
+bool frmTabele::incarcareSql(const QString& sql) {
+    dtaTabel_->setDatabaseName(caleBD());
+    dtaTabel_->setRecordSource(sql);
+    try {
+        dtaTabel_->Refresh();
+        return true;
+    } catch (const dao::Error& e) {
+        Tabel_->setRows(1);
+        Tabel_->setCols(1);
+        Tabel_->setTextMatrix(0, 0, QString());
+        eroareBD(e.message());
+        return false;
+    }
+}
+
+int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, int C) {
+    CursorAsteptare asteptare;
+    MeniuSelectat = NumeMeniu;
+    const QString nume = registru::numeRegistru(NumeMeniu);
+    TabelCurent = QStringLiteral("T") + nume;
+    QString sql;
+    bool ok = true;
+    if (TabelCurent == QLatin1String("TAparate") || TabelCurent == QLatin1String("Tuery2")) {
+        TabelCurent = QStringLiteral("Query2");
+        setWindowTitle(QStringLiteral("Registrul 'Aparate'"));
+        try {
+            sql = query3() + registru::ordonareAparate(C);
+        } catch (const dao::Error& e) {
+            eroareBD(e.message());
+            ok = false;
+        }
+    } else {
+        setWindowTitle(QStringLiteral("Registrul '") + nume + QStringLiteral("'"));
+        if (registru::esteRegistrulInterogare(TabelCurent)) {
+            sql = SirSQL;
+        } else {
+            try {
+                auto db = dao::Database::open(caleBD());
+                if (!db->tableExists(TabelCurent))
+                    throw dao::Error(QStringLiteral("Registrul '%1' nu exista in baza de date.").arg(nume));
+                const QStringList campuri = db->fieldNames(TabelCurent);
+                const QString camp = campuri.value(C >= 0 && C < campuri.size() ? C : 0);
+                sql = QStringLiteral("select * from ") + dao::bracket(TabelCurent) + QStringLiteral(" order by ") +
+                      dao::bracket(camp);
+            } catch (const dao::Error& e) {
+                eroareBD(e.message());
+                ok = false;
+            }
+        }
+    }
+
+    incarcare_ = true;
+    Tabel_->hide();
+    if (ok) {
+        ok = incarcareSql(sql);
+    } else {
+        Tabel_->setRows(1);
+        Tabel_->setCols(1);
+        Tabel_->setTextMatrix(0, 0, QString());
+    }
+    if (Tabel_->Rows() > 1) {
+        if (Linie >= Tabel_->Rows()) Linie = Tabel_->Rows() - 1;
+        if (Linie < 1) Linie = 1;
+        Tabel_->setRow(Linie);
+        Tabel_->setCol(0);
+        Tabel_->setColSel(Tabel_->Cols() - 1);
+        Tabel_->setTopRow(Linie);
+    }
+    LatimeColoane(*Tabel_);
+    incarcare_ = false;
+    if (Actualizare) refacerePanou();
+    afisareNumar(true);
+    return Linie;
+}
+
+void frmTabele::FiltruGeneral(int IndexCampTabel, const QDate& DataStart, const QDate& DataStop, bool NextCal, int C) {
+    const GrupAles grup = tabeleHooks().grupAles ? tabeleHooks().grupAles() : GrupAles{};
+    FiltruGeneral(IndexCampTabel, grup, DataStart, DataStop, NextCal, C);
+}
+
+void frmTabele::FiltruGeneral(int IndexCampTabel, const GrupAles& grup, const QDate& DataStart, const QDate& DataStop,
+                              bool NextCal, int C) {
+    aplicareFiltru(FiltruDataActiv != 0, FiltruGrupActiv != 0, IndexCampTabel, grup, DataStart, DataStop, NextCal, C,
+                   false);
+}
+
+void frmTabele::FiltruData(const QDate& DataStart, const QDate& DataStop, bool NextCal, int C) {
+    aplicareFiltru(true, false, 0, {}, DataStart, DataStop, NextCal, C, false);
+}
+
+void frmTabele::FiltruGrup(int IndexCampTabel, int C) {
+    const GrupAles grup = tabeleHooks().grupAles ? tabeleHooks().grupAles() : GrupAles{};
+    FiltruGrup(IndexCampTabel, grup, C);
+}
+
+void frmTabele::FiltruGrup(int IndexCampTabel, const GrupAles& grup, int C) {
+    aplicareFiltru(false, true, IndexCampTabel, grup, {}, {}, true, C, true);
+}
+
+void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const GrupAles& grup_, const QDate& DataStart,
+                               const QDate& DataStop, bool NextCal, int C, bool reasezare) {
+    CursorAsteptare asteptare;
+    ultimulFiltru_ = UltimulFiltru{data, grup, IndexCampTabel, grup_, DataStart, DataStop, NextCal};
+    QString sql;
+    bool ok = true;
+    try {
+        sql = query3();
+        if (data) {
+            const auto conditie = registru::conditieData(DataStart, DataStop, NextCal);
+            if (!conditie) throw dao::Error(QStringLiteral("Intervalul de date nu este valid."));
+            sql += *conditie;
+        }
+        if (grup) {
+            if (IndexCampTabel < 1 || IndexCampTabel > 31)
+                throw dao::Error(QStringLiteral("Alegeti un registru in bara 'Grup'."));
+            auto db = dao::Database::open(caleBD());
+            const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare);
+            sql += (data ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + registru::conditieGrup(IndexCampTabel, cheie);
+        }
+        sql += registru::ordonareFiltru(C);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        ok = false;
+    }
+
+    incarcare_ = true;
+    if (ok) {
+        incarcareSql(sql);
+    } else {
+        Tabel_->setRows(1);
+        Tabel_->setCols(1);
+        Tabel_->setTextMatrix(0, 0, QString());
+    }
+    LatimeColoane(*Tabel_);
+    incarcare_ = false;
+    afisareNumar(reasezare);
+    if (Tabel_->Rows() > 1) {
+        bool cifra = false;
+        const qlonglong cheie = Tabel_->TextMatrix(Tabel_->Row(), 0).trimmed().toLongLong(&cifra);
+        ActualizareDateAparatTabelAparate(cifra ? cheie : -1);
+    } else {
+        golirePanou();
+    }
+}
+
+void frmTabele::afisareNumar(bool reasezare) {
+    textNumar_ = QStringLiteral("Total inregistrari: ") + QString::number(std::max(0, Tabel_->Rows() - 1));
+    if (tabeleHooks().numarInregistrari) tabeleHooks().numarInregistrari(textNumar_, reasezare);
+}
+
+// ---- The pane ---------------------------------------------------------------------
+
+void frmTabele::refacerePanou() {
+    FlexGrid& t = *Tabel_;
+    if (t.Rows() < 2) {
+        // An empty register: the pane holds no record (a lookup register
+        // still shows its field names).
+        if (registru::esteRegistrulAparate(TabelCurent)) golirePanou();
+        else ActualizareDateAparat(0);
+        return;
+    }
+    const int rand = std::clamp(t.Row(), 1, t.Rows() - 1);
+    if (registru::esteRegistrulAparate(TabelCurent)) {
+        bool cifra = false;
+        const qlonglong cheie = t.TextMatrix(rand, 0).trimmed().toLongLong(&cifra);
+        ActualizareDateAparatTabelAparate(cifra ? cheie : -1);
+    } else {
+        ActualizareDateAparat(rand);
+    }
+}
+
+// No current record: the pane keeps no earlier instrument and is hidden.
+void frmTabele::golirePanou() {
+    panouGol_ = true;
+    TabelAparat_->hide();
+    panou::pregatire(*TabelAparat_, panou::RanduriAparat, panou::ColoaneAparat);
+}
+
+void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
+    FlexGrid& p = *TabelAparat_;
+    p.hide();
+    panou::pregatire(p, panou::RanduriAparat, panou::ColoaneAparat);
+    QStringList nume;
+    QStringList valori;
+    try {
+        auto db = dao::Database::open(caleBD());
+        panou::citireAparat(*db, NewRow, nume, valori);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    panou::scriereAparat(p, nume, valori);
+    LatimeColoane(p);
+    panouGol_ = false;
+    p.setVisible(!PlanerAfisat());
+}
+
+void frmTabele::ActualizareDateAparat(int NewRow) {
+    FlexGrid& p = *TabelAparat_;
+    const FlexGrid& t = *Tabel_;
+    p.hide();
+    const bool lookup = !registru::esteRegistrulAparate(TabelCurent) && !registru::esteRegistrulInterogare(TabelCurent);
+    if (lookup) panou::pregatire(p, t.Cols(), 2);
+    else panou::pregatire(p, panou::RanduriAparat, panou::ColoaneAparat);
+    QStringList nume;
+    QStringList valori;
+    for (int c = 0; c < t.Cols(); ++c) nume << t.TextMatrix(0, c);
+    if (t.Rows() > 1 && NewRow >= 1 && NewRow < t.Rows())
+        for (int c = 0; c < t.Cols(); ++c) valori << t.TextMatrix(NewRow, c);
+    if (lookup) panou::scriereTabel(p, nume, valori);
+    else panou::scriereAparat(p, nume, valori);
+    LatimeColoane(p);
+    panouGol_ = false;
+    p.setVisible(!PlanerAfisat());
+}
+
+// ---- The planner's place -------------------------------------------------------
+
+void frmTabele::PlanerVisible(bool vizibil) {
+    zonaPlaner_->setVisible(vizibil);
+    TabelAparat_->setVisible(!vizibil && !panouGol_);
+    if (vizibil) setWindowTitle(QStringLiteral("Planificator lucrari"));
+    if (tabeleHooks().planerVizibil) tabeleHooks().planerVizibil(*this, vizibil);
+}
+
+bool frmTabele::PlanerAfisat() const { return zonaPlaner_->isVisibleTo(const_cast<frmTabele*>(this)); }
