@@ -353,7 +353,9 @@ int Database::execute(const QString& jetSql, const QVariantList& params) {
         const QString upper = decl.toUpper();
         const bool numeric = upper.contains(u"INT") || upper.contains(u"NUM") || upper.contains(u"REAL") ||
                              upper.contains(u"FLOA") || upper.contains(u"DOUB") || upper.contains(u"DEC");
-        QString column = bracket(name);
+        // An expression the statement did not name gets the engine's ExprN name.
+        const bool nameable = !name.isEmpty() && !name.contains(u'[') && !name.contains(u']');
+        QString column = bracket(nameable ? name : QStringLiteral("Expr%1").arg(1000 + i));
         if (!decl.isEmpty()) column += u' ' + decl;
         if (!numeric && kindOfDeclType(decl.toUtf8().constData()) != ColumnKind::Date)
             column += QStringLiteral(" COLLATE NOCASE");

@@ -205,7 +205,7 @@ Translated translate(const QString& jetSql) {
             const int j = nextSolid(toks, i);
             if (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u"(")
                 t.text = QStringLiteral("jet_") + t.text.toLower();
-        } else if (isWord(t, "DELETE")) {
+        } else if (isWord(t, "DELETE") && i == first) {
             // DELETE * FROM t, DELETE t.* FROM t: SQLite names no columns.
             int j = nextSolid(toks, i);
             while (j >= 0 && !isWord(toks[j], "FROM")) {

@@ -296,10 +296,15 @@ TEST_F(DaoTest, SelectIntoMakesAWorkTableWithTheSourceTypes) {
                   .toInt(),
               1);
 
+    // An expression without a name of its own gets one.
+    EXPECT_EQ(db->execute(QStringLiteral("select max([numar luni]) into TFin from [tinterval verificare]")), 1);
+    EXPECT_EQ(db->fieldNames(QStringLiteral("TFin")), QStringList{QStringLiteral("Expr1000")});
+
     // Made again while it exists: refused, the table stays as it was.
     EXPECT_THROW(db->execute(sql), Error);
     EXPECT_EQ(count(QStringLiteral("prgAnual")), 2);
     db->execute(QStringLiteral("DROP TABLE prgAnual;"));
+    db->execute(QStringLiteral("DROP TABLE TFin;"));
     // A failing SELECT ... INTO leaves no table behind.
     EXPECT_THROW(db->execute(QStringLiteral("select nimic into TFin from taparate")), Error);
     EXPECT_FALSE(db->tableExists(QStringLiteral("TFin")));
