@@ -27,7 +27,10 @@ int RegisterLink::paneRowCount() const { return paneRows ? paneRows() : 0; }
 
 void reincarcareRegistru(const QString& numeMeniu, int linie) {
     RegisterLink& reg = registerLink();
-    if (FiltruDataActiv != 0 || FiltruGrupActiv != 0) {
+    // The filters work on the instrument register; a lookup register shown
+    // while a filter is still on reloads itself.
+    const bool aparate = TabelCurent == QLatin1String("Query2") || TabelCurent == QLatin1String("TAparate");
+    if (aparate && (FiltruDataActiv != 0 || FiltruGrupActiv != 0)) {
         if (reg.refreshGeneral) reg.refreshGeneral(0);
     } else if (reg.selectBD) {
         reg.selectBD(numeMeniu, linie);

@@ -44,7 +44,8 @@ struct RegisterLink {
 RegisterLink& registerLink();
 
 // Reloads the register after a save, an abandoned addition or a deletion:
-// with a filter on, frmMain.RefreshGeneral(0); otherwise SelectBD(name, linie).
+// the instrument register with a filter on through frmMain.RefreshGeneral(0);
+// otherwise SelectBD(name, linie).
 void reincarcareRegistru(const QString& numeMeniu, int linie);
 // Selects the grid row whose column 0 holds `key`, when the register shows
 // it and it is not already the current row. True when the row is current.

@@ -126,7 +126,7 @@ std::optional<qint64> SalvareBD(const editor::Valori& v) {
     }
     if (aparate) TabelCurent = QStringLiteral("Query2");
 
-    if (FiltruDataActiv != 0 || FiltruGrupActiv != 0) {
+    if (aparate && (FiltruDataActiv != 0 || FiltruGrupActiv != 0)) {
         if (reg.refreshGeneral) reg.refreshGeneral(0);
     } else if (reg.selectBD) {
         reg.selectBD(MeniuSelectat, modOperare == 0 ? randuriInainte : randCurent);

@@ -255,3 +255,21 @@ TEST_F(EditorTest, EnterDoesNotSave) {
     e->close();  // the close box: as "Iesire"
     EXPECT_FALSE(e->isVisible());
 }
+
+TEST_F(EditorTest, WithAFilterOnTheInstrumentRegisterRunsTheFilterAndALookupRegisterReloadsItself) {
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    FiltruGrupActiv = -1;
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_EQ(reg->refreshGeneral, 1);
+    EXPECT_EQ(TabelCurent, QStringLiteral("Query2"));
+
+    auto l = editor(QStringLiteral("&Clienti"), 1);
+    const int inainte = reg->selectBDCalls;
+    l->txtEdit(0)->setText(QStringLiteral("Client extern"));
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    l->ButtonClick(9);
+    EXPECT_EQ(reg->refreshGeneral, 1);
+    EXPECT_EQ(reg->selectBDCalls, inainte + 1);
+    EXPECT_EQ(TabelCurent, QStringLiteral("TClienti"));
+}
