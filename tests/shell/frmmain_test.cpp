@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -199,4 +200,34 @@ TEST_F(Startup, MainWindowIsAnMdiFrame) {
         if (const QByteArray out = qgetenv("TARVEX_SCREENSHOT"); !out.isEmpty()) shot.save(QString::fromLocal8Bit(out));
     }
     EXPECT_EQ(frmMain::instance(), nullptr);
+}
+
+TEST_F(Startup, ADatabaseLeftWithTheJournalOfAnInterruptedWriteIsRolledBackAndUsed) {
+    // Catch a file in the middle of a large write: the database with half
+    // its pages changed and the journal that undoes them.
+    QTemporaryDir other;
+    const QString source = QDir(other.path()).filePath(QStringLiteral("tarv7.mdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_DIST_DIR "/tarv7.mdb"), source));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(source.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; "
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                     "INSERT INTO TAparate (Cod_intern, Observatii) SELECT 'X' || i, printf('%.200c', 'o') FROM n;",
+                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(QFile::exists(source + QStringLiteral("-journal")));
+    ASSERT_TRUE(QFile::copy(source, file(QStringLiteral("tarv7.mdb"))));
+    ASSERT_TRUE(QFile::copy(source + QStringLiteral("-journal"), file(QStringLiteral("tarv7.mdb-journal"))));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    EXPECT_EQ(ProblemaBazaDate(file(QStringLiteral("tarv7.mdb"))).toStdString(), "");
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("tarv7.mdb-journal"))));
+    ASSERT_EQ(sqlite3_open_v2(file(QStringLiteral("tarv7.mdb")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM TAparate", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
