@@ -61,6 +61,10 @@ struct Measure {
 };
 
 const Measure& measureFor(const FontSpec& spec) {
+    // Printouts measure thousands of texts in one font: the last one is kept at hand.
+    static FontSpec lastSpec;
+    static const Measure* last = nullptr;
+    if (last && spec == lastSpec) return *last;
     static std::map<QString, std::unique_ptr<Measure>> cache;
     const QString key = spec.name.toLower() + QLatin1Char('|') + QString::number(spec.size, 'g', 10) +
                         QLatin1Char('|') + QLatin1Char(spec.bold ? 'b' : '-') + QLatin1Char(spec.italic ? 'i' : '-');
@@ -70,7 +74,9 @@ const Measure& measureFor(const FontSpec& spec) {
         auto m = std::make_unique<Measure>(Measure{QFontMetricsF(qtFont(spec), &device), 25.4 / device.logicalDpiX()});
         it = cache.emplace(key, std::move(m)).first;
     }
-    return *it->second;
+    lastSpec = spec;
+    last = it->second.get();
+    return *last;
 }
 
 }  // namespace
@@ -80,6 +86,7 @@ QFont printerFont(const FontSpec& spec) { return qtFont(spec); }
 namespace TextMetrics {
 
 QStringList lines(const QString& text) {
+    if (!text.contains(u'\r') && !text.contains(u'\n')) return {text};
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     return text.split(breaks);
 }
@@ -96,12 +103,16 @@ double ascent(const FontSpec& font) {
 
 double width(const FontSpec& font, const QString& text) {
     const Measure& m = measureFor(font);
+    if (!text.contains(u'\r') && !text.contains(u'\n')) return m.metrics.horizontalAdvance(text) * m.mmPerPixel;
     double widest = 0;
     for (const QString& line : lines(text)) widest = std::max(widest, m.metrics.horizontalAdvance(line));
     return widest * m.mmPerPixel;
 }
 
-double height(const FontSpec& font, const QString& text) { return lines(text).size() * lineHeight(font); }
+double height(const FontSpec& font, const QString& text) {
+    const qsizetype count = text.count(u'\r') + text.count(u'\n') - text.count(QStringLiteral("\r\n")) + 1;
+    return static_cast<double>(count) * lineHeight(font);
+}
 
 }  // namespace TextMetrics
 

@@ -1,0 +1,353 @@
+// The table printout on the recording printer: geometry, pagination, the
+// width and page limits, page ranges; one table through the PDF printer.
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "platform/grid/flexgrid.h"
+#include "printfixture.h"
+#include "shell/printing/pageformat.h"
+#include "shell/printing/tableprint.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<QString>>;
+
+TabelText tableOf(const Rows& rows) {
+    return TabelText{static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows[0].size()),
+                     [rows](int r, int c) { return rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; }};
+}
+
+// A title row and `records` records of `cols` short cells.
+TabelText generated(int records, int cols = 2) {
+    return TabelText{records + 1, cols, [](int r, int c) {
+                         return r == 0 ? QStringLiteral("Camp%1").arg(c) : QStringLiteral("r%1c%2").arg(r).arg(c);
+                     }};
+}
+
+struct Geometry {
+    int layout;
+    int orientation;
+    double x0;
+    int n;  // lines of the page model
+};
+const Geometry kLayouts[] = {{0, vb::vbPRORPortrait, 20, 57}, {1, vb::vbPRORLandscape, 20, 35}, {2, vb::vbPRORLandscape, 10, 33}};
+
+class TablePrintTest : public PrintingTest {
+protected:
+    void SetUp() override {
+        PrintingTest::SetUp();
+        NumeUnitate = QStringLiteral("SC Metrologia SA");
+        Printer().setFont(FontSpec{QStringLiteral("Arial"), 9, true});
+        Printer().setOrientation(vb::vbPRORPortrait);
+        FontSpec courier{QStringLiteral("Courier New"), 10};
+        ch = TextMetrics::width(courier, QStringLiteral("H"));
+    }
+    // Format 1 with this layout and these texts, so that frmAntet loads it.
+    void format(int layout, const QString& header1 = QStringLiteral("Antet doi"), const QString& note1 = QStringLiteral("Nota unu")) {
+        FormatePagina.fill(FormatPagina::blank());
+        FormatePagina[0].Antet[1] = TextFormat(header1);
+        FormatePagina[0].Antet[4] = TextFormat(QStringLiteral("Antet cinci"));
+        FormatePagina[0].Subsol[1] = TextFormat(note1);
+        FormatePagina[0].Subsol[2] = TextFormat(QStringLiteral("Nota doi"));
+        FormatePagina[0].Asezare = static_cast<uint8_t>(layout);
+        ASSERT_TRUE(SalvareFormate());
+    }
+    // Runs the printout answering format 1, the recorder and the pages.
+    void print(const TabelText& table, int first = 0, int last = 0) {
+        PrintAnswers::keepFormat();
+        PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+        if (first > 0) PrintAnswers::pages(first, last);
+        else PrintAnswers::allPages();
+        Module2::TiparireTabel(table);
+    }
+    const std::vector<PrintedPage>& pages() {
+        EXPECT_EQ(recorder->documents().size(), 1u);
+        static const std::vector<PrintedPage> none;
+        return recorder->documents().empty() ? none : recorder->last().pages;
+    }
+    double ch = 0;
+};
+
+TEST_F(TablePrintTest, PageGeometryOfEachLayout) {
+    const Rows rows = {{QStringLiteral("Cod"), QStringLiteral("Denumire aparat"), QStringLiteral("Stare")},
+                       {QStringLiteral("1"), QStringLiteral("Balanta"), QStringLiteral("functional")},
+                       {QStringLiteral("22"), QStringLiteral("Manometru"), QString()}};
+    for (const Geometry& g : kLayouts) {
+        SCOPED_TRACE("layout " + std::to_string(g.layout));
+        recorder->clear();
+        format(g.layout);
+        print(tableOf(rows));
+        ASSERT_EQ(pages().size(), 1u);
+        const PrintedPage& page = pages()[0];
+        EXPECT_EQ(page.orientation, g.orientation);
+        const double L = 4, Y0 = 28;
+
+        // Header lines 0 to 4 at L to 5L, with their trailing blanks; empty ones print nothing.
+        const PrintedText* h0 = page.find(QStringLiteral("SC Metrologia SA"));
+        ASSERT_NE(h0, nullptr);
+        EXPECT_EQ(h0->pos, QPointF(g.x0, L));
+        EXPECT_EQ(h0->font, (FontSpec{QStringLiteral("Courier New"), 10}));
+        const PrintedText* h1 = page.find(TextFormat(QStringLiteral("Antet doi")));
+        ASSERT_NE(h1, nullptr) << "printed with its trailing blanks";
+        EXPECT_EQ(h1->pos, QPointF(g.x0, 2 * L));
+        ASSERT_NE(page.find(TextFormat(QStringLiteral("Antet cinci"))), nullptr);
+        EXPECT_EQ(page.find(TextFormat(QStringLiteral("Antet cinci")))->pos.y(), 5 * L);
+
+        // Footer notes and page number.
+        ASSERT_NE(page.find(TextFormat(QStringLiteral("Nota unu"))), nullptr);
+        EXPECT_EQ(page.find(TextFormat(QStringLiteral("Nota unu")))->pos, QPointF(g.x0, Y0 + (g.n + 1) * L));
+        EXPECT_EQ(page.find(TextFormat(QStringLiteral("Nota doi")))->pos, QPointF(g.x0, Y0 + (g.n + 2) * L));
+        const PrintedText* counter = page.find(QStringLiteral("Pagina 1/1"));
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(counter->pos, QPointF(g.x0, Y0 + (g.n + 4) * L));
+
+        // The table's first row and the rules.
+        EXPECT_EQ(page.find(QStringLiteral("Cod"))->pos, QPointF(g.x0, Y0));
+        double T = 0;
+        int hLines = 0;
+        if (g.layout == 2) {
+            // Titles down the first printed column, one record per column.
+            const double wTitle = 15 * ch + 2, w1 = 10 * ch + 2, w2 = 9 * ch + 2;
+            EXPECT_EQ(page.find(QStringLiteral("Denumire aparat"))->pos, QPointF(g.x0, Y0 + L));
+            EXPECT_NEAR(page.find(QStringLiteral("1"))->pos.x(), g.x0 + wTitle, 1e-4);
+            EXPECT_EQ(page.find(QStringLiteral("functional"))->pos.y(), Y0 + 2 * L);
+            EXPECT_NEAR(page.find(QStringLiteral("22"))->pos.x(), g.x0 + wTitle + w1, 1e-4);
+            T = wTitle + w1 + w2;
+            hLines = 3;
+            EXPECT_EQ(page.lines.size(), 4u + 3u + 1u);
+        } else {
+            const double w0 = 4 * ch, w1 = 16 * ch, w2 = 11 * ch;  // widest text plus "H"
+            EXPECT_NEAR(page.find(QStringLiteral("Denumire aparat"))->pos.x(), g.x0 + w0, 1e-4);
+            EXPECT_EQ(page.find(QStringLiteral("Manometru"))->pos.y(), Y0 + 2 * L);
+            EXPECT_NEAR(page.find(QStringLiteral("functional"))->pos.x(), g.x0 + w0 + w1, 1e-4);
+            T = w0 + w1 + w2;
+            hLines = 3;
+            EXPECT_EQ(page.lines.size(), 4u + 3u + 1u);
+        }
+        ASSERT_GE(page.lines.size(), 2u);
+        EXPECT_EQ(page.lines[0].from, QPointF(g.x0 - 1, Y0));
+        EXPECT_NEAR(page.lines[0].to.x(), g.x0 + T, 1e-4);
+        EXPECT_EQ(page.lines[static_cast<std::size_t>(hLines)].from.y(), Y0 + hLines * L);
+        const PrintedLine& firstRule = page.lines[static_cast<std::size_t>(hLines) + 1];
+        EXPECT_EQ(firstRule.from, QPointF(g.x0 - 1, Y0));
+        EXPECT_EQ(firstRule.to, QPointF(g.x0 - 1, Y0 + hLines * L));
+        EXPECT_NEAR(page.lines.back().from.x(), g.x0 + T, 1e-4);
+        EXPECT_TRUE(page.boxes.empty());
+
+        // The printer is given back as it was.
+        EXPECT_EQ(Printer().fontName(), QStringLiteral("Arial"));
+        EXPECT_EQ(Printer().orientation(), vb::vbPRORPortrait);
+    }
+}
+
+TEST_F(TablePrintTest, PagesBreakAtTheLayoutsLimitsWithTheTitleRowOnEveryPage) {
+    struct Case {
+        int layout;
+        int records;
+        int pages;
+        int lastPageRecords;
+    };
+    const Case cases[] = {{0, 56, 1, 56}, {0, 57, 2, 1}, {0, 112, 2, 56}, {1, 34, 1, 34}, {1, 35, 2, 1}, {1, 69, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout) + ", " + std::to_string(c.records) + " records");
+        recorder->clear();
+        format(c.layout);
+        print(generated(c.records));
+        ASSERT_EQ(pages().size(), static_cast<std::size_t>(c.pages));
+        EXPECT_EQ(NumarPagini, c.pages);
+        const PrintedPage& last = pages().back();
+        EXPECT_NE(last.find(QStringLiteral("Camp0")), nullptr) << "title row repeated";
+        EXPECT_EQ(last.find(QStringLiteral("Camp0"))->pos.y(), 28);
+        EXPECT_EQ(last.containing(QStringLiteral("c0")).size(), static_cast<std::size_t>(c.lastPageRecords));
+        const QString lastRecord = QStringLiteral("r%1c0").arg(c.records);
+        ASSERT_NE(last.find(lastRecord), nullptr);
+        EXPECT_EQ(last.find(lastRecord)->pos.y(), 28 + 4 * c.lastPageRecords);
+        EXPECT_NE(last.find(QStringLiteral("Pagina %1/%1").arg(c.pages)), nullptr);
+        // Horizontal rules: one per line and one below the last.
+        EXPECT_EQ(last.lines.size(), static_cast<std::size_t>(c.lastPageRecords + 2 + 3));
+    }
+}
+
+TEST_F(TablePrintTest, ATurnedPageTakesColumnsWhileTheirTotalStaysBelowTheWidth) {
+    // Title and records one character wide: every printed column is ch + 2;
+    // the usable width is made exactly four of them.
+    const double cw = ch + 2;
+    recorder->setPrintableSize(QSizeF(200, 4 * cw + 30));
+    format(2);
+    print(TabelText{6, 2, [](int r, int) { return r == 0 ? QStringLiteral("T") : QString::number(r); }});
+    ASSERT_EQ(pages().size(), 3u) << "three columns a page: a fourth would reach the width";
+    for (std::size_t p = 0; p < 3; ++p) {
+        const PrintedPage& page = pages()[p];
+        ASSERT_EQ(page.containing(QStringLiteral("T")).size(), 2u) << "title column on every page";
+        EXPECT_EQ(page.find(QStringLiteral("T"))->pos.x(), 10);
+    }
+    EXPECT_NEAR(pages()[1].find(QStringLiteral("3"))->pos.x(), 10 + cw, 1e-4);
+    EXPECT_NEAR(pages()[1].find(QStringLiteral("4"))->pos.x(), 10 + 2 * cw, 1e-4);
+    EXPECT_EQ(pages()[2].containing(QStringLiteral("5")).size(), 2u);
+    EXPECT_NE(pages()[2].find(QStringLiteral("Pagina 3/3")), nullptr);
+}
+
+TEST_F(TablePrintTest, ATableExactlyAsWideAsThePageIsPrinted) {
+    // Two columns of 10 and 20 characters: widths 11 and 21 characters.
+    const Rows rows = {{QString(10, QLatin1Char('a')), QString(20, QLatin1Char('b'))}, {QStringLiteral("x"), QStringLiteral("y")}};
+    recorder->setPrintableSize(QSizeF(32 * ch + 30, 287));
+    format(0);
+    print(tableOf(rows));
+    EXPECT_EQ(pages().size(), 1u);
+
+    recorder->clear();
+    recorder->setPrintableSize(QSizeF(32 * ch + 30 - 0.01, 287));
+    PrintAnswers::keepFormat();
+    PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+    boxes().expectContaining(QStringLiteral("nu poate cuprinde toate coloanele!"));
+    Module2::TiparireTabel(tableOf(rows));
+    EXPECT_TRUE(recorder->documents().empty());
+}
+
+TEST_F(TablePrintTest, TablesThatDoNotFitAreRefusedWithTheLayoutsMessage) {
+    const QString wide = QString(120, QLatin1Char('W'));
+    const QString tooWide = QStringLiteral("Formatul de asezare in pagina ales nu poate cuprinde toate coloanele!");
+    const QString tooMany = QStringLiteral("Programul poate tipari maxim 500 de pagini la o sesiune!") + vb::vbCrLf +
+                            QStringLiteral("Micsorati numarul de inregistrari de tiparit!");
+    struct Case {
+        int layout;
+        TabelText table;
+        QString message;
+        int icon;
+        QString title;
+    };
+    const Case cases[] = {
+        {0, tableOf({{QStringLiteral("A"), wide}, {QStringLiteral("1"), QStringLiteral("2")}}),
+         tooWide + vb::vbCrLf + QStringLiteral("Alegeti Landscape1 sau Landscape2!"), vb::vbExclamation, QStringLiteral("Atentionare")},
+        {1, tableOf({{wide, wide}, {QStringLiteral("1"), QStringLiteral("2")}}),
+         tooWide + vb::vbCrLf + QStringLiteral("Alegeti Landscape2!"), vb::vbExclamation, QStringLiteral("Atentionare")},
+        // A record that never fits beside the titles: every page would fail.
+        {2, tableOf({{QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("1"), wide}}), tooMany, vb::vbCritical,
+         QStringLiteral("Limitare program ...")},
+        // A title column that alone reaches the width.
+        {2, tableOf({{wide, QStringLiteral("B")}, {QStringLiteral("1"), QStringLiteral("2")}}), tooMany, vb::vbCritical,
+         QStringLiteral("Limitare program ...")},
+        // More fields than a turned page has lines.
+        {2, generated(1, 35), tooWide + vb::vbCrLf + QStringLiteral("Alegeti Portret sau Landscape1!"), vb::vbExclamation,
+         QStringLiteral("Atentionare")},
+        // 500 full portrait pages, and one record more.
+        {0, generated(500 * 56 + 1, 1), tooMany, vb::vbCritical, QStringLiteral("Limitare program ...")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout));
+        format(c.layout);
+        PrintAnswers::keepFormat();
+        PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+        boxes().expect(c.message);
+        Module2::TiparireTabel(c.table);
+        EXPECT_EQ(boxes().shown().back().icon(), c.icon);
+        EXPECT_EQ(boxes().shown().back().title, c.title);
+        EXPECT_TRUE(recorder->documents().empty());
+        EXPECT_FALSE(PrintDialogs::shown().contains(QStringLiteral("Tiparire raport"))) << "no page range asked";
+        PrintDialogs::clearScript();
+    }
+}
+
+TEST_F(TablePrintTest, FiveHundredPagesArePrintable) {
+    format(0);
+    PrintAnswers::keepFormat();
+    PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+    PrintAnswers::pages(500, 500);
+    Module2::TiparireTabel(generated(500 * 56, 1));
+    EXPECT_EQ(NumarPagini, 500);
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_NE(pages()[0].find(QStringLiteral("Pagina 500/500")), nullptr);
+    EXPECT_NE(pages()[0].find(QStringLiteral("r28000c0")), nullptr);
+}
+
+TEST_F(TablePrintTest, APageRangePrintsExactlyItsPagesAndNoBlankSheet) {
+    format(1);
+    print(generated(7 * 34 - 5), 2, 3);
+    EXPECT_EQ(NumarPagini, 7);
+    ASSERT_EQ(pages().size(), 2u);
+    EXPECT_NE(pages()[0].find(QStringLiteral("Pagina 2/7")), nullptr);
+    EXPECT_NE(pages()[1].find(QStringLiteral("Pagina 3/7")), nullptr);
+    EXPECT_EQ(pages()[0].find(QStringLiteral("r35c0"))->pos.y(), 28 + 4);
+    EXPECT_NE(pages()[1].find(QStringLiteral("r102c1")), nullptr);
+    EXPECT_NE(pages()[1].find(QStringLiteral("Camp1")), nullptr);
+
+    // The last page alone.
+    recorder->clear();
+    print(generated(7 * 34 - 5), 7, 7);
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_EQ(pages()[0].containing(QStringLiteral("c0")).size(), 34u - 5);
+}
+
+TEST_F(TablePrintTest, OnlyTheTitleRowPrintsOnePage) {
+    for (int layout : {0, 2}) {
+        recorder->clear();
+        format(layout);
+        print(generated(0, 3));
+        ASSERT_EQ(pages().size(), 1u);
+        EXPECT_EQ(pages()[0].containing(QStringLiteral("Camp")).size(), 3u);
+        EXPECT_NE(pages()[0].find(QStringLiteral("Pagina 1/1")), nullptr);
+    }
+}
+
+TEST_F(TablePrintTest, CancellingThePrinterOrThePageRangePrintsNothing) {
+    format(0);
+    PrintAnswers::keepFormat();
+    PrintAnswers::cancelPrinter();
+    Module2::TiparireTabel(generated(3));
+    EXPECT_EQ(AntetTiparire[0], QStringLiteral("SC Metrologia SA"));
+    EXPECT_EQ(PrintDialogs::shown(), (QStringList{QStringLiteral("Setare format pagina"), QStringLiteral("Tiparire")}));
+
+    // Page range left: nothing printed, and the printer chosen stays current
+    // for the next printout's choice.
+    PrintAnswers::keepFormat();
+    PrintAnswers::choosePrinter(QStringLiteral("PDF"));
+    PrintAnswers::leavePages();
+    Module2::TiparireTabel(generated(3));
+    EXPECT_TRUE(recorder->documents().empty());
+    EXPECT_EQ(Printer().deviceName(), QStringLiteral("PDF"));
+    EXPECT_EQ(IndexImprimantaImplicita, 0);
+}
+
+TEST_F(TablePrintTest, AFlexGridPrintsAsItsTextsStand) {
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(3);
+    grid.setTextMatrix(0, 0, QStringLiteral("Cod_intern"));
+    grid.setTextMatrix(0, 1, QStringLiteral("Denumire"));
+    grid.setTextMatrix(1, 0, QStringLiteral("A-17"));
+    grid.setTextMatrix(2, 1, QStringLiteral("Şubler"));
+    format(0);
+    PrintAnswers::keepFormat();
+    PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+    PrintAnswers::allPages();
+    Module2::TiparireTabel(grid);
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_EQ(pages()[0].find(QStringLiteral("A-17"))->pos, QPointF(20, 32));
+    EXPECT_NEAR(pages()[0].find(QStringLiteral("Şubler"))->pos.x(), 20 + 11 * ch, 1e-4);
+}
+
+TEST_F(TablePrintTest, ATableOnThePdfPrinterReadsBack) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    format(1, QStringLiteral("Laboratorul de metrologie"), QStringLiteral("Intocmit: Ionescu"));
+    const QString out = file(QStringLiteral("tabel.pdf"));
+    PrintAnswers::keepFormat();
+    PrintAnswers::choosePrinter(QStringLiteral("PDF"));
+    PrintAnswers::allPages();
+    fileDialogs().answer(out);
+    Module2::TiparireTabel(tableOf({{QStringLiteral("Cod"), QStringLiteral("Denumire")},
+                                    {QStringLiteral("101"), QStringLiteral("Termometru cu mercur")},
+                                    {QStringLiteral("102"), QStringLiteral("Balanţă tehnică")}}));
+    ASSERT_TRUE(QFile::exists(out));
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), out, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* expected : {"SC Metrologia SA", "Laboratorul de metrologie", "Termometru cu mercur", "Balanţă tehnică",
+                                 "Intocmit: Ionescu", "Pagina 1/1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 1);
+}
+
+}  // namespace
