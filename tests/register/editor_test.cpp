@@ -273,3 +273,30 @@ TEST_F(EditorTest, WithAFilterOnTheInstrumentRegisterRunsTheFilterAndALookupRegi
     EXPECT_EQ(reg->selectBDCalls, inainte + 1);
     EXPECT_EQ(TabelCurent, QStringLiteral("TClienti"));
 }
+
+TEST_F(EditorTest, EveryFieldIsLaidOutInsideTheWindow) {
+    // TARVEX_SCREENSHOTS=<folder> keeps a picture of each mode.
+    const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS");
+    for (int mod : {1, 3}) {
+        auto e = editor(QStringLiteral("&Aparate"), mod);
+        e->show();
+        const QRect interior = e->rect();
+        for (int k = 0; k < NumarCampuri; ++k) {
+            QWidget* c = e->cboAparat(k);
+            EXPECT_TRUE(c->isVisible()) << k;
+            const QRect r(c->mapTo(e.get(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(interior.contains(r)) << k;
+            EXPECT_GE(c->width(), 100) << k;
+        }
+        if (!poze.isEmpty()) e->grab().save(QStringLiteral("%1/frmEdit-%2.png").arg(poze).arg(mod));
+        e->ButtonClick(10);
+    }
+    reg->SelectBD(QStringLiteral("&Departamente"), 1);
+    insert(QStringLiteral("insert into TDepartamente (Denumire) values ('Calitate')"));
+    db()->execute(QStringLiteral("update TAparate set Departament = 2"));
+    auto e = editor(QStringLiteral("&Departamente"), 3, 2);
+    e->show();
+    EXPECT_TRUE(e->Frame1()->isVisible());
+    EXPECT_TRUE(e->rect().contains(QRect(e->Combo1()->mapTo(e.get(), QPoint(0, 0)), e->Combo1()->size())));
+    if (!poze.isEmpty()) e->grab().save(QStringLiteral("%1/frmEdit-lookup.png").arg(poze));
+}

@@ -1,6 +1,8 @@
 // The next verification date of the editor, and the documents it records
 // from the instrument it modifies.
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 
 #include "editorfixture.h"
@@ -173,4 +175,16 @@ TEST_F(EditorTest, ADocumentIsNotWrittenWhenValidationFailsOrTheAnswerIsNo) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from TBVM")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from TBCE")), 0);
     EXPECT_EQ(boxes().shown().front().icon(), vb::vbQuestion);
+}
+
+TEST_F(EditorTest, ClosingAPickersCalendarCarriesItsDateIntoTheField) {
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    e->show();
+    QWidget* calendar = e->DTP(3)->calendarWidget()->window();
+    calendar->show();
+    e->DTP(3)->setDate(QDate(2022, 12, 31));
+    EXPECT_EQ(e->cboAparat(cDataInregistrarii)->currentText(), QStringLiteral("01.06.2020"));
+    calendar->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->cboAparat(cDataInregistrarii)->currentText(), QStringLiteral("31.12.2022"));
 }
