@@ -241,7 +241,8 @@ void Tool::setControl(QWidget* control) {
 }
 
 void Tool::click() {
-    if (!live()) return;
+    // Only buttons are clicked: opening a menu is no command.
+    if (!live() || (kind_ != ToolKind::Button && kind_ != ToolKind::CheckButton)) return;
     emit bar_->toolClick(this);
 }
 

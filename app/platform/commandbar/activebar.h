@@ -160,6 +160,8 @@ public:
     void pointerLeave();
 
     ActiveBar* bar() const { return bar_; }
+    // Buttons and menus: their one action, wherever they stand (made on first use).
+    QAction* action();
 
 private:
     friend class ActiveBar;
@@ -172,7 +174,6 @@ private:
         QPointer<QWidget> widget;   // the combo, label or host shown for this tool
         QPointer<QAction> action;   // the action that places it in a tool bar
     };
-    QAction* action();  // buttons and menus: one action wherever they stand
     void sync();
     void syncView(View& view);
     void commitFromWidget(const QString& text, int index);

@@ -1,0 +1,101 @@
+#include "shell/querytools.h"
+
+#include "platform/dao/dao.h"
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "shell/bars.h"
+#include "shell/dispatcher.h"
+#include "shell/documentservices.h"
+#include "shell/globals.h"
+
+namespace {
+
+void adaugaNumar(const char* band, const char* list) {
+    if (cb::Tool* t = Bara::Unealta(QString::fromLatin1(band), QString::fromLatin1(list)))
+        t->addItem(QStringLiteral("Numar"));
+}
+
+void ascunde(const char* band, const char* list) {
+    if (cb::Tool* t = Bara::Unealta(QString::fromLatin1(band), QString::fromLatin1(list))) t->setVisible(false);
+}
+
+}  // namespace
+
+namespace Module3 {
+
+void InitInterogareBVM() {
+    if (cb::Tool* existent = Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"))) {
+        QStringList numere;
+        try {
+            auto db = dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+            auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                // A bulletin without a number cannot be reopened by its number.
+                if (rs->field(0).isNull()) continue;
+                numere << rs->field(0).text();
+            }
+        } catch (const dao::Error& e) {
+            MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
+        }
+        if (numere.isEmpty()) existent->setEnabled(false);
+        for (const QString& n : numere) existent->addItem(n);
+    }
+    adaugaNumar("Tool/BVM", "Interogare");
+    ascunde("Tool/BVM", "Interogare2");
+}
+
+void InitInterogareBM() {
+    adaugaNumar("Tool/BM", "Interogare");
+    adaugaNumar("Tool/BM2", "Interogare02");
+    ascunde("Tool/BM", "Interogare2");
+    ascunde("Tool/BM2", "Interogare22");
+}
+
+void InitInterogareCE() {
+    adaugaNumar("Tool/CE", "Interogare");
+    ascunde("Tool/CE", "Interogare2");
+}
+
+void GenerareBVMAparat() {
+    if (TabelCurent == QLatin1String("Query2")) {
+        apel(documentServices().frmBVM.GenerareBVM);
+    } else {
+        MsgBox(Bara::M1, vb::vbExclamation);
+    }
+}
+
+QString TabelInterogare(int L) {
+    switch (L) {
+    case 402: return QStringLiteral("TBVM");
+    case 1001: return QStringLiteral("TBTestare");
+    case 1005: return QStringLiteral("TBM2");
+    case 1031: return QStringLiteral("TBCE");
+    default: return {};
+    }
+}
+
+bool CampInterogareAcceptat(int L, const QString& camp) {
+    const QString tabel = TabelInterogare(L);
+    cb::Tool* lista = activeBar().tool(QString::number(L));
+    if (tabel.isEmpty() || !lista || !lista->list().contains(camp)) return false;
+    if (L == 402 && camp == QLatin1String("Serie/nr.")) return true;
+    try {
+        auto db = dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+        return db->fieldExists(tabel, camp);
+    } catch (const dao::Error& e) {
+        MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
+        return false;
+    }
+}
+
+}  // namespace Module3
+
+namespace Bara {
+
+void InitializareInterogari() {
+    Module3::InitInterogareBVM();
+    Module3::InitInterogareBM();
+    Module3::InitInterogareCE();
+}
+
+}  // namespace Bara

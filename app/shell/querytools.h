@@ -1,0 +1,31 @@
+#pragma once
+// The document query tools of the command bar's child bands "BVM", "BM",
+// "BM2" and "CE": their starting contents, the check of a field chosen in a
+// field list, and the gate through which the bar starts a new bulletin.
+#include <QString>
+
+namespace Module3 {
+
+// "Existent" filled with the distinct bulletin numbers (disabled when there
+// is none), "Numar" added to the bulletin field list, the number list hidden.
+void InitInterogareBVM();
+// "Numar" added to the field lists of "BM" and "BM2", their number lists hidden.
+void InitInterogareBM();
+// "Numar" added to the field list of "CE", its number list hidden.
+void InitInterogareCE();
+// A new bulletin for the current instrument, only from the instrument register.
+void GenerareBVMAparat();
+
+// The document table a field list (402, 1001, 1005, 1031) looks up; "" for another tool.
+QString TabelInterogare(int L);
+// True when `camp` is an entry of field list L and a column of its table
+// (or "Serie/nr.", the bulletin's name for the instrument's series): only
+// such a name ever reaches a document query.
+bool CampInterogareAcceptat(int L, const QString& camp);
+
+}  // namespace Module3
+
+namespace Bara {
+// Start-up: the three set-ups above, in this order.
+void InitializareInterogari();
+}  // namespace Bara
