@@ -1,8 +1,11 @@
 // Start-up through frmMain's load handler, with the other parts' steps
 // recorded in place of their windows.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPixmap>
 #include <QTemporaryDir>
 
@@ -198,6 +201,12 @@ TEST_F(Startup, MainWindowIsAnMdiFrame) {
         const QPixmap shot = w.grab();
         EXPECT_FALSE(shot.isNull());
         if (const QByteArray out = qgetenv("TARVEX_SCREENSHOT"); !out.isEmpty()) shot.save(QString::fromLocal8Bit(out));
+        // Closing the main window closes its child windows (each is closed, not just hidden).
+        QPointer<QMdiSubWindow> sub = w.mdiArea()->addSubWindow(new QWidget);
+        sub->show();
+        w.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(sub.isNull());
     }
     EXPECT_EQ(frmMain::instance(), nullptr);
 }
