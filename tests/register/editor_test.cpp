@@ -2,6 +2,7 @@
 // instruments and lookup values, with the rows that result.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QDateEdit>
 #include <QLabel>
@@ -299,4 +300,38 @@ TEST_F(EditorTest, EveryFieldIsLaidOutInsideTheWindow) {
     EXPECT_TRUE(e->Frame1()->isVisible());
     EXPECT_TRUE(e->rect().contains(QRect(e->Combo1()->mapTo(e.get(), QPoint(0, 0)), e->Combo1()->size())));
     if (!poze.isEmpty()) e->grab().save(QStringLiteral("%1/frmEdit-lookup.png").arg(poze));
+}
+
+TEST_F(EditorTest, AnInstrumentWithNoTypeOrAnUnknownIntervalNeitherCrashesNorInventsAKey) {
+    db()->execute(QStringLiteral("update TAparate set Tip_aparat = 99, Interval_verificare_etalonare = 99"));
+    reg->SelectBD(QStringLiteral("&Aparate"), 1);
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    EXPECT_EQ(e->cboAparat(cTip)->currentIndex(), -1);
+    EXPECT_EQ(e->cboAparat(cInterval)->currentIndex(), -1);
+    e->DTP(0)->setDate(QDate(2024, 5, 31));
+    e->DTP_CloseUp(0);  // no interval: the next date stays as it was
+    EXPECT_EQ(e->cboAparat(cUltimaVerificare)->currentText(), QStringLiteral("31.05.2024"));
+    EXPECT_EQ(e->cboAparat(cUrmatoareaVerificare)->currentText(), QStringLiteral("15.01.2025"));
+    boxes().expect(QStringLiteral("Sunteti sigur ca doriti sa modificati inregistrarea?"), vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_TRUE(scalar(QStringLiteral("select Tip_aparat from TAparate where Nr_crt = 1")).isNull());
+    EXPECT_EQ(scalar(QStringLiteral("select Ultima_verificare from TAparate where Nr_crt = 1")).toDate(), QDate(2024, 5, 31));
+}
+
+TEST_F(EditorTest, AMissingDatabaseGivesMessagesAndStoresNothing) {
+    reg->SelectBD(QStringLiteral("&Aparate"), 1);
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("tarv7.mdb"))));
+    ModOperare = 1;
+    boxes().expectContaining(QStringLiteral("Datele aparatului nu au putut fi citite"));
+    frmEdit e;
+    e.FormLoad();
+    boxes().expectContaining(QStringLiteral("Datele nu au putut fi verificate"));
+    e.ButtonClick(9);
+    ModOperare = 0;
+    boxes()
+        .expectContaining(QStringLiteral("Datele aparatului nu au putut fi citite"))
+        .expect(QStringLiteral("eroare program adaugare"));
+    e.FormLoad();
+    EXPECT_EQ(e.result(), 0);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("tarv7.mdb")))) << "nothing is ever created";
 }
