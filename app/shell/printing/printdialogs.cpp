@@ -18,6 +18,7 @@
 
 #include "platform/printer/printer.h"
 #include "platform/runtime/basic.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
 #include "shell/printing/printprotocol.h"
 #include "shell/printing/printstate.h"
@@ -216,6 +217,19 @@ void Module4::RestaurareImprimanta() {
     auto device = Printers::item(Printers::indexOf(NumeImprimantaImplicita));
     if (!device) device = Printers::item(Printers::defaultIndex());
     if (device) Printer().select(device);
+}
+
+bool Module4::AlegereImprimantaSistem() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::PrinterChoice;
+    request.title = QStringLiteral("Tiparire");
+    request.choices = Printers::names();
+    const auto chosen = dialogs().choosePrinter(request);
+    if (!chosen) return false;
+    const auto device = Printers::item(Printers::indexOf(*chosen));
+    if (!device) return false;
+    Printer().select(device);
+    return true;
 }
 
 // ---- Running the dialogs ------------------------------------------------------------

@@ -16,4 +16,8 @@ bool SelectareImprimanta();
 // another printer once the list has changed); the default printer when that
 // name is no longer listed.
 void RestaurareImprimanta();
+// The system's printer dialog (the main window's common dialog, used by the
+// measurement bulletin in place of frmPrinter): lists the printers and makes
+// the one chosen the current printer. False when the user cancelled.
+bool AlegereImprimantaSistem();
 }  // namespace Module4

@@ -223,3 +223,19 @@ TEST(SetPrintPos, MovesTheCurrentPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrintDialogsTest, TheSystemPrinterDialogMakesItsChoiceCurrent) {
+    threePrinters();
+    fileDialogs().answer(QStringLiteral("Laser B"));
+    ASSERT_TRUE(Module4::AlegereImprimantaSistem());
+    EXPECT_EQ(Printer().deviceName(), QStringLiteral("Laser B"));
+    ASSERT_EQ(fileDialogs().shown().size(), 1u);
+    EXPECT_EQ(fileDialogs().shown()[0].choices, (QStringList{QStringLiteral("Laser A"), QStringLiteral("Laser B"), QStringLiteral("PDF")}));
+    fileDialogs().cancel();
+    EXPECT_FALSE(Module4::AlegereImprimantaSistem());
+    EXPECT_EQ(Printer().deviceName(), QStringLiteral("Laser B"));
+}
+
+}  // namespace
