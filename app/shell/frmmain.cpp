@@ -1,5 +1,6 @@
 #include "shell/frmmain.h"
 
+#include <QCloseEvent>
 #include <QMdiArea>
 
 #include "platform/runtime/programfolder.h"
@@ -34,6 +35,11 @@ frmMain::~frmMain() {
 }
 
 frmMain* frmMain::instance() { return current; }
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    mdi_->closeAllSubWindows();
+    QMainWindow::closeEvent(event);
+}
 
 bool frmMain::Form_Load() {
     StartupHooks& hooks = startupHooks();

@@ -21,6 +21,11 @@ public:
     // The main window while one exists, else nullptr.
     static frmMain* instance();
 
+protected:
+    // Closing the main window closes its child windows first, each through
+    // its own unload.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QMdiArea* mdi_ = nullptr;
 };
