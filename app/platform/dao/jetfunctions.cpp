@@ -230,6 +230,20 @@ JET_FN(iifFn) {
     sqlite3_result_value(ctx, truthy(argv[0]) ? argv[1] : argv[2]);
 }
 
+// a & b & c: Null as empty text, numbers as Basic writes them.
+JET_FN(concatFn) {
+    QString out;
+    for (int i = 0; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER: out += QString::number(sqlite3_value_int64(argv[i])); break;
+        case SQLITE_FLOAT: out += Basic::generalNumber(sqlite3_value_double(argv[i])); break;
+        default: out += argText(argv[i]); break;
+        }
+    }
+    resultText(ctx, out);
+}
+
 JET_FN(nzFn) {
     if (!isNull(argv[0])) return sqlite3_result_value(ctx, argv[0]);
     if (argc > 1) return sqlite3_result_value(ctx, argv[1]);
@@ -595,6 +609,7 @@ void registerJetFunctions(sqlite3* db) {
         {"now", 0, nowFn, false},
         {"time", 0, timeFn, false},
         {"iif", 3, iifFn, true},
+        {"jet_concat", -1, concatFn, true},
         {"nz", 1, nzFn, true},
         {"nz", 2, nzFn, true},
         {"jet_isnull", 1, isNullFn, true},

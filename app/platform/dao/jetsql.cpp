@@ -166,10 +166,120 @@ QString unbracket(const QString& name) {
     return name;
 }
 
+// Where an operand of & ends: & binds looser than arithmetic and tighter
+// than comparisons and the logical words.
+bool endsConcatOperand(const Token& t) {
+    if (t.kind == Tok::Punct) {
+        static const char* const stops[] = {",", ";", "=", "<", ">", "<>", "<=", ">=", "!="};
+        for (const char* s : stops)
+            if (t.text == QLatin1String(s)) return true;
+        return false;
+    }
+    if (t.kind != Tok::Word) return false;
+    static const char* const words[] = {
+        "SELECT", "DISTINCT", "DISTINCTROW", "TOP", "WHERE", "AND", "OR", "NOT", "XOR", "ON", "WHEN", "THEN",
+        "ELSE", "CASE", "END", "LIKE", "BETWEEN", "IS", "IN", "BY", "HAVING", "SET", "VALUES", "AS", "FROM",
+        "INTO", "ORDER", "GROUP", "ASC", "DESC", "JOIN", "UNION", "ALL", "ESCAPE", "COLLATE", "EXISTS", "LIMIT"};
+    for (const char* w : words)
+        if (isWord(t, w)) return true;
+    return false;
+}
+
+// The partner of the bracket at i, scanning in `step` direction; -1 when none.
+int matchingParen(const std::vector<Token>& toks, int i, int step) {
+    int depth = 0;
+    for (int j = i; j >= 0 && j < static_cast<int>(toks.size()); j += step) {
+        if (toks[j].kind != Tok::Punct) continue;
+        if (toks[j].text == u"(") depth += step;
+        else if (toks[j].text == u")") depth -= step;
+        if (depth == 0) return j;
+    }
+    return -1;
+}
+
+// a & b & c becomes jet_concat(a, b, c): Jet's & takes a Null as empty text,
+// where SQLite's || would make the whole result Null.
+void rewriteConcatenation(std::vector<Token>& toks) {
+    for (;;) {
+        int amp = -1;
+        for (int i = 0; i < static_cast<int>(toks.size()); ++i)
+            if (toks[i].kind == Tok::Punct && toks[i].text == u"&") {
+                amp = i;
+                break;
+            }
+        if (amp < 0) return;
+        // The left operand.
+        int left = amp;
+        for (int j = amp - 1; j >= 0; --j) {
+            const Token& t = toks[j];
+            if (t.kind == Tok::Space) continue;
+            if (t.kind == Tok::Punct && t.text == u")") {
+                const int open = matchingParen(toks, j, -1);
+                if (open < 0) break;
+                j = open;
+                left = open;
+                continue;
+            }
+            if ((t.kind == Tok::Punct && t.text == u"(") || endsConcatOperand(t)) break;
+            // the number of TOP n is no operand
+            if (t.kind == Tok::Number) {
+                int k = j - 1;
+                while (k >= 0 && toks[k].kind == Tok::Space) --k;
+                if (k >= 0 && isWord(toks[k], "TOP")) break;
+            }
+            left = j;
+        }
+        // The right operands, through every & of the same level.
+        int right = amp;
+        std::vector<int> amps{amp};
+        for (int j = amp + 1; j < static_cast<int>(toks.size()); ++j) {
+            const Token& t = toks[j];
+            if (t.kind == Tok::Space) continue;
+            if (t.kind == Tok::Punct && t.text == u"(") {
+                const int close = matchingParen(toks, j, 1);
+                if (close < 0) break;
+                j = close;
+                right = close;
+                continue;
+            }
+            if (t.kind == Tok::Punct && t.text == u"&") {
+                amps.push_back(j);
+                continue;
+            }
+            if ((t.kind == Tok::Punct && t.text == u")") || endsConcatOperand(t)) break;
+            right = j;
+        }
+        if (left == amp || right <= amps.back()) {
+            // An & without an operand: let the engine report the statement.
+            toks[amp].text = QStringLiteral("||");
+            toks[amp].kind = Tok::Word;
+            continue;
+        }
+        std::vector<Token> call;
+        call.push_back({Tok::Word, QStringLiteral("jet_concat")});
+        call.push_back({Tok::Punct, QStringLiteral("(")});
+        size_t a = 0;
+        for (int j = left; j <= right; ++j) {
+            if (a < amps.size() && j == amps[a]) {
+                while (!call.empty() && call.back().kind == Tok::Space) call.pop_back();
+                call.push_back({Tok::Punct, QStringLiteral(",")});
+                while (j + 1 <= right && toks[j + 1].kind == Tok::Space) ++j;
+                ++a;
+                continue;
+            }
+            call.push_back(toks[j]);
+        }
+        call.push_back({Tok::Punct, QStringLiteral(")")});
+        toks.erase(toks.begin() + left, toks.begin() + right + 1);
+        toks.insert(toks.begin() + left, call.begin(), call.end());
+    }
+}
+
 }  // namespace
 
 Translated translate(const QString& jetSql) {
     std::vector<Token> toks = tokenize(jetSql);
+    rewriteConcatenation(toks);
     const int n = static_cast<int>(toks.size());
     std::vector<bool> drop(n, false);
     Translated result;
@@ -185,7 +295,6 @@ Translated translate(const QString& jetSql) {
         if (t.kind == Tok::Punct) {
             if (t.text == u"(") ++depth;
             else if (t.text == u")") --depth;
-            else if (t.text == u"&") t.text = QStringLiteral("||");
             // Jet divides as real numbers even between whole ones.
             else if (t.text == u"/") t.text = QStringLiteral("*1.0/");
             else if (t.text == u"\\") t.text = QStringLiteral("/");

@@ -119,6 +119,7 @@ TEST_F(DaoTest, TheJetFunctionsGiveTheEngineResults) {
         {"nz(NULL, 'gol') & nz('x')", QStringLiteral("golx")},
         {"isnull(NULL)", -1},
         {"'ab' & 'cd'", QStringLiteral("abcd")},
+        {"NULL & 'x' & 2.5 & 7", QStringLiteral("x2,57")},
         {"7 mod 3", 1},
         {"7 / 2", 3.5},
         {"round(2.5) + round(3.5)", 6},

@@ -29,7 +29,11 @@ TEST(JetTranslation, EachJetFormBecomesItsSQLiteForm) {
         {"DELETE * FROM TScheduler", "DELETE FROM TScheduler"},
         {"delete tScheduler.* from tScheduler where cod='A'", "delete from tScheduler where cod='A'"},
         // & concatenates, True/False, Mod, real division, DISTINCTROW, TOP
-        {"select denumire & '#' & poz_lista from ttipuri", "select denumire || '#' || poz_lista from ttipuri"},
+        {"select denumire & '#' & poz_lista from ttipuri", "select jet_concat(denumire,'#',poz_lista) from ttipuri"},
+        {"where a & 'x' = 'bx' and c&d like 'e*'", "where jet_concat(a,'x') = 'bx' and jet_concat(c,d) like 'e*'"},
+        {"select (a & b) & c as e, f(g, h & i) from t", "select jet_concat((jet_concat(a,b)),c) as e, f(g, jet_concat(h,i)) from t"},
+        {"select top 3 a + 1 & -b from t", "select jet_concat(a + 1,-b) from t LIMIT 3"},
+        {"select a & from t", "select a || from t"},   // no right operand: the engine will say so
         {"where a = True or b = false", "where a = -1 or b = 0"},
         {"select 7 Mod 3, 7 / 2, 7 \\ 2", "select 7 % 3, 7 *1.0/ 2, 7 / 2"},
         {"SELECT DISTINCTROW a FROM t", "SELECT DISTINCT a FROM t"},
