@@ -1,11 +1,86 @@
 #include "wiring.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <cstdlib>
+
 #include "register/frmtabele.h"
+#include "register/registerlink.h"
+#include "register/tabelehooks.h"
+#include "shell/bars.h"
+#include "shell/dispatcher.h"
+#include "shell/documentservices.h"
+#include "shell/frmsearch.h"
+#include "shell/globals.h"
+#include "shell/printing/tableprint.h"
+#include "shell/querytools.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
+
+namespace {
+
+// The command bar: its start-up steps, what the register window asks of it,
+// and what its commands call of the register window and the services.
+void wireCommandBar(StartupHooks& hooks) {
+    // A layout that cannot be used has been reported; the program cannot start without its commands.
+    hooks.loadCommandBar = [] {
+        if (!Bara::IncarcareBara()) std::exit(EXIT_FAILURE);
+    };
+    hooks.presetDateRange = [] { Bara::PresetareDate(); };
+    hooks.fillCommandBarTools = [] {
+        Bara::InitializareInterogari();
+        Bara::InitializareBare();
+    };
+    hooks.arrangeBands = [] { Bara::AranjareBenzi(); };
+
+    TabeleHooks& th = tabeleHooks();
+    th.numarInregistrari = [](const QString& caption, bool reasezare) {
+        if (cb::Tool* t = Bara::Unealta(QStringLiteral("Selectie"), QStringLiteral("tNrInreg"))) t->setCaption(caption);
+        if (reasezare) activeBar().recalcLayout();
+    };
+    th.iesireModFiltru = [] { Bara::IesireModFiltru(); };
+    th.refreshGeneral = [](int C) { Bara::RefreshGeneral(static_cast<int16_t>(C)); };
+    th.grupAles = [] {
+        cb::Tool* tabele = Bara::Unealta(QStringLiteral("Grup"), QStringLiteral("tTabele"));
+        cb::Tool* intrari = Bara::Unealta(QStringLiteral("Grup"), QStringLiteral("tIntrari"));
+        return GrupAles{tabele ? tabele->text() : QString(), intrari ? intrari->text() : QString()};
+    };
+    th.afiseazaBara = [](int index) { Module2::AfiseazaBara(static_cast<int16_t>(index)); };
+    th.updateCombo = [] { Bara::UpdateCombo(QString()); };
+
+    FrmTabeleSlots& t = documentServices().frmTabele;
+    t.mTabele_Click = [](int16_t i) { frmTabele::instance().mTabele_Click(i); };
+    t.mOperatii_Click = [](int16_t i) { frmTabele::instance().mOperatii_Click(i); };
+    t.PlanerVisible = [](bool v) { frmTabele::instance().PlanerVisible(v); };
+    t.PlanerAfisat = [] { return frmTabele::current() && frmTabele::current()->PlanerAfisat(); };
+    t.FiltruGeneral = [](int16_t col, const QDate& a, const QDate& b, bool next, int16_t c) {
+        frmTabele::instance().FiltruGeneral(col, a, b, next, c);
+    };
+    t.FiltruData = [](const QDate& a, const QDate& b, bool next, int16_t c) {
+        frmTabele::instance().FiltruData(a, b, next, c);
+    };
+    t.FiltruGrup = [](int16_t col, int16_t c) { frmTabele::instance().FiltruGrup(col, c); };
+    t.TabelAparat = [](int r, int c) { return registerLink().pane(r, c); };
+    t.Unload = [] {
+        if (frmTabele::current()) frmTabele::current()->Unload();
+    };
+
+    FerestreSlots& f = documentServices().ferestre;
+    f.TiparireRegistru = [] {
+        if (frmTabele::current()) Module2::TiparireTabel(frmTabele::current()->Tabel());
+    };
+    f.frmSearch = [] { frmSearch::Afisare(frmMain::instance()); };
+    f.Ajutor = [] { QDesktopServices::openUrl(QUrl::fromLocalFile(FisierHelp)); };
+    f.Iesire = [] { QApplication::quit(); };
+}
+
+}  // namespace
 
 void wireTarvex() {
     [[maybe_unused]] StartupHooks& hooks = startupHooks();
     // Each part adds its slots below.
+    wireCommandBar(hooks);
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }

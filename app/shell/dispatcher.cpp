@@ -60,7 +60,9 @@ void arataRefresh(bool visible) {
 // A register menu item of the register window: 0 to 2 and 4 to 13.
 bool elementMeniuRegistre(int index) { return (index >= 0 && index <= 2) || (index >= 4 && index <= 13); }
 
-void iesireModFiltru() {
+}  // namespace
+
+void IesireModFiltru() {
     arataBanda("Grup", false);
     arataBanda("Data", false);
     FiltruDataActiv = 0;
@@ -70,6 +72,8 @@ void iesireModFiltru() {
     arataRefresh(false);
     laBara();
 }
+
+namespace {
 
 void filtruData() {
     apel(svc().frmTabele.FiltruData, DataStart(), DataStop(), NextCal(), int16_t{0});
@@ -246,7 +250,7 @@ void Comanda(int N) {
     if (N >= 1 && N <= 15) {
         // Identifiers 4 and 15 would reach register menu items that do not exist.
         if (!elementMeniuRegistre(N - 1)) return;
-        iesireModFiltru();
+        IesireModFiltru();
         apel(svc().frmTabele.PlanerVisible, false);
         apel(svc().frmTabele.mTabele_Click, static_cast<int16_t>(N - 1));
         return;

@@ -23,6 +23,10 @@ void ComboChange(cb::Tool* tool);
 void Comanda(int N);
 void Lista(int L, const QString& T, int index, const QString& caption = QString());
 
+// Leaves filter mode: bands "Grup" and "Data" hidden, both flags 0, the
+// toggles "Data" and "Grup" unchecked, "bRefresh" hidden, the bar laid out.
+void IesireModFiltru();
+
 // Runs the active register filters again, sorted by grid column C (0: the
 // default order); both filters off: nothing.
 void RefreshGeneral(int16_t C);
