@@ -1,0 +1,126 @@
+// The date and group filters of the instrument register.
+#include "platform/grid/datacontrol.h"
+#include "platform/grid/flexgrid.h"
+#include "registerfixture.h"
+#include "shell/globals.h"
+
+namespace {
+QStringList texte(std::initializer_list<const char*> l) {
+    QStringList out;
+    for (const char* s : l) out << QString::fromUtf8(s);
+    return out;
+}
+constexpr int Tip = 2;          // dictionary index of Tip_aparat
+constexpr int Departament = 8;  // of Departament
+}  // namespace
+
+TEST_F(RegisterWindowTest, DateFilterOnNextOrLastVerification) {
+    frmTabele& w = fereastra();
+    struct Caz {
+        QDate start, stop;
+        bool next;
+        QStringList chei;
+    };
+    const Caz cazuri[] = {
+        {QDate(2024, 3, 15), QDate(2024, 4, 30), true, texte({"2", "3", "4"})},
+        {QDate(2024, 1, 1), QDate(2024, 3, 15), false, texte({"1", "2", "100000"})},
+        {QDate(2024, 3, 15), QDate(2024, 3, 15), true, texte({"3"})},  // both ends included
+        {QDate(2020, 1, 1), QDate(2030, 1, 1), true, texte({"1", "2", "3", "4", "100000"})},  // no date: never
+    };
+    for (const Caz& c : cazuri) {
+        w.FiltruData(c.start, c.stop, c.next, 0);
+        EXPECT_EQ(coloana(0), c.chei) << c.start.toString().toStdString() << (c.next ? " next" : " last");
+        EXPECT_EQ(w.textNumarInregistrari(), QString("Total inregistrari: %1").arg(c.chei.size()));
+        EXPECT_EQ(w.TabelAparat().TextMatrix(0, 1), c.chei.first());
+        EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
+    }
+    EXPECT_TRUE(w.dtaTabel().RecordSource().contains(
+        " WHERE TAparate.Urmatoarea_verificare BETWEEN #1/1/2020# AND #1/1/2030# order by [Nr_crt]"));
+    EXPECT_EQ(TabelCurent, "Query2");
+    EXPECT_EQ(MeniuSelectat, "&Aparate");  // the filters change neither
+
+    // A start after the stop: nothing, the count says 0 and the pane hides.
+    w.FiltruData(QDate(2024, 5, 1), QDate(2024, 4, 1), true, 0);
+    EXPECT_EQ(w.Tabel().Rows(), 1);
+    EXPECT_EQ(w.textNumarInregistrari(), "Total inregistrari: 0");
+    EXPECT_FALSE(w.TabelAparat().isVisibleTo(&w));
+    w.mOperatii_Click(1);
+    w.mOperatii_Click(3);
+    EXPECT_EQ(editorDeschis, 0);
+}
+
+TEST_F(RegisterWindowTest, GroupFilterOnALookupAndOnATypeText) {
+    frmTabele& w = fereastra();
+    struct Caz {
+        int index;
+        const char* tabel;
+        const char* intrare;
+        QStringList chei;
+    };
+    const Caz cazuri[] = {
+        {Departament, "Departamente", "Atelier O'Brien", texte({"3", "100000"})},  // an apostrophe in the name
+        {Departament, "Departamente", "Depozit", texte({"4"})},                    // key 70000
+        {Departament, "Departamente", "calitate", texte({"2", "5"})},              // text without regard to case
+        {Tip, "Tipuri", "Manometru#2.1.2", texte({"2", "100000"})},               // name and list position both
+        {Tip, "Tipuri", "Manometru#2.1.1", texte({"1", "4"})},
+        {19, "Etalon", "Nu", texte({"1", "2", "3", "4", "5", "100000"})},
+    };
+    for (const Caz& c : cazuri) {
+        w.FiltruGrup(c.index, GrupAles{c.tabel, QString::fromUtf8(c.intrare)}, 0);
+        EXPECT_EQ(coloana(0), c.chei) << c.intrare;
+        EXPECT_EQ(w.TabelAparat().TextMatrix(0, 1), c.chei.first());
+    }
+    EXPECT_TRUE(w.dtaTabel().RecordSource().contains(" WHERE TAparate.Verificat_extern = 1 order by [Nr_crt]"));
+
+    // A value that no row holds selects nothing; the window stays usable.
+    w.FiltruGrup(Departament, GrupAles{"Departamente", "Nimeni"}, 0);
+    EXPECT_EQ(w.Tabel().Rows(), 1);
+    EXPECT_FALSE(w.TabelAparat().isVisibleTo(&w));
+    // A table that is no lookup table never reaches the SQL.
+    boxes().expectContaining("nu este un registru");
+    w.FiltruGrup(Departament, GrupAles{"Aparate] union select * from TAparate --", "x"}, 0);
+    EXPECT_EQ(w.Tabel().Rows(), 1);
+
+    // The group from the command bar, when it is not passed.
+    tabeleHooks().grupAles = [] { return GrupAles{"Departamente", "Atelier O'Brien"}; };
+    w.FiltruGrup(Departament, 0);
+    EXPECT_EQ(coloana(0), texte({"3", "100000"}));
+    bool reasezat = false;
+    tabeleHooks().numarInregistrari = [&](const QString& text, bool reasezare) {
+        EXPECT_EQ(text, "Total inregistrari: 2");
+        reasezat = reasezare;
+    };
+    w.FiltruGrup(Departament, 0);
+    EXPECT_TRUE(reasezat);  // the group filter lays the bar out again
+    w.FiltruData(QDate(2024, 3, 15), QDate(2024, 3, 20), true, 0);
+    EXPECT_FALSE(reasezat);  // the date filter does not
+}
+
+TEST_F(RegisterWindowTest, BothFiltersTogetherAndAReSortInsideThem) {
+    frmTabele& w = fereastra(true);
+    FiltruDataActiv = -1;
+    FiltruGrupActiv = -1;
+    w.FiltruGeneral(Tip, GrupAles{"Tipuri", "Manometru#2.1.2"}, QDate(2024, 3, 1), QDate(2025, 12, 31), true, 0);
+    EXPECT_EQ(coloana(0), texte({"2", "100000"}));
+    EXPECT_TRUE(w.dtaTabel().RecordSource().contains("BETWEEN #3/1/2024# AND #12/31/2025# AND TAparate.Tip_aparat = 2"));
+    // FiltruGeneral follows the flags: the date filter alone.
+    FiltruGrupActiv = 0;
+    w.FiltruGeneral(Tip, GrupAles{"Tipuri", "Manometru#2.1.2"}, QDate(2024, 3, 1), QDate(2024, 12, 31), true, 0);
+    EXPECT_EQ(coloana(0), texte({"2", "3", "4"}));
+
+    // A header click while a filter is on sorts inside the filter.
+    clickAntet(2);
+    EXPECT_EQ(coloana(2), texte({"M-0002", "M-0003", "T-0001"}));
+    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith(" order by [Cod_intern]"));
+    clickAntet(4);
+    EXPECT_EQ(coloana(4), texte({"2.1.1", "2.1.2", "3.1"}));
+    clickAntet(13);
+    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith(" order by [TStare aparat].denumire"));
+    EXPECT_EQ(w.Tabel().Rows(), 4);
+
+    // With a command bar, the click goes to frmMain.RefreshGeneral.
+    int coloanaCeruta = -1;
+    tabeleHooks().refreshGeneral = [&](int C) { coloanaCeruta = C; };
+    clickAntet(8);
+    EXPECT_EQ(coloanaCeruta, 8);
+}
