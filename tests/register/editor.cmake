@@ -6,3 +6,8 @@ tarvex_add_test(test_register_editor
   lookupdelete_test.cpp
   editordocs_test.cpp
   LIBS tarvex_app)
+
+# The editor opened by the real register window.
+tarvex_add_test(test_register_editorwindow
+  editorwindow_test.cpp
+  LIBS tarvex_app)

@@ -1,0 +1,114 @@
+// The record editor opened by the real register window: the register comes
+// back on the record saved, whatever order it was shown in.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+
+#include "fixtures.h"
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "register/editorfields.h"
+#include "register/frmedit.h"
+#include "register/frmtabele.h"
+#include "shell/globals.h"
+
+using namespace editor;
+
+class EditorWindowTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        resetGlobals();
+        copyShippedDatabase();
+        for (const char* s : {"Z-9", "A-1"}) {
+            auto d = db();
+            d->execute(QStringLiteral("INSERT INTO TAparate (Tip_aparat, Cod_intern, An_fabricatie, Domeniu, "
+                                      "Clasa_precizie, Departament, Ultima_verificare, Urmatoarea_verificare, "
+                                      "Certificat_nr, Valoare_verificare, Etalon_folosit, Defect_reparatie) "
+                                      "VALUES (1, ?, 2019, '0-6 bar', '2,5', 1, '2024-02-01', '2025-02-01', '2/2024', "
+                                      "50, 'Etalon', 'Nimic')"),
+                       {QString::fromLatin1(s)});
+        }
+        window = std::make_unique<frmTabele>();
+        ASSERT_TRUE(window->Load());
+    }
+    void TearDown() override {
+        window.reset();
+        resetGlobals();
+        ProgramFolderTest::TearDown();
+    }
+    std::unique_ptr<dao::Database> db() { return dao::Database::open(file(QStringLiteral("tarv7.mdb"))); }
+    QString domeniu(qint64 k) {
+        return db()->scalar(QStringLiteral("select Domeniu from TAparate where Nr_crt = ?"), {k}).toString();
+    }
+    QString cheieCurenta() const { return window->Tabel().TextMatrix(window->Tabel().Row(), 0); }
+    // Runs `pasi` on the editor once the register window has opened it.
+    void cuEditorul(int operatie, const std::function<void(frmEdit&)>& pasi) {
+        bool deschis = false;
+        QTimer::singleShot(0, [&] {
+            auto* e = qobject_cast<frmEdit*>(QApplication::activeModalWidget());
+            ASSERT_NE(e, nullptr);
+            deschis = true;
+            pasi(*e);
+            if (e->isVisible()) e->ButtonClick(10);
+        });
+        window->mOperatii_Click(operatie);
+        EXPECT_TRUE(deschis);
+    }
+    std::unique_ptr<frmTabele> window;
+};
+
+TEST_F(EditorWindowTest, ModifySavesTheEditedRecordTwiceWhileTheRegisterWasSortedByAnotherColumn) {
+    window->SelectBD(QStringLiteral("&Aparate"), 1, true, 2);  // by series: A-1, M-0001, Z-9
+    ASSERT_EQ(window->Tabel().TextMatrix(1, 2), QStringLiteral("A-1"));
+    window->Tabel().setRow(3);
+    const qint64 z9 = cheieCurenta().toLongLong();
+    cuEditorul(1, [&](frmEdit& e) {
+        ASSERT_EQ(IdInregistrareCurenta, z9);
+        e.cboAparat(cDomeniu)->setEditText(QStringLiteral("0-25 bar"));
+        boxes().expect(QStringLiteral("Sunteti sigur ca doriti sa modificati inregistrarea?"), vb::vbYes);
+        e.ButtonClick(9);
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(cheieCurenta(), QString::number(z9));
+        EXPECT_EQ(window->TabelAparat().TextMatrix(0, 1), QString::number(z9));
+        e.cboAparat(cDomeniu)->setEditText(QStringLiteral("0-40 bar"));
+        boxes().expect(QStringLiteral("Sunteti sigur ca doriti sa modificati inregistrarea?"), vb::vbYes);
+        e.ButtonClick(9);
+    });
+    EXPECT_EQ(domeniu(z9), QStringLiteral("0-40 bar"));
+    EXPECT_EQ(domeniu(1), QStringLiteral("0-10 bar"));
+    EXPECT_EQ(cheieCurenta(), QString::number(z9));
+}
+
+TEST_F(EditorWindowTest, AnAddedInstrumentBecomesTheCurrentRecord) {
+    window->Tabel().setRow(2);
+    cuEditorul(0, [&](frmEdit& e) {
+        e.cboAparat(cSerie)->setEditText(QStringLiteral("N'ou-1"));
+        boxes().expect(QStringLiteral("Sunteti sigur ca doriti sa adaugati inregistrarea?"), vb::vbYes);
+        e.ButtonClick(9);
+        EXPECT_FALSE(e.isVisible());
+    });
+    const QVariant nou = db()->scalar(QStringLiteral("select Nr_crt from TAparate where Cod_intern = ?"), {QStringLiteral("N'ou-1")});
+    ASSERT_FALSE(nou.isNull());
+    EXPECT_EQ(cheieCurenta(), nou.toString());
+    EXPECT_EQ(window->TabelAparat().TextMatrix(2, 1), QStringLiteral("N'ou-1"));
+    EXPECT_EQ(TabelCurent, QStringLiteral("Query2"));
+}
+
+TEST_F(EditorWindowTest, ALookupValueInUseIsReplacedThroughTheRegister) {
+    db()->execute(QStringLiteral("insert into TDepartamente (Denumire) values ('Calitate')"));
+    window->mTabele_Click(4);  // Departamente
+    ASSERT_EQ(TabelCurent, QStringLiteral("TDepartamente"));
+    window->Tabel().setRow(1);
+    cuEditorul(2, [&](frmEdit& e) {
+        ASSERT_EQ(e.Combo1()->count(), 1);
+        boxes().expect(QStringLiteral("Sunteti sigur ca doriti sa stergeti inregistrarea?"), vb::vbYes);
+        e.ButtonClick(9);
+    });
+    EXPECT_EQ(db()->scalar(QStringLiteral("select count(*) from TAparate where Departament = 2")).toInt(), 3);
+    EXPECT_EQ(db()->scalar(QStringLiteral("select count(*) from TDepartamente")).toInt(), 1);
+    EXPECT_EQ(window->Tabel().Rows(), 2);
+}
