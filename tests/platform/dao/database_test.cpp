@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "daofixture.h"
 
 using dao::Database;
@@ -55,6 +59,30 @@ TEST_F(DaoTest, AnOpenDatabaseUsesARollbackJournalAndABusyTimeout) {
     db->close();
     EXPECT_FALSE(db->isOpen());
     EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TBVM")), Error);
+}
+
+TEST_F(DaoTest, TwoConnectionsShareTheFileAndAWriterWaitsForTheOther) {
+    auto other = Database::open(dbPath);
+    dao::Transaction tx = db->begin();
+    db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('1')"));
+    // The other copy writes meanwhile: it waits for the lock instead of failing.
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread writer([&]() {
+        try {
+            other->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('2')"));
+        } catch (const Error& e) {
+            failure = e.what();
+        }
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(done);
+    tx.commit();
+    writer.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from tbvm")).toInt(), 2);
+    EXPECT_EQ(count(QStringLiteral("TBVM")), 2);
 }
 
 // ---- Statements -----------------------------------------------------------------
