@@ -277,15 +277,23 @@ void frmAntet::Show() {
     PrintDialogs::run(dialog);
 }
 
+namespace {
+FrmAntetDialog* antet(QDialog& dialog) {
+    auto* d = qobject_cast<FrmAntetDialog*>(&dialog);
+    if (!d) PrintDialogs::noteUnexpected(dialog.windowTitle() + QStringLiteral(" (the answer was for frmAntet)"));
+    return d;
+}
+}  // namespace
+
 void PrintAnswers::keepFormat() {
     PrintDialogs::script([](QDialog& dialog) {
-        if (auto* d = qobject_cast<FrmAntetDialog*>(&dialog)) d->Iesire->trigger();
+        if (auto* d = antet(dialog)) d->Iesire->trigger();
     });
 }
 
 void PrintAnswers::loadFormat(int k) {
     PrintDialogs::script([k](QDialog& dialog) {
-        if (auto* d = qobject_cast<FrmAntetDialog*>(&dialog)) {
+        if (auto* d = antet(dialog)) {
             d->List1_DblClick(k - 1);
             d->Iesire->trigger();
         }

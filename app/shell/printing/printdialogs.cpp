@@ -258,6 +258,7 @@ void PrintDialogs::clearScript() {
     scriptState().unexpected.clear();
     scriptState().shown.clear();
 }
+void PrintDialogs::noteUnexpected(const QString& what) { scriptState().unexpected << what; }
 void PrintDialogs::setScripted(bool scripted) { scriptState().scripted = scripted; }
 
 void PrintDialogs::run(QDialog& dialog) {

@@ -94,6 +94,8 @@ std::size_t pending();
 QStringList unexpected();
 QStringList shown();
 void clearScript();
+// Notes a dialog that an answer did not fit (listed with unexpected()).
+void noteUnexpected(const QString& what);
 // Scripted: every dialog takes the next answer, and one without an answer is
 // closed at once (also the default when the program runs headless, so that a
 // forgotten answer never waits for a user who is not there).

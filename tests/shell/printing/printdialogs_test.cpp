@@ -1,5 +1,7 @@
 // The printer choice, the page range and the printer restored at the end.
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -236,6 +238,34 @@ TEST_F(PrintDialogsTest, TheSystemPrinterDialogMakesItsChoiceCurrent) {
     fileDialogs().cancel();
     EXPECT_FALSE(Module4::AlegereImprimantaSistem());
     EXPECT_EQ(Printer().deviceName(), QStringLiteral("Laser B"));
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(PrintDialogsTest, EnterInThePrinterListCancels) {
+    threePrinters();
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmPrinterDialog&>(dialog);
+        d.show();
+        d.Combo1->setCurrentIndex(2);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d.Combo1, &enter);
+        EXPECT_FALSE(d.isVisible()) << "closed by its default button";
+    });
+    frmPrinter::Show();
+    EXPECT_TRUE(NumeImprimanta.isEmpty());
+}
+
+TEST_F(PrintDialogsTest, AnAnswerForAnotherDialogIsReported) {
+    PrintAnswers::allPages();
+    PrintAnswers::cancelPrinter();
+    frmPrinter::Show();
+    frmPrint::Show();
+    EXPECT_EQ(PrintDialogs::unexpected().size(), 2);
+    PrintDialogs::clearScript();
 }
 
 }  // namespace
