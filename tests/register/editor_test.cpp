@@ -10,6 +10,7 @@
 
 #include "editorfixture.h"
 #include "register/savedata.h"
+#include "shell/module1.h"
 
 using namespace editor;
 
@@ -334,4 +335,17 @@ TEST_F(EditorTest, AMissingDatabaseGivesMessagesAndStoresNothing) {
     e.FormLoad();
     EXPECT_EQ(e.result(), 0);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("tarv7.mdb")))) << "nothing is ever created";
+}
+
+TEST(EditorFieldsTest, TheControlsEditTheDictionarysColumnsAndLists) {
+    Module1::InitializareTabele();
+    for (int k = 0; k < NumarCampuri; ++k) {
+        EXPECT_EQ(QString::fromLatin1(campuri()[k].coloana), Module1::CampuriAparate[k + 2]) << k;
+        EXPECT_EQ(QString::fromLatin1(campuri()[k].tabel), Module1::TabeleCampuri[k + 2]) << k;
+        EXPECT_EQ(campuri()[k].fel == Fel::Lista, !Module1::TabeleCampuri[k + 2].isEmpty()) << k;
+    }
+    EXPECT_EQ(coloanaLegatura(QStringLiteral("TEtalon")), QStringLiteral("Verificat_extern"));
+    EXPECT_EQ(coloanaLegatura(QStringLiteral("TInterval verificare")), QStringLiteral("Interval_verificare_etalonare"));
+    EXPECT_TRUE(coloanaLegatura(QStringLiteral("TBVM")).isEmpty());
+    Module1::Golire();
 }
