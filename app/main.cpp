@@ -1,7 +1,9 @@
 // Tarvex30: the laboratory manager. The main window's load handler is the
 // start-up; when it cannot go on (no usable database) the program ends.
 #include <QApplication>
+#include <QLocale>
 
+#include "platform/runtime/basic.h"
 #include "shell/frmmain.h"
 #include "wiring.h"
 
@@ -9,6 +11,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex30"));
     QApplication::setApplicationVersion(QStringLiteral("3.0.0"));
+    // Widgets (date pickers, number boxes) follow the same locale as the
+    // program's own date and number rules: Romanian when the system has none.
+    QLocale::setDefault(Basic::locale());
     wireTarvex();
     frmMain window;
     if (!window.Form_Load()) return 1;
