@@ -95,6 +95,7 @@ void frmEdit::construireFereastra() {
 
     auto* principal = new QVBoxLayout(this);
     principal->setContentsMargins(6, 0, 6, 6);
+    principal->setSizeConstraint(QLayout::SetFixedSize);  // a fixed single border
 
     // ---- Toolbar TB --------------------------------------------------------
     TB_ = new QToolBar(this);

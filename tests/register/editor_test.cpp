@@ -349,3 +349,18 @@ TEST(EditorFieldsTest, TheControlsEditTheDictionarysColumnsAndLists) {
     EXPECT_TRUE(coloanaLegatura(QStringLiteral("TBVM")).isEmpty());
     Module1::Golire();
 }
+
+TEST_F(EditorTest, ATextTheColumnCannotHoldIsRefusedWithAMessageAndTheRowIsLeftWhole) {
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    e->cboAparat(cDomeniu)->setEditText(QStringLiteral("0-16 bar"));
+    e->cboAparat(cModel)->setEditText(QString(60, QLatin1Char('m')));  // Model holds 50 characters
+    boxes()
+        .expect(QStringLiteral("Sunteti sigur ca doriti sa modificati inregistrarea?"), vb::vbYes)
+        .expectContaining(QStringLiteral("Inregistrarea nu a fost salvata"));
+    e->ButtonClick(9);
+    EXPECT_EQ(scalar(QStringLiteral("select Domeniu from TAparate where Nr_crt = 1")).toString(), QStringLiteral("0-10 bar"));
+    EXPECT_EQ(scalar(QStringLiteral("select Model from TAparate where Nr_crt = 1")).toString(), QStringLiteral("MB-100"));
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_EQ(TabelCurent, QStringLiteral("Query2"));
+    EXPECT_EQ(reg->updateCombo, 0);
+}

@@ -119,3 +119,14 @@ TEST_F(SearchTest, FromTheEditorAMatchReloadsTheEditorOnTheRowFound) {
     EXPECT_EQ(e->lblDetalii()->text(), QStringLiteral("Numar curent: %1").arg(k4));
     EXPECT_EQ(e->cboAparat(editor::cTip)->currentText(), QStringLiteral("Termometru#4.1"));
 }
+
+TEST_F(SearchTest, TheDialogHoldsItsControlsInItsFixedSize) {
+    frmSearch s;
+    s.FormLoad();
+    s.show();
+    for (QWidget* w : {static_cast<QWidget*>(s.txtSerie()), static_cast<QWidget*>(s.cmbPozNTM())})
+        EXPECT_TRUE(s.rect().contains(QRect(w->mapTo(&s, QPoint(0, 0)), w->size())));
+    const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS");
+    if (!poze.isEmpty()) s.grab().save(poze + QStringLiteral("/frmSearch.png"));
+    s.ButtonClick(2);
+}
