@@ -145,3 +145,17 @@ TEST_F(LookupDeleteTest, ACascadeThatFailsHalfwayChangesNothing) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from TDepartamente")), 3);
     EXPECT_EQ(e->result(), 0);
 }
+
+TEST_F(LookupDeleteTest, DeletingAnInstrumentWithAFilterOnRunsTheFilterAgain) {
+    auto e = editor(QStringLiteral("&Aparate"), 3, 2);
+    const qint64 cheie = IdInregistrareCurenta;
+    FiltruDataActiv = -1;
+    const int reincarcari = reg->selectBDCalls;
+    boxes().expect(IntrebareStergere, vb::vbYes);
+    e->ButtonClick(9);
+    EXPECT_EQ(reg->refreshGeneral, 1);
+    EXPECT_EQ(reg->selectBDCalls, reincarcari);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate where Nr_crt = ?"), {cheie}), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate")), 3);
+    EXPECT_EQ(reg->updateCombo, 1);
+}
