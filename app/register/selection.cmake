@@ -1,0 +1,1 @@
+# Sources of this group are added here as they land.
