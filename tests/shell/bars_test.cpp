@@ -1,6 +1,8 @@
 // The shipped layout, start-up's set-up of the bar, the group lists, the
 // bands around a child window, the status description and the customisation.
 #include <QDateEdit>
+#include <QMainWindow>
+#include <QToolBar>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -200,6 +202,23 @@ TEST_F(BarsTest, CustomisationIsSavedAndAppliedAtTheNextStart) {
     EXPECT_EQ(Bara::Banda(QStringLiteral("Bara"))->tools().item(0)->name(), QStringLiteral("bUltima"));
     // Start-up's own arrangement still wins over the saved bands.
     EXPECT_EQ(barState(), QStringLiteral("-- -- -"));
+}
+
+TEST_F(BarsTest, BandsStandOnTheMainWindowWithTheirControls) {
+    startBar();
+    QMainWindow window;
+    activeBar().attach(&window);
+    activeBar().layoutNow();
+    QList<QToolBar*> bars = window.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(bars.size(), activeBar().bands().size());
+    QToolBar* data = Bara::Banda(QStringLiteral("Data"))->toolBar();
+    EXPECT_TRUE(data->isAncestorOf(Bara::dt(0)));
+    EXPECT_TRUE(data->isAncestorOf(Bara::optData(1)));
+    EXPECT_TRUE(data->isHidden());
+    EXPECT_EQ(window.toolBarArea(Bara::Banda(QStringLiteral("Status"))->toolBar()), Qt::BottomToolBarArea);
+    Bara::Comanda(102);
+    EXPECT_FALSE(data->isHidden());
+    resetActiveBar();  // the bar goes before its window, its controls with it
 }
 
 TEST_F(BarsTest, LayoutProblemsStopStartUpNamingTheFile) {
