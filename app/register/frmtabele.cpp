@@ -75,6 +75,7 @@ frmTabele::frmTabele(QWidget* parent) : QWidget(parent), dtaTabel_(std::make_uni
     TabelAparat_->setObjectName(QStringLiteral("TabelAparat"));
     TabelAparat_->setFixedRows(0);
     TabelAparat_->setFixedCols(0);
+    TabelAparat_->setHighLight(flex::HighlightNever);  // the pane shows its own colours only
     TabelAparat_->hide();
 
     zonaPlaner_ = new QWidget(this);

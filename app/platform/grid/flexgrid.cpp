@@ -1,6 +1,7 @@
 #include "platform/grid/flexgrid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
@@ -549,13 +550,33 @@ void FlexGrid::setColSel(int col) {
 
 void FlexGrid::setSelectionMode(flex::SelectionMode mode) {
     selectionMode_ = mode;
-    QTableView::setSelectionMode(QAbstractItemView::ContiguousSelection);
+    QTableView::setSelectionMode(highLight_ == flex::HighlightNever ? QAbstractItemView::NoSelection
+                                                                     : QAbstractItemView::ContiguousSelection);
     switch (mode) {
     case flex::SelectionByRow: setSelectionBehavior(QAbstractItemView::SelectRows); break;
     case flex::SelectionByColumn: setSelectionBehavior(QAbstractItemView::SelectColumns); break;
     default: setSelectionBehavior(QAbstractItemView::SelectItems); break;
     }
     syncViewSelection();
+}
+
+void FlexGrid::setHighLight(flex::HighLight mode) {
+    highLight_ = mode;
+    // Never: nothing is drawn selected, so every cell keeps its own colours;
+    // the current cell and RowSel/ColSel are still kept. With focus: the
+    // highlight goes when the grid loses the focus.
+    QPalette p = palette();
+    const QPalette base = QApplication::palette(this);
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               mode == flex::HighlightWithFocus ? QColor(Qt::transparent) : base.color(QPalette::Inactive, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               mode == flex::HighlightWithFocus ? base.color(QPalette::Text) : base.color(QPalette::Inactive, QPalette::HighlightedText));
+    setPalette(p);
+    setFocusPolicy(mode == flex::HighlightNever ? Qt::NoFocus : Qt::StrongFocus);
+    QTableView::setSelectionMode(mode == flex::HighlightNever ? QAbstractItemView::NoSelection
+                                                               : QAbstractItemView::ContiguousSelection);
+    syncViewSelection();
+    viewport()->update();
 }
 
 // Puts the grid's current cell and selection on the view.
@@ -577,7 +598,7 @@ void FlexGrid::syncViewSelection() {
         top = std::max(headerRows_, fixedRows_);
         bottom = Rows() - 1;
     }
-    if (top <= bottom && left <= right && bottom < Rows() && right < Cols()) {
+    if (highLight_ != flex::HighlightNever && top <= bottom && left <= right && bottom < Rows() && right < Cols()) {
         sm->select(QItemSelection(viewIndex(top, left), viewIndex(bottom, right)), QItemSelectionModel::ClearAndSelect);
     } else {
         sm->clearSelection();

@@ -53,6 +53,12 @@ enum SelectionMode {
     SelectionByRow = 1,
     SelectionByColumn = 2,
 };
+// When the selected cells are drawn highlighted.
+enum HighLight {
+    HighlightNever = 0,
+    HighlightAlways = 1,
+    HighlightWithFocus = 2,
+};
 // &HBBGGRR (the Basic colour numbers) to a colour.
 QColor oleColor(uint32_t bgr);
 }  // namespace flex
@@ -138,6 +144,8 @@ public:
     void setColSel(int col);
     flex::SelectionMode SelectionMode() const { return selectionMode_; }
     void setSelectionMode(flex::SelectionMode mode);
+    flex::HighLight HighLight() const { return highLight_; }
+    void setHighLight(flex::HighLight mode);
     // First non-fixed row shown at the top; setting it scrolls as far as the
     // grid can.
     int TopRow() const;
@@ -247,6 +255,7 @@ private:
     bool mergesDirty_ = false;
     flex::SelectionMode selectionMode_ = flex::SelectionFree;
     flex::MergeCells mergeCells_ = flex::MergeNever;
+    flex::HighLight highLight_ = flex::HighlightAlways;
     QColor backColor_;
     QColor backColorFixed_;
     std::vector<int> colAlignment_;

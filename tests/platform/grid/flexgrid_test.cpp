@@ -106,6 +106,16 @@ TEST(FlexGrid, CellFormatsAlignmentAndClear) {
     EXPECT_TRUE(m->index(1, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
     EXPECT_TRUE(m->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
 
+    // A grid that never highlights shows its cells' own colours when selected.
+    g.setHighLight(flex::HighlightNever);
+    g.setRow(0);
+    g.setCol(0);
+    g.setColSel(1);
+    EXPECT_TRUE(g.selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_EQ(g.ColSel(), 1);
+    g.setHighLight(flex::HighlightAlways);
+    EXPECT_EQ(g.selectionModel()->selectedIndexes().size(), 2);
+
     g.setColWidth(1, 1500);
     g.Clear();
     EXPECT_EQ(g.TextMatrix(0, 0), "");
