@@ -513,6 +513,7 @@ void Band::addView(QToolBar* into, Tool* tool) {
         QAction* a = into->addWidget(box);
         tool->views_.push_back({box, a});
         bar_->watch(box, tool);
+        bar_->watch(combo, tool);
         tool->syncView(tool->views_.back());
         return;
     }
@@ -632,12 +633,18 @@ bool ActiveBar::eventFilter(QObject* watched, QEvent* event) {
     auto it = watched_.constFind(watched);
     if (it != watched_.constEnd() && it.value()) {
         Tool* tool = it.value();
+        // A list reports the pointer through its box; the list inside only guards its choice.
+        const bool inner = qobject_cast<QLineEdit*>(watched) || qobject_cast<QComboBox*>(watched);
         switch (event->type()) {
         case QEvent::Enter:
-            if (!qobject_cast<QLineEdit*>(watched)) tool->pointerEnter();
+            if (!inner) tool->pointerEnter();
             break;
         case QEvent::Leave:
-            if (!qobject_cast<QLineEdit*>(watched)) tool->pointerLeave();
+            if (!inner) tool->pointerLeave();
+            break;
+        case QEvent::Wheel:
+            // Turning the wheel over a closed list chooses nothing.
+            if (qobject_cast<QComboBox*>(watched)) return true;
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "barfixture.h"
@@ -160,6 +161,13 @@ TEST_F(ActiveBarTest, WidgetsFireOnCommitOnly) {
     emit list->activated(0);  // as the popup does when the user picks an entry
     EXPECT_EQ(events, QStringList{QStringLiteral("change 10 'a' 0")});
     EXPECT_EQ(tool->text(), QStringLiteral("a"));
+
+    // The wheel over a closed list chooses nothing.
+    QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(events.size(), 1);
 
     // Typing, then Enter, in an editable list.
     QComboBox* typed = child("Y")->toolBar()->findChild<QComboBox*>();
