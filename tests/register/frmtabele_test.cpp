@@ -1,5 +1,6 @@
 // The register window driven as the user drives it, on a small database.
 #include <QAction>
+#include <QMenuBar>
 #include <QTest>
 
 #include "platform/grid/datacontrol.h"
@@ -352,4 +353,65 @@ TEST_F(RegisterWindowTest, AMissingDatabaseIsReportedAndTheWindowStaysUp) {
     EXPECT_FALSE(w.TabelAparat().isVisibleTo(&w));
     w.mOperatii_Click(2);
     EXPECT_EQ(boxes().shown()[0].title, "Eroare program...");
+}
+
+TEST_F(RegisterWindowTest, SelectBDKeepsTheRowAskedForAndLowersOnePastTheEnd) {
+    frmTabele& w = fereastra(true);
+    EXPECT_EQ(w.SelectBD("&Aparate", 3, true, 0), 3);
+    EXPECT_EQ(w.Tabel().Row(), 3);
+    EXPECT_EQ(w.TabelAparat().TextMatrix(0, 1), "3");
+    EXPECT_EQ(w.SelectBD("&Aparate", 7, true, 0), 6);  // the row count: lowered by one
+    EXPECT_EQ(w.Tabel().Row(), 6);
+    EXPECT_EQ(w.TabelAparat().TextMatrix(0, 1), "100000");
+    EXPECT_TRUE(w.Tabel().RowIsVisible(6));
+    // Without Actualizare the pane keeps what it held.
+    w.SelectBD("&Tipuri", 1, false, 0);
+    EXPECT_EQ(w.TabelAparat().TextMatrix(0, 1), "100000");
+}
+
+TEST_F(RegisterWindowTest, GridOnTheUpperSixtyPercentPaneAndPlannerOnTheLowerForty) {
+    frmTabele& w = fereastra(true);
+    for (QSize size : {QSize(1000, 700), QSize(640, 480), QSize(1600, 1200)}) {
+        w.resize(size);
+        const int meniu = w.meniu()->height();
+        const int client = size.height() - meniu;
+        EXPECT_EQ(w.Tabel().geometry(), QRect(0, meniu, size.width(), int(client * 0.6)));
+        EXPECT_EQ(w.TabelAparat().geometry().top(), meniu + int(client * 0.6));
+        EXPECT_EQ(w.TabelAparat().geometry().bottom(), size.height() - 1);
+        EXPECT_EQ(w.zonaPlaner()->geometry(), w.TabelAparat().geometry());
+    }
+}
+
+TEST_F(RegisterWindowTest, BackupRestoreViewAndAboutMenus) {
+    frmTabele& w = fereastra(true);
+    w.mTabele_Click(4);
+    w.Tabel().setRow(3);
+    int salvari = 0;
+    tabeleHooks().backupBD = [&] {
+        ++salvari;
+        EXPECT_FALSE(w.isLoaded());  // unloaded before the service runs
+        w.Show();                    // the service shows the window again
+    };
+    w.mBD(0)->trigger();
+    EXPECT_EQ(salvari, 1);
+    EXPECT_TRUE(w.isLoaded());
+    EXPECT_EQ(TabelCurent, "Query2");
+    EXPECT_EQ(w.windowTitle(), "Registrul 'Aparate'");
+    EXPECT_EQ(w.Tabel().Row(), 1);
+    EXPECT_EQ(MeniuRegistru, "Aparate");
+    // No restore service yet: the window comes back by itself.
+    w.mTabele_Click(2);
+    w.mBD(1)->trigger();
+    EXPECT_TRUE(w.isLoaded());
+    EXPECT_EQ(TabelCurent, "Query2");
+
+    std::vector<int> bare;
+    tabeleHooks().afiseazaBara = [&](int i) { bare.push_back(i); };
+    int despre = 0;
+    tabeleHooks().despre = [&] { ++despre; };
+    w.mView(0)->trigger();
+    w.mView(1)->trigger();
+    w.mAbout()->trigger();
+    EXPECT_EQ(bare, (std::vector<int>{0, 1}));
+    EXPECT_EQ(despre, 1);
 }
