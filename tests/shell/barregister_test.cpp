@@ -1,0 +1,99 @@
+// The command bar on the real register window: the filter switches and the
+// register list change the rows the register shows and the count on the bar.
+#include "barfixture.h"
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "register/frmtabele.h"
+#include "register/registerlink.h"
+#include "register/tabelehooks.h"
+#include "wiring.h"
+
+namespace {
+
+class BarRegisterTest : public BarFixture {
+protected:
+    void SetUp() override {
+        BarFixture::SetUp();
+        OrderBy = QStringLiteral(" order by [");
+        auto db = dao::Database::open(file(QStringLiteral("tarv7.mdb")));
+        db->execute(QStringLiteral("INSERT INTO TDepartamente (Departament, Denumire) VALUES (2, 'Calitate')"));
+        // The shipped instrument 1 (Productie) expires on 15 January 2025.
+        const struct {
+            const char* serie;
+            int dep;
+            QDate expira;
+        } rows[] = {{"M-0002", 1, QDate(2024, 3, 20)}, {"M-0003", 1, QDate(2024, 4, 30)}, {"M-0004", 2, QDate(2024, 4, 1)}};
+        for (const auto& r : rows)
+            db->execute(QStringLiteral("INSERT INTO TAparate (Tip_aparat, Cod_intern, Departament, Incadrare_aparat, "
+                                       "Utilizator, Interval_verificare_etalonare, Ultima_verificare, "
+                                       "Urmatoarea_verificare, Stare_aparat, Verificat_extern, Aparat_etalon) "
+                                       "VALUES (1, ?, ?, 1, 1, 1, ?, ?, 1, 1, 2)"),
+                        {QString::fromLatin1(r.serie), r.dep, r.expira.addYears(-1), r.expira});
+        db.reset();
+        documentServices() = DocumentServices{};
+        wireTarvex();  // the register window's slots, as the program wires them
+        startBar();
+        window = std::make_unique<frmTabele>();
+        ASSERT_TRUE(window->Load());
+    }
+    void TearDown() override {
+        window.reset();
+        tabeleHooks() = TabeleHooks{};
+        registerLink() = RegisterLink{};
+        BarFixture::TearDown();
+    }
+    int rows() const { return window->Tabel().Rows() - 1; }
+    QString count() { return tool("Selectie", "tNrInreg")->caption(); }
+    void group(const char* table, const char* entry) {
+        cb::Tool* tabele = tool("Grup", "tTabele");
+        tabele->choose(tabele->list().indexOf(QString::fromLatin1(table)));
+        cb::Tool* intrari = tool("Grup", "tIntrari");
+        intrari->choose(intrari->list().indexOf(QString::fromLatin1(entry)));
+    }
+    std::unique_ptr<frmTabele> window;
+};
+
+TEST_F(BarRegisterTest, FilterSwitchesChangeTheRowsShown) {
+    EXPECT_EQ(rows(), 4);
+    group("Departamente", "Productie");
+    EXPECT_EQ(rows(), 4) << "choosing a group filters nothing by itself";
+
+    const struct {
+        int N;
+        int rows;
+        const char* state;
+    } steps[] = {
+        {102, 2, "D- d- r"},  // expiring 15 March to 15 April 2024
+        {103, 1, "DG dg r"},  // ... and in Productie
+        {102, 3, "-G -g r"},  // Productie alone
+        {103, 4, "-- -- -"},  // the whole register
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.N);
+        activeBar().tool(QString::number(s.N))->click();
+        EXPECT_EQ(rows(), s.rows);
+        EXPECT_EQ(count(), QStringLiteral("Total inregistrari: %1").arg(s.rows));
+        EXPECT_EQ(barState(), QString::fromLatin1(s.state));
+    }
+}
+
+TEST_F(BarRegisterTest, RegisterListAndRegisterToolsSwitchTheRegister) {
+    activeBar().tool(QStringLiteral("102"))->click();
+    EXPECT_EQ(rows(), 2);
+    cb::Tool* registre = activeBar().tool(QStringLiteral("101"));
+    registre->choose(1);
+    EXPECT_EQ(TabelCurent, QStringLiteral("TTipuri"));
+    EXPECT_EQ(barState(), QStringLiteral("-- d- r")) << "the flags stay, the filter bands hide";
+    boxes().expect(Bara::M8);
+    activeBar().tool(QStringLiteral("102"))->click();
+    EXPECT_EQ(TabelCurent, QStringLiteral("TTipuri"));
+
+    // A register tool leaves filter mode and shows the whole instrument register.
+    activeBar().tool(QStringLiteral("1"))->click();
+    EXPECT_EQ(TabelCurent, QStringLiteral("Query2"));
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(barState(), QStringLiteral("-- -- -"));
+    EXPECT_EQ(FiltruDataActiv, 0);
+}
+
+}  // namespace
