@@ -223,6 +223,8 @@ FlexGrid::FlexGrid(QWidget* parent)
         colSel_ = col_ == left ? right : left;
         emit SelChange();
     });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit Scroll(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit Scroll(); });
     syncViewSelection();
 }
 
@@ -305,9 +307,14 @@ void FlexGrid::rebuildModel() {
     for (int c = 0; c < Cols(); ++c) {
         const int px = colWidthPx_[static_cast<size_t>(c)];
         if (c < headerCols_) {
-            if (px >= 0) verticalHeader()->setFixedWidth(px);
+            if (px >= 0) {
+                verticalHeader()->setFixedWidth(px);
+                verticalHeader()->setVisible(px > 0);
+            }
         } else {
-            horizontalHeader()->resizeSection(c - headerCols_, px >= 0 ? px : horizontalHeader()->defaultSectionSize());
+            horizontalHeader()->setSectionHidden(c - headerCols_, px == 0);
+            if (px != 0)
+                horizontalHeader()->resizeSection(c - headerCols_, px > 0 ? px : horizontalHeader()->defaultSectionSize());
         }
     }
     for (auto it = rowHeightPx_.begin(); it != rowHeightPx_.end();) {
@@ -389,7 +396,8 @@ void FlexGrid::RemoveItem(int index) {
 
 int FlexGrid::ColWidth(int col) const {
     if (col < 0 || col >= Cols()) return 0;
-    if (col < headerCols_) return verticalHeader()->width() * twipsPerPixel();
+    if (col < headerCols_) return verticalHeader()->isVisibleTo(this) ? verticalHeader()->width() * twipsPerPixel() : 0;
+    if (horizontalHeader()->isSectionHidden(col - headerCols_)) return 0;
     return horizontalHeader()->sectionSize(col - headerCols_) * twipsPerPixel();
 }
 
@@ -397,8 +405,14 @@ void FlexGrid::setColWidth(int col, int twips) {
     if (col < 0 || col >= Cols()) return;
     const int px = std::max(0, (twips + twipsPerPixel() / 2) / twipsPerPixel());
     colWidthPx_[static_cast<size_t>(col)] = px;
-    if (col < headerCols_) verticalHeader()->setFixedWidth(px);
-    else horizontalHeader()->resizeSection(col - headerCols_, px);
+    if (col < headerCols_) {
+        verticalHeader()->setFixedWidth(px);
+        verticalHeader()->setVisible(px > 0);
+    } else {
+        // A column of width 0 is there (its texts can be read) but not seen.
+        horizontalHeader()->setSectionHidden(col - headerCols_, px == 0);
+        if (px > 0) horizontalHeader()->resizeSection(col - headerCols_, px);
+    }
 }
 
 int FlexGrid::RowHeight(int row) const {
@@ -516,6 +530,7 @@ QModelIndex FlexGrid::viewIndex(int row, int col) const {
 
 void FlexGrid::setCurrentCell(int row, int col, bool fromView) {
     const bool changed = row != row_ || col != col_;
+    if (changed) emit LeaveCell();
     row_ = row;
     col_ = col;
     if (!fromView) {
@@ -523,7 +538,10 @@ void FlexGrid::setCurrentCell(int row, int col, bool fromView) {
         colSel_ = col;
         syncViewSelection();
     }
-    if (changed) emit RowColChange();
+    if (changed) {
+        emit RowColChange();
+        emit EnterCell();
+    }
 }
 
 void FlexGrid::setRow(int row) {
@@ -893,5 +911,8 @@ void FlexGrid::endLoad() {
     rowSel_ = row_;
     colSel_ = col_;
     rebuildModel();
-    if (row_ != oldRow || col_ != oldCol) emit RowColChange();
+    if (row_ != oldRow || col_ != oldCol) {
+        emit RowColChange();
+        emit EnterCell();
+    }
 }

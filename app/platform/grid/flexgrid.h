@@ -197,8 +197,13 @@ signals:
     // A click on a cell or on the header (then MouseRow is 0).
     void Click();
     void DblClick();
-    // The current cell moved (by the user or by the program).
+    // The current cell moved (by the user or by the program): LeaveCell for
+    // the cell left, then RowColChange and EnterCell for the new one.
+    void LeaveCell();
     void RowColChange();
+    void EnterCell();
+    // The grid scrolled (either scroll bar).
+    void Scroll();
     // The selection changed.
     void SelChange();
     // A click on the column header, with the column clicked.

@@ -54,8 +54,12 @@ TEST(FlexGrid, RowAndColMoveTheCurrentCellAndFireRowColChangeOnce) {
     FlexGrid g;
     fillRegister(g, 5, 3);
     QSignalSpy changes(&g, &FlexGrid::RowColChange);
+    QSignalSpy enters(&g, &FlexGrid::EnterCell);
+    QSignalSpy leaves(&g, &FlexGrid::LeaveCell);
     g.setRow(3);
     EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(enters.count(), 1);
+    EXPECT_EQ(leaves.count(), 1);
     g.setRow(3);  // no move, no event
     EXPECT_EQ(changes.count(), 1);
     g.setCol(0);
@@ -137,6 +141,13 @@ TEST(FlexGrid, WidthsInTwipsAndColumnsFittedToTheWidestText) {
     const int pad = g.textWidthPixels("XX");
     EXPECT_EQ(g.ColWidth(1), (g.textWidthPixels("un text mult mai lat decat restul") + pad) * 15);
     EXPECT_EQ(g.ColWidth(0), (std::max(g.textWidthPixels("F0"), g.textWidthPixels("1.0")) + pad) * 15);
+    // Width 0: the column is kept (its texts read) but not shown.
+    g.setColWidth(2, 0);
+    EXPECT_EQ(g.ColWidth(2), 0);
+    EXPECT_TRUE(g.horizontalHeader()->isSectionHidden(2));
+    EXPECT_EQ(g.TextMatrix(1, 2), "1.2");
+    g.setColWidth(2, 900);
+    EXPECT_EQ(g.ColWidth(2), 900);
     // The header text counts too; an empty column is as wide as the pad.
     g.setCols(4);
     g.fitColumnWidths("XX");
@@ -154,7 +165,9 @@ TEST(FlexGrid, TopRowScrollsAsFarAsItCanAndRowIsVisible) {
     EXPECT_EQ(g.TopRow(), 1);
     EXPECT_TRUE(g.RowIsVisible(1));
     EXPECT_FALSE(g.RowIsVisible(150));
+    QSignalSpy scrolls(&g, &FlexGrid::Scroll);
     g.setTopRow(100);
+    EXPECT_GE(scrolls.count(), 1);
     EXPECT_EQ(g.TopRow(), 100);
     EXPECT_TRUE(g.RowIsVisible(100));
     g.setTopRow(200);  // the last row cannot be the top: the grid scrolls to the end
