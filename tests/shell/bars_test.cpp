@@ -193,6 +193,7 @@ TEST_F(BarsTest, CustomisationIsSavedAndAppliedAtTheNextStart) {
     cb::ToolList& bara = Bara::Banda(QStringLiteral("Bara"))->tools();
     bara.insert(0, bara.item(QStringLiteral("bUltima")));
     bara.remove(bara.count() - 1);
+    Module2::AscundeBare();  // customised while a document window hides the main bands
     activeBar().endCustomize(true);
     ASSERT_TRUE(QFile::exists(file(QStringLiteral("UserChanges.tb2"))));
 
@@ -200,8 +201,11 @@ TEST_F(BarsTest, CustomisationIsSavedAndAppliedAtTheNextStart) {
     startBar();
     EXPECT_FALSE(bandVisible("Bara"));
     EXPECT_EQ(Bara::Banda(QStringLiteral("Bara"))->tools().item(0)->name(), QStringLiteral("bUltima"));
-    // Start-up's own arrangement still wins over the saved bands.
+    // The bands the program shows and hides are as start-up leaves them.
     EXPECT_EQ(barState(), QStringLiteral("-- -- -"));
+    EXPECT_TRUE(bandVisible("Tool"));
+    EXPECT_TRUE(bandVisible("Meniu"));
+    EXPECT_TRUE(bandVisible("Selectie"));
 }
 
 TEST_F(BarsTest, BandsStandOnTheMainWindowWithTheirControls) {

@@ -215,6 +215,9 @@ public:
     Band* parentBand() const { return parent_; }
     // Where the band docks: the top of the window, or the bottom (status line).
     bool dockedBottom() const { return bottom_; }
+    // Whether the user shows and hides the band (customise dialog, changes
+    // file); false for the bands the program shows and hides itself.
+    bool userToggled() const { return userToggled_; }
     bool newRow() const { return newRow_; }
     // The band's widget (a tool bar), built on first use.
     QToolBar* toolBar();
@@ -237,6 +240,7 @@ private:
     bool visible_ = true;
     bool bottom_ = false;
     bool newRow_ = true;
+    bool userToggled_ = true;
     std::unique_ptr<ToolList> tools_;
     std::vector<Band*> children_;
     QPointer<QToolBar> toolBar_;

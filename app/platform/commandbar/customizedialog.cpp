@@ -40,8 +40,12 @@ CustomizeDialog::CustomizeDialog(ActiveBar& bar, QWidget* parent) : QDialog(pare
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(tree_);
         item->setText(0, band->caption());
         item->setData(0, kPathRole, ActiveBar::pathOf(band));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, band->visible() ? Qt::Checked : Qt::Unchecked);
+        if (band->userToggled()) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, band->visible() ? Qt::Checked : Qt::Unchecked);
+        } else {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        }
         ToolList& list = band->tools();
         for (int i = 0; i < list.count(); ++i) {
             Tool* tool = list.item(i);
@@ -53,6 +57,7 @@ CustomizeDialog::CustomizeDialog(ActiveBar& bar, QWidget* parent) : QDialog(pare
                 toolItem->setFlags(toolItem->flags() | Qt::ItemIsUserCheckable);
                 toolItem->setCheckState(0, hidden ? Qt::Unchecked : Qt::Checked);
             } else {
+                toolItem->setFlags(toolItem->flags() & ~Qt::ItemIsUserCheckable);
                 toolItem->setData(0, kHiddenRole, hidden);
                 toolItem->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
             }
@@ -130,7 +135,7 @@ void CustomizeDialog::apply() {
     for (Band* band : bar_.allBands()) {
         QTreeWidgetItem* item = bandItem(ActiveBar::pathOf(band));
         if (!item) continue;
-        band->setVisible(item->checkState(0) == Qt::Checked);
+        if (band->userToggled()) band->setVisible(item->checkState(0) == Qt::Checked);
         std::vector<Tool*> order;
         std::vector<bool> hidden;
         for (int i = 0; i < item->childCount(); ++i) {

@@ -12,6 +12,7 @@
 //                ... ],
 //     "bands": [ { "name": "Meniu", "caption": "Meniu", "kind": "menubar",
 //                  "dock": "top", "newRow": true, "visible": true,
+//                  "userToggled": true,    // false: only the program shows and hides it
 //                  "tools": [ 9000, 9010 ],              // the tools standing there, by id
 //                  "childBands": [ { ...a band... } ] }, ... ] }
 //   Tool kinds: button, check, list, label, control, menu, separator.
@@ -19,7 +20,7 @@
 //
 // The user's changes ("UserChanges.tb2"):
 //   { "format": "tarvex-commandbar-changes", "version": 1,
-//     "bands": [ { "band": "Tool/BVM", "visible": true,
+//     "bands": [ { "band": "Tool/BVM", "visible": true,   // bands the user toggles only
 //                  "tools": [ { "id": 401, "name": "bBVMNou", "shown": true }, ... ] } ] }
 //   The tools of a band in the user's order; "shown": false takes one off.
 #include <QFile>
@@ -138,6 +139,7 @@ private:
         band->visible_ = o.value(QStringLiteral("visible")).toBool(true);
         band->bottom_ = o.value(QStringLiteral("dock")).toString() == QLatin1String("bottom") || kind == BandKind::Status;
         band->newRow_ = o.value(QStringLiteral("newRow")).toBool(true);
+        band->userToggled_ = o.value(QStringLiteral("userToggled")).toBool(true);
         for (const QJsonValue& v : o.value(QStringLiteral("tools")).toArray()) {
             band->tools_->tools_.push_back(toolRef(v));
             band->tools_->userHidden_.push_back(false);
@@ -185,7 +187,8 @@ void ActiveBar::loadChanges(const QString& path) {
         const QJsonObject bo = bv.toObject();
         Band* band = bandByPath(bo.value(QStringLiteral("band")).toString());
         if (!band) continue;
-        if (bo.contains(QStringLiteral("visible"))) band->setVisible(bo.value(QStringLiteral("visible")).toBool());
+        if (band->userToggled() && bo.contains(QStringLiteral("visible")))
+            band->setVisible(bo.value(QStringLiteral("visible")).toBool());
         if (!bo.contains(QStringLiteral("tools"))) continue;
         ToolList& list = band->tools();
         std::vector<Tool*> order;
@@ -221,7 +224,7 @@ void ActiveBar::saveChanges(const QString& path) const {
     for (Band* band : allBands()) {
         QJsonObject bo;
         bo.insert(QStringLiteral("band"), pathOf(band));
-        bo.insert(QStringLiteral("visible"), band->visible());
+        if (band->userToggled()) bo.insert(QStringLiteral("visible"), band->visible());
         QJsonArray tools;
         const ToolList& list = band->tools();
         for (size_t i = 0; i < list.tools_.size(); ++i) {

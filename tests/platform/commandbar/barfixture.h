@@ -19,7 +19,7 @@ inline QByteArray smallLayout() {
  ],
  "bands": [
   {"name": "Meniu", "kind": "menubar", "tools": [40]},
-  {"name": "Tool", "kind": "childbands", "childBands": [
+  {"name": "Tool", "kind": "childbands", "userToggled": false, "childBands": [
      {"name": "X", "tools": [1, 10, 11]},
      {"name": "Y", "tools": [2, 12]}]},
   {"name": "Unelte", "tools": [1, 2, 99, 30], "visible": false},

@@ -78,7 +78,12 @@ TEST_F(LayoutFileTest, CustomisedBarIsSavedAndLoadedAgain) {
         dialog.toolItem(QStringLiteral("Tool/Y"), 0)->setCheckState(0, Qt::Unchecked);
         dialog.bandItem(QStringLiteral("Unelte"))->setCheckState(0, Qt::Checked);
         dialog.bandItem(QStringLiteral("Status"))->setCheckState(0, Qt::Unchecked);
+        // A band the program shows and hides itself offers the user no choice,
+        // and the state it has while the user customises is not kept.
+        EXPECT_FALSE(dialog.bandItem(QStringLiteral("Tool"))->flags() & Qt::ItemIsUserCheckable);
+        bar.band(QStringLiteral("Tool"))->setVisible(false);
         dialog.apply();
+        EXPECT_FALSE(bar.band(QStringLiteral("Tool"))->visible());
         EXPECT_EQ(order(bar.band(QStringLiteral("Unelte"))),
                   (QStringList{QStringLiteral("tB"), QStringLiteral("tA"), QStringLiteral("sep"), QStringLiteral("Gazda")}));
         EXPECT_TRUE(bar.band(QStringLiteral("Unelte"))->visible());
@@ -93,6 +98,7 @@ TEST_F(LayoutFileTest, CustomisedBarIsSavedAndLoadedAgain) {
               (QStringList{QStringLiteral("tB"), QStringLiteral("tA"), QStringLiteral("sep"), QStringLiteral("Gazda")}));
     EXPECT_TRUE(next.band(QStringLiteral("Unelte"))->visible());
     EXPECT_FALSE(next.band(QStringLiteral("Status"))->visible());
+    EXPECT_TRUE(next.band(QStringLiteral("Tool"))->visible());
     // The tool the user took off is still a tool of the band, only not shown.
     EXPECT_EQ(next.bandByPath(QStringLiteral("Tool/Y"))->tools().count(), 2);
     cb::CustomizeDialog again(next);
