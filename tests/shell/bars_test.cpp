@@ -2,6 +2,7 @@
 // bands around a child window, the status description and the customisation.
 #include <QDateEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QToolBar>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -182,6 +183,16 @@ TEST_F(BarsTest, StatusBandDescribesTheToolUnderThePointer) {
     EXPECT_EQ(Bara::Descriere(), existent->description());
     EXPECT_FALSE(Bara::Descriere().isEmpty());
     existent->pointerLeave();
+    EXPECT_EQ(Bara::Descriere(), QString());
+
+    // A menu item under the pointer, then the menu closed.
+    QMenu* actiuni = tool("Meniu", "Actiuni")->action()->menu();
+    ASSERT_NE(actiuni, nullptr);
+    emit actiuni->aboutToShow();
+    cb::Tool* optiuni = activeBar().tool(QStringLiteral("997"));
+    actiuni->setActiveAction(optiuni->action());
+    EXPECT_EQ(Bara::Descriere(), optiuni->description());
+    emit actiuni->aboutToHide();
     EXPECT_EQ(Bara::Descriere(), QString());
 }
 
