@@ -83,11 +83,7 @@ public:
         const int col = index.column() + grid_->headerCols_;
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole: {
-            QString text = grid_->cells_->text(row, col);
-            if (role == Qt::ToolTipRole && text.isEmpty()) return {};
-            return text;
-        }
+            return grid_->cells_->text(row, col);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(toQt(grid_->cellAlignment(row, col), grid_->cells_->text(row, col)));
         case Qt::BackgroundRole: {
