@@ -243,6 +243,11 @@ void Tool::setControl(QWidget* control) {
 void Tool::click() {
     // Only buttons are clicked: opening a menu is no command.
     if (!live() || (kind_ != ToolKind::Button && kind_ != ToolKind::CheckButton)) return;
+    // The bar's own command: its customise dialog.
+    if (tag_ == QLatin1String("customize")) {
+        bar_->customize(bar_->window());
+        return;
+    }
     emit bar_->toolClick(this);
 }
 

@@ -113,6 +113,7 @@ public:
     void setToolTipText(const QString& text);
     QString category() const { return category_; }
     void setCategory(const QString& category) { category_ = category; }
+    // A button tagged "customize" opens the customise dialog instead of firing a click.
     QString tag() const { return tag_; }
     void setTag(const QString& tag) { tag_ = tag; }
     QString shortcut() const { return shortcut_; }

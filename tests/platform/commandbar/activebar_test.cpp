@@ -64,7 +64,7 @@ TEST_F(ActiveBarTest, FindsBandsAndToolsByNameAndIdentifierKey) {
     EXPECT_EQ(child("X")->tools().item(-1), nullptr);
     // Initial states come from the layout.
     EXPECT_FALSE(bar->band(QStringLiteral("Unelte"))->visible());
-    EXPECT_EQ(bar->tool(QStringLiteral("mMeniu"))->subTools().count(), 2);
+    EXPECT_EQ(bar->tool(QStringLiteral("mMeniu"))->subTools().count(), 3);
 }
 
 TEST_F(ActiveBarTest, ATouchesEveryPlaceItStands) {

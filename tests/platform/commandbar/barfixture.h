@@ -14,8 +14,9 @@ inline QByteArray smallLayout() {
   {"id": 12, "name": "Interogare2", "kind": "list", "description": "Alte numere", "editable": true},
   {"id": 20, "name": "Descriere", "kind": "label"},
   {"id": 30, "name": "Gazda", "kind": "control"},
-  {"id": 40, "name": "mMeniu", "kind": "menu", "caption": "&Meniu", "tools": [1, 99]},
-  {"id": 99, "name": "sep", "kind": "separator"}
+  {"id": 40, "name": "mMeniu", "kind": "menu", "caption": "&Meniu", "tools": [1, 99, 98]},
+  {"id": 99, "name": "sep", "kind": "separator"},
+  {"id": 98, "name": "bPersonalizare", "kind": "button", "tag": "customize"}
  ],
  "bands": [
   {"name": "Meniu", "kind": "menubar", "tools": [40]},

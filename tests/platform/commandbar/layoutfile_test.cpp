@@ -1,5 +1,8 @@
 // The layout file and the user's changes: loaded, refused with a message
 // naming the file, customised, saved and loaded again.
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -129,6 +132,21 @@ TEST_F(LayoutFileTest, EndOfCustomisationIsReported) {
     bar.endCustomize(false);
     bar.endCustomize(true);
     EXPECT_EQ(ends, (QList<bool>{false, true}));
+
+    // The tool tagged "customize" opens the dialog; Cancel ends with false, OK with true.
+    QList<int> clicks;
+    QObject::connect(&bar, &ActiveBar::toolClick, [&](cb::Tool* t) { clicks << t->id(); });
+    for (bool accept : {false, true}) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (accept) dialog->accept();
+            else dialog->reject();
+        });
+        bar.tool(QStringLiteral("bPersonalizare"))->click();
+    }
+    EXPECT_EQ(ends, (QList<bool>{false, true, false, true}));
+    EXPECT_TRUE(clicks.isEmpty());
 }
 
 TEST_F(LayoutFileTest, ChangesThatCannotBeWrittenLeaveNoFile) {
