@@ -272,6 +272,11 @@ TEST_F(RegisterWindowTest, TheQueryRegisterIsReadOnlyButCanBeBrowsed) {
     EXPECT_EQ(p.TextMatrix(0, 1), "2");
     w.mOperatii_Click(5);
     EXPECT_EQ(w.Tabel().Row(), 1);
+    // A header click keeps the selection's result and its order.
+    w.Show();
+    clickAntet(1);
+    EXPECT_EQ(TabelCurent, "TAparate - interogare");
+    EXPECT_EQ(coloana(1), texte({"T-0002", "M-0002"}));
 }
 
 TEST_F(RegisterWindowTest, MovingBetweenRecordsStopsAtBothEndsAndRefillsThePane) {
