@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "register/frmlista.h"
+#include "register/frmsql.h"
 #include "register/frmtabele.h"
 #include "register/registerlink.h"
 #include "register/tabelehooks.h"
@@ -76,11 +78,20 @@ void wireCommandBar(StartupHooks& hooks) {
     f.Iesire = [] { QApplication::quit(); };
 }
 
+// The advanced selection (modal) and the list of verification periods (a
+// child window of the main window).
+void wireSelection() {
+    FerestreSlots& f = documentServices().ferestre;
+    f.frmSQL = [] { frmSQL::Afisare(frmTabele::current()); };
+    f.frmLista = [] { frmLista::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
+}
+
 }  // namespace
 
 void wireTarvex() {
     [[maybe_unused]] StartupHooks& hooks = startupHooks();
     // Each part adds its slots below.
     wireCommandBar(hooks);
+    wireSelection();
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }
