@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -219,6 +218,18 @@ int InputError(const std::string& Message) {
   return ExitInputError;
 }
 
+// Whether a stored path has a ".." part ("\\" and "/" both separate parts).
+bool ClimbsOut(const std::string& Stored) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= Stored.size(); ++i) {
+    if (i == Stored.size() || Stored[i] == '\\' || Stored[i] == '/') {
+      if (Stored.compare(start, i - start, "..") == 0 && i - start == 2) return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
 // Steps 10 to 19, between the creation and the removal of the work folder.
 void BuildInWorkDir() {
   // The project's links; the image's own file wins over a link.
@@ -230,8 +241,10 @@ void BuildInWorkDir() {
     if (!qvStrUtils::MatchMask(Line, "Presetup\\*", true) && !qvStrUtils::MatchMask(Line, "Data\\*", true))
       continue;
     const std::string Stored = qvStrUtils::NamePart(Line);
-    if (qvSysUtils::SameText(Stored, "Data\\") || qvSysUtils::SameText(Stored, "Presetup\\"))
-      Raise<Exception>("The link " + Line + " names no file");
+    // A stored path that names a folder, or climbs out of its folder, would
+    // give a program that the stub refuses to unpack: refused here instead.
+    if (Stored.back() == '\\' || Stored.back() == '/') Raise<Exception>("The link " + Line + " names no file");
+    if (ClimbsOut(Stored)) Raise<Exception>("The link " + Line + " climbs out of its folder");
     if (!qvSysUtils::FileExists(qvStrUtils::ValuePart(Line)))
       Raise<EInOutError>("File " + qvStrUtils::ValuePart(Line) + " of the link " + Stored + " is not found");
   }
@@ -369,6 +382,22 @@ void WriteLine(const std::string& Text) {
     Raise<EInOutError>("Cannot write to standard output");
 }
 
+int64_t Percent(int32_t Processed, int32_t FileSize) {
+  // Processed / FileSize * 100 rounded to the nearest integer, halves to
+  // even, in exact integer arithmetic: a double would turn 23/40 (57.5) into
+  // 57.49999... and print 57 in place of 58.
+  const int64_t num = static_cast<int64_t>(Processed) * 100;
+  const int64_t den = FileSize;
+  if (den <= 0) return 0;  // no size to take a share of (a library's slip)
+  int64_t q = num / den, r = num % den;
+  if (r < 0) {  // floor division for a negative count
+    r += den;
+    --q;
+  }
+  if (2 * r > den || (2 * r == den && q % 2 != 0)) ++q;
+  return q;
+}
+
 bool AddingProgress(const std::string& FileName, int32_t BlockSize, int32_t Processed, int32_t FileSize) {
   TotalSize += static_cast<uint32_t>(BlockSize);
   if (FileName == LastFileName) {
@@ -380,8 +409,7 @@ bool AddingProgress(const std::string& FileName, int32_t BlockSize, int32_t Proc
       qvStrUtils::StrToOem(static_cast<int>(FileName.size()) > PrefixLen ? FileName.substr(PrefixLen) : "");
   std::string Line = qvStrUtils::PadRight(' ', "  Adding " + Shown + "  ", 60);
   if (Processed < FileSize) {
-    double pct = std::nearbyint(static_cast<double>(Processed) / FileSize * 100.0);
-    Line += std::to_string(static_cast<int>(pct)) + "%";
+    Line += std::to_string(Percent(Processed, FileSize)) + "%";
   } else {
     Line += "Ok  ";
   }

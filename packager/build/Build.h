@@ -20,6 +20,10 @@ int Run(int argc, char** argv);
 // EInOutError when standard output cannot be written.
 void WriteLine(const std::string& Text);
 
+// Processed / FileSize * 100 rounded to the nearest integer, halves to even
+// (FileSize above 0).
+int64_t Percent(int32_t Processed, int32_t FileSize);
+
 // The progress handler handed to the package writer.
 bool AddingProgress(const std::string& FileName, int32_t BlockSize, int32_t Processed, int32_t FileSize);
 

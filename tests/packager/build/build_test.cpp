@@ -352,6 +352,14 @@ TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
       {"link to the data folder", "", "Data\\=src/l.txt\r\n", "", "The link Data\\=src/l.txt names no file.\n",
        true, false, true},
       {"link to the presetup folder", "", "presetup\\=src/l.txt\r\n", "", "names no file.\n", true, false, true},
+      {"link to a subfolder", "", "Data\\Sub\\=src/l.txt\r\n", "", "names no file.\n", true, false, true},
+      // The stub would refuse such a program: the build refuses the link.
+      {"link climbs out", "", "Data\\..\\..\\x=src/l.txt\r\n", "",
+       "Exception Exception in module build at XXXXXXXX.\nThe link Data\\..\\..\\x=src/l.txt climbs out of its "
+       "folder.\n",
+       true, false, true},
+      {"link climbs out with slashes", "", "Presetup\\a/../../x=src/l.txt\r\n", "", "climbs out of its folder.\n",
+       true, false, true},
   };
   WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
   WriteFile(image / "Data" / "d.txt", "data");
@@ -552,22 +560,6 @@ TEST_F(RealBuildTest, OutputProgramExtractsEveryFileByteForByte) {
   EXPECT_NE(b.err.find("CRC-32"), std::string::npos) << b.err;
   EXPECT_FALSE(fs::exists(root / "bad"));
   EXPECT_EQ(RunProgram(proj / "Bad.exe", "--verify").code, 1);
-}
-
-TEST_F(RealBuildTest, AStoredNameThatClimbsOutExtractsNothing) {
-  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
-  WriteFile(image / "Data" / "a.txt", "alpha");
-  WriteFile(proj / "src" / "l.txt", "evil");
-  WriteProject("ImagePath=image\r\n", "Data\\..\\..\\x=src/l.txt\r\n");
-  Result r = Build("project");
-  ASSERT_EQ(r.code, 0) << r.out << r.err;
-  fs::create_directories(root / "deep" / "inside");
-  Result t = RunProgram(proj / "Setup.exe", "--target " + Quote(root / "deep" / "inside" / "out"));
-  EXPECT_EQ(t.code, 1);
-  EXPECT_NE(t.err.find("unsafe file name: Data\\..\\..\\x"), std::string::npos) << t.err;
-  EXPECT_FALSE(fs::exists(root / "deep" / "inside" / "out"));
-  EXPECT_FALSE(fs::exists(root / "deep" / "x"));
-  EXPECT_EQ(RunProgram(proj / "Setup.exe", "--verify").code, 1);
 }
 
 }  // namespace
