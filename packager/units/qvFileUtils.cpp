@@ -278,7 +278,9 @@ int32_t FileSizeByName(const std::string& fileName) {
   std::string pattern = qvSysUtils::ExtractFileName(full);
   struct stat st;
   std::string found;
-  if (pattern.find_first_of("*?") != std::string::npos) {
+  // A name that is there as it stands is that entry: on Linux "*" and "?"
+  // may be part of a real name, and a wildcard must not pick a neighbour.
+  if (pattern.find_first_of("*?") != std::string::npos && lstat(full.c_str(), &st) != 0) {
     std::string dir = qvSysUtils::ExtractFilePath(full);
     std::vector<std::string> names;
     ListFolder(dir, names);

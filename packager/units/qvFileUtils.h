@@ -105,8 +105,9 @@ bool DeleteDirectory(const std::string& path, bool deleteSelf);
 // Appends "/" unless the path is empty or ends in "/".
 std::string AddBackslash(const std::string& path);
 // Size of the first entry matching the name ("*" and "?" act as wildcards in
-// its last part, "*.*" meaning every name, without regard to case); -1 when
-// none; folders have size 0. Raises EInOutError for 2 GiB or more.
+// its last part, "*.*" meaning every name, without regard to case, unless an
+// entry of exactly that name exists); -1 when none; folders have size 0.
+// Raises EInOutError for 2 GiB or more.
 int32_t FileSizeByName(const std::string& fileName);
 // Creates the folder and every missing parent; true when it exists at the end.
 bool ForceDirectories(const std::string& path);

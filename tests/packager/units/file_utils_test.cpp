@@ -176,6 +176,13 @@ TEST_F(FileUtils, ForceDirectoriesAndSizes) {
   EXPECT_EQ(FileSizeByName(Path("FI?E")), 5);   // wildcards, without regard to case
   EXPECT_EQ(FileSizeByName(Path("a")), 0);
   EXPECT_EQ(FileSizeByName(Path("*.none")), -1);
+  // A real name holding "*" or "?" is that file, not the first it matches.
+  Write("x!", "1");
+  Write("x*", "1234567");
+  Write("y?", "123");
+  EXPECT_EQ(FileSizeByName(Path("x*")), 7);
+  EXPECT_EQ(FileSizeByName(Path("y?")), 3);
+  EXPECT_EQ(FileSizeByName(Path("x?")), 1);  // no such name: still a wildcard
 }
 
 TEST_F(FileUtils, FileOfTwoGibibytesIsRefused) {
