@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -245,6 +246,7 @@ QWidget* frmEdit::construireCamp(int k) {
         if (k == cUltimaVerificare || k == cUrmatoareaVerificare) cbo->lineEdit()->setReadOnly(true);
     }
     connect(cbo, &QComboBox::activated, this, [this, k] { cboAparat_Click(k); });
+    cbo->installEventFilter(this);  // locking in delete mode
     cboAparat_[k] = cbo;
     if (c.dtp >= 0) {
         auto* dtp = new QDateEdit(this);
@@ -260,6 +262,24 @@ QWidget* frmEdit::construireCamp(int k) {
 }
 
 bool frmEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (blocat_ && std::find(cboAparat_.begin(), cboAparat_.end(), watched) != cboAparat_.end()) {
+        // A locked field keeps its text readable and selectable; nothing that
+        // would open its list or change its choice gets through. Tab and Esc
+        // still move on and leave.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape;
+        }
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::Hide) {
         for (int i = 0; i < 4; ++i) {
             QCalendarWidget* cal = DTP_[i] ? DTP_[i]->calendarWidget() : nullptr;
@@ -283,7 +303,13 @@ void frmEdit::VizibilRapoarte(bool vizibil) {
 }
 
 void frmEdit::blocareCampuri(bool blocat) {
-    for (QComboBox* c : cboAparat_) c->setEnabled(!blocat);
+    // Locked, not disabled: a disabled field greys its text out of reading.
+    blocat_ = blocat;
+    for (int k = 0; k < NumarCampuri; ++k) {
+        QComboBox* c = cboAparat_[k];
+        if (c->isEditable())
+            c->lineEdit()->setReadOnly(blocat || k == cUltimaVerificare || k == cUrmatoareaVerificare);
+    }
 }
 
 void frmEdit::FormLoad() {

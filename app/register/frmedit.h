@@ -68,6 +68,8 @@ public:
     QFrame* frameAparat() const { return frameAparat_; }
     // Toolbar button `index` (1 to 10) is shown.
     bool butonVizibil(int index) const;
+    // The instrument fields are locked (delete mode): readable, unchangeable.
+    bool campuriBlocate() const { return blocat_; }
 
     void reject() override;  // Esc: as "Iesire"
 
@@ -104,4 +106,5 @@ private:
     std::array<QRadioButton*, 2> Option1_{};
     QComboBox* Combo1_ = nullptr;
     bool inchis_ = false;
+    bool blocat_ = false;  // delete mode: the fields show their values and change nothing
 };

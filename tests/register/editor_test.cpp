@@ -7,6 +7,9 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "editorfixture.h"
 #include "register/savedata.h"
@@ -191,7 +194,7 @@ TEST_F(EditorTest, DeletingAnInstrumentRemovesOnlyItsRow) {
     db()->execute(QStringLiteral("insert into TBReparatii (Id_aparat, Defect) values (?, 'x')"), {k2});
     auto e = editor(QStringLiteral("&Aparate"), 3, 2);
     EXPECT_EQ(e->windowTitle(), QStringLiteral("Stergere inregistrare"));
-    for (int k = 0; k < NumarCampuri; ++k) EXPECT_FALSE(e->cboAparat(k)->isEnabled()) << k;
+    EXPECT_TRUE(e->campuriBlocate());
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(e->DTP(i)->isHidden()) << i;
     EXPECT_EQ(e->cboAparat(cSerie)->currentText(), QStringLiteral("A-2"));
 
@@ -204,6 +207,51 @@ TEST_F(EditorTest, DeletingAnInstrumentRemovesOnlyItsRow) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from TBReparatii")), 1);
     EXPECT_EQ(reg->row, 1);
     EXPECT_EQ(reg->grid.size(), 2);
+}
+
+TEST_F(EditorTest, DeleteModeLocksTheFieldsButKeepsThemReadable) {
+    auto e = editor(QStringLiteral("&Aparate"), 3);
+    e->show();
+    QComboBox* dep = e->cboAparat(cDepartament);
+    QComboBox* dom = e->cboAparat(cDomeniu);
+    const int ales = dep->currentIndex();
+    ASSERT_GE(ales, 0);
+    for (int k = 0; k < NumarCampuri; ++k) {
+        // Not greyed out: the user reads what is about to be deleted.
+        EXPECT_TRUE(e->cboAparat(k)->isEnabled()) << k;
+        if (e->cboAparat(k)->isEditable()) {
+            EXPECT_TRUE(e->cboAparat(k)->lineEdit()->isReadOnly()) << k;
+        }
+    }
+    dep->setFocus();
+    for (int key : {Qt::Key_Down, Qt::Key_End, Qt::Key_F4, Qt::Key_P}) {
+        QKeyEvent apasare(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_P ? QStringLiteral("p") : QString());
+        QApplication::sendEvent(dep, &apasare);
+    }
+    QWheelEvent rotita(QPointF(5, 5), dep->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dep, &rotita);
+    QMouseEvent clic(QEvent::MouseButtonPress, QPointF(dep->width() - 5, 5), dep->mapToGlobal(QPointF(dep->width() - 5, 5)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dep, &clic);
+    EXPECT_EQ(dep->currentIndex(), ales);
+    EXPECT_FALSE(dep->view()->isVisible()) << "the list does not open";
+
+    QKeyEvent litera(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(dom->lineEdit(), &litera);
+    EXPECT_EQ(dom->currentText(), QStringLiteral("0-10 bar"));
+
+    // Esc still leaves, as "Iesire".
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dom->lineEdit(), &esc);
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate")), 1);
+
+    // The next opening in another mode starts unlocked.
+    auto m = editor(QStringLiteral("&Aparate"), 1);
+    EXPECT_FALSE(m->campuriBlocate());
+    EXPECT_FALSE(m->cboAparat(cDomeniu)->lineEdit()->isReadOnly());
+    EXPECT_TRUE(m->cboAparat(cUltimaVerificare)->lineEdit()->isReadOnly()) << "dates come from their pickers";
 }
 
 TEST_F(EditorTest, ExitAfterAnUnsavedAddReloadsTheRegisterAndOtherModesLeaveIt) {

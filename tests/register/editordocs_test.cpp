@@ -187,4 +187,18 @@ TEST_F(EditorTest, ClosingAPickersCalendarCarriesItsDateIntoTheField) {
     calendar->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(e->cboAparat(cDataInregistrarii)->currentText(), QStringLiteral("31.12.2022"));
+
+    // The last-verification calendar closed without a change still computes
+    // the next date, from the interval now chosen.
+    insert(QStringLiteral("insert into [TInterval verificare] (Denumire, [Numar luni]) values ('1 luna', 1)"));
+    auto m = editor(QStringLiteral("&Aparate"), 1);
+    m->show();
+    alege(m->cboAparat(cInterval), QStringLiteral("1 luna"));  // set by the program: no click
+    ASSERT_EQ(m->cboAparat(cUrmatoareaVerificare)->currentText(), QStringLiteral("15.01.2025"));
+    QWidget* ultima = m->DTP(0)->calendarWidget()->window();
+    ultima->show();
+    ultima->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->cboAparat(cUltimaVerificare)->currentText(), QStringLiteral("15.01.2024"));
+    EXPECT_EQ(m->cboAparat(cUrmatoareaVerificare)->currentText(), QStringLiteral("15.02.2024"));
 }

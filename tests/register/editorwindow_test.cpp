@@ -2,6 +2,9 @@
 // back on the record saved, whatever order it was shown in.
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -13,6 +16,7 @@
 #include "register/editorfields.h"
 #include "register/frmedit.h"
 #include "register/frmtabele.h"
+#include "shell/frmsearch.h"
 #include "shell/globals.h"
 
 using namespace editor;
@@ -111,4 +115,87 @@ TEST_F(EditorWindowTest, ALookupValueInUseIsReplacedThroughTheRegister) {
     EXPECT_EQ(db()->scalar(QStringLiteral("select count(*) from TAparate where Departament = 2")).toInt(), 3);
     EXPECT_EQ(db()->scalar(QStringLiteral("select count(*) from TDepartamente")).toInt(), 1);
     EXPECT_EQ(window->Tabel().Rows(), 2);
+}
+
+// What a user sees in each mode, opened from the register window itself
+// (TARVEX_SCREENSHOTS=<folder> keeps a picture of each).
+TEST_F(EditorWindowTest, EachModeShowsWhatTheUserWorksOn) {
+    const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS");
+    auto poza = [&](frmEdit& e, const char* nume) {
+        if (!poze.isEmpty()) e.grab().save(QStringLiteral("%1/%2.png").arg(poze, QString::fromLatin1(nume)));
+    };
+    auto butoane = [](frmEdit& e) {
+        QString s;
+        for (int b = 1; b <= 10; ++b) s += e.butonVizibil(b) ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    };
+    window->Tabel().setRow(2);
+    const QString selectat = cheieCurenta();
+    const QString serie = window->Tabel().TextMatrix(2, 2);
+    const qint64 urmator = db()->scalar(QStringLiteral("select max(Nr_crt) from TAparate")).toLongLong() + 1;
+
+    cuEditorul(0, [&](frmEdit& e) {
+        poza(e, "editor-aparate-adaugare");
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("Adaugare inregistrare"));
+        EXPECT_EQ(e.lblDetalii()->text(), QStringLiteral("Numar curent: %1").arg(urmator));
+        EXPECT_EQ(butoane(e), QStringLiteral("0000010011"));
+        EXPECT_EQ(e.cboAparat(cSerie)->currentText(), serie) << "a copy of the selected instrument";
+        EXPECT_TRUE(e.DTP(0)->isVisible());
+    });
+    EXPECT_EQ(cheieCurenta(), selectat);
+    EXPECT_EQ(window->TabelAparat().TextMatrix(0, 1), selectat) << "leaving puts the stored key back";
+
+    cuEditorul(1, [&](frmEdit& e) {
+        poza(e, "editor-aparate-modificare");
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("Modificare inregistrare"));
+        EXPECT_EQ(e.lblDetalii()->text(), QStringLiteral("Numar curent: ") + selectat);
+        EXPECT_EQ(butoane(e), QStringLiteral("1111111111"));
+    });
+    cuEditorul(2, [&](frmEdit& e) {
+        poza(e, "editor-aparate-stergere");
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("Stergere inregistrare"));
+        EXPECT_EQ(butoane(e), QStringLiteral("0000010011"));
+        EXPECT_TRUE(e.campuriBlocate());
+        EXPECT_FALSE(e.DTP(0)->isVisible());
+        EXPECT_EQ(e.cboAparat(cSerie)->currentText(), serie);
+    });
+
+    window->mTabele_Click(6);  // Interval verificare
+    ASSERT_EQ(TabelCurent, QStringLiteral("TInterval verificare"));
+    cuEditorul(0, [&](frmEdit& e) {
+        poza(e, "editor-interval-adaugare");
+        EXPECT_EQ(e.lblDetalii()->text(), QStringLiteral("Registru: Interval verificare"));
+        EXPECT_EQ(e.lblNumeTabel(0)->text(), QStringLiteral("Denumire"));
+        EXPECT_EQ(e.lblNumeTabel(1)->text(), QStringLiteral("Numar luni"));
+        EXPECT_TRUE(e.txtEdit(1)->isVisible());
+        EXPECT_FALSE(e.txtEdit(2)->isVisible());
+        EXPECT_TRUE(e.txtEdit(0)->text().isEmpty());
+        EXPECT_FALSE(e.DTP(0)->isVisible());
+        EXPECT_FALSE(e.frameAparat()->isVisible());
+    });
+    cuEditorul(1, [&](frmEdit& e) {
+        poza(e, "editor-interval-modificare");
+        EXPECT_EQ(e.txtEdit(0)->text(), window->Tabel().TextMatrix(window->Tabel().Row(), 1));
+        EXPECT_EQ(e.txtEdit(0)->selectedText(), e.txtEdit(0)->text());
+        EXPECT_EQ(butoane(e), QStringLiteral("1111010011"));
+    });
+}
+
+// The search, from the command bar, over the register window's own grid.
+TEST_F(EditorWindowTest, TheSearchMakesTheInstrumentFoundCurrentInTheRegister) {
+    window->SelectBD(QStringLiteral("&Aparate"), 1, true, 2);  // by series: A-1, M-0001, Z-9
+    bool gasit = false;
+    QTimer::singleShot(0, [&] {
+        auto* s = qobject_cast<frmSearch*>(QApplication::activeModalWidget());
+        ASSERT_NE(s, nullptr);
+        s->txtSerie()->setText(QStringLiteral("Z-9"));
+        s->ButtonClick(1);
+        gasit = s->isVisible();
+        s->ButtonClick(2);
+    });
+    frmSearch::Afisare(window.get());
+    EXPECT_TRUE(gasit) << "the dialog stays open after a match";
+    EXPECT_EQ(window->Tabel().Row(), 3);
+    EXPECT_EQ(window->TabelAparat().TextMatrix(2, 1), QStringLiteral("Z-9"));
+    EXPECT_EQ(CautareAnulata, -1);
 }
