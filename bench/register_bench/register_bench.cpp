@@ -218,9 +218,17 @@ int main(int argc, char** argv) {
         filter.bareBest = std::min(filter.bareBest, bare(path, w.dtaTabel().RecordSource()));
         FiltruDataActiv = 0;
     }
+    // Moving through the register refills the pane from Query2, one small
+    // query per row.
+    w.SelectBD("&Aparate", 1, true, 0);
+    const int moves = 500;
+    const double moving = timed([&] {
+        for (int i = 0; i < moves; ++i) w.mOperatii_Click(3);
+    });
     std::printf("%-62s %10s %10s %7s %8s\n", "operation (best of 3)", "window ms", "bare ms", "ratio", "rows");
     for (const Figure* f : {&open, &sortType, &sortDept, &filter})
         std::printf("%-62s %10.1f %10.1f %7.2f %8d\n", f->name, f->best, f->bareBest, f->best / f->bareBest, f->rows);
+    std::printf("%-62s %10.2f\n", "next record, pane refilled from Query2 (mean of 500)", moving / moves);
     std::printf("memory: resident %ld MB before the window, %ld MB at the end, peak %ld MB; "
                 "cell store of the whole register %zu MB\n",
                 before / 1024, rssKb("VmRSS:") / 1024, rssKb("VmHWM:") / 1024, cellsMb);
