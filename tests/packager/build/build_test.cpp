@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "pe_fixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -484,6 +486,55 @@ TEST_F(BuildTest, OnATerminalTheTitleIsSetAndEachFileKeepsOneLine) {
             std::string::npos)
       << out;
   EXPECT_EQ(out.find(up + "  Adding Vask.ini"), std::string::npos);  // a new file starts a new line
+}
+
+TEST_F(BuildTest, ImagesWithoutPresetupOrDataAndLinksBesideTheUtilityFiles) {
+  WriteFile(util / "Presetup" / "ENU.lng", "enu");
+  WriteFile(util / "Presetup" / "Vask.ini", "[Config]\r\nUninstall=1\r\n");
+  WriteFile(util / "Presetup" / "Both.txt", "utility's own");
+  pe_fixture::PeOptions o;
+  o.fileMS = 0x00010000;
+  o.fileLS = 0x00000003;
+  const std::string dll = pe_fixture::MakePe(o);
+  WriteFile(proj / "src" / "File.dll", dll);
+  WriteFile(proj / "src" / "both.txt", "linked");
+  fs::create_directories(image);  // neither Presetup nor Data
+  WriteProject("ImagePath=image\r\n",
+               "Presetup\\Both.txt=src/both.txt\r\n"
+               "Data\\Sub\\File.dll=src/File.dll\r\n");
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_directory(image / "Presetup"));  // made for the run, left empty
+  EXPECT_TRUE(fs::is_empty(image / "Presetup"));
+  EXPECT_FALSE(fs::exists(image / "Data"));
+  // The presetup part comes from the utility's folder alone; a link to a
+  // name that only the utility has is kept, so both go under that name.
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "Create " + (proj / "Setup").string(),
+                         "AddFile <W>/Presetup/Both.txt | Presetup\\Both.txt",
+                         "AddFile <W>/Presetup/ENU.lng | Presetup\\ENU.lng",
+                         "AddFile <W>/Presetup/Vask.ini | Presetup\\Vask.ini",
+                         "AddFile src/both.txt | Presetup\\Both.txt",
+                         "AddFile src/File.dll | Data\\Sub\\File.dll",
+                         "Close",
+                     }));
+  EXPECT_EQ(Added(1), "utility's own");
+  EXPECT_EQ(Added(4), "linked");
+  // The data link is recorded with its size and file version.
+  EXPECT_EQ(Added(3), "[Config]\r\nUninstall=1\r\n\r\n[FileInfo]\r\nSub\\File.dll=" + std::to_string(dll.size()) +
+                          ",1.0.0.3\r\n\r\n");
+  EXPECT_EQ(ReadFile(util / "Presetup" / "Vask.ini"), "[Config]\r\nUninstall=1\r\n");  // never changed
+}
+
+TEST_F(BuildTest, WildcardCharactersInDataNamesAreOrdinaryCharacters) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "x!", "1");
+  WriteFile(image / "Data" / "x*", "1234567");
+  WriteFile(image / "Data" / "q?", "123");
+  WriteProject("ImagePath=image\r\n");
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Added(1), "[FileInfo]\r\nq?=3\r\nx!=1\r\nx*=7\r\n\r\n");
 }
 
 // The real library and stub: the output program gives back every file.
