@@ -12,9 +12,13 @@
 #include "register/registerlink.h"
 #include "register/tabelehooks.h"
 #include "shell/bars.h"
+#include "shell/dbservices.h"
 #include "shell/dispatcher.h"
 #include "shell/documentservices.h"
 #include "shell/frmsearch.h"
+#include "shell/frmset.h"
+#include "shell/frmsplash.h"
+#include "shell/frmstart.h"
 #include "shell/globals.h"
 #include "shell/printing/tableprint.h"
 #include "shell/querytools.h"
@@ -78,6 +82,31 @@ void wireCommandBar(StartupHooks& hooks) {
     f.Iesire = [] { QApplication::quit(); };
 }
 
+// The splash and summary at start-up and on request, the options, and the
+// database file services (the register window's database and about menus too).
+void wireServices(StartupHooks& hooks) {
+    // The summary is where start-up first reads the instruments; a database
+    // it cannot read has been reported, and the program cannot go on.
+    hooks.showSplashAndSummary = [] {
+        frmSplash::Afisare();
+        if (!frmStart::Afisare()) std::exit(EXIT_FAILURE);
+    };
+
+    FerestreSlots& f = documentServices().ferestre;
+    f.frmSplash = [] { frmSplash::Afisare(frmMain::instance()); };
+    f.frmStart = [] { frmStart::Afisare(frmMain::instance()); };
+    f.frmSet = [] { frmSet::Afisare(frmMain::instance()); };
+    f.BackupBD = [] { Module2::BackupBD(); };
+    f.RestaurareBD = [] { Module2::RestaurareBD(); };
+    f.ReparareBD = [] { Module2::ReparareBD(); };
+    f.ExportTabel = [] { Module2::ExportTabel(); };
+
+    TabeleHooks& th = tabeleHooks();
+    th.backupBD = [] { Module2::BackupBD(); };
+    th.restaurareBD = [] { Module2::RestaurareBD(); };
+    th.despre = [] { frmSplash::Afisare(frmMain::instance()); };
+}
+
 // The advanced selection (modal) and the list of verification periods (a
 // child window of the main window).
 void wireSelection() {
@@ -93,5 +122,6 @@ void wireTarvex() {
     // Each part adds its slots below.
     wireCommandBar(hooks);
     wireSelection();
+    wireServices(hooks);
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }

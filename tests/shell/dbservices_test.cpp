@@ -1,0 +1,244 @@
+// Backup, restore, repair and export: the dialogs they ask, the messages,
+// the files they leave, and a database that stays whole when they fail.
+#include <QDir>
+#include <QFile>
+
+#include "fixtures.h"
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/ansi.h"
+#include "shell/dbservices.h"
+#include "shell/documentservices.h"
+#include "shell/startup.h"
+
+namespace {
+
+class DatabaseFiles : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        copyShippedDatabase();
+        savedHooks_ = startupHooks();
+        savedServices_ = documentServices();
+        startupHooks().showRegister = [this] { steps_ << "show"; };
+        documentServices().frmTabele.Unload = [this] { steps_ << "unload"; };
+        QDir(folder()).mkdir("copii");
+    }
+    void TearDown() override {
+        startupHooks() = savedHooks_;
+        documentServices() = savedServices_;
+        ProgramFolderTest::TearDown();
+    }
+    std::unique_ptr<dao::Database> db() { return dao::Database::open(file("tarv7.mdb")); }
+    int instrumente() { return db()->scalar("SELECT count(*) FROM TAparate").toInt(); }
+    void adaugaAparate(int n) {
+        auto d = db();
+        for (int i = 0; i < n; ++i)
+            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, ?, 1)",
+                       {QStringLiteral("S-%1").arg(i)});
+    }
+    // The files of the program folder (the work files must never stay).
+    QStringList fisiere() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
+    const MsgBoxCall& box(std::size_t i) { return boxes().shown().at(i); }
+
+    QStringList steps_;
+    StartupHooks savedHooks_;
+    DocumentServices savedServices_;
+};
+
+}  // namespace
+
+TEST_F(DatabaseFiles, BackupCopiesTheDatabaseByteForByteAndShowsTheRegister) {
+    const QString copie = file("copii/luni.md_");
+    writeFile("copii/luni.md_", "an older backup");
+    fileDialogs().answer(copie);
+    Module2::BackupBD();
+    EXPECT_EQ(readFile("copii/luni.md_"), readFile("tarv7.mdb"));
+    EXPECT_EQ(steps_, QStringList{"show"});
+    ASSERT_EQ(fileDialogs().shown().size(), 1u);
+    const FileDialogRequest& r = fileDialogs().shown()[0];
+    EXPECT_EQ(r.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(r.title, "Salvare baza date curenta in fisier...");
+    EXPECT_EQ(r.filter, "Backup baza date (*.md_)|*.md_");
+    EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"luni.md_"});
+}
+
+TEST_F(DatabaseFiles, BackupCancelledOrFailingLeavesNoFileAndTheDatabaseAsItWas) {
+    const QByteArray before = readFile("tarv7.mdb");
+    // Cancel: silent.
+    fileDialogs().cancel();
+    Module2::BackupBD();
+    // A folder that does not exist, a name that is a folder.
+    fileDialogs().answer(file("nu-exista/copie.md_")).answer(file("copii"));
+    boxes().expect("Eroare sistem: 'Path not found'.").expect("Eroare sistem: 'Path/File access error'.");
+    Module2::BackupBD();
+    Module2::BackupBD();
+    EXPECT_EQ(box(0).title, "Eroare 76");
+    EXPECT_EQ(box(0).buttons, vb::vbCritical);
+    EXPECT_EQ(box(1).title, "Eroare 75");
+    // No database to copy.
+    QFile::rename(file("tarv7.mdb"), file("pastrat"));
+    fileDialogs().answer(file("copii/x.md_"));
+    boxes().expect("Eroare sistem: 'File not found'.");
+    Module2::BackupBD();
+    EXPECT_EQ(box(2).title, "Eroare 53");
+    QFile::rename(file("pastrat"), file("tarv7.mdb"));
+
+    EXPECT_EQ(steps_, (QStringList{"show", "show", "show", "show"}));
+    EXPECT_EQ(readFile("tarv7.mdb"), before);
+    EXPECT_TRUE(QDir(folder() + "/copii").isEmpty(QDir::Files | QDir::Hidden));
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+}
+
+TEST_F(DatabaseFiles, RestorePutsTheBackupBackAndDropsTheOldJournal) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    const QByteArray copie = readFile("copii/b.md_");
+    adaugaAparate(3);
+    ASSERT_NE(readFile("tarv7.mdb"), copie);
+    writeFile("tarv7.mdb-journal", "journal of the file replaced");
+    steps_.clear();
+
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::RestaurareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), copie);
+    EXPECT_EQ(instrumente(), 1);
+    EXPECT_EQ(steps_, QStringList{"show"});
+    EXPECT_EQ(fileDialogs().shown()[1].kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(fileDialogs().shown()[1].title, "Restaurare baza de date din fisier...");
+    EXPECT_EQ(fileDialogs().shown()[1].filter, "Backup baza date (*.md_)|*.md_");
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+}
+
+TEST_F(DatabaseFiles, RestoreCancelledOrFromAMissingFileIsSilent) {
+    const QByteArray before = readFile("tarv7.mdb");
+    fileDialogs().cancel().answer(file("copii/nu-exista.md_"));
+    Module2::RestaurareBD();
+    Module2::RestaurareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), before);
+    EXPECT_EQ(steps_, (QStringList{"show", "show"}));
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+}
+
+TEST_F(DatabaseFiles, RestoreRefusesAFileThatIsNoTarvexDatabase) {
+    const QByteArray before = readFile("tarv7.mdb");
+    // Text; an empty file; an SQLite database of something else; a damaged copy.
+    writeFile("copii/text.md_", "not a database at all, just some text that is long enough to look like a file");
+    writeFile("copii/gol.md_", "");
+    {
+        auto other = dao::Database::open(file("tarv7.mdb"));
+        QFile::copy(file("tarv7.mdb"), file("copii/alta.md_"));
+    }
+    {
+        auto alta = dao::Database::open(file("copii/alta.md_"));
+        alta->execute("DROP TABLE QueryDefs");
+    }
+    QByteArray stricat = before;
+    for (int i = 4096; i < stricat.size(); i += 7) stricat[i] = static_cast<char>(0xA5);
+    writeFile("copii/stricat.md_", stricat);
+
+    for (const char* name : {"text.md_", "gol.md_", "alta.md_", "stricat.md_"}) {
+        SCOPED_TRACE(name);
+        fileDialogs().answer(file(QStringLiteral("copii/") + name));
+        boxes().expectContaining(QStringLiteral("Baza de date curenta a ramas neschimbata."));
+        Module2::RestaurareBD();
+        EXPECT_TRUE(boxes().shown().back().prompt.contains(name));
+        EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+        EXPECT_EQ(readFile("tarv7.mdb"), before);
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
+    EXPECT_EQ(steps_.size(), 4);
+}
+
+TEST_F(DatabaseFiles, RepairCompactsInPlaceAndKeepsEveryRow) {
+    adaugaAparate(200);
+    db()->execute("DELETE FROM TAparate WHERE Nr_crt > 50");
+    const qint64 before = QFileInfo(file("tarv7.mdb")).size();
+    // A work file left by an earlier run is of no use and goes.
+    writeFile("ntarv7.mdb", "left over");
+    Module2::ReparareBD();
+    EXPECT_EQ(steps_, (QStringList{"unload", "show"}));
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    EXPECT_LT(QFileInfo(file("tarv7.mdb")).size(), before);
+    EXPECT_EQ(instrumente(), 50);
+    EXPECT_TRUE(db()->integrityCheck());
+    EXPECT_EQ(ProblemaBazaDate(file("tarv7.mdb")), "");
+}
+
+TEST_F(DatabaseFiles, RepairThatCannotWorkLeavesTheDatabaseAsItWas) {
+    // Not a database: nothing to compact.
+    writeFile("tarv7.mdb", QByteArray(8192, 'x'));
+    boxes().expectContaining("Fisierul tarv7.mdb a ramas neschimbat.");
+    Module2::ReparareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), QByteArray(8192, 'x'));
+    EXPECT_EQ(box(0).title, "Eroare program...");
+    EXPECT_TRUE(box(0).prompt.startsWith("Baza de date nu a putut fi reparata!"));
+
+    // A work file that cannot be removed (a folder with something in it).
+    copyShippedDatabase();
+    const QByteArray before = readFile("tarv7.mdb");
+    QDir(folder()).mkpath("ntarv7.mdb/ceva");
+    boxes().expectContaining("ntarv7.mdb");
+    Module2::ReparareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), before);
+    EXPECT_EQ(steps_, (QStringList{"unload", "show", "unload", "show"}));
+    QDir(file("ntarv7.mdb")).removeRecursively();
+
+    // No database at all: reported, and nothing is created.
+    QFile::remove(file("tarv7.mdb"));
+    boxes().expectContaining("nu exista");
+    Module2::ReparareBD();
+    EXPECT_TRUE(fisiere().isEmpty());
+}
+
+TEST_F(DatabaseFiles, ExportWritesTabSeparatedWindows1250LinesOfTheGrid) {
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(6);
+    const QStringList antet{"Departament", "Denumire", "Observatii"};
+    for (int c = 0; c < 3; ++c) grid.setTextMatrix(0, c, antet[c]);
+    const QStringList nume{"Producție", "Calitate", "Atelier O'Brien", "", "Țesătorie"};
+    for (int r = 1; r <= 5; ++r) {
+        grid.setTextMatrix(r, 0, QString::number(r));
+        grid.setTextMatrix(r, 1, nume[r - 1]);
+        grid.setTextMatrix(r, 2, r == 2 ? "15.03.2024" : "");
+    }
+    fileDialogs().answer(file("copii/dep.csv"));
+    Module2::ExportTabel(grid);
+    const QByteArray expected = Ansi::encode(
+        "Departament\tDenumire\tObservatii\r\n"
+        "1\tProducție\t\r\n"
+        "2\tCalitate\t15.03.2024\r\n"
+        "3\tAtelier O'Brien\t\r\n"
+        "4\t\t\r\n"
+        "5\tȚesătorie\t\r\n");
+    EXPECT_EQ(readFile("copii/dep.csv"), expected);
+    EXPECT_EQ(expected.count('\n'), 6);
+    EXPECT_TRUE(expected.contains("Produc\xfeie"));  // ț in Windows-1250
+    const FileDialogRequest& r = fileDialogs().shown()[0];
+    EXPECT_EQ(r.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(r.title, "Export in fisier...");
+    EXPECT_EQ(r.filter, "CSV (*.csv)|*.csv");
+    // The export does not touch the register window.
+    EXPECT_TRUE(steps_.isEmpty());
+
+    // Again to the same name: replaced whole.
+    grid.setRows(2);
+    fileDialogs().answer(file("copii/dep.csv"));
+    Module2::ExportTabel(grid);
+    EXPECT_EQ(readFile("copii/dep.csv"), Ansi::encode("Departament\tDenumire\tObservatii\r\n1\tProducție\t\r\n"));
+}
+
+TEST_F(DatabaseFiles, ExportCancelledWritesNothingAndAFailureIsReported) {
+    FlexGrid grid;
+    grid.setCols(1);
+    grid.setRows(1);
+    fileDialogs().cancel().answer(file("nu-exista/x.csv"));
+    boxes().expect("Eroare sistem: 'Path not found'.");
+    Module2::ExportTabel(grid);
+    Module2::ExportTabel(grid);
+    EXPECT_EQ(box(0).title, "Eroare 76");
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    // Without a register window the command does nothing.
+    Module2::ExportTabel();
+}
