@@ -597,6 +597,7 @@ void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
         auto db = dao::Database::open(caleBD());
         panou::citireAparat(*db, NewRow, nume, valori);
     } catch (const dao::Error& e) {
+        panouGol_ = true;  // the pane stays hidden and holds no instrument
         eroareBD(e.message());
         return;
     }
