@@ -1,1 +1,7 @@
-# Tests of this group are added here.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+# The advanced selection (its statement, its saved file, the dialog) and the
+# list of verification periods.
+tarvex_add_test(test_register_selection
+  selectionfixture.cpp
+  selectionquery_test.cpp
+  LIBS tarvex_app Qt6::Test)
