@@ -4,3 +4,10 @@ tarvex_add_test(test_shell_services
   frmset_test.cpp
   dbservices_test.cpp
   LIBS tarvex_app)
+# The same services with the real register window.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+tarvex_add_test(test_shell_services_register
+  ${CMAKE_CURRENT_SOURCE_DIR}/../register/registerfixture.cpp
+  services_register_test.cpp
+  LIBS tarvex_app Qt6::Test)
+target_include_directories(test_shell_services_register PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../register)

@@ -1,0 +1,116 @@
+// The database file services with the real register window: its database
+// menu unloads it, the service runs on a file no connection holds, and the
+// window comes back reloaded; the export writes the register shown.
+#include <QAction>
+
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/ansi.h"
+#include "register/tabelehooks.h"
+#include "registerfixture.h"
+#include "shell/dbservices.h"
+#include "shell/documentservices.h"
+#include "shell/globals.h"
+#include "shell/startup.h"
+
+namespace {
+
+class ServicesOnTheRegister : public RegisterWindowTest {
+protected:
+    void SetUp() override {
+        RegisterWindowTest::SetUp();
+        savedHooks_ = startupHooks();
+        savedServices_ = documentServices();
+        // As the program wires them.
+        tabeleHooks().backupBD = [] { Module2::BackupBD(); };
+        tabeleHooks().restaurareBD = [] { Module2::RestaurareBD(); };
+        startupHooks().showRegister = [this] {
+            ++shown_;
+            window->Show();
+        };
+        documentServices().frmTabele.Unload = [this] { window->Unload(); };
+    }
+    void TearDown() override {
+        startupHooks() = savedHooks_;
+        documentServices() = savedServices_;
+        RegisterWindowTest::TearDown();
+    }
+    static bool holds(const QList<QStringList>& lines, const QString& text) {
+        for (const QStringList& l : lines)
+            if (l.contains(text)) return true;
+        return false;
+    }
+    // The export file's lines, each split at its TABs.
+    QList<QStringList> linii(const QString& name) {
+        QList<QStringList> out;
+        const QString text = Ansi::decode(readFile(name));
+        EXPECT_TRUE(text.endsWith("\r\n"));
+        for (const QString& l : text.split("\r\n", Qt::SkipEmptyParts)) out << l.split('\t');
+        return out;
+    }
+
+    int shown_ = 0;
+    StartupHooks savedHooks_;
+    DocumentServices savedServices_;
+};
+
+}  // namespace
+
+TEST_F(ServicesOnTheRegister, ExportWritesTheInstrumentRegisterAsTheGridShowsIt) {
+    frmTabele& w = fereastra();
+    fileDialogs().answer(file("aparate.csv"));
+    Module2::ExportTabel();
+    const auto l = linii("aparate.csv");
+    ASSERT_EQ(l.size(), w.Tabel().Rows());
+    for (int r = 0; r < l.size(); ++r) {
+        ASSERT_EQ(l[r].size(), 18) << r;
+        for (int c = 0; c < 18; ++c) EXPECT_EQ(l[r][c], w.Tabel().TextMatrix(r, c)) << r << "," << c;
+    }
+    EXPECT_EQ(l[0][0], w.Tabel().TextMatrix(0, 0));
+    EXPECT_TRUE(holds(l, "15.03.2024"));  // dates as the grid shows them
+    EXPECT_TRUE(w.isLoaded());
+    EXPECT_EQ(shown_, 0);
+
+    // A lookup register: its own columns.
+    w.mTabele_Click(4);
+    fileDialogs().answer(file("departamente.csv"));
+    Module2::ExportTabel();
+    const auto d = linii("departamente.csv");
+    ASSERT_EQ(d.size(), w.Tabel().Rows());
+    for (const QStringList& rand : d) EXPECT_EQ(rand.size(), w.Tabel().Cols());
+    EXPECT_TRUE(holds(d, "Atelier O'Brien"));
+}
+
+TEST_F(ServicesOnTheRegister, BackupAndRestoreFromTheMenuReloadTheWindow) {
+    frmTabele& w = fereastra();
+    w.mTabele_Click(4);  // departments shown
+    fileDialogs().answer(file("copie.md_"));
+    w.mBD(0)->trigger();
+    EXPECT_EQ(readFile("copie.md_"), readFile("tarv7.mdb"));
+    EXPECT_EQ(shown_, 1);
+    ASSERT_TRUE(w.isLoaded());
+    EXPECT_EQ(TabelCurent, "Query2");  // reloaded on the instrument register
+    EXPECT_EQ(w.Tabel().Rows(), 7);
+
+    db()->execute("DELETE FROM TAparate WHERE Nr_crt > 2");
+    w.mTabele_Click(0);
+    EXPECT_EQ(w.Tabel().Rows(), 3);
+
+    fileDialogs().answer(file("copie.md_"));
+    w.mBD(1)->trigger();
+    EXPECT_EQ(shown_, 2);
+    ASSERT_TRUE(w.isLoaded());
+    EXPECT_EQ(w.Tabel().Rows(), 7);
+    EXPECT_EQ(w.Tabel().Row(), 1);
+}
+
+TEST_F(ServicesOnTheRegister, RepairUnloadsTheWindowAndBringsItBackOnTheCompactedFile) {
+    frmTabele& w = fereastra();
+    db()->execute("DELETE FROM TAparate WHERE Nr_crt = 3");
+    w.mTabele_Click(0);
+    Module2::ReparareBD();
+    EXPECT_EQ(shown_, 1);
+    ASSERT_TRUE(w.isLoaded());
+    EXPECT_EQ(w.Tabel().Rows(), 6);
+    EXPECT_FALSE(QFile::exists(file("ntarv7.mdb")));
+    EXPECT_TRUE(db()->integrityCheck());
+}
