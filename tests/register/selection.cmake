@@ -4,4 +4,5 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 tarvex_add_test(test_register_selection
   selectionfixture.cpp
   selectionquery_test.cpp
+  savedselection_test.cpp
   LIBS tarvex_app Qt6::Test)
