@@ -2,6 +2,7 @@
 // start-up; when it cannot go on (no usable database) the program ends.
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 
 #include "platform/runtime/basic.h"
 #include "shell/frmmain.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     wireTarvex();
     frmMain window;
     if (!window.Form_Load()) return 1;
+    // The whole screen also where no window manager maximises it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     return QApplication::exec();
 }
