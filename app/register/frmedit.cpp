@@ -220,8 +220,9 @@ void frmEdit::construireFereastra() {
     g1->addWidget(Option1_[1], 1, 0);
     g1->addWidget(Combo1_, 1, 1);
     g1->addWidget(Option1_[0], 2, 0);
+    // Chosen by the mouse or by the keyboard's arrows alike.
     for (int i = 0; i < 2; ++i)
-        connect(Option1_[i], &QRadioButton::clicked, this, [this] { Combo1_->setEnabled(Option1_[1]->isChecked()); });
+        connect(Option1_[i], &QRadioButton::toggled, this, [this] { Combo1_->setEnabled(Option1_[1]->isChecked()); });
     principal->addWidget(Frame1_);
 
     // The design state: frames, captions and the lookup boxes hidden.

@@ -1,6 +1,7 @@
 // The record editor through its buttons: adding, modifying and deleting
 // instruments and lookup values, with the rows that result.
 #include <QApplication>
+#include <functional>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -256,13 +257,27 @@ TEST_F(EditorTest, DeleteModeLocksTheFieldsButKeepsThemReadable) {
 
 TEST_F(EditorTest, ExitAfterAnUnsavedAddReloadsTheRegisterAndOtherModesLeaveIt) {
     copieAparat(QStringLiteral("A-2"));
-    auto e = editor(QStringLiteral("&Aparate"), 0, 2);
-    EXPECT_EQ(reg->pane[0][1], QStringLiteral("3"));
-    const int inainte = reg->selectBDCalls;
-    e->reject();  // Esc
-    EXPECT_EQ(reg->selectBDCalls, inainte + 1);
-    EXPECT_EQ(reg->row, 2);
-    EXPECT_EQ(reg->pane[0][1], QStringLiteral("2")) << "the stored key is back in the key cell";
+    // "Iesire", the Esc key and the window's close box leave alike.
+    const std::pair<const char*, std::function<void(frmEdit&)>> iesiri[] = {
+        {"Iesire", [](frmEdit& e) { e.ButtonClick(10); }},
+        {"Esc", [](frmEdit& e) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(e.cboAparat(cModel)->lineEdit(), &esc);
+         }},
+        {"close box", [](frmEdit& e) { e.close(); }},
+    };
+    for (const auto& [cum, iesire] : iesiri) {
+        auto e = editor(QStringLiteral("&Aparate"), 0, 2);
+        e->show();
+        EXPECT_EQ(reg->pane[0][1], QStringLiteral("3")) << cum;
+        const int inainte = reg->selectBDCalls;
+        iesire(*e);
+        EXPECT_FALSE(e->isVisible()) << cum;
+        EXPECT_EQ(reg->selectBDCalls, inainte + 1) << cum;
+        EXPECT_EQ(reg->row, 2) << cum;
+        EXPECT_EQ(reg->pane[0][1], QStringLiteral("2")) << cum << ": the stored key is back in the key cell";
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate")), 2);
 
     auto m = editor(QStringLiteral("&Aparate"), 1, 2);
     const int dupa = reg->selectBDCalls;

@@ -76,7 +76,8 @@ TEST_F(LookupDeleteTest, TheDeleteChoiceDeletesTheUsersAndLeavesTheOthers) {
     EXPECT_FALSE(e->Combo1()->isEnabled());
     e->Option1(1)->click();
     EXPECT_TRUE(e->Combo1()->isEnabled());
-    e->Option1(0)->click();
+    e->Option1(0)->setChecked(true);  // as the arrow keys choose it
+    EXPECT_FALSE(e->Combo1()->isEnabled());
     boxes().expect(IntrebareStergere, vb::vbYes);
     e->ButtonClick(9);
     EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate")), 1);
