@@ -35,8 +35,7 @@ int monthFromName(const QString& word) {
     const QLocale locales[] = {locale(), QLocale(QLocale::English, QLocale::UnitedStates)};
     for (const QLocale& l : locales) {
         for (int m = 1; m <= 12; ++m) {
-            for (auto format : {QLocale::LongFormat, QLocale::ShortFormat, QLocale::NarrowFormat}) {
-                if (format == QLocale::NarrowFormat) continue;  // single letters are ambiguous
+            for (auto format : {QLocale::LongFormat, QLocale::ShortFormat}) {  // not the ambiguous single letters
                 QString name = l.monthName(m, format).toLower();
                 while (name.endsWith(u'.')) name.chop(1);
                 if (!name.isEmpty() && name == w) return m;
