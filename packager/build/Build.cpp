@@ -103,6 +103,8 @@ std::string ToLocalPath(const std::string& Stored) {
 void CopyDirectory(const std::string& SourceDir, const std::string& DestDir, bool Overwrite) {
   const std::string Source = qvFileUtils::AddBackslash(SourceDir);
   const std::string Dest = qvFileUtils::AddBackslash(DestDir);
+  qvFileUtils::TWalkGuard walk(Source);  // a folder link back into the tree
+  if (!walk.Entered()) return;
   qvFileUtils::ForceDirectories(Dest);
   for (const std::string& name : FilesIn(Source, "*.*")) {
     if (IsOutputFile(Source + name)) continue;
@@ -126,6 +128,8 @@ void WriteFileInfo(const std::string& FileName, const std::string& Key) {
 
 void CollectFileInfo(const std::string& DirName, std::size_t Start) {
   const std::string Dir = qvFileUtils::AddBackslash(DirName);
+  qvFileUtils::TWalkGuard walk(Dir);  // a folder link back into the tree
+  if (!walk.Entered()) return;
   for (const std::string& name : FilesIn(Dir, "*.*"))
     WriteFileInfo(Dir + name, Packer::StoredForm((Dir + name).substr(Start - 1)));
   std::vector<std::string> folders;

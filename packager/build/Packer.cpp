@@ -112,6 +112,9 @@ bool TPacker::AddFile(const std::string& FileName, const std::string& StoredName
 bool TPacker::AddFolder(const std::string& Mask, bool Recursive, int PrefixLen, TPackProgress Handler) {
   const std::string Dir = qvSysUtils::ExtractFilePath(Mask);
   const std::string Pattern = qvSysUtils::ExtractFileName(Mask);
+  // A folder link leading back into the walk adds nothing new: not entered.
+  qvFileUtils::TWalkGuard walk(Dir.empty() ? "." : Dir);
+  if (!walk.Entered()) return true;
   {
     qvFileFind::TSearchRecEx Rec;
     int r = qvFileFind::FindFirstRec(Mask, 0, 24, Rec);

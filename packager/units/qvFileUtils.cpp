@@ -436,6 +436,31 @@ uint32_t DateTimeToFileDate(time_t time) {
   return (date << 16) | tod;
 }
 
+namespace {
+// The folders (device, inode) that the walk in progress is inside.
+std::vector<std::pair<dev_t, ino_t>>& WalkTrail() {
+  static std::vector<std::pair<dev_t, ino_t>> trail;
+  return trail;
+}
+}  // namespace
+
+TWalkGuard::TWalkGuard(const std::string& folder) {
+  struct stat st;
+  if (folder.empty() || stat(folder.c_str(), &st) != 0) return;  // nothing to loop through
+  auto& trail = WalkTrail();
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  if (std::find(trail.begin(), trail.end(), id) != trail.end()) {
+    FEntered = false;
+    return;
+  }
+  trail.push_back(id);
+  FPushed = true;
+}
+
+TWalkGuard::~TWalkGuard() {
+  if (FPushed && !WalkTrail().empty()) WalkTrail().pop_back();
+}
+
 bool MatchesFileMask(const std::string& name, const std::string& mask) {
   if (mask == "*" || mask == "*.*") return true;
   return qvStrUtils::MatchMask(name, mask, true);

@@ -137,6 +137,24 @@ bool SetLastWriteTime(const std::string& path, const timespec& time);
 // A time as MS-DOS date (high 16 bits) and time (low 16 bits), local time.
 uint32_t DateTimeToFileDate(time_t time);
 
+// Guards a recursive folder walk against folder links that lead back into
+// it: a folder that the walk is already inside (the same folder reached
+// again through a link) is not entered a second time. One walk at a time.
+//   TWalkGuard guard(dir);
+//   if (!guard.Entered()) return;   // a loop: nothing new below
+class TWalkGuard {
+public:
+  explicit TWalkGuard(const std::string& folder);
+  ~TWalkGuard();
+  TWalkGuard(const TWalkGuard&) = delete;
+  TWalkGuard& operator=(const TWalkGuard&) = delete;
+  bool Entered() const { return FEntered; }
+
+private:
+  bool FEntered = true;
+  bool FPushed = false;
+};
+
 // Whether a file name matches a folder-listing mask: "*" and "*.*" match
 // every name, otherwise MatchMask without regard to case.
 bool MatchesFileMask(const std::string& name, const std::string& mask);

@@ -537,6 +537,23 @@ TEST_F(BuildTest, WildcardCharactersInDataNamesAreOrdinaryCharacters) {
   EXPECT_EQ(Added(1), "[FileInfo]\r\nq?=3\r\nx!=1\r\nx*=7\r\n\r\n");
 }
 
+TEST_F(BuildTest, AFolderLinkThatLoopsIsWalkedOnce) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Presetup" / "Sub" / "s.txt", "s");
+  fs::create_symlink(".", image / "Presetup" / "Sub" / "self");
+  WriteFile(image / "Data" / "a.txt", "a");
+  fs::create_symlink("../Data", image / "Data" / "again");
+  WriteProject("ImagePath=image\r\n");
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  std::vector<std::string> stored;
+  for (const std::string& call : Calls())
+    if (call.rfind("AddFile ", 0) == 0) stored.push_back(call.substr(call.find(" | ") + 3));
+  EXPECT_EQ(stored, (std::vector<std::string>{"Presetup\\Vask.ini", "Presetup\\Sub\\s.txt", "Data\\a.txt"}));
+  EXPECT_EQ(Added(1), "[FileInfo]\r\na.txt=1\r\n\r\n");
+  EXPECT_FALSE(WorkFoldersLeft());
+}
+
 // The real library and stub: the output program gives back every file.
 class RealBuildTest : public BuildTest {
  protected:

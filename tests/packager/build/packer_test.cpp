@@ -134,6 +134,23 @@ TEST_F(PackerTest, ARefusedFileInASubfolderStopsTheWholeWalk) {
                                                 "Presetup\\Sub\\c.txt", "Presetup\\Sub\\d.lng"}));
 }
 
+TEST_F(PackerTest, FolderLinksThatLeadBackIntoTheWalkAreNotEnteredAgain) {
+  fs::create_symlink("..", root / "W/Presetup/Sub/back");       // to its parent
+  fs::create_symlink("../Zed", root / "W/Presetup/lang.lng/z");  // lang.lng -> Zed
+  fs::create_symlink("../lang.lng", root / "W/Presetup/Zed/l");  // Zed -> lang.lng
+  {
+    Packer::TPacker packer((root / "pkg").string());
+    EXPECT_TRUE(packer.AddFiles(w + "Presetup/*.*", w, true, Record));
+  }
+  // A link to a folder elsewhere is walked; a link back into the folders the
+  // walk is inside is not, so every walk ends.
+  EXPECT_EQ(Stored(), (std::vector<std::string>{
+                          "Presetup\\a.txt", "Presetup\\b.lng", "Presetup\\Sub\\c.txt", "Presetup\\Sub\\d.lng",
+                          "Presetup\\Sub\\Deep\\e.txt", "Presetup\\Zed\\z.txt", "Presetup\\Zed\\l\\g.lng",
+                          "Presetup\\Zed\\l\\h.txt", "Presetup\\lang.lng\\g.lng", "Presetup\\lang.lng\\h.txt",
+                          "Presetup\\lang.lng\\z\\z.txt"}));
+}
+
 TEST(Progress, PercentRoundsHalvesToEven) {
   struct Case {
     int32_t processed, size;
