@@ -79,19 +79,19 @@ QPixmap logo() {
         p.drawLine(QPointF(x, 38), QPointF(x, k % 5 == 0 ? 30 : 34));
     }
     p.setPen(QPen(kVerde, 2));
+    // The fixed jaw at the beam's left end, the sliding one on the beam.
     QPainterPath falca;
-    falca.moveTo(10, 20);
-    falca.lineTo(10, 96);
-    falca.lineTo(26, 70);
-    falca.lineTo(26, 38);
+    falca.moveTo(8, 20);
+    falca.lineTo(8, 96);
+    falca.lineTo(22, 74);
+    falca.lineTo(22, 38);
     p.drawPath(falca);
+    p.drawRect(QRectF(66, 14, 30, 30));
     QPainterPath cursor;
-    cursor.moveTo(70, 14);
-    cursor.lineTo(96, 14);
-    cursor.lineTo(96, 44);
-    cursor.lineTo(84, 96);
-    cursor.lineTo(76, 44);
-    cursor.closeSubpath();
+    cursor.moveTo(66, 44);
+    cursor.lineTo(66, 96);
+    cursor.lineTo(80, 74);
+    cursor.lineTo(80, 44);
     p.drawPath(cursor);
     return pm;
 }
