@@ -82,6 +82,17 @@ TEST_F(EditorTest, SeriesIsUniqueWithinItsType) {
     // Delete mode checks nothing of the series.
     ModOperare = 3;
     EXPECT_TRUE(ValidareDate(m->valori()));
+
+    // No length rule: an empty series passes until another of its type has one.
+    ModOperare = 0;
+    Valori gol = a->valori();
+    gol.cbo[cSerie].clear();
+    alege(a->cboAparat(cTip), QStringLiteral("Manometru#2.1.1"));
+    gol.cheie[cTip] = a->valori().cheie[cTip];
+    EXPECT_TRUE(ValidareDate(gol));
+    copieAparat(QString());
+    boxes().expect(serie);
+    EXPECT_FALSE(ValidareDate(gol));
 }
 
 TEST_F(EditorTest, OneSaveShowsEveryFailingFieldAndStoresNothing) {
