@@ -5,4 +5,5 @@ tarvex_add_test(test_register_selection
   selectionfixture.cpp
   selectionquery_test.cpp
   savedselection_test.cpp
+  frmsql_test.cpp
   LIBS tarvex_app Qt6::Test)
