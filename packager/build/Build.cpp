@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -442,6 +443,10 @@ std::string ExceptionReport(const std::exception& E) {
 }
 
 int Run(int argc, char** argv) {
+  // Output into a pipe whose reader has gone is a failed write like any
+  // other: it raises, the work folder is removed and no partial output stays.
+  // The default signal would end the process on the spot instead.
+  std::signal(SIGPIPE, SIG_IGN);
   IsConsole = ::isatty(STDOUT_FILENO) == 1;
   RaiseAddress = nullptr;
   try {

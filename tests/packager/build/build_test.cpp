@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -418,6 +419,32 @@ TEST_F(BuildTest, AFailedWriteToStandardOutputEndsTheRun) {
                           Quote(util / "build") + " project >/dev/full 2>/dev/null";
   int st = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+  EXPECT_FALSE(WorkFoldersLeft());
+}
+
+TEST_F(BuildTest, APipeWithoutAReaderIsAFailedWriteNotASignal) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteProject("ImagePath=image\r\n");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody will ever read
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(proj.c_str()) != 0) _exit(126);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    setenv("FAKE_PACK_DIR", fake.c_str(), 1);
+    dup2(fds[1], STDOUT_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    execl((util / "build").c_str(), "build", "project", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
   EXPECT_EQ(WEXITSTATUS(st), 1);
   EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
   EXPECT_FALSE(WorkFoldersLeft());
