@@ -145,6 +145,9 @@ bool TqvIniFile::LoadFromFile() {
 void TqvIniFile::ParseText(const std::string& text) {
   TStringList* current = nullptr;
   size_t pos = 0;
+  // A UTF-8 byte order mark, as some editors put before the text, would
+  // otherwise hide the first section header and every key under it.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   while (pos < text.size()) {
     // A line ends at CR LF, LF or a lone CR.
     size_t end = text.find_first_of("\r\n", pos);

@@ -81,8 +81,9 @@ TEST_F(IniFile, SectionsAndLineEnds) {
   EXPECT_EQ(ini->ReadString("b", "gone", "d"), "d");
   EXPECT_FALSE(ini->Modified());
 
-  // LF alone and a lone CR end lines as well as CR LF.
-  for (const char* text : {"[S]\na=1\nb=2\n", "[S]\ra=1\rb=2", "[S]\r\na=1\nb=2\r"}) {
+  // LF alone and a lone CR end lines as well as CR LF; a UTF-8 byte order
+  // mark before the first header is no part of it.
+  for (const char* text : {"[S]\na=1\nb=2\n", "[S]\ra=1\rb=2", "[S]\r\na=1\nb=2\r", "\xEF\xBB\xBF[S]\r\na=1\r\nb=2\r\n"}) {
     auto f = Load(text, All);
     EXPECT_EQ(f->ReadString("S", "a", ""), "1") << text;
     EXPECT_EQ(f->ReadString("s", "B", ""), "2") << text;
