@@ -185,6 +185,20 @@ void frmEdit::construireFereastra() {
     campuriAparat->addSpacing(12);
     campuriAparat->addWidget(frameCombo_, 1);
     principal->addLayout(campuriAparat);
+    // Tab walks the fields as they stand: down the left column, then the right.
+    QWidget* precedent = nullptr;
+    auto urmatorul = [&precedent](QWidget* w) {
+        if (precedent) QWidget::setTabOrder(precedent, w);
+        precedent = w;
+    };
+    auto inOrdine = [&](const auto& lista) {
+        for (const int k : lista) {
+            urmatorul(cboAparat_[k]);
+            if (campuri()[k].dtp >= 0) urmatorul(DTP_[campuri()[k].dtp]);
+        }
+    };
+    inOrdine(Stanga);
+    inOrdine(Dreapta);
 
     // ---- Lookup fields -----------------------------------------------------
     frameTabel_ = new QFrame(this);

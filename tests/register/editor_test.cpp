@@ -427,3 +427,22 @@ TEST_F(EditorTest, ATextTheColumnCannotHoldIsRefusedWithAMessageAndTheRowIsLeftW
     EXPECT_EQ(TabelCurent, QStringLiteral("Query2"));
     EXPECT_EQ(reg->updateCombo, 0);
 }
+
+TEST_F(EditorTest, TabWalksTheFieldsDownTheLeftColumnThenTheRight) {
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    QStringList ordine;
+    QWidget* w = e->cboAparat(cTip);
+    for (int pas = 0; pas < 2000 && ordine.size() < NumarCampuri + 4; ++pas, w = w->nextInFocusChain()) {
+        const QString nume = w->objectName();
+        if ((nume.startsWith(QLatin1String("cboAparat")) || nume.startsWith(QLatin1String("DTP"))) &&
+            (ordine.isEmpty() || ordine.back() != nume))
+            ordine << nume;
+    }
+    const QStringList asteptat = QStringLiteral(
+        "cboAparat0 cboAparat28 cboAparat1 cboAparat2 cboAparat3 cboAparat4 cboAparat5 cboAparat6 cboAparat7 "
+        "cboAparat8 cboAparat29 cboAparat9 DTP0 cboAparat10 DTP1 cboAparat11 cboAparat12 "
+        "cboAparat13 cboAparat14 cboAparat15 cboAparat16 cboAparat17 cboAparat18 cboAparat19 cboAparat20 "
+        "cboAparat21 cboAparat22 cboAparat23 cboAparat24 DTP2 cboAparat25 cboAparat26 DTP3 cboAparat27 cboAparat30")
+                                     .split(QLatin1Char(' '));
+    EXPECT_EQ(ordine, asteptat);
+}
