@@ -6,4 +6,5 @@ tarvex_add_test(test_register_selection
   selectionquery_test.cpp
   savedselection_test.cpp
   frmsql_test.cpp
+  frmlista_test.cpp
   LIBS tarvex_app Qt6::Test)
