@@ -278,8 +278,8 @@ void BuildInWorkDir() {
     }
     // The uninstaller stays only when asked for.
     if (!qvRegIni::IniReadBool(InstallerIni, "Config", "Uninstall", false)) {
-      std::string Un = FindIgnoringCase(Presetup, "UnVask.exe");
-      if (!Un.empty()) qvFileUtils::DeleteFileForce(Presetup + Un);
+      // Every spelling of the name: Linux can hold more than one.
+      for (const std::string& Un : FilesIn(Presetup, "UnVask.exe")) qvFileUtils::DeleteFileForce(Presetup + Un);
     }
     WriteLine("Getting files information...");
     GetFilesInfo();

@@ -230,9 +230,11 @@ TEST_F(BuildTest, LanguageAndUninstallerRules) {
     std::string ini;  // the image's Vask.ini; "-" for none
     std::set<std::string> kept;
   };
-  const std::set<std::string> all = {"DEU.lng", "fra.LNG", "ITA.lng", "Enu.lng", "UnVask.exe", "Sub/ITA.lng"};
+  const std::set<std::string> all = {"DEU.lng", "fra.LNG", "ITA.lng", "Enu.lng", "UnVask.exe", "unvask.EXE",
+                                     "Sub/ITA.lng"};
   const std::vector<Case> cases = {
-      {"[Config]\r\nLanguages=DEU,FRA\r\nUninstall=1\r\n", {"DEU.lng", "fra.LNG", "Enu.lng", "UnVask.exe"}},
+      {"[Config]\r\nLanguages=DEU,FRA\r\nUninstall=1\r\n",
+       {"DEU.lng", "fra.LNG", "Enu.lng", "UnVask.exe", "unvask.EXE"}},
       {"[Config]\r\nLanguages=deu, FRA\r\nUninstall=0\r\n", {"DEU.lng", "Enu.lng"}},
       {"[Config]\r\nLanguages=\r\nUninstall=yes\r\n", {"Enu.lng"}},
       {"[Config]\r\nUninstall=2\r\n", {"Enu.lng"}},
