@@ -396,6 +396,9 @@ TEST_F(EditorTest, AMissingDatabaseGivesMessagesAndStoresNothing) {
         .expectContaining(QStringLiteral("Datele aparatului nu au putut fi citite"))
         .expect(QStringLiteral("eroare program adaugare"));
     e.FormLoad();
+    EXPECT_EQ(boxes().shown().back().icon(), 0);
+    EXPECT_EQ(boxes().shown().back().buttonSet(), vb::vbOKOnly);
+    EXPECT_EQ(boxes().shown().back().title, vb::AppTitle) << "no title of its own";
     EXPECT_EQ(e.result(), 0);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("tarv7.mdb")))) << "nothing is ever created";
 }
