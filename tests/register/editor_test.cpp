@@ -313,12 +313,28 @@ TEST_F(EditorTest, EnterDoesNotSave) {
     auto e = editor(QStringLiteral("&Aparate"), 1);
     e->show();
     e->cboAparat(cDomeniu)->setEditText(QStringLiteral("schimbat"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(e.get(), &enter);
-    EXPECT_TRUE(e->isVisible());
+    // Enter on the window, in a text field, in a list and on a date picker.
+    for (QWidget* tinta : {static_cast<QWidget*>(e.get()), static_cast<QWidget*>(e->cboAparat(cDomeniu)->lineEdit()),
+                           static_cast<QWidget*>(e->cboAparat(cDepartament)), static_cast<QWidget*>(e->DTP(0))}) {
+        for (int tasta : {Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent enter(QEvent::KeyPress, tasta, Qt::NoModifier);
+            QApplication::sendEvent(tinta, &enter);
+        }
+        EXPECT_TRUE(e->isVisible()) << tinta->objectName().toStdString();
+    }
     EXPECT_EQ(scalar(QStringLiteral("select Domeniu from TAparate where Nr_crt = 1")).toString(), QStringLiteral("0-10 bar"));
     e->close();  // the close box: as "Iesire"
     EXPECT_FALSE(e->isVisible());
+
+    auto l = editor(QStringLiteral("&Departamente"), 1);
+    l->show();
+    l->txtEdit(0)->setText(QStringLiteral("Alt nume"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(l->txtEdit(0), &enter);
+    EXPECT_TRUE(l->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select Denumire from TDepartamente where Departament = 1")).toString(),
+              QStringLiteral("Productie"));
+    l->ButtonClick(10);
 }
 
 TEST_F(EditorTest, WithAFilterOnTheInstrumentRegisterRunsTheFilterAndALookupRegisterReloadsItself) {
