@@ -95,8 +95,10 @@ frmLista::frmLista(QWidget* parent) : QWidget(parent) {
     Tabel_->setObjectName(QStringLiteral("Tabel"));
     Tabel_->setCols(5);
     Tabel_->setRows(2);
+    // The first column is drawn as a fixed one; it stays in the body so that
+    // its header "Nr." shows (the view's corner cell holds no text).
     Tabel_->setFixedRows(1);
-    Tabel_->setFixedCols(1);
+    Tabel_->setFixedCols(0);
     // A double click on the list does nothing.
 
     auto* lay = new QVBoxLayout(this);
@@ -139,6 +141,12 @@ int frmLista::latimeText(const QString& text) const {
 void frmLista::golireLista() {
     Tabel_->setRows(2);
     for (int c = 0; c < 5; ++c) Tabel_->setTextMatrix(1, c, QString());
+    coloanaFixa();
+}
+
+void frmLista::coloanaFixa() {
+    const QColor fix = QApplication::palette().color(QPalette::Button);
+    for (int r = 1; r < Tabel_->Rows(); ++r) Tabel_->setCellBackColor(r, 0, fix);
 }
 
 void frmLista::Form_Load() {
@@ -236,6 +244,7 @@ void frmLista::Raport() {
         Tabel_->setTextMatrix(n, 3, linii[n - 1].interval);
         Tabel_->setTextMatrix(n, 4, QString());
     }
+    coloanaFixa();
     LatimeColoane();
 }
 

@@ -66,6 +66,7 @@ protected:
 
 private:
     void golireLista();
+    void coloanaFixa();  // column 0 in the fixed colour
     int latimeText(const QString& text) const;  // twips
 
     QToolBar* Toolbar1_ = nullptr;

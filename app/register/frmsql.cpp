@@ -40,7 +40,7 @@ const QString kFiltruSql = QStringLiteral("Fisiere SQL (*.sql)|*.sql|");
 // 15270 x 10650 twips.
 constexpr int kLatime = 15270 / 15;
 constexpr int kInaltime = 10650 / 15;
-constexpr int kSusPagina = 66;
+constexpr int kSusPagina = 82;
 constexpr int kInaltimeRand = 22;
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
@@ -110,7 +110,7 @@ void frmSQL::construire() {
     Toolbar1_ = new QToolBar(this);
     Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    Toolbar1_->setGeometry(0, 0, kLatime, 40);
+    Toolbar1_->setGeometry(0, 0, kLatime, 54);
     struct Buton {
         const char* text;
         const char* tip;
@@ -134,7 +134,7 @@ void frmSQL::construire() {
 
     TAB1_ = new QTabBar(this);
     TAB1_->setObjectName(QStringLiteral("TAB1"));
-    TAB1_->setGeometry(4, 42, kLatime - 8, 24);
+    TAB1_->setGeometry(4, 57, kLatime - 8, 25);
     TAB1_->setExpanding(false);
     connect(TAB1_, &QTabBar::tabBarClicked, this, [this](int i) {
         if (i >= 0) TAB1_Click(i + 1);
@@ -201,11 +201,11 @@ void frmSQL::construireCimpuri(QFrame* page) {
 void frmSQL::construireConditii(QFrame* page) {
     const QStringList ops = selectie::Operatori();
     // Widths of a row's controls, left to right.
-    constexpr int wCond = 118, wOp = 44, wVal = 120, wSau = 42;
+    constexpr int wCond = 135, wOp = 44, wVal = 110, wSau = 40;
     constexpr int gap = 3;
     for (int r = 0; r < 32; ++r) {
         const int x0 = r < 28 ? 6 : page->width() / 2 + 6;
-        const int y = 4 + (r < 28 ? r : r - 28) * kInaltimeRand;
+        const int y = 2 + (r < 28 ? r : r - 28) * kInaltimeRand;
         int x = x0;
         auto* cond = new QCheckBox(page);
         cond->setObjectName(QStringLiteral("cmpCond_%1").arg(r));
