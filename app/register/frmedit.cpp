@@ -254,6 +254,10 @@ QWidget* frmEdit::construireCamp(int k) {
     auto* cbo = new QComboBox(this);
     cbo->setObjectName(QStringLiteral("cboAparat%1").arg(k));
     cbo->setMinimumWidth(200);
+    // The width does not follow the texts: a long remark or name would
+    // otherwise widen the fixed window past the screen.
+    cbo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbo->setMinimumContentsLength(20);
     cbo->setInsertPolicy(QComboBox::NoInsert);
     if (c.fel != Fel::Lista) {
         cbo->setEditable(true);

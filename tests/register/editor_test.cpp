@@ -465,3 +465,18 @@ TEST_F(EditorTest, TabWalksTheFieldsDownTheLeftColumnThenTheRight) {
                                      .split(QLatin1Char(' '));
     EXPECT_EQ(ordine, asteptat);
 }
+
+TEST_F(EditorTest, LongTextsDoNotWidenTheWindow) {
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    e->show();
+    const int latime = e->width();
+    e->ButtonClick(10);
+    // A remark of 255 characters and names of 50 in the lists.
+    db()->execute(QStringLiteral("update TAparate set Observatii = ?, Model = ?"),
+                  {QString(255, QLatin1Char('o')), QString(50, QLatin1Char('M'))});
+    db()->execute(QStringLiteral("update TDepartamente set Denumire = ?"), {QString(50, QLatin1Char('W'))});
+    auto lung = editor(QStringLiteral("&Aparate"), 1);
+    lung->show();
+    EXPECT_EQ(lung->width(), latime);
+    EXPECT_EQ(lung->cboAparat(cObservatii)->currentText().size(), 255) << "the whole text is kept";
+}
