@@ -191,15 +191,17 @@ std::string DefaultTarget(const std::string& self) {
   return name;
 }
 
-int Usage(const char* argv0) {
-  std::fprintf(stderr,
+// The usage text: on standard output and exit code 0 when asked for with
+// --help, on standard error and exit code 2 after a wrong option.
+int Usage(const char* argv0, bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "Usage: %s [--target DIR | --list | --verify]\n"
                "  (no option)   extract into a folder named after the program\n"
                "  --target DIR  extract into DIR\n"
                "  --list        list the packed files\n"
                "  --verify      check the program and every packed file\n",
                argv0);
-  return 2;
+  return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -209,7 +211,9 @@ int main(int argc, char** argv) {
   std::string target;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--list") {
+    if (a == "--help" || a == "-h") {
+      return Usage(argv[0], true);
+    } else if (a == "--list") {
       mode = Mode::List;
     } else if (a == "--verify") {
       mode = Mode::Verify;

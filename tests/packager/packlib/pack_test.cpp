@@ -359,6 +359,12 @@ TEST_F(PackTest, UnknownOptionShowsUsage) {
   RunResult r = RunCmd(prog.string() + " --bogus");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("Usage:"), std::string::npos);
+  // Asked for, the usage goes to standard output and the answer is success.
+  for (const char* opt : {" --help", " -h"}) {
+    RunResult h = RunCmd("(" + prog.string() + opt + " 2>/dev/null)");
+    EXPECT_EQ(h.code, 0) << opt;
+    EXPECT_NE(h.out.find("--target DIR"), std::string::npos) << opt;
+  }
 }
 
 }  // namespace
