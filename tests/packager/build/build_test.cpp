@@ -414,6 +414,24 @@ TEST_F(BuildTest, MissingOutputFolderIsAnException) {
   }
 }
 
+TEST_F(BuildTest, ADataFileOfTwoGibibytesEndsTheRunWithItsName) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "small.txt", "s");
+  WriteFile(image / "Data" / "big.bin", "");
+  fs::resize_file(image / "Data" / "big.bin", 0x80000000ull);  // sparse: takes no space
+  WriteFile(proj / "Setup.exe", "old program");
+  WriteProject("ImagePath=image\r\n");
+  Result r = Build("project");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(Masked(r.out).find("Exception EInOutError in module build at XXXXXXXX.\nFile " +
+                               (image / "Data" / "big.bin").string() + " is too large"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFile(proj / "Setup.exe"), "old program");  // refused before the old output goes
+  EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+  EXPECT_FALSE(WorkFoldersLeft());
+}
+
 TEST_F(BuildTest, AFailedWriteToStandardOutputEndsTheRun) {
   WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
   WriteProject("ImagePath=image\r\n");
