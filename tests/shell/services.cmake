@@ -3,6 +3,7 @@ tarvex_add_test(test_shell_services
   startsummary_test.cpp
   frmset_test.cpp
   dbservices_test.cpp
+  services_wiring_test.cpp
   LIBS tarvex_app)
 # The same services with the real register window.
 find_package(Qt6 REQUIRED COMPONENTS Test)
