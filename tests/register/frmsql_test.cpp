@@ -404,4 +404,13 @@ TEST_F(FrmSqlTest, ADatabaseThatCannotBeReadIsReportedAndLeavesTheListsEmpty) {
     alt.FormLoad();
     EXPECT_EQ(alt.Combo1(7)->count(), 0);
     EXPECT_EQ(alt.SourceList()->topLevelItemCount(), 32);
+    // A search that needs a lookup key reports the database and hands nothing over.
+    selecteaza(alt.SourceList(), "Nr");
+    alt.cmdInOut_Click(0);
+    alt.cmpCond(7)->setChecked(true);
+    boxes().expectAny();
+    alt.Cauta();
+    EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+    EXPECT_TRUE(SirSQL.isEmpty());
+    EXPECT_TRUE(apeluri.isEmpty());
 }
