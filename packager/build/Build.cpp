@@ -146,6 +146,14 @@ void GetFilesInfo() {
       WriteFileInfo(qvStrUtils::ValuePart(LinkList[i]), qvStrUtils::NamePart(LinkList[i]).substr(5));
 }
 
+// Why a file did not go into the package: a folder entry that leads nowhere
+// (a dangling link) or cannot be read is named as such, not as a refusal.
+[[noreturn]] void NotAdded(const std::string& FileName) {
+  if (!qvSysUtils::FileExists(FileName)) Raise<EInOutError>("File " + FileName + " is not found");
+  if (::access(FileName.c_str(), R_OK) != 0) Raise<EInOutError>("Cannot read file " + FileName);
+  Raise<EInOutError>("The pack library refused the file " + FileName);
+}
+
 // The links whose line matches Mask, handed to the writer under their stored
 // names; a link the library refuses ends the run.
 void AddLinks(const char* Mask) {
@@ -154,13 +162,13 @@ void AddLinks(const char* Mask) {
     if (!qvStrUtils::MatchMask(LinkList[i], Mask, true)) continue;
     const std::string Source = qvStrUtils::ValuePart(LinkList[i]);
     if (!Writer->AddFile(Source, qvStrUtils::NamePart(LinkList[i]), AddingProgress))
-      Raise<EInOutError>("The pack library refused the file " + Source);
+      NotAdded(Source);
   }
 }
 
 void AddTree(const std::string& Base, const char* Folder) {
   if (!Writer->AddFiles(Base + Folder + "/*.*", Base, true, AddingProgress))
-    Raise<EInOutError>("The pack library refused the file " + Writer->FailedFile());
+    NotAdded(Writer->FailedFile());
 }
 
 void CompressPresetup() {

@@ -350,6 +350,9 @@ TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
        true, true, false},
       {"link refused", "", "Presetup\\l.txt=src/l.txt\r\n", "FAKE_PACK_REFUSE='Presetup\\l.txt'",
        "The pack library refused the file src/l.txt.\n", true, true, false},
+      {"dangling link in the image", "", "", "FAKE_DANGLING=1",
+       "Exception EInOutError in module build at XXXXXXXX.\nFile " + image.string() + "/Data/gone is not found.\n",
+       true, true, false},
       {"link source missing", "", "Data\\gone.txt=src/gone.txt\r\n", "",
        "Exception EInOutError in module build at XXXXXXXX.\nFile src/gone.txt of the link Data\\gone.txt is not "
        "found.\n",
@@ -379,6 +382,8 @@ TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
     else WriteFile(util / "Vask.sfx", kStub);
     WriteFile(proj / "Setup.exe", "old program");
     WriteProject("ImagePath=image\r\n", c.links);
+    fs::remove(image / "Data" / "gone");
+    if (c.env == "FAKE_DANGLING=1") fs::create_symlink("nowhere", image / "Data" / "gone");
     Result r = Build("project", c.env);
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     std::string out = Masked(r.out);
