@@ -73,8 +73,10 @@ std::optional<QString> ScriptedDialogs::next(const FileDialogRequest& request) {
         ++unexpected_;
         return std::nullopt;
     }
-    auto value = answers_.front();
+    const bool answered = answers_.front().has_value();
+    const QString value = answered ? *answers_.front() : QString();
     answers_.pop_front();
+    if (!answered) return std::nullopt;
     return value;
 }
 
