@@ -44,8 +44,11 @@ FrmPrinterDialog::FrmPrinterDialog(QWidget* parent) : QDialog(parent) {
     Combo1->setMinimumWidth(260);
     Command1[0] = new QPushButton(QStringLiteral("Ok"), this);
     Command1[1] = new QPushButton(QStringLiteral("Renunta"), this);
-    Command1[0]->setAutoDefault(false);
-    Command1[1]->setDefault(true);  // Enter cancels, as Esc does
+    // Enter cancels, as Esc does, except on "Ok" itself: a button that has
+    // the focus takes Enter, as on the system the dialog was designed for.
+    Command1[0]->setAutoDefault(true);
+    Command1[1]->setAutoDefault(true);
+    Command1[1]->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

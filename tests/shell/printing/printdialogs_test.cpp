@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <vector>
+
 #include "printfixture.h"
 #include "shell/printing/printprotocol.h"
 
@@ -245,18 +247,44 @@ TEST_F(PrintDialogsTest, TheSystemPrinterDialogMakesItsChoiceCurrent) {
 
 namespace {
 
-TEST_F(PrintDialogsTest, EnterInThePrinterListCancels) {
+TEST_F(PrintDialogsTest, EnterCancelsExceptOnOk) {
+    // Enter where the focus is: the list (as when the dialog opens) cancels,
+    // since "Renunta" is the default button; "Ok" with the focus takes Enter
+    // itself; the list again after "Ok" had the focus cancels again.
+    struct Case {
+        const char* where;
+        std::vector<int> focus;  // 0 the list, 1 "Ok", 2 "Renunta", in turn
+        QString chosen;
+    };
+    const Case cases[] = {
+        {"list", {0}, QString()},
+        {"Ok", {1}, QStringLiteral("PDF")},
+        {"Renunta", {2}, QString()},
+        {"list after Ok", {1, 0}, QString()},
+    };
     threePrinters();
-    PrintDialogs::script([](QDialog& dialog) {
-        auto& d = dynamic_cast<FrmPrinterDialog&>(dialog);
-        d.show();
-        d.Combo1->setCurrentIndex(2);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(d.Combo1, &enter);
-        EXPECT_FALSE(d.isVisible()) << "closed by its default button";
-    });
-    frmPrinter::Show();
-    EXPECT_TRUE(NumeImprimanta.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        PrintDialogs::script([&c](QDialog& dialog) {
+            auto& d = dynamic_cast<FrmPrinterDialog&>(dialog);
+            d.show();
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::focusWidget(), d.Combo1) << "the list has the focus when the dialog opens";
+            d.Combo1->setCurrentIndex(2);
+            QWidget* target = nullptr;
+            for (int f : c.focus) {
+                target = f == 0 ? static_cast<QWidget*>(d.Combo1) : d.Command1[static_cast<std::size_t>(f - 1)];
+                target->setFocus();
+                QApplication::processEvents();
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            EXPECT_FALSE(d.isVisible()) << "closed by Enter";
+        });
+        NumeImprimanta = QStringLiteral("left over");
+        frmPrinter::Show();
+        EXPECT_EQ(NumeImprimanta, c.chosen);
+    }
 }
 
 TEST_F(PrintDialogsTest, AnAnswerForAnotherDialogIsReported) {
