@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/printer/printer.h"
 #include "platform/runtime/ansi.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
@@ -175,7 +176,8 @@ FrmAntetDialog::FrmAntetDialog(QWidget* parent) : QDialog(parent) {
     }
 
     auto* lines = new QGridLayout;
-    QFont courier(QStringLiteral("Liberation Mono"));
+    // The boxes and their labels in Courier New 8.25, as a printed line looks.
+    QFont courier(resolvedFontFamily(QStringLiteral("Courier New")));
     courier.setPointSizeF(8.25);
     // Label k with box k; the footer notes are labels 6 and 5 with boxes 5 and 6.
     const std::array<int, 7> labelOfBox = {0, 1, 2, 3, 4, 6, 5};
@@ -188,6 +190,7 @@ FrmAntetDialog::FrmAntetDialog(QWidget* parent) : QDialog(parent) {
     for (int k = 0; k < 5; ++k) Label1[k] = new QLabel(QStringLiteral("Rind antet ") + QString::number(k + 1), this);
     Label1[6] = new QLabel(QStringLiteral("Nota subsol 1"), this);
     Label1[5] = new QLabel(QStringLiteral("Nota subsol 2"), this);
+    for (QLabel* label : Label1) label->setFont(courier);
     for (int k = 0; k < 7; ++k) {
         lines->addWidget(Label1[labelOfBox[k]], k, 0);
         lines->addWidget(Text1[k], k, 1);

@@ -1,5 +1,6 @@
 // Page formats: format.cfg and the dialog that loads and saves them.
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -28,6 +29,19 @@ TEST_F(PageFormatTest, WithoutFormatCfgTenBlankFormatsAreWrittenAndFormatOneIsLo
         EXPECT_FALSE(d.Text1[0]->isEnabled());
         EXPECT_TRUE(d.Option1[0]->isChecked());
         EXPECT_EQ(d.AsezareAleasa(), 0);
+        // Labels and boxes: "Rind antet 1" to "5", then the notes, in Courier New 8.25.
+        const QStringList labels = {QStringLiteral("Rind antet 1"), QStringLiteral("Rind antet 2"),
+                                    QStringLiteral("Rind antet 3"), QStringLiteral("Rind antet 4"),
+                                    QStringLiteral("Rind antet 5"), QStringLiteral("Nota subsol 2"),
+                                    QStringLiteral("Nota subsol 1")};
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_EQ(d.Label1[k]->text(), labels[k]);
+            for (const QWidget* w : {static_cast<const QWidget*>(d.Label1[k]), static_cast<const QWidget*>(d.Text1[k])}) {
+                EXPECT_EQ(w->font().family(), resolvedFontFamily(QStringLiteral("Courier New"))) << k;
+                EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 8.25) << k;
+            }
+            EXPECT_EQ(d.Text1[k]->maxLength(), 60);
+        }
         d.Iesire->trigger();
     });
     frmAntet::Show();
