@@ -1,20 +1,127 @@
 // The table printout of a register of 28 000 instruments in six columns
 // (500 full portrait pages): laying it out, drawing every page onto the
 // recording printer, and the same document written as PDF.
+//
+// With "--pdf FOLDER" it prints instead a small register in each of the
+// three layouts to FOLDER/tabel-<layout>.pdf, going through the page-format
+// dialog as a user would (a format of its own typed in and saved), so that
+// the pages can be looked at.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/msgbox.h"
+#include "shell/globals.h"
 #include "shell/printing/pageformat.h"
 #include "shell/printing/printdialogs.h"
+#include "shell/printing/printstate.h"
 #include "shell/printing/tableprint.h"
+
+namespace {
+
+// A register as the instrument register shows it, with Romanian letters.
+TabelText sampleRegister(int records, int cols) {
+    static const QStringList titles = {QStringLiteral("Nr"),        QStringLiteral("Aparat"),
+                                       QStringLiteral("Serie"),     QStringLiteral("An"),
+                                       QStringLiteral("Poz. listă"), QStringLiteral("Domeniu"),
+                                       QStringLiteral("Clasa"),     QStringLiteral("Încadrare"),
+                                       QStringLiteral("Departament"), QStringLiteral("Utilizator"),
+                                       QStringLiteral("Interval"),  QStringLiteral("Ultima verificare"),
+                                       QStringLiteral("Următoarea verificare")};
+    static const QStringList names = {QStringLiteral("Balanţă tehnică"), QStringLiteral("Şubler de exterior"),
+                                      QStringLiteral("Manometru cu tub Bourdon"), QStringLiteral("Termometru"),
+                                      QStringLiteral("Micrometru ÎŞŢĂÂ")};
+    return TabelText{records + 1, cols, [](int r, int c) {
+                         if (r == 0) return titles.value(c, QStringLiteral("Câmp %1").arg(c));
+                         switch (c) {
+                         case 0: return QString::number(r);
+                         case 1: return names[r % names.size()];
+                         case 2: return QStringLiteral("S-%1").arg(r * 37 % 10007);
+                         case 3: return QString::number(1990 + r % 30);
+                         case 4: return QString::number(r % 200);
+                         case 5: return QStringLiteral("0 ... %1 bar").arg(r % 7 * 10 + 10);
+                         case 6: return QStringLiteral("0,5");
+                         case 7: return r % 2 ? QStringLiteral("Verificare") : QStringLiteral("Etalonare");
+                         case 8: return QStringLiteral("Producţie %1").arg(r % 4);
+                         case 9: return QStringLiteral("Ionescu Ştefan");
+                         case 10: return QStringLiteral("12 luni");
+                         case 11: return QStringLiteral("15.03.2024");
+                         default: return QStringLiteral("15.03.2025");
+                         }
+                     }};
+}
+
+// frmAntet as a user works it: format `k` clicked, the boxes typed in, the
+// layout chosen, "Salvare", "Iesire".
+void typeFormat(int k, int layout) {
+    PrintDialogs::script([k, layout](QDialog& dialog) {
+        auto* page = qobject_cast<FrmAntetDialog*>(&dialog);
+        if (!page) {
+            PrintDialogs::noteUnexpected(dialog.windowTitle());
+            return;
+        }
+        FrmAntetDialog& d = *page;
+        d.List1->setCurrentRow(k - 1);
+        d.Text1[1]->setText(QStringLiteral("Laboratorul de metrologie – secţia Ţânţăreni"));
+        d.Text1[2]->setText(QStringLiteral("Registrul aparatelor de măsură şi control"));
+        d.Text1[3]->setText(QString());
+        d.Text1[4]->setText(QStringLiteral("Situaţia la 15.03.2024"));
+        d.Text1[5]->setText(QStringLiteral("Întocmit: ing. Ştefan Ţăranu"));
+        d.Text1[6]->setText(QStringLiteral("Verificat: şef laborator Îonuţ Bâlă"));
+        d.Option1[layout]->click();
+        d.Salvare->trigger();
+        d.Iesire->trigger();
+    });
+}
+
+int printSamples(const QString& folder, const std::shared_ptr<ScriptedDialogs>& files) {
+    // A message answers itself and is listed at the end.
+    auto messages = std::make_shared<ScriptedMessages>();
+    setMessageService(messages);
+    NumeUnitate = QStringLiteral("SC Apă şi Canal Târgu-Jiu SA");
+    struct Sample {
+        int layout;
+        int records;
+        int cols;
+    };
+    // Two pages portrait, three landscape, a turned table of eight columns.
+    bool failed = false;
+    const Sample samples[] = {{0, 70, 7}, {1, 80, 10}, {2, 30, 13}};
+    for (const Sample& s : samples) {
+        typeFormat(s.layout + 2, s.layout);
+        PrintAnswers::choosePrinter(QStringLiteral("PDF"));
+        PrintAnswers::allPages();
+        const QString out = QDir(folder).filePath(QStringLiteral("tabel-%1.pdf").arg(s.layout));
+        files->answer(out);
+        Module2::TiparireTabel(sampleRegister(s.records, s.cols));
+        if (PrintDialogs::pending() > 0 || !PrintDialogs::unexpected().isEmpty()) {
+            std::printf("layout %d: the dialogs did not go as scripted (%s)\n", s.layout,
+                        qPrintable(PrintDialogs::unexpected().join(QStringLiteral(", "))));
+            failed = true;
+        }
+        PrintDialogs::clearScript();
+        std::printf("layout %d: %d records x %d columns, %d pages -> %s\n", s.layout, s.records, s.cols,
+                    int(NumarPagini), qPrintable(out));
+    }
+    for (const MsgBoxCall& box : messages->shown())
+        std::printf("message \"%s\" (%s)\n", qPrintable(QString(box.prompt).replace(vb::vbCrLf, QStringLiteral(" / "))),
+                    qPrintable(box.title));
+    return failed ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -27,6 +134,12 @@ int main(int argc, char** argv) {
     auto scripted = std::make_shared<ScriptedDialogs>();
     setDialogService(scripted);
     PrintDialogs::setScripted(true);
+
+    if (argc == 3 && std::strcmp(argv[1], "--pdf") == 0) {
+        const int rc = printSamples(QString::fromLocal8Bit(argv[2]), scripted);
+        Printers::reset();
+        return rc;
+    }
 
     constexpr int records = 500 * 56;
     const TabelText table{records + 1, 6, [](int r, int c) {
