@@ -169,6 +169,59 @@ TEST_F(TablePrintTest, PagesBreakAtTheLayoutsLimitsWithTheTitleRowOnEveryPage) {
     }
 }
 
+TEST_F(TablePrintTest, ColumnWidthsAreThoseOfTheWholeGridOnEveryPage) {
+    // Only record 1 is wide: page 2, all short records, keeps its wide column.
+    const QString wide = QStringLiteral("Manometru cu tub Bourdon");
+    format(0);
+    print(TabelText{58, 3, [&wide](int r, int c) {
+        if (r == 0) return QStringLiteral("Camp%1").arg(c);
+        if (r == 1 && c == 1) return wide;
+        return QStringLiteral("r%1c%2").arg(r).arg(c);
+    }});
+    ASSERT_EQ(pages().size(), 2u);
+    const double w0 = 6 * ch, w1 = (wide.size() + 1) * ch, w2 = 6 * ch;
+    for (const PrintedPage& page : pages()) {
+        EXPECT_NEAR(page.find(QStringLiteral("Camp2"))->pos.x(), 20 + w0 + w1, 1e-4);
+        EXPECT_NEAR(page.lines.front().to.x(), 20 + w0 + w1 + w2, 1e-4);
+        EXPECT_NEAR(page.lines.back().from.x(), 20 + w0 + w1 + w2, 1e-4);
+    }
+    EXPECT_NEAR(pages()[1].find(QStringLiteral("r57c2"))->pos.x(), 20 + w0 + w1, 1e-4);
+}
+
+TEST_F(TablePrintTest, ATurnedTableMayTakeFiveHundredPagesAndNoMore) {
+    // Every record as wide as the page allows beside the titles: one record a page.
+    const double cw = ch + 2;
+    recorder->setPrintableSize(QSizeF(200, 2 * cw + 1 + 30));
+    auto oneEach = [](int records) {
+        return TabelText{records + 1, 2, [](int r, int) { return r == 0 ? QStringLiteral("T") : QStringLiteral("x"); }};
+    };
+    format(2);
+    print(oneEach(500), 500, 500);
+    EXPECT_EQ(NumarPagini, 500);
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_NE(pages()[0].find(QStringLiteral("Pagina 500/500")), nullptr);
+    EXPECT_EQ(pages()[0].containing(QStringLiteral("x")).size(), 2u);
+
+    recorder->clear();
+    PrintAnswers::keepFormat();
+    PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+    boxes().expect(QStringLiteral("Programul poate tipari maxim 500 de pagini la o sesiune!") + vb::vbCrLf +
+                   QStringLiteral("Micsorati numarul de inregistrari de tiparit!"));
+    Module2::TiparireTabel(oneEach(501));
+    EXPECT_TRUE(recorder->documents().empty());
+}
+
+TEST_F(TablePrintTest, ATurnedPageHoldsThirtyFourFieldsAboveItsFooter) {
+    format(2);
+    print(generated(2, 34));
+    ASSERT_EQ(pages().size(), 1u);
+    const PrintedPage& page = pages()[0];
+    const double L = 4, Y0 = 28;
+    EXPECT_EQ(page.find(QStringLiteral("Camp33"))->pos.y(), Y0 + 33 * L);
+    EXPECT_EQ(page.lines[34].from.y(), Y0 + 34 * L) << "the bottom rule";
+    EXPECT_EQ(page.find(TextFormat(QStringLiteral("Nota unu")))->pos.y(), Y0 + 34 * L) << "the note starts below the table";
+}
+
 TEST_F(TablePrintTest, ATurnedPageTakesColumnsWhileTheirTotalStaysBelowTheWidth) {
     // Title and records one character wide: every printed column is ch + 2;
     // the usable width is made exactly four of them.
