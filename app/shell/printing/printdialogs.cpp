@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -95,8 +96,18 @@ void frmPrinter::Show() {
 
 // ---- Page range -----------------------------------------------------------------
 
+namespace {
+// A page box holds a number when it reads as one in the user's locale, or as
+// a plain number written with a period ("2.5"): its value is read with a
+// period whatever the locale.
+bool pageNumberText(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    return Basic::isNumeric(text) || plain.match(text).hasMatch();
+}
+}  // namespace
+
 std::optional<std::array<int16_t, 2>> VerificareInterval(const QString& first, const QString& last, int numarPagini) {
-    if (!Basic::isNumeric(first) || !Basic::isNumeric(last)) {
+    if (!pageNumberText(first) || !pageNumberText(last)) {
         MsgBox(QStringLiteral("Valorile introduse trebuie sa fie numerice !"), vb::vbCritical, kErrorTitle);
         return std::nullopt;
     }

@@ -123,6 +123,13 @@ TEST_F(PrintDialogsTest, RangeCheck) {
         {"1", "5", {}, 1, 5},
         {" 2", "4 ", {}, 2, 4},
         {"1e0", "5e0", {}, 1, 5},
+        // Read with a period as the decimal separator, halves to the even page.
+        {"2.5", "3.5", {}, 2, 4},
+        {"1.5", "4.4", {}, 2, 4},
+        {".9", "2.", {}, 1, 2},
+        {"2,5", "3", {}, 2, 3},  // the locale's comma makes a number; its value stops there
+        {"0.4", "2", range5},
+        {"2.5.", "3", numbers},
         {"0", "2", range5},
         {"2", "6", range5},
         {"-1", "2", range5},
