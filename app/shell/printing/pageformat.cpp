@@ -81,8 +81,9 @@ bool SalvareFormate() {
 bool CitireFormate() {
     const QString path = ProgramFolder::file(kFile);
     const QFileInfo info(path);
-    if (!info.exists() || info.size() != kNumarFormate * kLungimeFormat) {
-        if (info.exists()) {
+    const bool exists = info.exists();
+    if (!exists || info.size() != kNumarFormate * kLungimeFormat) {
+        if (exists) {
             // The formats of a damaged file are kept aside, not lost.
             const QString aside = path + QStringLiteral(".bad");
             QFile::remove(aside);
@@ -94,7 +95,12 @@ bool CitireFormate() {
             }
         }
         FormatePagina.fill(FormatPagina::blank());
-        return SalvareFormate();
+        if (!SalvareFormate()) return false;
+        if (exists)
+            MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" era deteriorat si a fost pastrat ca ") + kFile +
+                       QStringLiteral(".bad!") + vb::vbCrLf + QStringLiteral("Formatele de pagina au fost refacute goale."),
+                   vb::vbExclamation, QStringLiteral("Atentie..."));
+        return true;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -47,8 +47,8 @@ FormatPagina DecodificareFormat(const QByteArray& record);
 
 // Reads format.cfg into FormatePagina. A missing file, or one whose length is
 // not 3610 bytes, gives ten blank formats and is written anew with them; a
-// damaged file is first set aside as format.cfg.bad. False, after a message,
-// when the file cannot be read or written.
+// damaged file is first set aside as format.cfg.bad, and a warning says so.
+// False, after a message, when the file cannot be read or written.
 bool CitireFormate();
 // Writes FormatePagina to format.cfg, replacing the file only once the new
 // one is complete. False, after a message, when it cannot be written.

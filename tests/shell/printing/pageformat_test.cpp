@@ -56,7 +56,11 @@ TEST_F(PageFormatTest, WithoutFormatCfgTenBlankFormatsAreWrittenAndFormatOneIsLo
 TEST_F(PageFormatTest, AFileOfTheWrongSizeIsSetAsideBeforeTheBlankFormatsAreWritten) {
     const QByteArray damaged = QByteArray(3611, 'x');
     writeFile(QStringLiteral("format.cfg"), damaged);
+    boxes().expect(QStringLiteral("Fisierul format.cfg era deteriorat si a fost pastrat ca format.cfg.bad!\r\n"
+                                  "Formatele de pagina au fost refacute goale."));
     ASSERT_TRUE(CitireFormate());
+    EXPECT_EQ(boxes().shown().back().icon(), vb::vbExclamation);
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Atentie..."));
     EXPECT_EQ(readFile(QStringLiteral("format.cfg.bad")), damaged);
     const QByteArray bytes = readFile(QStringLiteral("format.cfg"));
     ASSERT_EQ(bytes.size(), 3610);
