@@ -1,6 +1,7 @@
 // The print surface: measurement, lazy pages, the printer list and the PDF printer.
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "fixtures.h"
@@ -167,6 +168,21 @@ TEST_F(PrinterSurfaceTest, ThePdfPrinterWritesAFileThatReadsBack) {
     EXPECT_TRUE(text.contains(QStringLiteral("Laboratorul de metrologie ăîşţâ"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Pagina 2/2")));
     EXPECT_EQ(text.count(QLatin1Char('\f')), 2) << "two pages";
+
+    // Where the text lies on the sheet: the printable area begins 5 mm from
+    // the sheet's corner, and a text's position is its top-left corner.
+    QProcess box;
+    box.start(pdftotext, {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                          QStringLiteral("1"), out, QStringLiteral("-")});
+    ASSERT_TRUE(box.waitForFinished(30000));
+    const QString boxes = QString::fromUtf8(box.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Laboratorul<"));
+    const auto m = word.match(boxes);
+    ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
+    const double mmPerPoint = 25.4 / 72;
+    EXPECT_NEAR(m.captured(1).toDouble() * mmPerPoint, 5 + 20, 0.3);
+    EXPECT_NEAR(m.captured(2).toDouble() * mmPerPoint, 5 + 20, 0.3);
 }
 
 TEST_F(PrinterSurfaceTest, CancellingThePdfFileNameWritesNothing) {

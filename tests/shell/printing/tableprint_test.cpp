@@ -401,6 +401,8 @@ TEST_F(TablePrintTest, ATableOnThePdfPrinterReadsBack) {
                                  "Intocmit: Ionescu", "Pagina 1/1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_EQ(text.count(QLatin1Char('\f')), 1);
+    EXPECT_EQ(Printer().deviceName(), QStringLiteral("Recorder")) << "the printer current before the choice is current again";
+    EXPECT_EQ(pdf->settings.orientation, vb::vbPRORPortrait) << "the PDF printer's own orientation given back";
 }
 
 }  // namespace
