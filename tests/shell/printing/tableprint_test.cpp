@@ -1,7 +1,10 @@
 // The table printout on the recording printer: geometry, pagination, the
 // width and page limits, page ranges; one table through the PDF printer.
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QRadioButton>
 #include <QStandardPaths>
 
 #include "platform/grid/flexgrid.h"
@@ -360,6 +363,41 @@ TEST_F(TablePrintTest, CancellingThePrinterOrThePageRangePrintsNothing) {
     EXPECT_TRUE(recorder->documents().empty());
     EXPECT_EQ(Printer().deviceName(), QStringLiteral("PDF"));
     EXPECT_EQ(IndexImprimantaImplicita, 0);
+}
+
+TEST_F(TablePrintTest, WhatIsTypedInThePageFormatsPrintsOnlyOnceSaved) {
+    format(0, QStringLiteral("Antet salvat"));
+    // Typed, landscape chosen, closed without saving: the saved format prints.
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        d.Text1[1]->setText(QStringLiteral("Antet tastat"));
+        d.Option1[1]->click();
+        d.Iesire->trigger();
+    });
+    PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+    PrintAnswers::allPages();
+    Module2::TiparireTabel(generated(2));
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_NE(pages()[0].find(TextFormat(QStringLiteral("Antet salvat"))), nullptr);
+    EXPECT_TRUE(pages()[0].containing(QStringLiteral("tastat")).empty());
+    EXPECT_EQ(pages()[0].orientation, vb::vbPRORPortrait);
+
+    // Saved into format 4 and so loaded: it prints, landscape.
+    recorder->clear();
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        d.List1->setCurrentRow(3);
+        d.Text1[1]->setText(QStringLiteral("Antet tastat"));
+        d.Option1[1]->click();
+        d.Salvare->trigger();
+        d.Iesire->trigger();
+    });
+    PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+    PrintAnswers::allPages();
+    Module2::TiparireTabel(generated(2));
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_NE(pages()[0].find(TextFormat(QStringLiteral("Antet tastat"))), nullptr);
+    EXPECT_EQ(pages()[0].orientation, vb::vbPRORLandscape);
 }
 
 TEST_F(TablePrintTest, AFlexGridPrintsAsItsTextsStand) {
