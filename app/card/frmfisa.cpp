@@ -1,0 +1,350 @@
+#include "card/frmfisa.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+
+
+#include "card/fisaprint.h"
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "register/registerlink.h"
+#include "shell/bars.h"
+#include "shell/frmmain.h"
+
+namespace {
+frmFisa* g_current = nullptr;
+
+const QColor kNavy(0, 0, 128);
+const QColor kGalben(255, 255, 0);
+const QColor kAlbastru(0, 0, 255);
+
+// Twips to pixels.
+int px(int twips) { return twips / FlexGrid::twipsPerPixel(); }
+
+QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+
+void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c) {
+    QPalette pal = w->palette();
+    pal.setColor(rol, c);
+    w->setPalette(pal);
+}
+
+void eroareProgram(const dao::Error& e) {
+    MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
+}
+}  // namespace
+
+frmFisa* frmFisa::current() { return g_current; }
+
+frmFisa& frmFisa::instance() {
+    if (!g_current) new frmFisa();  // lives as long as the program
+    return *g_current;
+}
+
+frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
+    g_current = this;
+    setObjectName(QStringLiteral("frmFisa"));
+    setWindowTitle(QStringLiteral("Fisa aparat"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    setFont(tahoma);
+    setAutoFillBackground(true);
+    culoare(this, QPalette::Window, kNavy);
+
+    Toolbar1_ = new QToolBar(this);
+    Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1_->setAutoFillBackground(true);
+    Toolbar1_->setPalette(QApplication::palette());
+    struct Buton {
+        const char* caption;
+        const char* tip;
+        QStyle::StandardPixmap icon;
+    };
+    const Buton b[2] = {{"Tiparire", "Tipareste Fisa Aparat", QStyle::SP_DialogSaveButton},
+                        {"Iesire", "Inchide fereastra", QStyle::SP_DialogCloseButton}};
+    for (int i = 0; i < 2; ++i) {
+        const QString caption = QString::fromLatin1(b[i].caption);
+        QAction* a = Toolbar1_->addAction(style()->standardIcon(b[i].icon), caption);
+        a->setObjectName(caption);
+        a->setToolTip(QString::fromLatin1(b[i].tip));
+        connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i + 1); });
+        butoane_ << a;
+    }
+
+    QFont bold = font();
+    bold.setBold(true);
+    for (int i = 0; i < fisa::NumarEtichete; ++i) {
+        Label1_[i] = new QLabel(fisa::TitluEticheta(i), this);
+        Label1_[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        Label1_[i]->setFont(bold);
+        Label2_[i] = new QLabel(this);
+        Label2_[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
+        for (QLabel* l : {Label1_[i], Label2_[i]}) {
+            l->setTextFormat(Qt::PlainText);
+            culoare(l, QPalette::WindowText, kGalben);
+        }
+    }
+    // The lines from y 750 at a pitch of 270 twips; the captions at x 240,
+    // the values at x 3330.
+    const auto& ordine = fisa::OrdineLinii();
+    for (size_t n = 0; n < ordine.size(); ++n) {
+        const int y = px(750 + 270 * static_cast<int>(n));
+        Label1_[ordine[n]]->move(px(240), y);
+        Label2_[ordine[n]]->move(px(3330), y);
+        if (ordine[n] == 5) {
+            Label1_[13]->move(px(3330), y);
+            Label2_[13]->move(px(3330), y);
+        }
+    }
+
+    Frame1_ = new QGroupBox(QStringLiteral("Vizualizare"), this);
+    Frame1_->setObjectName(QStringLiteral("Frame1"));
+    Frame1_->setGeometry(px(240), px(4500), px(7995), px(735));
+    culoare(Frame1_, QPalette::WindowText, Qt::white);
+    const char* const optiuni[3] = {"Verificari", "Reparatii", "Rapoarte de testare metrologica"};
+    const int xOptiune[3] = {120, 1320, 2520};
+    for (int i = 0; i < 3; ++i) {
+        auto* o = new QRadioButton(QString::fromLatin1(optiuni[i]), Frame1_);
+        o->setObjectName(QStringLiteral("opVizualizare_%1").arg(i));
+        culoare(o, QPalette::WindowText, kGalben);
+        o->move(px(xOptiune[i]), px(300));
+        o->adjustSize();
+        connect(o, &QRadioButton::clicked, this, [this, i] { opVizualizare_Click(i); });
+        opVizualizare_[i] = o;
+    }
+    cmdSterge_ = new QPushButton(QStringLiteral("Sterge inregistrarea selectata"), Frame1_);
+    cmdSterge_->setObjectName(QStringLiteral("cmdSterge"));
+    cmdSterge_->setPalette(QApplication::palette());
+    cmdSterge_->adjustSize();
+    cmdSterge_->move(px(7995 - 120) - cmdSterge_->width(), px(240));
+    connect(cmdSterge_, &QPushButton::clicked, this, [this] { cmdSterge_Click(); });
+
+    for (int i = 0; i < 3; ++i) {
+        auto* g = new FlexGrid(this);
+        g->setObjectName(QStringLiteral("TabFis_%1").arg(i));
+        g->setFixedRows(1);
+        g->setFixedCols(0);
+        g->setPalette(QApplication::palette());
+        culoare(g, QPalette::Text, kAlbastru);
+        culoare(g->horizontalHeader(), QPalette::ButtonText, kAlbastru);
+        g->move(px(270), px(5280));
+        g->resize(px(4000), px(i == 1 ? 4425 : 4275));
+        connect(g, &FlexGrid::DblClick, this, [this, i] { TabFis_DblClick(i); });
+        TabFis_[i] = g;
+    }
+}
+
+frmFisa::~frmFisa() {
+    if (g_current == this) g_current = nullptr;
+}
+
+QAction* frmFisa::buton(int button) const { return butoane_.value(button - 1); }
+
+void frmFisa::Show(QMdiArea* area) {
+    if (!loaded_) Form_Load();
+    if (area) {
+        if (!subWindow_) {
+            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
+            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
+        }
+        subWindow_->showMaximized();
+        show();
+    } else {
+        if (!isVisible() && !parentWidget()) resize(1000, 700);
+        show();
+    }
+}
+
+void frmFisa::Form_Load() {
+    loaded_ = true;
+    // 1. The three lists share one place.
+    for (FlexGrid* g : TabFis_) g->move(TabFis_[0]->pos());
+    // 2.
+    Module2::AscundeBare();
+    // 3. The identity lines, read once from the current instrument.
+    const fisa::CelulaPanou celula = [](int r, int c) { return registerLink().pane(r, c); };
+    const auto valori = fisa::ValoriEtichete(celula);
+    for (int i = 0; i < fisa::NumarEtichete; ++i) {
+        Label2_[i]->setText(valori[i]);
+        Label2_[i]->adjustSize();
+        Label1_[i]->adjustSize();
+    }
+    aparat_ = fisa::AparatDinPanou(celula);
+    // 4. Line 10 reads internal interval, " / ", official-list interval.
+    Label1_[13]->move(Label2_[5]->x() + Label2_[5]->width(), Label2_[5]->y());
+    Label2_[13]->move(Label1_[13]->x() + Label1_[13]->width(), Label2_[5]->y());
+    // The design state of the view frame and the choice.
+    tag_.clear();
+    rand_ = 0;
+    opVizualizare_[0]->setChecked(true);
+    opVizualizare_Click(0);
+    // 5.
+    InterogareVerificari();
+    InterogareReparatii();
+    InterogareTestari();
+    // 6.
+    if (frmMain* m = frmMain::instance()) m->setWindowState(m->windowState() | Qt::WindowMaximized);
+}
+
+void frmFisa::Form_Unload() {
+    if (!loaded_) return;
+    loaded_ = false;
+    Module2::AfiseazaBare();
+}
+
+void frmFisa::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmFisa::InterogareVerificari() { interogare(fisa::Lista::Verificari); }
+void frmFisa::InterogareReparatii() { interogare(fisa::Lista::Reparatii); }
+void frmFisa::InterogareTestari() { interogare(fisa::Lista::Testari); }
+
+void frmFisa::interogare(fisa::Lista lista) {
+    const auto index = static_cast<size_t>(lista);
+    FlexGrid& g = *TabFis_[index];
+    fisa::Istoric ist;
+    try {
+        auto db = dao::Database::open(caleBD());
+        ist = fisa::Interogare(*db, lista, aparat_);
+    } catch (const dao::Error& e) {
+        // The list shows its header alone; nothing of an earlier fill stays.
+        eroareProgram(e);
+        ist = fisa::Istoric{fisa::Antet(lista), {}, {}};
+    }
+    g.setRows(1);
+    g.setCols(static_cast<int>(ist.antet.size()));
+    for (int c = 0; c < ist.antet.size(); ++c) g.setTextMatrix(0, c, ist.antet[c]);
+    g.setRows(static_cast<int>(ist.randuri.size()) + 1);
+    for (int r = 0; r < ist.randuri.size(); ++r)
+        for (int c = 0; c < ist.randuri[r].size(); ++c) g.setTextMatrix(r + 1, c, ist.randuri[r][c]);
+    chei_[index] = ist.chei;
+    latimeColoane(g);
+}
+
+int frmFisa::latimeText(const QString& text) const {
+    return QFontMetrics(font()).horizontalAdvance(text) * FlexGrid::twipsPerPixel();
+}
+
+void frmFisa::latimeColoane(FlexGrid& g) {
+    const int xxx = latimeText(QStringLiteral("XXX"));
+    int total = 0;
+    for (int c = 0; c < g.Cols(); ++c) {
+        int w = 0;
+        for (int r = 0; r < g.Rows(); ++r) {
+            const int t = latimeText(g.TextMatrix(r, c));
+            if (t > w) w = t + xxx;
+        }
+        g.setColWidth(c, w);
+        total += w;
+    }
+    // As wide as its columns, with room for its frame and its scroll bar.
+    const int extra = 2 * g.frameWidth() + g.verticalScrollBar()->sizeHint().width();
+    g.resize(px(total) + extra, g.height());
+}
+
+int frmFisa::listaAleasa() const {
+    for (int i = 0; i < 3; ++i)
+        if (opVizualizare_[i]->isChecked()) return i;
+    return 0;
+}
+
+void frmFisa::opVizualizare_Click(int index) {
+    if (index < 0 || index > 2) return;
+    if (!opVizualizare_[index]->isChecked()) opVizualizare_[index]->setChecked(true);
+    for (int i = 0; i < 3; ++i) TabFis_[i]->setVisible(i == index);
+    butoane_[0]->setEnabled(index != 2);
+    cmdSterge_->setEnabled(false);
+}
+
+void frmFisa::TabFis_DblClick(int index) {
+    const int lista = listaAleasa();
+    if (index != lista || lista == 2) return;
+    tag_ = lista == 0 ? QStringLiteral("TBCE") : QStringLiteral("TReparatii");
+    rand_ = TabFis_[lista]->Row();
+    if (rand_ <= 0 || rand_ >= TabFis_[lista]->Rows()) return;
+    cmdSterge_->setEnabled(true);
+}
+
+qint64 frmFisa::cheie(int index, int row) const {
+    if (index < 0 || index > 2) return -1;
+    const QVector<qint64>& k = chei_[static_cast<size_t>(index)];
+    return (row >= 1 && row <= k.size()) ? k[row - 1] : -1;
+}
+
+void frmFisa::cmdSterge_Click() {
+    if (MsgBox(QStringLiteral("Sinteti sigur ca doriti stergerea inregistrarii?"), vb::vbQuestion | vb::vbYesNo,
+               QStringLiteral("Atentie...")) == vb::vbYes) {
+        const bool verificari = tag_ == QLatin1String("TBCE");
+        const fisa::Lista lista = verificari ? fisa::Lista::Verificari : fisa::Lista::Reparatii;
+        const qint64 k = cheie(static_cast<int>(lista), rand_);
+        int sterse = 0;
+        bool eroare = false;
+        if (k >= 0 && (verificari || tag_ == QLatin1String("TReparatii"))) {
+            try {
+                auto db = dao::Database::open(caleBD());
+                sterse = fisa::Stergere(*db, lista, k, aparat_);
+            } catch (const dao::Error& e) {
+                eroareProgram(e);
+                eroare = true;
+            }
+        }
+        if (sterse > 0) {
+            interogare(lista);
+        } else if (!eroare) {
+            MsgBox(QStringLiteral("Nu se gaseste inregistrarea...") + vb::vbCrLf +
+                       QStringLiteral("Posibila cauza: REGIONAL SETTINGS altul decit English(US)"),
+                   vb::vbCritical, QStringLiteral("Eroare..."));
+        }
+    }
+    cmdSterge_->setEnabled(false);
+}
+
+void frmFisa::Toolbar1_ButtonClick(int button) {
+    switch (button) {
+    case 1:
+        TiparesteFisa();
+        break;
+    case 2:
+        if (subWindow_) subWindow_->close();
+        else close();
+        Form_Unload();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmFisa::TiparesteFisa() {
+    fisa::DateFisa date;
+    for (int i = 0; i < fisa::NumarEtichete; ++i) date.etichete[static_cast<size_t>(i)] = Label2_[i]->text();
+    const auto randuri = [](const FlexGrid& g) {
+        QVector<QStringList> out;
+        for (int r = 1; r < g.Rows(); ++r) {
+            QStringList rand;
+            for (int c = 0; c < g.Cols(); ++c) rand << g.TextMatrix(r, c);
+            out << rand;
+        }
+        return out;
+    };
+    date.verificari = randuri(*TabFis_[0]);
+    date.reparatii = randuri(*TabFis_[1]);
+    fisa::TiparireFisa(date);
+}
