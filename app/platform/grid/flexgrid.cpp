@@ -1,5 +1,6 @@
 #include "platform/grid/flexgrid.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFontMetricsF>
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -110,21 +113,47 @@ public:
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        int row = 0;
+        int col = 0;
         if (orientation == Qt::Horizontal) {
             if (grid_->headerRows_ == 0) return {};
-            const int col = section + grid_->headerCols_;
-            if (role == Qt::DisplayRole) return grid_->cells_->text(0, col);
-            if (role == Qt::TextAlignmentRole) {
-                const int a = grid_->cellAlignment(0, col);
-                return QVariant::fromValue(toQt(a == flex::AlignGeneral ? flex::AlignLeftCenter : a, QString()));
-            }
+            col = section + grid_->headerCols_;
+        } else {
+            if (grid_->headerCols_ == 0) return {};
+            row = section + grid_->headerRows_;
+        }
+        return headerCell(row, col, role);
+    }
+    // A fixed cell shown in a header (or in the corner): its text, and its
+    // own alignment, colours and bold when it has them.
+    QVariant headerCell(int row, int col, int role) const {
+        switch (role) {
+        case Qt::DisplayRole:
+            return grid_->cells_->text(row, col);
+        case Qt::TextAlignmentRole: {
+            const int a = grid_->cellAlignment(row, col);
+            return QVariant::fromValue(toQt(a == flex::AlignGeneral ? flex::AlignLeftCenter : a, QString()));
+        }
+        case Qt::BackgroundRole: {
+            const QColor color = grid_->cellBackColor(row, col);
+            if (color.isValid()) return QBrush(color);
             return {};
         }
-        if (grid_->headerCols_ == 0) return {};
-        const int row = section + grid_->headerRows_;
-        if (role == Qt::DisplayRole) return grid_->cells_->text(row, 0);
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-        return {};
+        case Qt::ForegroundRole: {
+            const QColor color = grid_->cellForeColor(row, col);
+            if (color.isValid()) return QBrush(color);
+            return {};
+        }
+        case Qt::FontRole:
+            if (grid_->cellFontBold(row, col)) {
+                QFont font = grid_->font();
+                font.setBold(true);
+                return font;
+            }
+            return {};
+        default:
+            return {};
+        }
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid()) return Qt::NoItemFlags;
@@ -142,7 +171,9 @@ public:
         endResetModel();
     }
     void cellChanged(int row, int col) {
-        if (row < grid_->headerRows_ && col >= grid_->headerCols_) {
+        if (row < grid_->headerRows_ && col < grid_->headerCols_) {
+            if (grid_->corner_) grid_->corner_->update();
+        } else if (row < grid_->headerRows_ && col >= grid_->headerCols_) {
             emit headerDataChanged(Qt::Horizontal, col - grid_->headerCols_, col - grid_->headerCols_);
         } else if (col < grid_->headerCols_ && row >= grid_->headerRows_) {
             emit headerDataChanged(Qt::Vertical, row - grid_->headerRows_, row - grid_->headerRows_);
@@ -152,6 +183,7 @@ public:
         }
     }
     void allChanged() {
+        if (grid_->corner_) grid_->corner_->update();
         if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
         if (rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
@@ -219,6 +251,14 @@ FlexGrid::FlexGrid(QWidget* parent)
         colSel_ = col_ == left ? right : left;
         emit SelChange();
     });
+    // The view's corner button stands where cell (0, 0) is when both
+    // headers show; it is drawn as that cell.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (QLatin1String(button->metaObject()->className()) == QLatin1String("QTableCornerButton")) {
+            corner_ = button;
+            corner_->installEventFilter(this);
+        }
+    }
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit Scroll(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit Scroll(); });
     syncViewSelection();
@@ -706,6 +746,37 @@ void FlexGrid::changeEvent(QEvent* event) {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     }
     QTableView::changeEvent(event);
+}
+
+bool FlexGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == corner_ && event->type() == QEvent::Paint) {
+        paintCorner();
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+// Cell (0, 0) in the corner, drawn as a header section with its text.
+void FlexGrid::paintCorner() {
+    QStyleOptionHeader opt;
+    opt.initFrom(corner_);
+    opt.state = QStyle::State_Horizontal | QStyle::State_Raised;
+    if (isEnabled()) opt.state |= QStyle::State_Enabled;
+    opt.rect = corner_->rect();
+    opt.position = QStyleOptionHeader::OnlyOneSection;
+    opt.text = model_->headerCell(0, 0, Qt::DisplayRole).toString();
+    opt.textAlignment = model_->headerCell(0, 0, Qt::TextAlignmentRole).value<Qt::Alignment>();
+    const QVariant back = model_->headerCell(0, 0, Qt::BackgroundRole);
+    if (back.isValid()) {
+        opt.palette.setBrush(QPalette::Button, back.value<QBrush>());
+        opt.palette.setBrush(QPalette::Window, back.value<QBrush>());
+    }
+    const QVariant fore = model_->headerCell(0, 0, Qt::ForegroundRole);
+    if (fore.isValid()) opt.palette.setBrush(QPalette::ButtonText, fore.value<QBrush>());
+    QStylePainter painter(corner_);
+    const QVariant bold = model_->headerCell(0, 0, Qt::FontRole);
+    if (bold.isValid()) painter.setFont(bold.value<QFont>());
+    painter.drawControl(QStyle::CE_Header, opt);
 }
 
 // ---- Merging ----------------------------------------------------------------

@@ -8,7 +8,8 @@
 //
 // The fixed part: one fixed row is shown as the view's column header, one
 // fixed column as its row header, so they stay in place while the grid
-// scrolls. More fixed rows or columns (or a merged first row) stay in the
+// scrolls; with both, cell (0, 0) is drawn in the view's corner. Colours,
+// alignment and bold set on fixed cells show in the headers too. More fixed rows or columns (or a merged first row) stay in the
 // body, drawn in the fixed colour.
 //
 // Colours: QColor; flex::oleColor(0xC0FFFF) turns the &HBBGGRR numbers of
@@ -221,6 +222,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class FlexGridModel;
@@ -235,6 +237,7 @@ private:
     void scheduleMerges();
     void applyMerges();
     void applyHeaderHeight();
+    void paintCorner();
     void updateMouseCell(const QPoint& viewportPos);
     QModelIndex viewIndex(int row, int col) const;
     const CellFormat* format(int row, int col) const;
@@ -244,6 +247,7 @@ private:
 
     std::unique_ptr<CellStore> cells_;
     FlexGridModel* model_ = nullptr;
+    QWidget* corner_ = nullptr;  // the view's corner: cell (0, 0) when both headers show
     int fixedRows_ = 1;
     int fixedCols_ = 1;
     int headerRows_ = 0;  // fixed rows shown as the view's header (0 or 1)

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -276,4 +277,44 @@ TEST(FlexGrid, AddItemRemoveItemAndBulkLoad) {
     EXPECT_EQ(g.Row(), 1);  // back on the first record
     EXPECT_EQ(g.model()->headerData(0, Qt::Horizontal).toString(), "Nr_crt");
     EXPECT_GE(changes.count(), 2);
+}
+
+TEST(FlexGrid, CornerCellAndHeaderCellsShowTheirTextAndFormats) {
+    // The planner's calendar: one fixed row of month titles, one fixed
+    // column of days, "Zile/luni" in cell (0, 0).
+    FlexGrid g;
+    g.setCols(13);
+    g.setRows(32);
+    ASSERT_EQ(g.FixedRows(), 1);
+    ASSERT_EQ(g.FixedCols(), 1);
+    for (int d = 1; d <= 31; ++d) g.setTextMatrix(d, 0, QString::number(d));
+    g.setTextMatrix(0, 1, "**Ian**");
+    g.setColWidth(0, 1200);
+    g.resize(600, 400);
+    g.show();
+    QAbstractButton* corner = nullptr;
+    for (QAbstractButton* b : g.findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->isVisibleTo(&g)) corner = b;
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->geometry().width(), 1200 / 15);
+    const QImage fara = corner->grab().toImage();
+    g.setTextMatrix(0, 0, "Zile/luni");
+    EXPECT_EQ(g.TextMatrix(0, 0), "Zile/luni");
+    const QImage cu = corner->grab().toImage();
+    EXPECT_NE(fara, cu);  // the text is drawn
+    g.setTextMatrix(0, 0, "");
+    EXPECT_EQ(corner->grab().toImage(), fara);
+
+    // Colours and bold of fixed cells reach the headers.
+    QAbstractItemModel* m = g.model();
+    g.setCellBackColor(0, 1, Qt::yellow);
+    g.setCellForeColor(5, 0, Qt::red);
+    g.setCellFontBold(0, 1, true);
+    g.setCellAlignment(0, 1, flex::AlignCenterCenter);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
+    EXPECT_TRUE(m->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
+    EXPECT_EQ(m->headerData(4, Qt::Vertical, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(m->headerData(4, Qt::Vertical).toString(), "5");
+    EXPECT_FALSE(m->headerData(1, Qt::Horizontal, Qt::BackgroundRole).isValid());
 }
