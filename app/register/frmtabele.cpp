@@ -330,7 +330,11 @@ void frmTabele::mOperatii_Click(int Index) {
 
 void frmTabele::Tabel_Click() {
     if (PlanerAfisat()) return;
-    if (FiltruDataActiv != 0 || FiltruGrupActiv != 0) SortareFiltru();
+    // The filters narrow the instrument register only: a lookup register
+    // reached through the command bar's register list while a filter flag
+    // stayed on is sorted as itself, not replaced by the filtered instruments.
+    const bool filtru = FiltruDataActiv != 0 || FiltruGrupActiv != 0;
+    if (filtru && registru::esteRegistrulAparate(TabelCurent)) SortareFiltru();
     else SortareRegistru();
 }
 
@@ -514,24 +518,30 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
     ultimulFiltru_ = UltimulFiltru{data, grup, IndexCampTabel, grup_, DataStart, DataStop, NextCal};
     QString sql;
     bool ok = true;
-    try {
-        sql = query3();
-        if (data) {
-            const auto conditie = registru::conditieData(DataStart, DataStop, NextCal);
-            if (!conditie) throw dao::Error(QStringLiteral("Intervalul de date nu este valid."));
-            sql += *conditie;
-        }
-        if (grup) {
-            if (IndexCampTabel < 1 || IndexCampTabel > 31)
-                throw dao::Error(QStringLiteral("Alegeti un registru in bara 'Grup'."));
-            auto db = dao::Database::open(caleBD());
-            const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare);
-            sql += (data ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + registru::conditieGrup(IndexCampTabel, cheie);
-        }
-        sql += registru::ordonareFiltru(C);
-    } catch (const dao::Error& e) {
-        eroareBD(e.message());
+    // What the user chose on the bands is checked first: a wrong choice is
+    // the user's to mend, not a database failure.
+    const auto conditie = registru::conditieData(DataStart, DataStop, NextCal);
+    QString refuz;
+    if (data && !conditie) refuz = QStringLiteral("Intervalul de date nu este valid.");
+    else if (grup && (IndexCampTabel < 1 || IndexCampTabel > 31)) refuz = QStringLiteral("Alegeti un registru in bara 'Grup'.");
+    if (!refuz.isEmpty()) {
+        MsgBox(refuz, vb::vbCritical, QStringLiteral("Eroare operare..."));
         ok = false;
+    } else {
+        try {
+            sql = query3();
+            if (data) sql += *conditie;
+            if (grup) {
+                auto db = dao::Database::open(caleBD());
+                const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare);
+                sql += (data ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+                       registru::conditieGrup(IndexCampTabel, cheie);
+            }
+            sql += registru::ordonareFiltru(C);
+        } catch (const dao::Error& e) {
+            eroareBD(e.message());
+            ok = false;
+        }
     }
 
     incarcare_ = true;

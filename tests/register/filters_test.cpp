@@ -1,4 +1,6 @@
 // The date and group filters of the instrument register.
+#include <functional>
+
 #include "platform/grid/datacontrol.h"
 #include "platform/grid/flexgrid.h"
 #include "registerfixture.h"
@@ -123,4 +125,50 @@ TEST_F(RegisterWindowTest, BothFiltersTogetherAndAReSortInsideThem) {
     tabeleHooks().refreshGeneral = [&](int C) { coloanaCeruta = C; };
     clickAntet(8);
     EXPECT_EQ(coloanaCeruta, 8);
+}
+
+TEST_F(RegisterWindowTest, AHeaderClickOnALookupRegisterSortsItEvenWithAFilterFlagLeftOn) {
+    frmTabele& w = fereastra(true);
+    FiltruDataActiv = -1;
+    w.FiltruData(QDate(2024, 3, 15), QDate(2024, 4, 30), true, 0);
+    int refacute = 0;
+    tabeleHooks().refreshGeneral = [&](int) { ++refacute; };
+    // The command bar's register list switches without touching the flags.
+    w.mTabele_Click(4);
+    clickAntet(1);
+    EXPECT_EQ(refacute, 0);
+    EXPECT_EQ(TabelCurent, "TDepartamente");
+    EXPECT_EQ(coloana(1), texte({"Atelier O'Brien", "Calitate", "Depozit", "Productie"}));
+    // Back on the instrument register, the click sorts inside the filter.
+    w.mTabele_Click(0);
+    clickAntet(2);
+    EXPECT_EQ(refacute, 1);
+}
+
+TEST_F(RegisterWindowTest, AWrongChoiceOnTheFilterBandsIsRefusedAndTheWindowStaysUsable) {
+    frmTabele& w = fereastra();
+    struct Caz {
+        std::function<void()> filtru;
+        const char* mesaj;
+    };
+    const Caz cazuri[] = {
+        {[&] { w.FiltruData(QDate(), QDate(2024, 4, 1), true, 0); }, "Intervalul de date nu este valid."},
+        {[&] { w.FiltruGrup(0, GrupAles{"", ""}, 0); }, "Alegeti un registru in bara 'Grup'."},
+        {[&] { w.FiltruGrup(32, GrupAles{"Departamente", "Calitate"}, 0); }, "Alegeti un registru in bara 'Grup'."},
+    };
+    for (const Caz& c : cazuri) {
+        boxes().expect(c.mesaj);
+        c.filtru();
+        const MsgBoxCall& b = boxes().shown().back();
+        EXPECT_EQ(b.icon(), vb::vbCritical) << c.mesaj;
+        EXPECT_EQ(b.title, "Eroare operare...") << c.mesaj;
+        EXPECT_EQ(w.textNumarInregistrari(), "Total inregistrari: 0");
+        EXPECT_FALSE(w.TabelAparat().isVisibleTo(&w));
+        w.mOperatii_Click(1);
+        EXPECT_EQ(editorDeschis, 0);
+        // The next good choice works again.
+        w.FiltruGrup(Departament, GrupAles{"Departamente", "Depozit"}, 0);
+        EXPECT_EQ(coloana(0), texte({"4"}));
+        EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
+    }
 }
