@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/programfolder.h"
 #include "printfixture.h"
 #include "shell/printing/pageformat.h"
 
@@ -66,6 +67,31 @@ TEST_F(PageFormatTest, AFileOfTheWrongSizeIsSetAsideBeforeTheBlankFormatsAreWrit
     ASSERT_EQ(bytes.size(), 3610);
     EXPECT_EQ(bytes.mid(361 * 4, 361), blankRecord());
     EXPECT_EQ(FormatePagina[3].Antet[2], QString(60, QLatin1Char(' ')));
+}
+
+TEST_F(PageFormatTest, AFolderThatCannotBeWrittenGivesAMessageAndBlankFormats) {
+    // The program folder lies below a plain file: nothing can be written there.
+    writeFile(QStringLiteral("blocker"), QByteArray("x"));
+    ProgramFolder::setPath(file(QStringLiteral("blocker")) + QStringLiteral("/folder"));
+    FormatePagina[0].Antet[1] = TextFormat(QStringLiteral("vechi"));
+    boxes().expectContaining(QStringLiteral("Fisierul format.cfg nu poate fi scris!"));
+    EXPECT_FALSE(CitireFormate());
+    EXPECT_EQ(boxes().shown().back().icon(), vb::vbCritical);
+    EXPECT_EQ(FormatePagina[0].Antet[1], QString(60, QLatin1Char(' ')));
+
+    // The dialog still opens on format 1, and a save is refused the same way.
+    boxes().expectContaining(QStringLiteral("nu poate fi scris!"));
+    boxes().expectContaining(QStringLiteral("nu poate fi scris!"));
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        EXPECT_EQ(d.Text2->text(), QStringLiteral("Format 1"));
+        d.Text1[1]->setText(QStringLiteral("nou"));
+        d.Salvare->trigger();
+        d.Iesire->trigger();
+    });
+    frmAntet::Show();
+    EXPECT_FALSE(QFile::exists(ProgramFolder::file(QStringLiteral("format.cfg"))));
+    ProgramFolder::setPath(folder());
 }
 
 TEST_F(PageFormatTest, SavingStoresTheBoxesIntoTheSelectedFormatAndLoadsIt) {
