@@ -1,0 +1,283 @@
+#include "bulletins/bvmdata.h"
+
+#include <cmath>
+
+#include "platform/dao/dao.h"
+#include "platform/runtime/basic.h"
+#include "register/registerlink.h"
+#include "shell/module3.h"
+
+namespace bvm {
+
+QString CampAparat(int i) { return registerLink().pane(i % 10, 2 * (i / 10) + 1); }
+
+Aparat AparatCurent() {
+    Aparat a;
+    a.denumire = CampAparat(1);
+    a.codIntern = CampAparat(2);
+    a.pozLista = CampAparat(4);
+    a.domeniu = CampAparat(5);
+    a.clasa = CampAparat(6);
+    a.incadrare = CampAparat(7);
+    a.departament = CampAparat(8);
+    a.utilizator = CampAparat(9);
+    a.interval = CampAparat(10);
+    a.rezultat = CampAparat(13);
+    a.norma = CampAparat(17);
+    a.pret = CampAparat(18);
+    a.etalon = CampAparat(21);
+    a.verificator = CampAparat(22);
+    a.producator = CampAparat(25);
+    a.client = CampAparat(29);
+    return a;
+}
+
+QString Descriere(const QString& denumire, const QString& cod, const QString& interval, const QString& clasa,
+                  const QString& producator) {
+    return denumire + QStringLiteral("; ") + cod + QStringLiteral("; ") + interval + QStringLiteral("; ") +
+           QStringLiteral("\r\n") + clasa + QStringLiteral("; ") + producator;
+}
+
+QString NumarSimplu(double x) {
+    const float f = static_cast<float>(x);
+    // Seven significant digits, as a single-precision number prints.
+    const double rotunjit = QString::number(static_cast<double>(f), 'g', 7).toDouble();
+    return Basic::generalNumber(rotunjit);
+}
+
+double Numar(const QString& text) { return Basic::readNumber(text).value_or(0.0); }
+
+QString CostLinie(const QString& buc, const QString& pret) {
+    const float b = static_cast<float>(Numar(buc));
+    const float p = static_cast<float>(Numar(pret));
+    return NumarSimplu(static_cast<double>(b * p));
+}
+
+std::optional<qint64> Intreg(const QString& text) {
+    const std::optional<double> n = Basic::readNumber(text);
+    if (!n || !std::isfinite(*n)) return std::nullopt;
+    return static_cast<qint64>(Basic::roundToInteger(*n));
+}
+
+// ---- Stored lines ------------------------------------------------------------
+
+namespace {
+QDate data(const QVariant& v) { return Basic::toDate(v).value_or(QDate()); }
+QVariant dataSauNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+}  // namespace
+
+Rand CitireRand(const dao::Recordset& rs) {
+    Rand r;
+    r.nrCrt = rs.field(QStringLiteral("Nr_crt")).value().toLongLong();
+    r.numar = rs.field(QStringLiteral("Numar")).text();
+    r.laborator = rs.field(QStringLiteral("Laborator")).text();
+    r.autorizatie = rs.field(QStringLiteral("Autorizatie")).text();
+    r.data = data(rs.field(QStringLiteral("Data")).value());
+    r.departament = rs.field(QStringLiteral("Departament")).text();
+    r.utilizator = rs.field(QStringLiteral("Utilizator")).text();
+    r.client = rs.field(QStringLiteral("Client")).text();
+    r.buc = rs.field(QStringLiteral("Buc")).value();
+    r.denumire = rs.field(QStringLiteral("denumire")).text();
+    r.codIntern = rs.field(QStringLiteral("cod_intern")).text();
+    r.interval = rs.field(QStringLiteral("Interval")).text();
+    r.clasa = rs.field(QStringLiteral("Clasa_precizie")).text();
+    r.producator = rs.field(QStringLiteral("Producator")).text();
+    r.nml = rs.field(QStringLiteral("NML")).text();
+    r.etalon = rs.field(QStringLiteral("Etalon")).text();
+    r.rezultat = rs.field(QStringLiteral("Rezultat")).text();
+    r.valabilitate = rs.field(QStringLiteral("Valabilitate")).text();
+    r.cost = rs.field(QStringLiteral("Cost")).value();
+    r.sef = rs.field(QStringLiteral("Sef")).text();
+    r.locVerif = rs.field(QStringLiteral("loc_verif")).value();
+    r.verificator = rs.field(QStringLiteral("Verificator")).text();
+    r.reprezentant = rs.field(QStringLiteral("Reprezentant")).text();
+    r.dataPredare = data(rs.field(QStringLiteral("data_predare")).value());
+    r.pozLista = rs.field(QStringLiteral("Poz_Lista")).text();
+    return r;
+}
+
+namespace {
+std::vector<Rand> citire(dao::Database& db, const QString& sql, const QVariantList& params) {
+    std::vector<Rand> out;
+    auto rs = db.openRecordset(sql, params);
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out.push_back(CitireRand(*rs));
+    return out;
+}
+}  // namespace
+
+std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar) {
+    return citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Numar = ? ORDER BY Nr_crt"), {numar});
+}
+
+QStringList NumereBuletine(dao::Database& db) {
+    QStringList out;
+    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        if (rs->field(0).isNull()) continue;  // a row without a number cannot be reopened by it
+        out << rs->field(0).text();
+    }
+    return out;
+}
+
+bool NumarExistent(dao::Database& db, const QString& numar) {
+    return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Numar = ?"), {numar}).isNull();
+}
+
+// ---- Appending ---------------------------------------------------------------
+
+QString RefuzAdaugare(const std::vector<Rand>& linii, const QString& cod, const QString& laborator) {
+    if (linii.size() >= 500) return QStringLiteral("Nu se pot adauga intr-un Buletin mai mult de 500 aparate!");
+    for (const Rand& r : linii)
+        if (r.codIntern.compare(cod, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Aparatul exista deja in Buletinul selectat!");
+    for (const Rand& r : linii)
+        if (r.laborator != laborator)
+            return QStringLiteral("Nu se pot genera Buletine pentru incadrari diferite!") + QStringLiteral("\r\n") +
+                   QStringLiteral("Buletinul selectat apartine Laboratorului ") + r.laborator + QStringLiteral("!");
+    return QString();
+}
+
+// ---- Queries -----------------------------------------------------------------
+
+FelCamp Fel(const QString& c) {
+    static const QStringList numerice = {"Buc", "Cost", "Total", "TVA", "Total_general", "Cost_total_cifre"};
+    static const QStringList texte = {"Numar",      "Departament", "Utilizator",   "Client",         "Laborator",
+                                      "NML",        "Etalon",      "Rezultat",     "Valabilitate",   "CEC",
+                                      "Cont",       "Sef",         "Verificator",  "Reprezentant",   "BI",
+                                      "Interval",   "Producator",  "Denumire",     "Clasa_precizie", "Valuta"};
+    if (numerice.contains(c)) return FelCamp::Numeric;
+    if (texte.contains(c)) return FelCamp::Text;
+    if (c == QLatin1String("Data") || c == QLatin1String("Data_predare")) return FelCamp::Data;
+    if (c == QLatin1String("Serie/nr.")) return FelCamp::Serie;
+    return FelCamp::Niciunul;
+}
+
+Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
+    Interogare q;
+    QString conditie;
+    // The field's name comes from the fixed list above, never from the value.
+    switch (Fel(DenCamp)) {
+    case FelCamp::Numeric: {
+        bool ok = false;
+        const double v = Module3::InlocuireSir(ValCamp, QStringLiteral(","), QStringLiteral(".")).trimmed().toDouble(&ok);
+        if (!ok) return q;
+        conditie = DenCamp + QStringLiteral(" = ?");
+        q.params << v;
+        break;
+    }
+    case FelCamp::Text:
+        conditie = DenCamp + QStringLiteral(" = ?");
+        q.params << ValCamp;
+        break;
+    case FelCamp::Data: {
+        const std::optional<QDate> d = Module3::DataSQL(ValCamp).isEmpty() ? std::nullopt : Basic::readDate(ValCamp);
+        if (!d) return q;
+        conditie = DenCamp + QStringLiteral(" = ?");
+        q.params << *d;
+        break;
+    }
+    case FelCamp::Serie:
+        conditie = QStringLiteral("Cod_intern = ?");
+        q.params << ValCamp;
+        break;
+    case FelCamp::Niciunul: return q;
+    }
+    q.sql = QStringLiteral("SELECT * FROM TBVM WHERE ") + conditie;
+    if (!NrSQL.isEmpty()) {
+        q.sql += QStringLiteral(" AND Numar = ?");
+        q.params << NrSQL;
+    }
+    q.sql += QStringLiteral(" ORDER BY Numar, Nr_crt");
+    return q;
+}
+
+std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
+    if (q.sql.isEmpty()) return {};
+    return citire(db, q.sql, q.params);
+}
+
+// ---- Saving ----------------------------------------------------------------------
+
+QDate UrmatoareaVerificare(const QDate& ultima, int luni) { return Basic::addMonths(ultima, luni); }
+
+namespace {
+// Text compared as the engine compares it; an empty text also finds Null.
+const char* const kEgalText = "(%1 = ? OR (%1 IS NULL AND ? = ''))";
+
+QVariant cheieDupaDenumire(dao::Database& db, const QString& tabel, const QString& denumire) {
+    return db.scalar(QStringLiteral("SELECT * FROM %1 WHERE Denumire = ?").arg(tabel), {denumire});
+}
+}  // namespace
+
+RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
+    RezultatSalvare rez;
+    dao::Transaction t = db.begin();
+    if (s.nou) {
+        const Rand& r = *s.nou;
+        db.execute(QStringLiteral("INSERT INTO TBVM (Numar, Laborator, Autorizatie, Data, Departament, Utilizator, "
+                                  "Client, Buc, denumire, cod_intern, Interval, Clasa_precizie, Producator, NML, "
+                                  "Etalon, Rezultat, Valabilitate, Cost, Sef, loc_verif, Verificator, Reprezentant, "
+                                  "data_predare, Poz_Lista) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                  "?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {r.numar, r.laborator, r.autorizatie, dataSauNull(r.data), r.departament, r.utilizator, r.client,
+                    r.buc, r.denumire, r.codIntern, r.interval, r.clasa, r.producator, r.nml, r.etalon, r.rezultat,
+                    r.valabilitate, r.cost, r.sef, r.locVerif, r.verificator, r.reprezentant,
+                    dataSauNull(r.dataPredare), r.pozLista});
+        rez.cheieNoua = db.lastInsertId();
+    }
+    // The header, on every row of the bulletin.
+    rez.randuriRescrise = db.execute(
+        QStringLiteral("UPDATE TBVM SET Autorizatie = ?, Data = ?, Sef = ?, Verificator = ?, Reprezentant = ?, "
+                       "data_predare = ?, loc_verif = ? WHERE Numar = ?"),
+        {s.autorizatie, dataSauNull(s.data), s.sef, s.verificator, s.reprezentant, dataSauNull(s.dataPredare), s.loc,
+         s.numar});
+    // Each line's standards and result, on its own row.
+    for (const LinieSalvata& l : s.linii) {
+        const qint64 cheie = l.nrCrt != 0 ? l.nrCrt : rez.cheieNoua;
+        if (cheie == 0) continue;
+        db.execute(QStringLiteral("UPDATE TBVM SET Etalon = ?, Rezultat = ? WHERE Nr_crt = ? AND Numar = ?"),
+                   {l.etalon, l.rezultat, cheie, s.numar});
+    }
+    // The instruments.
+    const QVariant verificator = cheieDupaDenumire(db, QStringLiteral("TVerificatori"), s.verificator);
+    for (const LinieSalvata& l : s.linii) {
+        const QVariant tip = db.scalar(QStringLiteral("SELECT Tip_aparat FROM TTipuri WHERE ") +
+                                           QString::fromLatin1(kEgalText).arg(QStringLiteral("Denumire")) +
+                                           QStringLiteral(" AND ") +
+                                           QString::fromLatin1(kEgalText).arg(QStringLiteral("Poz_Lista")),
+                                       {l.denumire, l.denumire, l.pozLista, l.pozLista});
+        if (tip.isNull()) continue;
+        auto ap = db.openRecordset(
+            QStringLiteral("SELECT Nr_crt, Interval_verificare_etalonare FROM TAparate WHERE Cod_intern = ? AND "
+                           "Tip_aparat = ? ORDER BY Nr_crt"),
+            {l.codIntern, tip});
+        if (ap->eof()) continue;
+        const qint64 nrCrt = ap->field(0).value().toLongLong();
+        int luni = 12;
+        if (!ap->field(1).isNull()) {
+            const QVariant n = db.scalar(QStringLiteral("SELECT [Numar luni] FROM [TInterval verificare] WHERE "
+                                                        "Interval_verificare_etalonare = ?"),
+                                         {ap->field(1).value()});
+            if (!n.isNull()) luni = n.toInt();
+        }
+        QString set = QStringLiteral("Ultima_verificare = ?, Urmatoarea_verificare = ?, Etalon_folosit = ?, "
+                                     "Certificat_nr = ?");
+        QVariantList params{dataSauNull(s.data), dataSauNull(UrmatoareaVerificare(s.data, luni)), l.etalon, s.numar};
+        if (!verificator.isNull()) {
+            set += QStringLiteral(", Verificator = ?");
+            params << verificator;
+        }
+        const QVariant rezultat = cheieDupaDenumire(db, QStringLiteral("TRezultate"), l.rezultat);
+        if (!rezultat.isNull()) {
+            set += QStringLiteral(", Rezultat_verificare = ?");
+            params << rezultat;
+        }
+        params << nrCrt;
+        db.execute(QStringLiteral("UPDATE TAparate SET ") + set + QStringLiteral(" WHERE Nr_crt = ?"), params);
+        ++rez.aparateActualizate;
+    }
+    t.commit();
+    return rez;
+}
+
+}  // namespace bvm

@@ -1,0 +1,141 @@
+#pragma once
+// The verification bulletin without its window: the current instrument as a
+// bulletin reads it, a line's description and cost, the stored lines of
+// TBVM, the search conditions of the bulletin queries, the refusals of an
+// appended instrument, and the save that writes the lines and moves the
+// instruments' verification dates (one transaction).
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace dao {
+class Database;
+class Recordset;
+}  // namespace dao
+
+namespace bvm {
+
+// ---- The current instrument ------------------------------------------------
+// Field i of Query2 as the register's pane TabelAparat shows it (row i mod 10,
+// column 2*(i div 10) + 1); "" outside the pane.
+QString CampAparat(int i);
+
+// What a bulletin line takes from an instrument (the pane's texts).
+struct Aparat {
+    QString denumire;      // 1 type name
+    QString codIntern;     // 2
+    QString pozLista;      // 4
+    QString domeniu;       // 5 measuring range
+    QString clasa;         // 6 accuracy class
+    QString incadrare;     // 7 laboratory
+    QString departament;   // 8
+    QString utilizator;    // 9
+    QString interval;      // 10 verification interval's name
+    QString rezultat;      // 13
+    QString norma;         // 17
+    QString pret;          // 18 price of a verification
+    QString etalon;        // 21 standards last used
+    QString verificator;   // 22
+    QString producator;    // 25 maker
+    QString client;        // 29
+};
+// The register's current instrument.
+Aparat AparatCurent();
+
+// ---- Texts of a line -------------------------------------------------------
+// type; serial; range; CR LF class; maker (separators even between empty parts).
+QString Descriere(const QString& denumire, const QString& cod, const QString& interval, const QString& clasa,
+                  const QString& producator);
+// A number in the general form at single precision (7 significant digits,
+// the locale's decimal separator).
+QString NumarSimplu(double x);
+// A line's cost: quantity times price, both single precision; a price that
+// is empty or no number counts as 0.
+QString CostLinie(const QString& buc, const QString& pret);
+// A text read as a number in the user's format and taken to the nearest whole
+// number (halves to even); nothing for a text that holds no number.
+std::optional<qint64> Intreg(const QString& text);
+// The numeric value of a text in the user's format; 0 when it holds no number.
+double Numar(const QString& text);
+
+// ---- Stored lines ------------------------------------------------------------
+// One row of TBVM.
+struct Rand {
+    qint64 nrCrt = 0;  // 0: not stored yet
+    QString numar, laborator, autorizatie;
+    QDate data;
+    QString departament, utilizator, client;
+    QVariant buc;  // whole number or Null
+    QString denumire, codIntern, interval, clasa, producator, nml, etalon, rezultat, valabilitate;
+    QVariant cost;  // whole number or Null
+    QString sef;
+    QVariant locVerif;  // text or Null
+    QString verificator, reprezentant;
+    QDate dataPredare;
+    QString pozLista;
+};
+Rand CitireRand(const dao::Recordset& rs);
+// The lines of bulletin `numar`, in Nr_crt order.
+std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar);
+// The distinct bulletin numbers, in the order the engine gives them (rows
+// without a number left out).
+QStringList NumereBuletine(dao::Database& db);
+bool NumarExistent(dao::Database& db, const QString& numar);
+
+// ---- Appending an instrument -------------------------------------------------
+// The refusal of appending instrument (serial `cod`, laboratory `laborator`)
+// to a bulletin of these lines, or "" when it may join: A 500 lines, B the
+// serial is there (without regard to case), C another laboratory (exact).
+QString RefuzAdaugare(const std::vector<Rand>& linii, const QString& cod, const QString& laborator);
+
+// ---- Queries -----------------------------------------------------------------
+enum class FelCamp { Niciunul, Numeric, Text, Data, Serie };
+// The kind of a field name of the bulletin field list (exact, case counting).
+FelCamp Fel(const QString& DenCamp);
+struct Interogare {
+    QString sql;          // "SELECT * FROM TBVM WHERE ... ORDER BY Numar, Nr_crt", "" when nothing can match
+    QVariantList params;  // the value (and the number) bound
+};
+// The search for rows whose field DenCamp holds ValCamp (and Numar = NrSQL
+// when it is not empty). A field of no kind, a number field with no number,
+// a date field with no date: no statement (nothing matches).
+Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL);
+std::vector<Rand> Cautare(dao::Database& db, const Interogare& q);
+
+// ---- Saving ----------------------------------------------------------------------
+struct LinieSalvata {
+    qint64 nrCrt = 0;  // the stored row of the line; 0 for the line to insert
+    QString denumire, pozLista, codIntern;
+    QString etalon, rezultat;  // grid columns 3 and 4
+};
+struct Salvare {
+    QString numar;
+    QString autorizatie, sef, verificator, reprezentant, loc;
+    QDate data, dataPredare;
+    std::vector<LinieSalvata> linii;
+    // The row to insert for the line whose nrCrt is 0 (at most one).
+    std::optional<Rand> nou;
+};
+struct RezultatSalvare {
+    qint64 cheieNoua = 0;      // Nr_crt of the inserted row, 0 when none
+    int randuriRescrise = 0;   // rows of the bulletin rewritten
+    int aparateActualizate = 0;
+};
+// In one transaction: inserts `nou`; rewrites the header of every row of the
+// bulletin and the standards and result of each line's own row; then sets on
+// each line's instrument (by serial and type) the last verification date, the
+// next one (plus its interval's months, 12 when not found, clamped to the
+// month's end), the standards, the verifier, the result and the number. A
+// line whose type or instrument is not found changes no instrument; a
+// verifier or result name with no lookup row leaves that column as it was.
+// Throws dao::Error, and then nothing is written.
+RezultatSalvare Salveaza(dao::Database& db, const Salvare& s);
+
+// The next verification after `ultima` for an interval of `luni` months.
+QDate UrmatoareaVerificare(const QDate& ultima, int luni);
+
+}  // namespace bvm

@@ -1,0 +1,891 @@
+#include "bulletins/frmbvm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "bulletins/bvmprint.h"
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/basic.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "register/frmtabele.h"
+#include "register/registerlink.h"
+#include "shell/bars.h"
+#include "shell/globals.h"
+
+namespace {
+frmBVM* g_current = nullptr;
+QMdiArea* g_area = nullptr;
+
+const QString kEroareOperare = QStringLiteral("Eroare operare...");
+const QString kIntroduceti = QStringLiteral("Introduceti");
+
+std::unique_ptr<dao::Database> baza() { return dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb"))); }
+
+// The headings of the grid and the texts their columns are measured by.
+const char* const kAntete[7] = {
+    "Nr.\r\nbuc.",
+    "Denumirea mijloacelor de masurare,\r\nserie/nr. tip, interval de masurare,\r\nclasa de exact., fabricant)",
+    "NML,\r\nNTM, alte\r\nnormative",
+    "Etaloane utilizate:\r\ndenumire, serie, nr.BV\r\nsau CE/valabilitatea",
+    "Rezultatul\r\nverificarii",
+    "Valabilitatea\r\nverificarii\r\n(luni)",
+    "Costul\r\nverificarii\r\n(lei)"};
+const char* const kMasura[7] = {"",
+                                "HDenumirea mijloacelor de masurare,H",
+                                "HNTM, alteH",
+                                "Hdenumire, serie, nr.BVH",
+                                "HHHRezultatulHHH",
+                                "HValabilitateaH",
+                                "HverificariiH"};
+
+// A number with `zecimale` decimals and the locale's decimal separator.
+QString fix(double x, int zecimale) {
+    QString s = QString::number(x, 'f', zecimale);
+    s.replace(QLatin1Char('.'), Basic::locale().decimalPoint());
+    return s;
+}
+
+struct CursorAsteptare {
+    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
+};
+
+QRect tw(int l, int t, int w, int h) {
+    const int p = FlexGrid::twipsPerPixel();
+    return QRect(l / p, t / p, w / p, h / p);
+}
+}  // namespace
+
+const QString frmBVM::ModNou = QStringLiteral("Dublu click");
+const QString frmBVM::ModStocat = QStringLiteral("Dublu-click pentru editarea inregistrarii");
+
+frmBVM* frmBVM::current() { return g_current; }
+
+frmBVM& frmBVM::instance() {
+    if (!g_current) new frmBVM();  // lives as long as the program
+    return *g_current;
+}
+
+void frmBVM::setArea(QMdiArea* area) { g_area = area; }
+
+frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
+    g_current = this;
+    setObjectName(QStringLiteral("frmBVM"));
+    setWindowTitle(QStringLiteral("Buletin Verificare"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    struct Buton {
+        const char* caption;
+        const char* key;
+        const char* tip;
+        QStyle::StandardPixmap icon;
+    };
+    const Buton b[4] = {
+        {"Salvare", "Salvare", "Salvare Buletin Verificare Metrologica", QStyle::SP_DialogSaveButton},
+        {"Stergere", "Stergere inregistrare", "Stergere inregistrare", QStyle::SP_TrashIcon},
+        {"Tiparire", "Tiparire", "Tiparire Buletin Verificare Metrologica", QStyle::SP_FileDialogDetailedView},
+        {"Iesire", "Inchidere fereastra", "Inchide fereastra", QStyle::SP_DialogCloseButton}};
+    for (const Buton& x : b) {
+        const QString key = QString::fromLatin1(x.key);
+        QAction* a = Toolbar1->addAction(style()->standardIcon(x.icon), QString::fromLatin1(x.caption));
+        a->setObjectName(key);
+        a->setToolTip(QString::fromLatin1(x.tip));
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        butoane_ << a;
+    }
+
+    // The sheet: a white page laid out in twips for a window of 9960 by 7695.
+    foaie_ = new QWidget;
+    foaie_->setObjectName(QStringLiteral("foaie"));
+    foaie_->setFont(tahoma);
+    foaie_->setAutoFillBackground(true);
+    QPalette alb = foaie_->palette();
+    alb.setColor(QPalette::Window, Qt::white);
+    foaie_->setPalette(alb);
+    foaie_->setMinimumSize(9960 / FlexGrid::twipsPerPixel(), 7695 / FlexGrid::twipsPerPixel());
+
+    auto eticheta = [this](const QString& text, int l, int t, int w, int h, const QFont* f = nullptr) {
+        auto* e = new QLabel(text, foaie_);
+        if (f) e->setFont(*f);
+        e->setGeometry(tw(l, t, w, h));
+        return e;
+    };
+    auto caseta = [this](const char* name, int l, int t, int w, int h, const QColor& culoare) {
+        auto* e = new QLineEdit(foaie_);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setFrame(false);
+        e->setGeometry(tw(l, t, w, h + 60));
+        QPalette p = e->palette();
+        p.setColor(QPalette::Text, culoare);
+        e->setPalette(p);
+        return e;
+    };
+    const QColor albastru(0, 0, 255), rosu(255, 0, 0);
+    QFont titlu(tahoma);
+    titlu.setPointSizeF(12);
+    titlu.setBold(true);
+    QFont gros(tahoma);
+    gros.setPointSizeF(9.75);
+    gros.setBold(true);
+
+    eticheta(QStringLiteral("Unitatea emitenta"), 120, 780, 1260, 195);
+    txtClient = caseta("txtClient", 1380, 780, 2895, 195, albastru);
+    eticheta(QStringLiteral("Laboratorul de metrologie"), 120, 1020, 1860, 195);
+    txtIncadrari = caseta("txtIncadrari", 1980, 1020, 2175, 195, albastru);
+    eticheta(QStringLiteral("Autorizatia de functionare nr."), 120, 1260, 2100, 195);
+    txtAutoriz = caseta("txtAutoriz", 2220, 1260, 1815, 195, albastru);
+    eticheta(QStringLiteral("BULETIN DE VERIFICARE METROLOGICA"), 2235, 1620, 6000, 330, &titlu);
+    eticheta(QStringLiteral("Nr."), 3150, 1980, 400, 240, &gros);
+    txtNrBVM = caseta("txtNrBVM", 3570, 1980, 1335, 225, rosu);
+    txtNrBVM->setFont(gros);
+    eticheta(QStringLiteral("Data"), 5010, 1980, 480, 240, &gros);
+    dtp1 = new QDateEdit(foaie_);
+    dtp1->setObjectName(QStringLiteral("dtp1"));
+    dtp1->setCalendarPopup(true);
+    dtp1->setGeometry(tw(5490, 1920, 1845, 315));
+    eticheta(QStringLiteral("Mijloacele de masurare apartinand"), 120, 2340, 2460, 195);
+    txtDepLocClient = caseta("txtDepLocClient", 2580, 2340, 6825, 195, albastru);
+    eticheta(QStringLiteral("(unitatea economica"), 1275, 2520, 1500, 195)->setObjectName(QStringLiteral("lblCamp9"));
+    eticheta(QStringLiteral("adresa"), 2475, 2520, 900, 195)->setObjectName(QStringLiteral("lblCamp10"));
+    eticheta(QStringLiteral("telefon)"), 3225, 2520, 900, 195)->setObjectName(QStringLiteral("lblCamp11"));
+
+    TabelBVM = new FlexGrid(foaie_);
+    TabelBVM->setObjectName(QStringLiteral("TabelBVM"));
+    TabelBVM->setGeometry(tw(90, 2700, 9675, 3405));
+    TabelBVM->setCols(7);
+    TabelBVM->setRows(2);
+    TabelBVM->setFixedRows(1);
+    TabelBVM->setFixedCols(0);
+    connect(TabelBVM, &FlexGrid::DblClick, this, &frmBVM::TabelBVM_DblClick);
+    connect(TabelBVM, &FlexGrid::Scroll, this, &frmBVM::TabelBVM_Scroll);
+
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(8.25);
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setPointSizeF(8.25);
+    eticheta(QStringLiteral("TOTAL GENERAL"), 120, 6270, 1260, 195);
+    txtTotalGen = caseta("txtTotalGen", 1410, 6270, 1575, 195, albastru);
+    txtTotalGen->setFont(arial);
+    eticheta(QStringLiteral("Locul efectuarii verificarii"), 120, 6600, 1890, 195);
+    txtLoc = caseta("txtLoc", 2010, 6600, 2055, 210, rosu);
+    txtLoc->setFont(verdana);
+    QLabel* predare = eticheta(QStringLiteral("Prezentul BULETIN DE VERIFICARE, impreuna cu mijloacele de masurare "
+                                              "verificate, au fost predate reprezentantului beneficiarului (nume, "
+                                              "prenume, BI nr. Imputernicire)"),
+                               4500, 6270, 4950, 675);
+    predare->setWordWrap(true);
+    txtReprezNume = caseta("txtReprezNume", 4500, 6930, 4875, 210, rosu);
+    eticheta(QStringLiteral("Sef laborator"), 120, 6945, 1000, 195);
+    txtSef = caseta("txtSef", 1140, 6945, 3045, 195, rosu);
+    eticheta(QStringLiteral("Verificator metrolog"), 120, 7230, 1500, 195);
+    cboVerificatori = new QComboBox(foaie_);
+    cboVerificatori->setObjectName(QStringLiteral("cboVerificatori"));
+    cboVerificatori->setGeometry(tw(1620, 7170, 2445, 315));
+    txtVerificator = caseta("txtVerificator", 1620, 7230, 2445, 195, albastru);
+    txtVerificator->hide();
+    eticheta(QStringLiteral("Data"), 4500, 7230, 400, 195);
+    dtp2 = new QDateEdit(foaie_);
+    dtp2->setObjectName(QStringLiteral("dtp2"));
+    dtp2->setCalendarPopup(true);
+    dtp2->setGeometry(tw(4950, 7170, 1755, 315));
+    txtDataPredare = caseta("txtDataPredare", 4980, 7170, 1605, 195, rosu);
+    txtDataPredare->setFont(arial);
+    txtDataPredare->hide();  // lies under the date picker; never saved nor printed
+
+    txtEtalon = caseta("txtEtalon", 0, 0, 1000, 300, rosu);
+    txtEtalon->setFont(verdana);
+    txtEtalon->setMaxLength(49);
+    connect(txtEtalon, &QLineEdit::textChanged, this, [this] { txtEtalon_Change(); });
+    cboRezultate = new QComboBox(foaie_);
+    cboRezultate->setObjectName(QStringLiteral("cboRezultate"));
+    cboRezultate->setFont(verdana);
+    connect(cboRezultate, &QComboBox::activated, this, [this] { cboRezultate_Click(); });
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(foaie_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(Toolbar1);
+    lay->addWidget(scroll, 1);
+    stareInitiala();
+}
+
+frmBVM::~frmBVM() {
+    if (g_current == this) g_current = nullptr;
+}
+
+QAction* frmBVM::buton(int index) const { return index >= 1 && index <= butoane_.size() ? butoane_[index - 1] : nullptr; }
+
+QString frmBVM::Mod() const { return TabelBVM->toolTip(); }
+
+int frmBVM::latimeText(const QString& t) const {
+    return QFontMetrics(foaie_->font()).horizontalAdvance(t) * FlexGrid::twipsPerPixel();
+}
+
+// The controls as a freshly loaded window holds them.
+void frmBVM::stareInitiala() {
+    const QString text1 = QStringLiteral("Text1");
+    for (QLineEdit* e : {txtClient, txtIncadrari, txtDepLocClient, txtVerificator}) {
+        e->setText(text1);
+        e->setReadOnly(true);
+    }
+    txtDataPredare->setText(text1);
+    txtDataPredare->setReadOnly(false);
+    for (QLineEdit* e : {txtAutoriz, txtNrBVM, txtLoc, txtReprezNume, txtSef}) {
+        e->setText(kIntroduceti);
+        e->setReadOnly(false);
+        e->setEnabled(true);
+    }
+    txtTotalGen->setText(QStringLiteral("0"));
+    txtTotalGen->setReadOnly(true);
+    txtTotal = QStringLiteral("0");
+    txtTVA = QStringLiteral("0");
+    txtCostCifre = QStringLiteral("0");
+    {
+        const QSignalBlocker b(txtEtalon);
+        txtEtalon->setText(kIntroduceti);
+    }
+    cboVerificatori->clear();
+    cboRezultate->clear();
+    TabelBVM->setToolTip(QString());
+    TabelBVM->setRows(2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 7; ++c) TabelBVM->setTextMatrix(r, c, QString());
+    for (QAction* a : butoane_) a->setEnabled(true);
+}
+
+void frmBVM::Form_Load() {
+    loaded_ = true;
+    stareInitiala();
+    Module2::AscundeBare();
+    dtp1->setDate(Clock::today());
+}
+
+void frmBVM::Form_Unload() {
+    if (!loaded_) return;
+    loaded_ = false;
+    if (subWindow_) subWindow_->hide();
+    hide();
+    Module2::AfiseazaBare();
+}
+
+void frmBVM::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmBVM::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void frmBVM::Show() {
+    if (!loaded_) Form_Load();
+    if (g_area) {
+        if (!subWindow_) {
+            subWindow_ = g_area->addSubWindow(this, Qt::FramelessWindowHint);
+            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
+        }
+        subWindow_->showMaximized();
+        show();
+    } else {
+        if (!isVisible() && !parentWidget()) resize(1000, 700);
+        show();
+    }
+}
+
+void frmBVM::Iesire() { Form_Unload(); }
+
+void frmBVM::Toolbar1_ButtonClick(const QString& key) {
+    if (key == QLatin1String("Salvare")) SalvareBVM();
+    else if (key == QLatin1String("Stergere inregistrare")) StergereLinieBVM();
+    else if (key == QLatin1String("Tiparire")) TiparireBVM();
+    else if (key == QLatin1String("Inchidere fereastra")) Iesire();
+}
+
+void frmBVM::refuz(const QString& mesaj) {
+    Form_Unload();
+    MsgBox(mesaj, vb::vbCritical, kEroareOperare);
+}
+
+void frmBVM::eroareBD(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStringLiteral("Eroare program...")); }
+
+// ---- Shared steps ------------------------------------------------------------------
+
+void frmBVM::StergereUneltaInterogare(const QString& name) {
+    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BVM"))) {
+        cb::ToolList& tools = band->tools();
+        for (int i = 0; i < tools.count(); ++i) {
+            cb::Tool* t = tools.item(i);
+            if (t && t->name() == name) {
+                tools.remove(i);
+                break;
+            }
+        }
+    }
+    activeBar().recalcLayout();
+}
+
+void frmBVM::golireUnelteInterogare() {
+    if (cb::Tool* t = activeBar().tool(QStringLiteral("405"))) t->setVisible(false);
+    StergereUneltaInterogare(QStringLiteral("Interogare1"));
+}
+
+void frmBVM::pregatireTabel() {
+    for (int c = 0; c < 7; ++c) TabelBVM->setTextMatrix(0, c, QString::fromLatin1(kAntete[c]));
+    TabelBVM->setRowHeight(0, 650);
+    TabelBVM->setColWidth(0, 0);
+    for (int c = 1; c < 7; ++c) TabelBVM->setColWidth(c, latimeText(QString::fromLatin1(kMasura[c])));
+    for (int c = 0; c < 7; ++c) TabelBVM->setColAlignment(c, flex::AlignCenterCenter);
+}
+
+// The verifiers (the stored one chosen when it is there, else the first)
+// and the results.
+void frmBVM::umplereListe(const QString& verificatorStocat, bool cuVerificatorStocat) {
+    cboVerificatori->clear();
+    cboRezultate->clear();
+    auto db = baza();
+    auto v = db->openRecordset(QStringLiteral("TVerificatori"));
+    for (v->moveFirst(); !v->eof(); v->moveNext()) cboVerificatori->addItem(v->field(QStringLiteral("denumire")).text());
+    auto r = db->openRecordset(QStringLiteral("TRezultate"));
+    for (r->moveFirst(); !r->eof(); r->moveNext()) cboRezultate->addItem(r->field(QStringLiteral("denumire")).text());
+    int i = 0;
+    if (cuVerificatorStocat) {
+        i = cboVerificatori->findText(verificatorStocat, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (i < 0) i = 0;
+    }
+    cboVerificatori->setCurrentIndex(cboVerificatori->count() > 0 ? i : -1);
+}
+
+void frmBVM::AsezareEditoare(int r) {
+    if (r < 1 || r >= TabelBVM->Rows()) return;
+    const int p = FlexGrid::twipsPerPixel();
+    const QPoint origine = TabelBVM->geometry().topLeft();
+    TabelBVM->setRow(r);
+    TabelBVM->setCol(4);
+    const int h = cboRezultate->sizeHint().height();
+    cboRezultate->setGeometry(origine.x() + TabelBVM->CellLeft() / p,
+                              origine.y() + TabelBVM->CellTop() / p + (TabelBVM->CellHeight() / p - h) / 2,
+                              TabelBVM->CellWidth() / p, h);
+    cboRezultate->setCurrentIndex(cboRezultate->findText(TabelBVM->TextMatrix(r, 4), Qt::MatchExactly));
+    TabelBVM->setCol(3);
+    txtEtalon->setGeometry(origine.x() + TabelBVM->CellLeft() / p, origine.y() + TabelBVM->CellTop() / p,
+                           TabelBVM->CellWidth() / p, TabelBVM->CellHeight() / p);
+    txtEtalon->setText(TabelBVM->TextMatrix(r, 3));
+    cboRezultate->show();
+    txtEtalon->show();
+    cboRezultate->raise();
+    txtEtalon->raise();
+}
+
+void frmBVM::scriereLinie(int k, const bvm::Rand& r) {
+    TabelBVM->setTextMatrix(k, 0, r.buc.isNull() ? QString() : r.buc.toString());
+    TabelBVM->setTextMatrix(k, 1, bvm::Descriere(r.denumire, r.codIntern, r.interval, r.clasa, r.producator));
+    TabelBVM->setTextMatrix(k, 2, r.nml);
+    TabelBVM->setTextMatrix(k, 3, r.etalon);
+    TabelBVM->setTextMatrix(k, 4, r.rezultat);
+    TabelBVM->setTextMatrix(k, 5, r.valabilitate);
+    TabelBVM->setTextMatrix(k, 6, r.cost.isNull() ? QString() : r.cost.toString());
+}
+
+void frmBVM::scriereLinieAparat(int k, const bvm::Aparat& a) {
+    TabelBVM->setTextMatrix(k, 0, QStringLiteral("1"));
+    TabelBVM->setTextMatrix(k, 1, bvm::Descriere(a.denumire, a.codIntern, a.domeniu, a.clasa, a.producator));
+    TabelBVM->setTextMatrix(k, 2, a.norma);
+    TabelBVM->setTextMatrix(k, 3, a.etalon);
+    TabelBVM->setTextMatrix(k, 4, a.rezultat);
+    TabelBVM->setTextMatrix(k, 5, a.interval);
+    TabelBVM->setTextMatrix(k, 6, bvm::CostLinie(TabelBVM->TextMatrix(k, 0), a.pret));
+}
+
+void frmBVM::reumplereExistent() {
+    cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
+    t->clearList();
+    QStringList numere;
+    try {
+        auto db = baza();
+        numere = bvm::NumereBuletine(*db);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+    }
+    for (const QString& n : numere) t->addItem(n);
+    t->setEnabled(!numere.isEmpty());
+}
+
+// ---- New bulletin ----------------------------------------------------------------
+
+void frmBVM::GenerareBVM() {
+    BuletinNou = -1;
+    if (!loaded_) Form_Load();
+    TabelBVM->setToolTip(ModNou);
+    dtp1->setDate(Clock::today());
+    dtp2->setDate(Clock::today());
+    const bvm::Aparat a = bvm::AparatCurent();
+    QVariant autorizatie;
+    try {
+        auto db = baza();
+        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TIncadrari WHERE Denumire = ?"), {a.incadrare});
+        // A laboratory without a row has no authorisation either.
+        if (!rs->eof() && rs->fieldCount() > 2) autorizatie = rs->field(2).value();
+    } catch (const dao::Error& e) {
+        Form_Unload();
+        eroareBD(e.message());
+        return;
+    }
+    if (autorizatie.isNull()) {
+        refuz(QStringLiteral("Completati in registrul Incadrari cimpul Autorizatie pentru denumirea ") + a.incadrare +
+              QStringLiteral("!"));
+        return;
+    }
+    txtAutoriz->setText(autorizatie.toString());
+    txtClient->setText(NumeUnitate);
+    golireUnelteInterogare();
+    try {
+        umplereListe(QString(), false);
+    } catch (const dao::Error& e) {
+        Form_Unload();
+        eroareBD(e.message());
+        return;
+    }
+    pregatireTabel();
+    DenumireLinii = {a.denumire};
+    CodInternLinii = {a.codIntern};
+    PozListaLinii = {a.pozLista};
+    TipLinii = {0};
+    CheiLinii = {0};
+    AparatNou = a;
+    txtIncadrari->setText(a.incadrare);
+    txtDepLocClient->setText(a.departament + QStringLiteral("; ") + a.utilizator);
+    txtVerificator->setText(a.verificator);
+    TabelBVM->setRows(2);
+    scriereLinieAparat(1, a);
+    qint64 total = 0;
+    for (int k = 1; k < TabelBVM->Rows(); ++k) total += bvm::Intreg(TabelBVM->TextMatrix(k, 6)).value_or(0);
+    txtTotal = QString::number(total);
+    txtTVA = QStringLiteral("0");
+    txtTotalGen->setText(Basic::generalNumber(static_cast<double>(total)));
+    txtCostCifre = txtTotalGen->text();
+    TabelBVM->setRowHeight(1, 900);
+    AsezareEditoare(1);
+    buton(2)->setEnabled(false);
+    for (QLineEdit* e : {txtDataPredare, txtSef, txtReprezNume, txtIncadrari, txtDepLocClient, txtVerificator})
+        e->setReadOnly(false);
+    Show();
+}
+
+// ---- Appending -----------------------------------------------------------------------
+
+void frmBVM::BVMExistent(const QString& NrBVM) {
+    golireUnelteInterogare();
+    if (!loaded_) Form_Load();
+    txtClient->setText(NumeUnitate);
+    txtNrBVM->setText(NrBVM);
+    cboRezultate->show();
+    cboVerificatori->show();
+    txtEtalon->show();
+    txtVerificator->hide();
+    buton(2)->setEnabled(false);
+    const bvm::Aparat a = bvm::AparatCurent();
+    std::vector<bvm::Rand> linii;
+    try {
+        auto db = baza();
+        linii = bvm::CitireBuletin(*db, NrBVM);
+    } catch (const dao::Error& e) {
+        Form_Unload();
+        eroareBD(e.message());
+        return;
+    }
+    const QString refuzat = bvm::RefuzAdaugare(linii, a.codIntern, a.incadrare);
+    if (!refuzat.isEmpty()) {
+        refuz(refuzat);
+        return;
+    }
+    const int n = static_cast<int>(linii.size()) + 1;
+    TabelBVM->setRows(n + 1);
+    DenumireLinii.clear();
+    CodInternLinii.clear();
+    PozListaLinii.clear();
+    CheiLinii.clear();
+    for (int k = 1; k < n; ++k) {
+        const bvm::Rand& r = linii[static_cast<size_t>(k - 1)];
+        txtIncadrari->setText(r.laborator);
+        DenumireLinii << r.denumire;
+        CodInternLinii << r.codIntern;
+        PozListaLinii << r.pozLista;
+        CheiLinii << r.nrCrt;
+        txtAutoriz->setText(r.autorizatie);
+        dtp1->setDate(r.data.isValid() ? r.data : Clock::today());
+        if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
+        txtDepLocClient->setText(r.departament + QStringLiteral("; ") + r.utilizator);
+        scriereLinie(k, r);
+        txtSef->setText(r.sef);
+        txtVerificator->setText(r.verificator);
+        txtReprezNume->setText(r.reprezentant);
+        txtDataPredare->setText(Basic::shortDate(r.dataPredare));
+        if (!r.locVerif.isNull()) txtLoc->setText(r.locVerif.toString());
+    }
+    try {
+        umplereListe(txtVerificator->text(), true);
+    } catch (const dao::Error& e) {
+        Form_Unload();
+        eroareBD(e.message());
+        return;
+    }
+    pregatireTabel();
+    DenumireLinii << a.denumire;
+    CodInternLinii << a.codIntern;
+    PozListaLinii << a.pozLista;
+    CheiLinii << 0;
+    TipLinii = QList<qint64>(n, 0);
+    AparatNou = a;
+    for (QLineEdit* e : {txtIncadrari, txtDepLocClient, txtVerificator}) e->setReadOnly(true);
+    scriereLinieAparat(n, a);
+    float total = 0;
+    for (int k = 1; k <= n; ++k) {
+        TabelBVM->setRowHeight(k, 900);
+        total += static_cast<float>(bvm::Numar(TabelBVM->TextMatrix(k, 6)));
+    }
+    txtTotal = fix(static_cast<double>(total), 3);
+    txtTVA = fix(0, 3);
+    txtTotalGen->setText(fix(bvm::Numar(txtTotal), 2));
+    txtCostCifre = txtTotalGen->text();
+    AsezareEditoare(n);
+    TabelBVM->setToolTip(ModNou);
+    txtNrBVM->setReadOnly(true);
+    BuletinNou = 0;
+    Show();
+}
+
+// ---- Queries -----------------------------------------------------------------------------
+
+void frmBVM::InterogareBVM(const QString& DenCamp) {
+    golireUnelteInterogare();
+    cb::Tool* t = activeBar().tools().add(404, QStringLiteral("Interogare1"));
+    t->setKind(cb::ToolKind::Combo);
+    t->setEditable(true);
+    t->setCaption(DenCamp);
+    t->setToolTipText(QStringLiteral("Interogare BVM dupa ") + DenCamp);
+    t->setDescription(QStringLiteral("Interogare BVM dupa ") + DenCamp);
+    t->setText(QString());
+    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BVM"))) band->tools().insert(band->tools().count() - 1, t);
+    t->clearList();
+    if (DenCamp == QLatin1String("Numar")) {
+        try {
+            auto db = baza();
+            auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar AS Camp FROM TBVM"));
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+                if (!rs->field(0).isNull()) t->addItem(rs->field(0).text());
+        } catch (const dao::Error& e) {
+            eroareBD(e.message());
+        }
+    }
+    activeBar().recalcLayout();
+}
+
+void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
+    CampInterogare = DenCamp;
+    ValoareInterogare = ValCamp;
+    std::vector<bvm::Rand> randuri;
+    try {
+        auto db = baza();
+        randuri = bvm::Cautare(*db, bvm::ConditieInterogare(DenCamp, ValCamp, NrSQL));
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    if (randuri.empty()) {
+        MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
+        Form_Unload();
+        return;
+    }
+    if (!loaded_) Form_Load();
+    for (int r = 0; r < TabelBVM->Rows(); ++r)
+        for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(r, c, QString());
+    TabelBVM->setRows(2);
+    cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
+    const QString primul = randuri.front().numar;
+    if (NrSQL.isEmpty() && lista) {
+        lista->clearList();
+        lista->addItem(primul);
+    }
+    QString anterior = primul;
+    bool schimbat = false;
+    int k = 0;
+    DenumireLinii.clear();
+    CodInternLinii.clear();
+    PozListaLinii.clear();
+    CheiLinii.clear();
+    for (const bvm::Rand& r : randuri) {
+        if (r.numar != anterior) {
+            anterior = r.numar;
+            if (NrSQL.isEmpty() && lista) {
+                if (!lista->list().contains(r.numar)) lista->addItem(r.numar);
+                lista->setVisible(true);
+            }
+            schimbat = true;
+        } else if (!schimbat) {
+            ++k;
+            if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
+            txtNrBVM->setText(r.numar);
+            txtNrBVM->setEnabled(false);
+            txtIncadrari->setText(r.laborator);
+            txtAutoriz->setText(r.autorizatie);
+            txtDepLocClient->setText(r.departament + QStringLiteral("; ") + r.utilizator);
+            DenumireLinii << r.denumire;
+            CodInternLinii << r.codIntern;
+            PozListaLinii << r.pozLista;
+            CheiLinii << r.nrCrt;
+            scriereLinie(k, r);
+            txtSef->setText(r.sef);
+            txtVerificator->setText(r.verificator);
+            txtReprezNume->setText(r.reprezentant);
+            if (!r.locVerif.isNull()) txtLoc->setText(r.locVerif.toString());
+            txtDataPredare->setText(
+                SeparatorData.isEmpty()
+                    ? Basic::shortDate(r.dataPredare)
+                    : Basic::shortDate(r.dataPredare).replace(SeparatorData, QStringLiteral("-")));
+            if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
+            if (r.data.isValid()) dtp1->setDate(r.data);
+        }
+    }
+    TipLinii = QList<qint64>(k, 0);
+    AparatNou.reset();
+    txtClient->setText(NumeUnitate);
+    cboVerificatori->show();
+    txtVerificator->hide();
+    buton(2)->setEnabled(true);
+    pregatireTabel();
+    qint64 total = 0;
+    for (int i = 1; i <= k; ++i) {
+        TabelBVM->setRowHeight(i, 900);
+        total += bvm::Intreg(TabelBVM->TextMatrix(i, 6)).value_or(0);
+    }
+    txtTotal = QString::number(total);
+    txtTVA = QStringLiteral("0");
+    txtTotalGen->setText(QString::number(total));
+    txtCostCifre = txtTotalGen->text();
+    try {
+        umplereListe(txtVerificator->text(), true);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+    }
+    AsezareEditoare(k);
+    TabelBVM->setToolTip(ModStocat);
+    BuletinNou = 0;
+    Show();
+}
+
+// ---- Line editing ------------------------------------------------------------------------
+
+void frmBVM::TabelBVM_DblClick() {
+    int r = TabelBVM->Row();
+    if (Mod() == ModNou) r = TabelBVM->Rows() - 1;
+    if (r < 1) return;
+    TabelBVM->setRow(r);
+    AsezareEditoare(r);
+}
+
+void frmBVM::TabelBVM_Scroll() {
+    cboRezultate->hide();
+    txtEtalon->hide();
+}
+
+void frmBVM::cboRezultate_Click() {
+    const int r = TabelBVM->Row();
+    if (r >= 1 && r < TabelBVM->Rows()) TabelBVM->setTextMatrix(r, 4, cboRezultate->currentText());
+}
+
+void frmBVM::txtEtalon_Change() {
+    const int r = TabelBVM->Row();
+    if (r >= 1 && r < TabelBVM->Rows()) TabelBVM->setTextMatrix(r, 3, txtEtalon->text());
+}
+
+// ---- Saving ---------------------------------------------------------------------------------
+
+void frmBVM::SalvareBVM() {
+    const std::pair<QLineEdit*, const char*> obligatorii[] = {
+        {txtEtalon, "Completati denumirea aparatului etalon!"},
+        {txtSef, "Completati numele Sefului de Laborator!"},
+        {txtReprezNume, "Completati numele reprezentantului clientului!"},
+        {txtAutoriz, "Completati numarul Autorizatiei de functionare (nu se admite cimp gol)!"}};
+    for (const auto& [caseta, mesaj] : obligatorii) {
+        if (caseta->text().isEmpty()) {
+            MsgBox(QString::fromLatin1(mesaj), vb::vbCritical, kEroareOperare);
+            return;
+        }
+    }
+    const QString numar = txtNrBVM->text();
+    std::unique_ptr<dao::Database> db;
+    try {
+        db = baza();
+        if (BuletinNou != 0 && bvm::NumarExistent(*db, numar)) {
+            MsgBox(QStringLiteral("Exista deja un buletin cu acest numar!"), vb::vbCritical, kEroareOperare);
+            return;
+        }
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    if (MsgBox(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbQuestion | vb::vbYesNo,
+               QStringLiteral("Salvare BVM")) != vb::vbYes)
+        return;
+
+    bvm::RezultatSalvare rez;
+    {
+        CursorAsteptare asteptare;
+        txtVerificator->setText(cboVerificatori->currentText());
+        const int n = TabelBVM->Rows() - 1;
+        bvm::Salvare s;
+        s.numar = numar;
+        s.autorizatie = txtAutoriz->text();
+        s.sef = txtSef->text();
+        s.verificator = cboVerificatori->currentText();
+        s.reprezentant = txtReprezNume->text();
+        s.loc = txtLoc->text();
+        s.data = dtp1->date();
+        s.dataPredare = dtp2->date();
+        const int linii = std::min<int>(n, static_cast<int>(CheiLinii.size()));
+        for (int k = 1; k <= linii; ++k) {
+            bvm::LinieSalvata l;
+            l.nrCrt = CheiLinii[k - 1];
+            l.denumire = DenumireLinii.value(k - 1);
+            l.pozLista = PozListaLinii.value(k - 1);
+            l.codIntern = CodInternLinii.value(k - 1);
+            l.etalon = TabelBVM->TextMatrix(k, 3);
+            l.rezultat = TabelBVM->TextMatrix(k, 4);
+            s.linii.push_back(l);
+        }
+        // The line being added is inserted once; after that it is a stored line.
+        if (Mod() == ModNou && linii == n && n >= 1 && CheiLinii[n - 1] == 0 && AparatNou) {
+            const bvm::Aparat& a = *AparatNou;
+            bvm::Rand r;
+            r.numar = numar;
+            r.laborator = txtIncadrari->text();
+            r.autorizatie = s.autorizatie;
+            r.data = s.data;
+            r.departament = a.departament;
+            r.utilizator = a.utilizator;
+            r.client = a.client;
+            const auto buc = bvm::Intreg(TabelBVM->TextMatrix(n, 0));
+            r.buc = buc ? QVariant(*buc) : QVariant();
+            r.denumire = a.denumire;
+            r.codIntern = a.codIntern;
+            r.interval = a.domeniu;
+            r.clasa = a.clasa;
+            r.producator = a.producator;
+            r.nml = TabelBVM->TextMatrix(n, 2);
+            r.etalon = TabelBVM->TextMatrix(n, 3);
+            r.rezultat = TabelBVM->TextMatrix(n, 4);
+            r.valabilitate = TabelBVM->TextMatrix(n, 5);
+            const auto cost = bvm::Intreg(TabelBVM->TextMatrix(n, 6));
+            r.cost = cost ? QVariant(*cost) : QVariant();
+            r.sef = s.sef;
+            r.locVerif = s.loc;
+            r.verificator = txtVerificator->text();
+            r.reprezentant = s.reprezentant;
+            r.dataPredare = s.dataPredare;
+            r.pozLista = a.pozLista;
+            s.nou = r;
+        }
+        try {
+            rez = bvm::Salveaza(*db, s);
+        } catch (const dao::Error& e) {
+            eroareBD(e.message());
+            return;
+        }
+        if (rez.cheieNoua != 0) CheiLinii[n - 1] = rez.cheieNoua;
+        db.reset();
+    }
+    activeBar().tools().add(403, QStringLiteral("Existent"))->setEnabled(true);
+    MsgBox(QStringLiteral("Buletinul de Verificare Metrologica a fost salvat!") + vb::vbCrLf +
+               QStringLiteral("Au fost actualizate datele din tabelul cu aparate."),
+           vb::vbInformation, QStringLiteral("Salvare BVM"));
+    reumplereExistent();
+    CursorAsteptare asteptare;
+    const QString aparate = frmTabele::current() && frmTabele::current()->mTabele(0)
+                                ? frmTabele::current()->mTabele(0)->text()
+                                : QStringLiteral("&Aparate");
+    RegisterLink& reg = registerLink();
+    if (reg.selectBD) reg.selectBD(aparate, reg.currentRow());
+}
+
+// ---- Deleting a line ------------------------------------------------------------------------
+
+void frmBVM::StergereLinieBVM() {
+    const int r = TabelBVM->Row();
+    bool sters = false;
+    if (r >= 1 && r <= CheiLinii.size() && CheiLinii[r - 1] != 0) {
+        try {
+            auto db = baza();
+            // The line's own stored row, under the window's number.
+            const QVariant gasit = db->scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Nr_crt = ? AND Numar = ?"),
+                                              {CheiLinii[r - 1], txtNrBVM->text()});
+            if (!gasit.isNull()) {
+                if (MsgBox(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand codul intern '") +
+                               CodInternLinii.value(r - 1) + QStringLiteral("'?"),
+                           vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
+                    db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {gasit});
+                    sters = true;
+                    MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation,
+                           QStringLiteral("Stergere inregistrare"));
+                }
+            }
+        } catch (const dao::Error& e) {
+            eroareBD(e.message());
+        }
+    }
+    reumplereExistent();
+    if (!sters) return;
+    for (int i = 0; i < TabelBVM->Rows(); ++i)
+        for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(i, c, QString());
+    TabelBVM->setRows(2);
+    cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
+    InterogareBVMDupa(CampInterogare, ValoareInterogare, lista ? lista->text() : QString());
+}
+
+// ---- Printing ------------------------------------------------------------------------------
+
+void frmBVM::TiparireBVM() {
+    bvm::DatePagina d;
+    d.client = txtClient->text();
+    d.incadrari = txtIncadrari->text();
+    d.autorizatie = txtAutoriz->text();
+    d.numar = txtNrBVM->text();
+    d.data = Basic::shortDate(dtp1->date());
+    d.depLocClient = txtDepLocClient->text();
+    d.etichete = {QStringLiteral("(unitatea economica"), QStringLiteral("adresa"), QStringLiteral("telefon)")};
+    d.totalGen = txtTotalGen->text();
+    d.loc = txtLoc->text();
+    d.sef = txtSef->text();
+    d.reprezentant = txtReprezNume->text();
+    d.verificator = txtVerificator->text();
+    d.dataPredare = Basic::shortDate(dtp2->date());
+    for (int r = 0; r < TabelBVM->Rows(); ++r) {
+        QStringList rand;
+        for (int c = 0; c < TabelBVM->Cols(); ++c) rand << TabelBVM->TextMatrix(r, c);
+        d.tabel << rand;
+    }
+    bvm::TiparireBVM(d);
+}
