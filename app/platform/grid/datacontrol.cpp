@@ -176,6 +176,9 @@ void DataControl::Refresh() {
         sqlite3_stmt* s;
         ~Finalizer() { sqlite3_finalize(s); }
     } finalizer{stmt};
+    // A data control only shows rows: a statement that would change the
+    // database (SELECT ... INTO makes a table) is not run, the grid stays.
+    if (!sqlite3_stmt_readonly(stmt)) throw dao::Error(QStringLiteral("Invalid operation."));
 
     const int cols = sqlite3_column_count(stmt);
     std::vector<bool> dateColumn(static_cast<size_t>(cols));

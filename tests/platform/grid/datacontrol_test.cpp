@@ -77,6 +77,12 @@ TEST_F(DataControlTest, FailuresThrowAndLeaveTheGridAsItWas) {
     EXPECT_EQ(grid.Rows(), 4);
     EXPECT_EQ(grid.TextMatrix(0, 0), "Denumire");
 
+    // A record source that would change the database is not run.
+    data.setRecordSource("SELECT * INTO TCopie FROM [TMotiv verificare]");
+    EXPECT_THROW(data.Refresh(), dao::Error);
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_FALSE(dao::Database::open(path)->tableExists("TCopie"));
+
     data.setDatabaseName(dir.filePath("lipsa.mdb"));
     try {
         data.Refresh();
