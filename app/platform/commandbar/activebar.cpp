@@ -137,6 +137,7 @@ void ToolList::remove(int index) {
 
 void ToolList::changed() {
     if (band_) bar_->bandChanged(band_);
+    if (menu_) menu_->fillMenu();
 }
 
 // ---- Tool ---------------------------------------------------------------------
@@ -248,7 +249,10 @@ void Tool::click() {
         bar_->customize(bar_->window());
         return;
     }
-    emit bar_->toolClick(this);
+    const QPointer<ActiveBar> bar = bar_;
+    bar->beginEvent();
+    emit bar->toolClick(this);
+    if (bar) bar->endEvent();
 }
 
 void Tool::choose(int index) {
@@ -269,7 +273,10 @@ void Tool::commitFromWidget(const QString& text, int index) {
     text_ = text;
     listIndex_ = index;
     sync();
-    emit bar_->comboChange(this);
+    const QPointer<ActiveBar> bar = bar_;
+    bar->beginEvent();
+    emit bar->comboChange(this);
+    if (bar) bar->endEvent();
 }
 
 QAction* Tool::action() {
@@ -300,21 +307,15 @@ void Tool::sync() {
             auto* menu = new QMenu();
             menu->setTitle(caption_);
             a->setMenu(menu);
-            QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu]() {
-                menu->clear();
-                for (Tool* sub : subTools_->all()) {
-                    if (sub->kind() == ToolKind::Separator) {
-                        menu->addSeparator();
-                        continue;
-                    }
-                    if (sub->kind() == ToolKind::Button || sub->kind() == ToolKind::CheckButton ||
-                        sub->kind() == ToolKind::Menu)
-                        menu->addAction(sub->action());
-                }
+            QObject::connect(menu, &QMenu::aboutToShow, this, [this]() {
+                menuOpen_ = true;
+                fillMenu();
             });
             // Menus report the item under the pointer; tool bar buttons report
             // through their widgets.
             QObject::connect(menu, &QMenu::hovered, this, [this](QAction* hoveredAction) {
+                // A closed menu also relays the pointer over its items' tool bar buttons.
+                if (!menuOpen_) return;
                 Tool* now = nullptr;
                 for (Tool* sub : subTools_->all())
                     if (sub->action_ == hoveredAction) now = sub;
@@ -324,15 +325,31 @@ void Tool::sync() {
                 if (now) now->pointerEnter();
             });
             QObject::connect(menu, &QMenu::aboutToHide, this, [this]() {
+                menuOpen_ = false;
                 if (menuHovered_) menuHovered_->pointerLeave();
                 menuHovered_ = nullptr;
             });
         }
         if (a->menu()) a->menu()->setTitle(caption_);
+        if (kind_ == ToolKind::Menu && a->menu() && a->menu()->isEmpty()) fillMenu();
     }
     views_.erase(std::remove_if(views_.begin(), views_.end(), [](const View& v) { return v.widget.isNull(); }),
                  views_.end());
     for (View& v : views_) syncView(v);
+}
+
+void Tool::fillMenu() {
+    QMenu* menu = action_ ? action_->menu() : nullptr;
+    if (!menu) return;
+    menu->clear();
+    for (Tool* sub : subTools_->all()) {
+        if (sub->kind() == ToolKind::Separator) {
+            menu->addSeparator();
+            continue;
+        }
+        if (sub->kind() == ToolKind::Button || sub->kind() == ToolKind::CheckButton || sub->kind() == ToolKind::Menu)
+            menu->addAction(sub->action());
+    }
 }
 
 void Tool::syncView(View& view) {
@@ -595,10 +612,21 @@ void ActiveBar::scheduleLayout() {
     QTimer::singleShot(0, this, [this]() { layoutNow(); });
 }
 
+void ActiveBar::endEvent() {
+    if (--inEvent_ > 0 || !layoutAfterEvent_) return;
+    // Still inside the widget's own signal: rebuild from the event loop.
+    layoutAfterEvent_ = false;
+    scheduleLayout();
+}
+
 void ActiveBar::recalcLayout() { scheduleLayout(); }
 
 void ActiveBar::layoutNow() {
     layoutScheduled_ = false;
+    if (inEvent_ > 0) {
+        layoutAfterEvent_ = true;
+        return;
+    }
     for (Band* b : allBands()) {
         if (b->dirty_) b->rebuild();
     }

@@ -177,6 +177,9 @@ private:
     };
     void sync();
     void syncView(View& view);
+    // Menus: their items placed in the drop-down at once, so that an item's
+    // shortcut works before the menu has ever been opened.
+    void fillMenu();
     void commitFromWidget(const QString& text, int index);
     bool live() const { return enabled_ && visible_; }
 
@@ -198,6 +201,7 @@ private:
     QPointer<QAction> action_;
     std::vector<View> views_;
     QPointer<Tool> menuHovered_;  // menus: the item under the pointer
+    bool menuOpen_ = false;       // menus: the drop-down is open
 };
 
 class Band : public QObject {
@@ -273,7 +277,10 @@ public:
 
     // Lays the bar out again: the bands whose tools changed are rebuilt once
     // control returns to the event loop (a list may be refilled from inside
-    // its own event); layoutNow() rebuilds them at once.
+    // its own event); layoutNow() rebuilds them at once. While one of the
+    // bar's events is being handled, neither rebuilds: a message box shown
+    // by the handler runs the event loop, and the widget that fired the
+    // event must outlive it. The bands are rebuilt once the handler is done.
     void recalcLayout();
     void layoutNow();
     int autoSize() const { return autoSize_; }
@@ -317,12 +324,17 @@ private:
     void watch(QObject* widget, Tool* tool);
     void scheduleLayout();
     void showContextMenu(QToolBar* bar, const QPoint& pos);
+    // Around every event the bar fires (see recalcLayout).
+    void beginEvent() { ++inEvent_; }
+    void endEvent();
 
     std::unique_ptr<ToolList> tools_;
     std::vector<Band*> bands_;  // top-level bands, layout order
     QPointer<QMainWindow> window_;
     int autoSize_ = 0;
     bool layoutScheduled_ = false;
+    int inEvent_ = 0;                // events of the bar being handled
+    bool layoutAfterEvent_ = false;  // a rebuild waits for them to end
     QHash<QObject*, QPointer<Tool>> watched_;
 };
 

@@ -6,6 +6,9 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
 #include <QMainWindow>
 #include <QToolBar>
 #include <QToolButton>
@@ -231,6 +234,71 @@ TEST_F(ActiveBarTest, HostedControlsShowInTheirToolAndSurviveRebuilds) {
     EXPECT_TRUE(unelte->isAncestorOf(&date));
     bar.reset();  // the control belongs to its owner, not to the bar
     EXPECT_EQ(date.parentWidget(), nullptr);
+}
+
+
+// A message box shown while an event of the bar is handled runs the event
+// loop; the band being laid out again then must not delete the widget whose
+// signal is still being delivered.
+TEST_F(ActiveBarTest, WidgetsOutliveTheEventTheyFire) {
+    QMainWindow window;
+    bar->attach(&window);
+    QToolBar* x = child("X")->toolBar();
+    QPointer<QComboBox> list = x->findChild<QComboBox*>();
+    ASSERT_TRUE(list);
+    QPointer<QWidget> button = x->widgetForAction(bar->tool(QStringLiteral("tA"))->action());
+    ASSERT_TRUE(button);
+    bool aliveDuringChange = false, aliveDuringClick = false;
+    QObject::connect(bar.get(), &ActiveBar::comboChange, [&](Tool*) {
+        child("X")->tools().remove(child("X")->tools().indexOf(QStringLiteral("Interogare2")));
+        bar->recalcLayout();
+        QCoreApplication::processEvents();  // as a modal message box does
+        bar->layoutNow();
+        aliveDuringChange = !list.isNull();
+    });
+    QObject::connect(bar.get(), &ActiveBar::toolClick, [&](Tool*) {
+        child("X")->tools().insert(2, bar->tool(QStringLiteral("11")));
+        QCoreApplication::processEvents();
+        aliveDuringClick = !button.isNull();
+    });
+    emit list->activated(1);
+    EXPECT_TRUE(aliveDuringChange);
+    // Once the handler is done, the band is laid out again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(x->findChildren<QComboBox*>().size(), 1);
+    button = x->widgetForAction(bar->tool(QStringLiteral("tA"))->action());
+    bar->tool(QStringLiteral("tA"))->action()->trigger();
+    EXPECT_TRUE(aliveDuringClick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(x->findChildren<QComboBox*>().size(), 2);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("change 10 'doi' 1"), QStringLiteral("click 1")}));
+}
+
+// A menu item's shortcut works before its menu has ever been opened.
+TEST_F(ActiveBarTest, MenuItemShortcutsWorkBeforeTheMenuIsOpened) {
+    writeFile(QStringLiteral("meniu.tb2"), R"({
+ "format": "tarvex-commandbar", "version": 1,
+ "tools": [
+  {"id": 905, "name": "bAjutor", "kind": "button", "caption": "Ajutor", "shortcut": "F1"},
+  {"id": 906, "name": "bAltul", "kind": "button", "caption": "Altul"},
+  {"id": 50, "name": "mAjutor", "kind": "menu", "caption": "A&jutor", "tools": [905]}
+ ],
+ "bands": [{"name": "Meniu", "kind": "menubar", "tools": [50]}]
+})");
+    bar->loadLayout(file(QStringLiteral("meniu.tb2")));
+    QMainWindow window;
+    bar->attach(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMenu* menu = bar->tool(QStringLiteral("mAjutor"))->action()->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), QList<QAction*>{bar->tool(QStringLiteral("905"))->action()});
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(events, QStringList{QStringLiteral("click 905")});
+    // Items added at run time join the drop-down at once.
+    bar->tool(QStringLiteral("mAjutor"))->subTools().insert(1, bar->tool(QStringLiteral("906")));
+    EXPECT_EQ(menu->actions().size(), 2);
 }
 
 }  // namespace
