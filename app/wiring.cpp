@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "card/frmfisa.h"
 #include "register/frmlista.h"
 #include "register/frmsql.h"
 #include "register/frmtabele.h"
@@ -115,6 +116,13 @@ void wireSelection() {
     f.frmLista = [] { frmLista::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }
 
+// The record card of the current instrument (a child window of the main window).
+void wireCard() {
+    documentServices().ferestre.frmFisa = [] {
+        frmFisa::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr);
+    };
+}
+
 }  // namespace
 
 void wireTarvex() {
@@ -122,6 +130,7 @@ void wireTarvex() {
     // Each part adds its slots below.
     wireCommandBar(hooks);
     wireSelection();
+    wireCard();
     wireServices(hooks);
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }
