@@ -1,0 +1,114 @@
+// The bulletin's work without its window: texts of a line, query conditions,
+// refusals of an appended instrument, and the save as one transaction.
+#include <gtest/gtest.h>
+
+#include "bulletins/bvmdata.h"
+#include "bvmfixture.h"
+
+using namespace bvm;
+
+TEST(BvmTexte, DescriereKeepsEverySeparator) {
+    EXPECT_EQ(Descriere("Manometru", "M-1", "0-10 bar", "1,6", "Metrotest"), "Manometru; M-1; 0-10 bar; \r\n1,6; Metrotest");
+    EXPECT_EQ(Descriere("Manometru", "M-1", "", "", ""), "Manometru; M-1; ; \r\n; ");
+}
+
+TEST(BvmTexte, CostIsQuantityTimesPriceInSinglePrecision) {
+    struct Caz {
+        const char *buc, *pret, *cost;
+    } cazuri[] = {{"1", "12,5", "12,5"}, {"1", "100", "100"}, {"2", "0,1", "0,2"},
+                  {"1", "", "0"},        {"1", "abc", "0"},   {"3", "1234567,891", "3703704"}};
+    for (const Caz& c : cazuri) EXPECT_EQ(CostLinie(c.buc, c.pret), c.cost) << c.pret;
+}
+
+TEST(BvmTexte, WholeNumbersRoundHalfToEven) {
+    EXPECT_EQ(Intreg("12,5"), 12);
+    EXPECT_EQ(Intreg("13,5"), 14);
+    EXPECT_EQ(Intreg("7"), 7);
+    EXPECT_FALSE(Intreg(""));
+    EXPECT_FALSE(Intreg("x"));
+}
+
+TEST(BvmTexte, NextVerificationClampsToTheMonthsEnd) {
+    EXPECT_EQ(UrmatoareaVerificare(QDate(2024, 1, 31), 1), QDate(2024, 2, 29));
+    EXPECT_EQ(UrmatoareaVerificare(QDate(2023, 1, 31), 1), QDate(2023, 2, 28));
+    EXPECT_EQ(UrmatoareaVerificare(QDate(2024, 1, 31), 12), QDate(2025, 1, 31));
+    EXPECT_EQ(UrmatoareaVerificare(QDate(2024, 2, 29), 12), QDate(2025, 2, 28));
+}
+
+TEST(BvmInterogare, ConditionByKindOfField) {
+    struct Caz {
+        const char *camp, *valoare, *nr, *sql;
+        QVariantList params;
+    } cazuri[] = {
+        {"Cost", "12,5", "", "SELECT * FROM TBVM WHERE Cost = ? ORDER BY Numar, Nr_crt", {12.5}},
+        {"Data", "15.03.2006", "", "SELECT * FROM TBVM WHERE Data = ? ORDER BY Numar, Nr_crt", {QDate(2006, 3, 15)}},
+        {"Serie/nr.", "AB12", "", "SELECT * FROM TBVM WHERE Cod_intern = ? ORDER BY Numar, Nr_crt", {"AB12"}},
+        {"Rezultat", "Admis", "7", "SELECT * FROM TBVM WHERE Rezultat = ? AND Numar = ? ORDER BY Numar, Nr_crt",
+         {"Admis", "7"}},
+        {"Laborator", "O'Brien", "", "SELECT * FROM TBVM WHERE Laborator = ? ORDER BY Numar, Nr_crt", {"O'Brien"}},
+        // Nothing can match: no statement at all.
+        {"Cost", "doisprezece", "", "", {}},
+        {"Data", "nu e data", "", "", {}},
+        {"numar", "7", "", "", {}},  // names compare with regard to case
+        {"Nr_crt; DROP TABLE TBVM", "1", "", "", {}},
+    };
+    for (const Caz& c : cazuri) {
+        const Interogare q = ConditieInterogare(c.camp, c.valoare, c.nr);
+        EXPECT_EQ(q.sql, c.sql) << c.camp;
+        EXPECT_EQ(q.params, c.params) << c.camp;
+    }
+}
+
+TEST(BvmAdaugare, RefusalsInTheirOrder) {
+    Rand a;
+    a.codIntern = "M-1";
+    a.laborator = "Lab";
+    const std::vector<Rand> unu{a};
+    EXPECT_EQ(RefuzAdaugare(unu, "M-2", "Lab"), "");
+    EXPECT_EQ(RefuzAdaugare(unu, "m-1", "Lab"), "Aparatul exista deja in Buletinul selectat!");
+    EXPECT_EQ(RefuzAdaugare(unu, "M-2", "LAB"),
+              "Nu se pot genera Buletine pentru incadrari diferite!\r\nBuletinul selectat apartine Laboratorului Lab!");
+    std::vector<Rand> plin(499, a);
+    for (size_t i = 0; i < plin.size(); ++i) plin[i].codIntern = QString::number(i);
+    EXPECT_EQ(RefuzAdaugare(plin, "M-2", "Lab"), "");  // line 500 is taken
+    plin.push_back(a);
+    EXPECT_EQ(RefuzAdaugare(plin, "M-1", "LAB"), "Nu se pot adauga intr-un Buletin mai mult de 500 aparate!");
+}
+
+using BvmSalvare = BulletinTest;
+
+TEST_F(BvmSalvare, AFailureWritesNothing) {
+    auto d = db();
+    d->execute("DROP TABLE [TInterval verificare]");
+    Salvare s;
+    s.numar = "1";
+    s.data = QDate(2024, 3, 1);
+    Rand r;
+    r.numar = "1";
+    r.denumire = "Manometru";
+    r.codIntern = "M-0001";
+    r.pozLista = "2.1.1";
+    s.nou = r;
+    s.linii.push_back({0, "Manometru", "2.1.1", "M-0001", "E", "Admis"});
+    EXPECT_THROW(Salveaza(*d, s), dao::Error);
+    EXPECT_EQ(randuri(), 0);
+    EXPECT_EQ(aparat(1, "Ultima_verificare").toDate(), QDate(2024, 1, 15));
+}
+
+TEST_F(BvmSalvare, UnknownVerifierOrResultLeavesThoseColumns) {
+    auto d = db();
+    Salvare s;
+    s.numar = "3";
+    s.data = QDate(2024, 3, 1);
+    s.verificator = "Nimeni";
+    Rand r;
+    r.numar = "3";
+    s.nou = r;
+    s.linii.push_back({0, "Manometru", "2.1.1", "M-0001", "E", "Necunoscut"});
+    const RezultatSalvare rez = Salveaza(*d, s);
+    EXPECT_GT(rez.cheieNoua, 0);
+    EXPECT_EQ(rez.aparateActualizate, 1);
+    EXPECT_EQ(aparat(1, "Verificator").toInt(), 1);
+    EXPECT_EQ(aparat(1, "Rezultat_verificare").toInt(), 1);
+    EXPECT_EQ(aparat(1, "Certificat_nr").toString(), "3");
+}

@@ -1,0 +1,152 @@
+// The printed bulletin on the recording printer: the page, the table's rules
+// and rows, the footer's columns, pagination and the print state left behind.
+#include <QDateEdit>
+#include <QLineEdit>
+
+#include <cmath>
+
+#include "bulletins/bvmprint.h"
+#include "bvmfixture.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printerdevices.h"
+#include "shell/printing/printdialogs.h"
+#include "shell/printing/printstate.h"
+
+namespace {
+
+class BulletinPrintTest : public BulletinTest {
+protected:
+    void SetUp() override {
+        BulletinTest::SetUp();
+        recorder = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
+        Printers::install({recorder, std::make_shared<PdfPrinterDevice>()}, 0);
+        resetPrintState();
+        PrintDialogs::clearScript();
+        PrintDialogs::setScripted(true);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
+        EXPECT_EQ(PrintDialogs::pending(), 0u);
+        PrintDialogs::clearScript();
+        Printers::reset();
+        resetPrintState();
+        BulletinTest::TearDown();
+    }
+    std::shared_ptr<RecordingPrinter> recorder;
+};
+
+constexpr double h = 3.0;  // Courier New 8: one line
+
+}  // namespace
+
+TEST_F(BulletinPrintTest, OneLineBulletinOnOnePage) {
+    AntetTiparire[4] = QStringLiteral("Linia cinci");
+    alege(1);
+    w->GenerareBVM();
+    w->txtNrBVM->setText("7");
+    w->txtSef->setText("Vasile Sef");
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    w->Toolbar1_ButtonClick("Tiparire");
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedDocument& doc = recorder->last();
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const PrintedPage& p = doc.pages[0];
+    EXPECT_EQ(p.orientation, vb::vbPRORPortrait);
+    EXPECT_TRUE(p.at(1 * h).empty() || p.at(1 * h)[0]->text.isEmpty());
+    const std::pair<QString, QPointF> texte[] = {
+        {"Unitatea emitenta: SC Metrolab SA", {5, 2 * h}},
+        {"Laboratorul de metrologie: Laborator presiune", {5, 3 * h}},
+        {"Autorizatia de functionare nr.: 123/2024", {5, 4 * h}},
+        {"Linia cinci", {5, 5 * h}},
+        {"BULETIN DE VERIFICARE METROLOGICA", {75, 6 * h}},
+        {"Nr. 7", {75, 8 * h}},
+        {"Data: 15.03.2024", {115, 8 * h}},
+        {"Mijloacele de masurare apartinand: Productie; Atelier mecanic", {5, 10 * h}},
+        {"(unitatea economica", {85, 11 * h}},
+        {"telefon)", {215, 11 * h}},
+        {"Manometru; M-0001; 0-10 bar; ", {5, 15 * h}},  // under a caption row of three lines
+        {"1,6; Metrotest SA", {5, 16 * h}},
+        {"Pagina 1/1", {0, 44 * h}},
+    };
+    for (const auto& [t, pos] : texte) {
+        const PrintedText* x = p.find(t);
+        ASSERT_TRUE(x) << t.toStdString();
+        if (pos.x() > 0) {
+            EXPECT_NEAR(x->pos.x(), pos.x(), 0.01) << t.toStdString();
+        }
+        EXPECT_NEAR(x->pos.y(), pos.y(), 0.01) << t.toStdString();
+    }
+    EXPECT_TRUE(p.find("BULETIN DE VERIFICARE METROLOGICA")->font.bold);
+    EXPECT_EQ(p.find("BULETIN DE VERIFICARE METROLOGICA")->font.size, 12);
+    EXPECT_TRUE(p.find("Rezultatul")->font.bold);
+    EXPECT_FALSE(p.find("Admis")->font.bold);
+    EXPECT_FALSE(p.find("1"));  // the quantity column is never printed
+    // Three horizontal rules: the caption row, the line, the bottom.
+    int orizontale = 0;
+    for (const PrintedLine& l : p.lines)
+        if (std::abs(l.from.y() - l.to.y()) < 0.001) {
+            ++orizontale;
+            EXPECT_NEAR(l.from.x(), 4, 0.01);
+        }
+    EXPECT_EQ(orizontale, 3);
+    // The footer: its right column begins at the 52nd character.
+    const auto subsol = p.at(39 * h);
+    ASSERT_EQ(subsol.size(), 1u);
+    EXPECT_EQ(subsol[0]->text, QString("TOTAL GENERAL: 100").leftJustified(51) +
+                                   "Prezentul BULETIN DE VERIFICARE, impreuna cu mijloacele de");
+    EXPECT_EQ(p.at(40 * h)[0]->text, QString(51, ' ') + "masurare verificate, au fost predate reprezentantului");
+    EXPECT_EQ(p.at(42 * h)[0]->text, QString("Sef laborator: Vasile Sef").leftJustified(51) + "Introduceti");
+    EXPECT_EQ(p.at(43 * h)[0]->text, QString("Verificator metrolog: Ionescu Ion").leftJustified(51) + "Data: 15.03.2024");
+
+    EXPECT_EQ(AntetTiparire[0], "");
+    EXPECT_EQ(AntetTiparire[1], "Unitatea emitenta: SC Metrolab SA");
+    EXPECT_EQ(AsezarePagina, 2);
+    EXPECT_EQ(TiparireConfirmata, -1);
+}
+
+TEST_F(BulletinPrintTest, EveryLineOnExactlyOnePageInOrder) {
+    QList<QStringList> tabel{{"Nr.", "Denumire\r\nserie\r\nclasa", "NML", "Etalon", "Rez", "Val", "Cost"}};
+    for (int i = 1; i <= 70; ++i)
+        tabel << QStringList{"1", QStringLiteral("Aparat %1\r\nclasa").arg(i), "", i % 3 ? "E" : "", "Admis", "", "5"};
+    const bvm::Asezare a = bvm::AsezareTabel(tabel);
+    EXPECT_EQ(a.latimi[0], 0);
+    int urmatorul = 1;
+    for (const auto& pagina : a.pagini) {
+        ASSERT_FALSE(pagina.empty());
+        int linii = 3;
+        for (int r : pagina) {
+            EXPECT_EQ(r, urmatorul++);
+            linii += 1 + a.liniiExtra[static_cast<size_t>(r)];
+        }
+        EXPECT_LE(linii, 26);
+        EXPECT_LE(pagina.size(), 30u);
+    }
+    EXPECT_EQ(urmatorul, 71);  // the empty cells end nothing: every line printed
+    EXPECT_EQ(a.pagini.size(), 7u);  // 11 two-line rows under a three-line caption
+}
+
+TEST_F(BulletinPrintTest, RangeCancelAndTheCounter) {
+    linie("5", "M-0001");
+    for (int i = 0; i < 30; ++i) linie("5", QStringLiteral("X-%1").arg(i));
+    w->InterogareBVMDupa("Numar", "5");
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::pages(2, 2);
+    w->TiparireBVM();
+    ASSERT_EQ(recorder->last().pages.size(), 1u);
+    EXPECT_TRUE(recorder->last().pages[0].find("Pagina 2/3"));
+    EXPECT_TRUE(recorder->last().pages[0].find("Nr. 5"));
+
+    // Declined range: nothing printed, header line 0 holds the unit's name.
+    recorder->clear();
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::leavePages();
+    w->TiparireBVM();
+    EXPECT_TRUE(recorder->documents().empty());
+    EXPECT_EQ(AntetTiparire[0], "SC Metrolab SA");
+    EXPECT_EQ(TiparireConfirmata, 0);
+
+    PrintAnswers::cancelPrinter();
+    w->TiparireBVM();
+    EXPECT_TRUE(recorder->documents().empty());
+}

@@ -1,0 +1,418 @@
+// The bulletin window: a new bulletin, appending, line editing, saving,
+// deleting a line and the queries, against the database rows they leave.
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+#include "bvmfixture.h"
+#include "platform/grid/flexgrid.h"
+#include "shell/bars.h"
+#include "shell/globals.h"
+
+namespace {
+const QString kEroare = QStringLiteral("Eroare operare...");
+bool banda(const char* name) { return Bara::Banda(QString::fromLatin1(name))->visible(); }
+cb::Tool* unealta(const char* key) { return activeBar().tool(QString::fromLatin1(key)); }
+}  // namespace
+
+// ---- New bulletin ---------------------------------------------------------------
+
+TEST_F(BulletinTest, NewBulletinTakesItsLineFromTheCurrentInstrument) {
+    alege(1);
+    w->GenerareBVM();
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_FALSE(banda("Tool"));
+    EXPECT_FALSE(banda("Selectie"));
+    EXPECT_EQ(w->txtClient->text(), "SC Metrolab SA");
+    EXPECT_EQ(w->txtAutoriz->text(), "123/2024");
+    EXPECT_EQ(w->txtIncadrari->text(), "Laborator presiune");
+    EXPECT_EQ(w->txtDepLocClient->text(), "Productie; Atelier mecanic");
+    EXPECT_EQ(w->txtVerificator->text(), "Ionescu Ion");
+    EXPECT_EQ(w->cboVerificatori->currentIndex(), 0);
+    EXPECT_EQ(w->txtNrBVM->text(), "Introduceti");
+    EXPECT_EQ(w->TabelBVM->Rows(), 2);
+    const QStringList linie = {"1", "Manometru; M-0001; 0-10 bar; \r\n1,6; Metrotest SA", "NML 3-01-2005",
+                               "Manometru etalon 0-16 bar", "Admis", "12 luni", "100"};
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(w->TabelBVM->TextMatrix(1, c), linie[c]) << c;
+    EXPECT_EQ(w->TabelBVM->ColWidth(0), 0);
+    EXPECT_EQ(w->TabelBVM->TextMatrix(0, 4), "Rezultatul\r\nverificarii");
+    EXPECT_EQ(w->txtTotalGen->text(), "100");
+    EXPECT_EQ(w->Mod(), frmBVM::ModNou);
+    EXPECT_EQ(frmBVM::BuletinNou, -1);
+    EXPECT_FALSE(w->buton(2)->isEnabled());
+    EXPECT_EQ(w->txtEtalon->text(), "Manometru etalon 0-16 bar");
+    EXPECT_EQ(w->cboRezultate->currentText(), "Admis");
+    EXPECT_EQ(w->dtp1->date(), QDate(2024, 3, 15));
+    EXPECT_FALSE(unealta("405")->visible());
+
+    w->Toolbar1_ButtonClick(QStringLiteral("Inchidere fereastra"));
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_TRUE(banda("Tool"));
+    EXPECT_TRUE(banda("Meniu"));
+    EXPECT_FALSE(banda("Data"));
+    EXPECT_EQ(frmBVM::BuletinNou, -1);
+}
+
+TEST_F(BulletinTest, NewBulletinCostAndTotal) {
+    struct Caz {
+        qint64 aparat;
+        const char *cost, *total;
+    } cazuri[] = {{2, "12,5", "12"}, {3, "13,5", "14"}};
+    for (const Caz& c : cazuri) {
+        alege(c.aparat);
+        w->GenerareBVM();
+        EXPECT_EQ(w->TabelBVM->TextMatrix(1, 6), c.cost);
+        EXPECT_EQ(w->txtTotalGen->text(), c.total);
+        w->Iesire();
+    }
+    // Instrument 2 has no maker: the description ends in "; ".
+    alege(2);
+    w->GenerareBVM();
+    EXPECT_TRUE(w->TabelBVM->TextMatrix(1, 1).endsWith("\r\n2,5; "));
+}
+
+TEST_F(BulletinTest, NewBulletinRefusedWithoutAuthorisation) {
+    alege(4);
+    boxes().expect("Completati in registrul Incadrari cimpul Autorizatie pentru denumirea Laborator electric!");
+    w->GenerareBVM();
+    EXPECT_EQ(boxes().shown().back().title, kEroare);
+    EXPECT_EQ(boxes().shown().back().icon(), vb::vbCritical);
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_TRUE(banda("Tool"));
+    EXPECT_TRUE(banda("Selectie"));
+}
+
+// ---- Saving --------------------------------------------------------------------------
+
+TEST_F(BulletinTest, SavingANewBulletinWritesItsRowAndMovesTheDates) {
+    alege(2);
+    w->GenerareBVM();
+    w->cboVerificatori->setCurrentIndex(1);  // Popescu Ana
+    const int selectari = reg->selectBDCalls;
+    salveaza("7", QDate(2024, 1, 31));
+    ASSERT_EQ(randuri(), 1);
+    auto rs = db()->openRecordset("SELECT * FROM TBVM");
+    const std::pair<const char*, QVariant> asteptat[] = {
+        {"Numar", "7"}, {"Laborator", "Laborator presiune"}, {"Autorizatie", "123/2024"},
+        {"Data", QDate(2024, 1, 31)}, {"Departament", "Productie"}, {"Utilizator", "Atelier mecanic"},
+        {"Client", "Client intern"}, {"Buc", 1}, {"denumire", "Manometru"}, {"cod_intern", "M-0002"},
+        {"Interval", "0-6 bar"}, {"Clasa_precizie", "2,5"}, {"Producator", QVariant()}, {"NML", "NML 3-01-2005"},
+        {"Etalon", "Etalon E1"}, {"Rezultat", "Admis"}, {"Valabilitate", "1 luna"}, {"Cost", 12},
+        {"Sef", "Vasile Sef"}, {"loc_verif", "Sediu"}, {"Verificator", "Popescu Ana"},
+        {"Reprezentant", "Maria Client"}, {"data_predare", QDate(2024, 3, 15)}, {"Poz_Lista", "2.1.1"}};
+    for (const auto& [col, v] : asteptat) {
+        if (v.isNull()) {
+            EXPECT_TRUE(rs->field(col).text().isEmpty()) << col;
+        } else {
+            EXPECT_EQ(rs->field(col).value(), v) << col;
+        }
+    }
+    EXPECT_EQ(aparat(2, "Ultima_verificare").toDate(), QDate(2024, 1, 31));
+    EXPECT_EQ(aparat(2, "Urmatoarea_verificare").toDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(aparat(2, "Etalon_folosit").toString(), "Etalon E1");
+    EXPECT_EQ(aparat(2, "Verificator").toInt(), 2);
+    EXPECT_EQ(aparat(2, "Rezultat_verificare").toInt(), 1);
+    EXPECT_EQ(aparat(2, "Certificat_nr").toString(), "7");
+    EXPECT_EQ(unealta("403")->list(), QStringList{"7"});
+    EXPECT_TRUE(unealta("403")->enabled());
+    EXPECT_EQ(reg->selectBDCalls, selectari + 1);
+    EXPECT_EQ(w->txtVerificator->text(), "Popescu Ana");
+
+    // Saved again from the same window: the number now exists.
+    boxes().expect("Exista deja un buletin cu acest numar!");
+    w->SalvareBVM();
+    EXPECT_EQ(randuri(), 1);
+}
+
+TEST_F(BulletinTest, NextVerificationByTheInstrumentsInterval) {
+    struct Caz {
+        qint64 aparat;
+        QDate urmatoarea;
+    } cazuri[] = {{1, QDate(2025, 1, 31)},   // 12 months
+                  {2, QDate(2024, 2, 29)},   // 1 month, clamped
+                  {3, QDate(2025, 1, 31)}};  // no interval row: 12 months
+    int n = 0;
+    for (const Caz& c : cazuri) {
+        alege(c.aparat);
+        w->GenerareBVM();
+        salveaza(QString::number(++n), QDate(2024, 1, 31));
+        EXPECT_EQ(aparat(c.aparat, "Urmatoarea_verificare").toDate(), c.urmatoarea) << c.aparat;
+        w->Iesire();
+    }
+}
+
+TEST_F(BulletinTest, SaveRequiresItsEntriesAndAsks) {
+    alege(1);
+    w->GenerareBVM();
+    struct Caz {
+        QLineEdit* caseta;
+        const char* mesaj;
+    } cazuri[] = {{w->txtEtalon, "Completati denumirea aparatului etalon!"},
+                  {w->txtSef, "Completati numele Sefului de Laborator!"},
+                  {w->txtReprezNume, "Completati numele reprezentantului clientului!"},
+                  {w->txtAutoriz, "Completati numarul Autorizatiei de functionare (nu se admite cimp gol)!"}};
+    for (const Caz& c : cazuri) {
+        const QString inainte = c.caseta->text();
+        c.caseta->clear();
+        boxes().expect(c.mesaj);
+        w->SalvareBVM();
+        EXPECT_EQ(boxes().shown().back().title, kEroare);
+        c.caseta->setText(inainte);
+    }
+    // "Introduceti" counts as filled; No at the question writes nothing.
+    boxes().expect("Sunteti sigur ca doriti salvarea acestui buletin?", vb::vbNo);
+    w->SalvareBVM();
+    EXPECT_EQ(boxes().shown().back().title, "Salvare BVM");
+    EXPECT_EQ(randuri(), 0);
+    EXPECT_EQ(aparat(1, "Ultima_verificare").toDate(), QDate(2024, 1, 15));
+}
+
+// ---- Appending ------------------------------------------------------------------------
+
+TEST_F(BulletinTest, AppendingReopensTheBulletinWithTheInstrumentLast) {
+    linie("5", "M-0001", "Manometru", 10);
+    linie("5", "M-0003", "Manometru", 12);
+    alege(7);  // price 5
+    w->BVMExistent("5");
+    ASSERT_TRUE(w->isLoaded());
+    ASSERT_EQ(w->TabelBVM->Rows(), 4);
+    EXPECT_EQ(w->TabelBVM->TextMatrix(1, 1), "Manometru; M-0001; 0-10 bar; \r\n1,6; Metrotest SA");
+    EXPECT_EQ(w->TabelBVM->TextMatrix(2, 6), "12");
+    EXPECT_EQ(w->TabelBVM->TextMatrix(3, 1), "Manometru; M-0007; 0-6 bar; \r\n2,5; Metrotest SA");
+    EXPECT_EQ(w->txtTotal, "27,000");
+    EXPECT_EQ(w->txtTVA, "0,000");
+    EXPECT_EQ(w->txtTotalGen->text(), "27,00");
+    EXPECT_EQ(w->cboVerificatori->currentText(), "Popescu Ana");
+    EXPECT_EQ(w->txtLoc->text(), "Introduceti");
+    EXPECT_EQ(w->txtNrBVM->text(), "5");
+    EXPECT_TRUE(w->txtNrBVM->isReadOnly());
+    EXPECT_FALSE(w->buton(2)->isEnabled());
+    EXPECT_EQ(w->Mod(), frmBVM::ModNou);
+    EXPECT_EQ(w->dtp1->date(), QDate(2024, 2, 10));
+    EXPECT_EQ(w->txtSef->text(), "Sef Vechi");
+    EXPECT_EQ(w->TabelBVM->Row(), 3);
+}
+
+TEST_F(BulletinTest, SavingAnAppendedBulletinInsertsOnceAndRewritesEveryRow) {
+    // A new bulletin saved first leaves BuletinNou true until a stored one opens.
+    alege(2);
+    w->GenerareBVM();
+    salveaza("N1", QDate(2024, 3, 1));
+    w->Iesire();
+
+    linie("5", "M-0001", "Manometru", 10);
+    linie("5", "M-0003", "Manometru", 12);
+    alege(7);
+    w->BVMExistent("5");
+    EXPECT_EQ(frmBVM::BuletinNou, 0);
+    w->TabelBVM->setRow(1);
+    w->txtEtalon->setText("Etalon nou 1");
+    w->TabelBVM->setRow(3);
+    w->txtEtalon->setText("Etalon nou 3");
+    salveaza("5", QDate(2024, 2, 10));
+    EXPECT_EQ(randuri("Numar = '5'"), 3);
+    EXPECT_EQ(randuri("Numar = '5' AND Sef = 'Vasile Sef' AND loc_verif = 'Sediu' AND Reprezentant = 'Maria Client'"), 3);
+    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = '5' ORDER BY Nr_crt").toString(), "Etalon nou 1");
+    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = '5' ORDER BY Nr_crt DESC").toString(), "Etalon nou 3");
+    for (qint64 a : {1, 3, 7}) {
+        EXPECT_EQ(aparat(a, "Ultima_verificare").toDate(), QDate(2024, 2, 10)) << a;
+        EXPECT_EQ(aparat(a, "Certificat_nr").toString(), "5") << a;
+    }
+    EXPECT_EQ(aparat(1, "Etalon_folosit").toString(), "Etalon nou 1");
+    // A second save of the same window does not insert the line again.
+    salveaza("5", QDate(2024, 2, 10));
+    EXPECT_EQ(randuri("Numar = '5'"), 3);
+}
+
+TEST_F(BulletinTest, AppendingRefusals) {
+    {
+        auto d = db();
+        auto t = d->begin();
+        for (int i = 0; i < 500; ++i)
+            d->execute("INSERT INTO TBVM (Numar, Laborator, cod_intern) VALUES ('plin', 'Laborator presiune', ?)", {i});
+        t.commit();
+    }
+    linie("5", "M-0001");
+    struct Caz {
+        qint64 aparat;
+        const char *numar, *mesaj;
+    } cazuri[] = {
+        {7, "plin", "Nu se pot adauga intr-un Buletin mai mult de 500 aparate!"},
+        {5, "5", "Aparatul exista deja in Buletinul selectat!"},  // m-0001, another type
+        {6, "5", "Nu se pot genera Buletine pentru incadrari diferite!\r\nBuletinul selectat apartine Laboratorului "
+                 "Laborator presiune!"},
+    };
+    for (const Caz& c : cazuri) {
+        alege(c.aparat);
+        boxes().expect(c.mesaj);
+        w->BVMExistent(c.numar);
+        EXPECT_EQ(boxes().shown().back().title, kEroare);
+        EXPECT_FALSE(w->isLoaded()) << c.mesaj;
+        EXPECT_TRUE(banda("Tool"));
+    }
+    EXPECT_EQ(randuri(), 501);
+}
+
+// ---- Line editing -----------------------------------------------------------------------
+
+TEST_F(BulletinTest, EditorsFollowTheMode) {
+    linie("5", "M-0001");
+    linie("5", "M-0003");
+    alege(7);
+    w->BVMExistent("5");
+    w->TabelBVM->setRow(1);
+    w->TabelBVM_DblClick();
+    EXPECT_EQ(w->TabelBVM->Row(), 3);  // a new line: always the last
+    w->TabelBVM_Scroll();
+    EXPECT_TRUE(w->txtEtalon->isHidden());
+    EXPECT_TRUE(w->cboRezultate->isHidden());
+    w->Iesire();
+
+    w->InterogareBVMDupa("Numar", "5");
+    w->TabelBVM->setRow(2);
+    w->TabelBVM_DblClick();
+    EXPECT_EQ(w->TabelBVM->Row(), 2);
+    EXPECT_FALSE(w->txtEtalon->isHidden());
+    EXPECT_EQ(w->txtEtalon->text(), "Etalon vechi");
+    // A click on line 1, then typing, changes line 1.
+    w->TabelBVM->setRow(1);
+    w->txtEtalon->setText(QString(60, 'x'));
+    EXPECT_EQ(w->TabelBVM->TextMatrix(1, 3), QString(49, 'x'));
+    EXPECT_EQ(w->TabelBVM->TextMatrix(2, 3), "Etalon vechi");
+    w->cboRezultate->setCurrentIndex(w->cboRezultate->findText("Respins"));
+    w->cboRezultate_Click();
+    EXPECT_EQ(w->TabelBVM->TextMatrix(1, 4), "Respins");
+    EXPECT_EQ(randuri("Rezultat = 'Respins'"), 0);
+}
+
+// ---- Queries ------------------------------------------------------------------------------
+
+TEST_F(BulletinTest, ValueToolForAField) {
+    linie("5", "M-0001");
+    linie("5", "M-0003");
+    linie("6", "M-0001");
+    cb::Band* band = Bara::BandaDocument("BVM");
+    const int inainte = band->tools().count();
+    w->InterogareBVM("Numar");
+    cb::Tool* t = band->tools().item("Interogare1");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(band->tools().indexOf(t), inainte - 1);
+    EXPECT_EQ(t->id(), 404);
+    EXPECT_EQ(t->caption(), "Numar");
+    EXPECT_EQ(t->list(), (QStringList{"5", "6"}));
+    w->InterogareBVM("Data");
+    EXPECT_EQ(band->tools().count(), inainte + 1);
+    t = band->tools().item("Interogare1");
+    EXPECT_EQ(t->caption(), "Data");
+    EXPECT_EQ(t->toolTipText(), "Interogare BVM dupa Data");
+    EXPECT_EQ(t->description(), "Interogare BVM dupa Data");
+    EXPECT_TRUE(t->list().isEmpty());
+    EXPECT_FALSE(w->isLoaded());
+    // A tool whose name differs in case stays.
+    frmBVM::StergereUneltaInterogare("interogare1");
+    EXPECT_EQ(band->tools().count(), inainte + 1);
+}
+
+TEST_F(BulletinTest, SearchShowsTheFirstBulletinAndListsTheOthers) {
+    const QDate d(2006, 3, 15);
+    linie("10", "M-0001", "Manometru", 10, "Admis", d);
+    linie("9", "M-0002", "Manometru", 10, "Admis", d);
+    linie("10", "M-0003", "Manometru", 10, "Respins", d);
+    linie("100", "M-0007", "Manometru", 10, "Admis", d);
+    linie("11", "M-0007", "Manometru", 10, "Admis", QDate(2006, 3, 16));
+    w->InterogareBVMDupa("Data", "15.03.2006");
+    EXPECT_EQ(CampInterogare, "Data");
+    EXPECT_EQ(ValoareInterogare, "15.03.2006");
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->txtNrBVM->text(), "10");
+    EXPECT_FALSE(w->txtNrBVM->isEnabled());
+    EXPECT_EQ(w->TabelBVM->Rows(), 3);
+    EXPECT_EQ(w->txtTotalGen->text(), "20");
+    EXPECT_EQ(w->Mod(), frmBVM::ModStocat);
+    EXPECT_TRUE(w->buton(2)->isEnabled());
+    EXPECT_EQ(w->cboVerificatori->currentText(), "Popescu Ana");
+    EXPECT_EQ(w->cboRezultate->currentText(), "Respins");
+    cb::Tool* lista = unealta("405");
+    EXPECT_EQ(lista->list(), (QStringList{"10", "100", "9"}));
+    EXPECT_TRUE(lista->visible());
+
+    w->InterogareBVMDupa(CampInterogare, ValoareInterogare, "9");
+    EXPECT_EQ(w->txtNrBVM->text(), "9");
+    EXPECT_EQ(w->TabelBVM->Rows(), 2);
+    EXPECT_EQ(lista->list(), (QStringList{"10", "100", "9"}));
+
+    // A line field shows only the matching lines of the first bulletin.
+    w->Iesire();
+    w->InterogareBVMDupa("Rezultat", "Respins");
+    EXPECT_EQ(w->TabelBVM->Rows(), 2);
+    EXPECT_TRUE(w->TabelBVM->TextMatrix(1, 1).contains("M-0003"));
+}
+
+TEST_F(BulletinTest, SearchWithoutMatch) {
+    linie("5", "M-0001");
+    boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+    w->InterogareBVMDupa("Serie/nr.", "ZZ");
+    EXPECT_EQ(boxes().shown().back().icon(), vb::vbInformation);
+    EXPECT_EQ(boxes().shown().back().title, vb::AppTitle);
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_EQ(CampInterogare, "Serie/nr.");
+    // A value with a quote is only a value.
+    boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+    w->InterogareBVMDupa("Sef", "x' OR '1'='1");
+    EXPECT_EQ(randuri(), 1);
+}
+
+TEST_F(BulletinTest, SavingAPartlyShownBulletinTouchesOnlyItsLines) {
+    linie("5", "M-0001", "Manometru", 10, "Admis");
+    linie("5", "M-0003", "Manometru", 10, "Respins");
+    w->InterogareBVMDupa("Rezultat", "Respins");
+    ASSERT_EQ(w->TabelBVM->Rows(), 2);
+    w->TabelBVM->setRow(1);
+    w->txtEtalon->setText("Etalon corectat");
+    salveaza("5", QDate(2024, 3, 1));
+    EXPECT_EQ(randuri(), 2);
+    EXPECT_EQ(randuri("Etalon = 'Etalon corectat' AND cod_intern = 'M-0003'"), 1);
+    EXPECT_EQ(randuri("Etalon = 'Etalon vechi' AND cod_intern = 'M-0001'"), 1);
+    EXPECT_EQ(randuri("Sef = 'Vasile Sef'"), 2);
+    EXPECT_EQ(aparat(3, "Ultima_verificare").toDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(aparat(3, "Rezultat_verificare").toInt(), 2);
+    EXPECT_EQ(aparat(1, "Ultima_verificare").toDate(), QDate(2024, 1, 15));
+}
+
+// ---- Deleting a line ----------------------------------------------------------------------
+
+TEST_F(BulletinTest, DeletingALineShowsTheRestAgain) {
+    linie("5", "M-0001");
+    const qint64 doi = linie("5", "M-0002");
+    linie("5", "M-0003");
+    w->InterogareBVMDupa("Numar", "5");
+    w->TabelBVM->setRow(2);
+    boxes().expect("Doriti stergerea din acest buletin a aparatului avand codul intern 'M-0002'?", vb::vbNo);
+    w->Toolbar1_ButtonClick("Stergere inregistrare");
+    EXPECT_EQ(randuri(), 3);
+    EXPECT_EQ(w->TabelBVM->Rows(), 4);
+
+    boxes().expect("Doriti stergerea din acest buletin a aparatului avand codul intern 'M-0002'?", vb::vbYes);
+    boxes().expect("Inregistrarea a fost stearsa!");
+    w->StergereLinieBVM();
+    EXPECT_EQ(randuri(QStringLiteral("Nr_crt = %1").arg(doi)), 0);
+    ASSERT_EQ(w->TabelBVM->Rows(), 3);
+    EXPECT_TRUE(w->TabelBVM->TextMatrix(1, 1).contains("M-0001"));
+    EXPECT_TRUE(w->TabelBVM->TextMatrix(2, 1).contains("M-0003"));
+    EXPECT_EQ(w->TabelBVM->TextMatrix(0, 4), "Rezultatul\r\nverificarii");
+}
+
+TEST_F(BulletinTest, DeletingTheOnlyLineRemovesTheBulletin) {
+    linie("5", "M-0001");
+    linie("6", "M-0003");
+    w->InterogareBVMDupa("Numar", "5");
+    w->TabelBVM->setRow(1);
+    boxes().expect("Doriti stergerea din acest buletin a aparatului avand codul intern 'M-0001'?", vb::vbYes);
+    boxes().expect("Inregistrarea a fost stearsa!");
+    boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+    w->StergereLinieBVM();
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_EQ(unealta("403")->list(), QStringList{"6"});
+    EXPECT_EQ(aparat(1, "Ultima_verificare").toDate(), QDate(2024, 1, 15));
+}
