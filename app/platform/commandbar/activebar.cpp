@@ -153,6 +153,11 @@ Tool::~Tool() {
     }
 }
 
+bool Tool::userMovable() const {
+    return kind_ == ToolKind::Button || kind_ == ToolKind::CheckButton || kind_ == ToolKind::Menu ||
+           kind_ == ToolKind::Separator;
+}
+
 void Tool::setKind(ToolKind kind) {
     kind_ = kind;
     sync();

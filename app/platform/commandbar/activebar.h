@@ -104,6 +104,10 @@ public:
     QString name() const { return name_; }
     ToolKind kind() const { return kind_; }
     void setKind(ToolKind kind);
+    // Whether the user moves and takes off the tool (customise dialog,
+    // changes file): buttons, menus and separators. Lists, labels and hosted
+    // controls are the program's: they keep their places and stay shown.
+    bool userMovable() const;
 
     QString caption() const { return caption_; }
     void setCaption(const QString& caption);

@@ -16,10 +16,7 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kToolRole = Qt::UserRole + 1;
 constexpr int kHiddenRole = Qt::UserRole + 2;
 
-bool userMovable(const Tool* tool) {
-    return tool->kind() == ToolKind::Button || tool->kind() == ToolKind::CheckButton ||
-           tool->kind() == ToolKind::Menu || tool->kind() == ToolKind::Separator;
-}
+bool userMovable(const Tool* tool) { return tool->userMovable(); }
 
 QString toolLabel(const Tool* tool) {
     if (tool->kind() == ToolKind::Separator) return QStringLiteral("----------");

@@ -190,6 +190,10 @@ void ActiveBar::loadChanges(const QString& path) {
         if (band->userToggled() && bo.contains(QStringLiteral("visible")))
             band->setVisible(bo.value(QStringLiteral("visible")).toBool());
         if (!bo.contains(QStringLiteral("tools"))) continue;
+        // The user's tools in the user's order, in the places the user's tools
+        // hold; the program's own tools (lists, labels, hosted controls) stay
+        // where the layout puts them, shown: a document band's number list
+        // stays its last tool whatever the file says.
         ToolList& list = band->tools();
         std::vector<Tool*> order;
         std::vector<bool> hidden;
@@ -199,7 +203,8 @@ void ActiveBar::loadChanges(const QString& path) {
             const int id = to.value(QStringLiteral("id")).toInt(-1);
             const QString name = to.value(QStringLiteral("name")).toString();
             for (size_t i = 0; i < list.tools_.size(); ++i) {
-                if (!taken[i] && list.tools_[i]->id() == id && list.tools_[i]->name() == name) {
+                if (!taken[i] && list.tools_[i]->userMovable() && list.tools_[i]->id() == id &&
+                    list.tools_[i]->name() == name) {
                     taken[i] = true;
                     order.push_back(list.tools_[i]);
                     hidden.push_back(!to.value(QStringLiteral("shown")).toBool(true));
@@ -208,12 +213,20 @@ void ActiveBar::loadChanges(const QString& path) {
             }
         }
         for (size_t i = 0; i < list.tools_.size(); ++i) {
-            if (taken[i]) continue;
+            if (taken[i] || !list.tools_[i]->userMovable()) continue;
             order.push_back(list.tools_[i]);
             hidden.push_back(list.userHidden_[i]);
         }
-        list.tools_ = order;
-        list.userHidden_ = hidden;
+        size_t next = 0;
+        for (size_t i = 0; i < list.tools_.size(); ++i) {
+            if (!list.tools_[i]->userMovable()) {
+                list.userHidden_[i] = false;
+                continue;
+            }
+            list.tools_[i] = order[next];
+            list.userHidden_[i] = hidden[next];
+            ++next;
+        }
         bandChanged(band);
     }
     layoutNow();

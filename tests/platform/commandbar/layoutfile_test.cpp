@@ -2,6 +2,9 @@
 // naming the file, customised, saved and loaded again.
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
@@ -117,10 +120,44 @@ TEST_F(LayoutFileTest, ChangesForBandsAndToolsTheLayoutLacksAreSkipped) {
     bar.loadLayout(file(QStringLiteral("bar.tb2")));
     bar.loadChanges(file(QStringLiteral("UserChanges.tb2")));
     EXPECT_EQ(order(bar.bandByPath(QStringLiteral("Tool/X"))),
-              (QStringList{QStringLiteral("Interogare2"), QStringLiteral("tA"), QStringLiteral("Lista")}));
+              (QStringList{QStringLiteral("tA"), QStringLiteral("Lista"), QStringLiteral("Interogare2")}));
 
     writeFile(QStringLiteral("UserChanges.tb2"), "nu e JSON");
     EXPECT_THROW(bar.loadChanges(file(QStringLiteral("UserChanges.tb2"))), LayoutError);
+}
+
+// A changes file (edited by hand, or saved for another layout) moves and
+// takes off only the user's tools: the lists, labels and hosted controls keep
+// their places and stay shown, so a document band's number list stays last.
+TEST_F(LayoutFileTest, ChangesLeaveTheProgramsOwnToolsInPlace) {
+    writeFile(QStringLiteral("bar.tb2"), smallLayout());
+    writeFile(QStringLiteral("UserChanges.tb2"), R"({"format": "tarvex-commandbar-changes", "version": 1, "bands": [
+        {"band": "Tool/X", "tools": [{"id": 11, "name": "Interogare2", "shown": false},
+                                     {"id": 10, "name": "Lista", "shown": false},
+                                     {"id": 1, "name": "tA", "shown": false}]},
+        {"band": "Unelte", "tools": [{"id": 30, "name": "Gazda"}, {"id": 99, "name": "sep"},
+                                     {"id": 2, "name": "tB", "shown": false}]}]})");
+    ActiveBar bar;
+    bar.loadLayout(file(QStringLiteral("bar.tb2")));
+    bar.loadChanges(file(QStringLiteral("UserChanges.tb2")));
+    EXPECT_EQ(order(bar.bandByPath(QStringLiteral("Tool/X"))),
+              (QStringList{QStringLiteral("tA"), QStringLiteral("Lista"), QStringLiteral("Interogare2")}));
+    EXPECT_EQ(order(bar.band(QStringLiteral("Unelte"))),
+              (QStringList{QStringLiteral("sep"), QStringLiteral("tB"), QStringLiteral("tA"), QStringLiteral("Gazda")}));
+    // What is shown, as the customise dialog (and the next save) sees it.
+    cb::CustomizeDialog dialog(bar);
+    EXPECT_EQ(dialog.toolItem(QStringLiteral("Tool/X"), 0)->checkState(0), Qt::Unchecked) << "tA taken off";
+    EXPECT_EQ(dialog.toolItem(QStringLiteral("Unelte"), 1)->checkState(0), Qt::Unchecked) << "tB taken off";
+    bar.saveChanges(file(QStringLiteral("din_nou.tb2")));
+    QStringList shown;
+    for (const QJsonValue& b : QJsonDocument::fromJson(readFile(QStringLiteral("din_nou.tb2")))
+                                   .object().value(QStringLiteral("bands")).toArray()) {
+        if (b.toObject().value(QStringLiteral("band")).toString() != QLatin1String("Tool/X")) continue;
+        for (const QJsonValue& t : b.toObject().value(QStringLiteral("tools")).toArray())
+            shown << t.toObject().value(QStringLiteral("name")).toString() +
+                         (t.toObject().value(QStringLiteral("shown")).toBool() ? QStringLiteral("+") : QStringLiteral("-"));
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("tA-"), QStringLiteral("Lista+"), QStringLiteral("Interogare2+")}));
 }
 
 TEST_F(LayoutFileTest, EndOfCustomisationIsReported) {
