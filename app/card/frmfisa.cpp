@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 
 #include "card/fisaprint.h"
@@ -34,6 +37,12 @@ const QColor kAlbastru(0, 0, 255);
 
 // Twips to pixels.
 int px(int twips) { return twips / FlexGrid::twipsPerPixel(); }
+
+// The height of the toolbar the window was designed with: the places below
+// are taken from the foot of our own toolbar, whatever its height.
+constexpr int kInaltimeBara = 630;
+// A place of the design below the toolbar, in pixels of the body.
+int py(int twips) { return px(twips - kInaltimeBara); }
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
@@ -67,7 +76,7 @@ frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
 
     Toolbar1_ = new QToolBar(this);
     Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     Toolbar1_->setAutoFillBackground(true);
     Toolbar1_->setPalette(QApplication::palette());
     struct Buton {
@@ -86,13 +95,22 @@ frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
         butoane_ << a;
     }
 
+    // Everything else stands at its place in the body below the toolbar.
+    auto* corp = new QWidget(this);
+    corp->setObjectName(QStringLiteral("corp"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(Toolbar1_);
+    lay->addWidget(corp, 1);
+
     QFont bold = font();
     bold.setBold(true);
     for (int i = 0; i < fisa::NumarEtichete; ++i) {
-        Label1_[i] = new QLabel(fisa::TitluEticheta(i), this);
+        Label1_[i] = new QLabel(fisa::TitluEticheta(i), corp);
         Label1_[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
         Label1_[i]->setFont(bold);
-        Label2_[i] = new QLabel(this);
+        Label2_[i] = new QLabel(corp);
         Label2_[i]->setObjectName(QStringLiteral("Label2_%1").arg(i));
         for (QLabel* l : {Label1_[i], Label2_[i]}) {
             l->setTextFormat(Qt::PlainText);
@@ -103,7 +121,7 @@ frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
     // the values at x 3330.
     const auto& ordine = fisa::OrdineLinii();
     for (size_t n = 0; n < ordine.size(); ++n) {
-        const int y = px(750 + 270 * static_cast<int>(n));
+        const int y = py(750 + 270 * static_cast<int>(n));
         Label1_[ordine[n]]->move(px(240), y);
         Label2_[ordine[n]]->move(px(3330), y);
         if (ordine[n] == 5) {
@@ -112,18 +130,21 @@ frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
         }
     }
 
-    Frame1_ = new QGroupBox(QStringLiteral("Vizualizare"), this);
+    Frame1_ = new QGroupBox(QStringLiteral("Vizualizare"), corp);
     Frame1_->setObjectName(QStringLiteral("Frame1"));
-    Frame1_->setGeometry(px(240), px(4500), px(7995), px(735));
     culoare(Frame1_, QPalette::WindowText, Qt::white);
+    // The options side by side and the button after them; the frame keeps its
+    // designed width unless the texts need more.
     const char* const optiuni[3] = {"Verificari", "Reparatii", "Rapoarte de testare metrologica"};
-    const int xOptiune[3] = {120, 1320, 2520};
+    int x = px(120);
+    const int yOptiuni = px(300);
     for (int i = 0; i < 3; ++i) {
         auto* o = new QRadioButton(QString::fromLatin1(optiuni[i]), Frame1_);
         o->setObjectName(QStringLiteral("opVizualizare_%1").arg(i));
         culoare(o, QPalette::WindowText, kGalben);
-        o->move(px(xOptiune[i]), px(300));
         o->adjustSize();
+        o->move(x, yOptiuni);
+        x += o->width() + px(240);
         connect(o, &QRadioButton::clicked, this, [this, i] { opVizualizare_Click(i); });
         opVizualizare_[i] = o;
     }
@@ -131,18 +152,23 @@ frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
     cmdSterge_->setObjectName(QStringLiteral("cmdSterge"));
     cmdSterge_->setPalette(QApplication::palette());
     cmdSterge_->adjustSize();
-    cmdSterge_->move(px(7995 - 120) - cmdSterge_->width(), px(240));
+    const int latimeCadru = std::max(px(7995), x + cmdSterge_->width() + px(120));
+    const int inaltimeCadru = std::max(px(735), yOptiuni + cmdSterge_->height() + px(60));
+    cmdSterge_->move(latimeCadru - px(120) - cmdSterge_->width(),
+                     yOptiuni + opVizualizare_[0]->height() / 2 - cmdSterge_->height() / 2);
+    Frame1_->setGeometry(px(240), py(4500), latimeCadru, inaltimeCadru);
     connect(cmdSterge_, &QPushButton::clicked, this, [this] { cmdSterge_Click(); });
 
     for (int i = 0; i < 3; ++i) {
-        auto* g = new FlexGrid(this);
+        auto* g = new FlexGrid(corp);
         g->setObjectName(QStringLiteral("TabFis_%1").arg(i));
         g->setFixedRows(1);
         g->setFixedCols(0);
+        g->setFont(font());  // the columns are measured in the window's font
         g->setPalette(QApplication::palette());
         culoare(g, QPalette::Text, kAlbastru);
         culoare(g->horizontalHeader(), QPalette::ButtonText, kAlbastru);
-        g->move(px(270), px(5280));
+        g->move(px(270), std::max(py(5280), Frame1_->geometry().bottom() + px(45)));
         g->resize(px(4000), px(i == 1 ? 4425 : 4275));
         connect(g, &FlexGrid::DblClick, this, [this, i] { TabFis_DblClick(i); });
         TabFis_[i] = g;
@@ -243,13 +269,21 @@ int frmFisa::latimeText(const QString& text) const {
     return QFontMetrics(font()).horizontalAdvance(text) * FlexGrid::twipsPerPixel();
 }
 
+int frmFisa::margineCelula(const FlexGrid& g) {
+    // The room the grid leaves on each side of a cell's text.
+    return 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) * FlexGrid::twipsPerPixel();
+}
+
 void frmFisa::latimeColoane(FlexGrid& g) {
+    // A text takes its own width and the cell's margins, so that the widest
+    // one shows whole however little of "XXX" it has beside it.
     const int xxx = latimeText(QStringLiteral("XXX"));
+    const int margine = margineCelula(g);
     int total = 0;
     for (int c = 0; c < g.Cols(); ++c) {
         int w = 0;
         for (int r = 0; r < g.Rows(); ++r) {
-            const int t = latimeText(g.TextMatrix(r, c));
+            const int t = latimeText(g.TextMatrix(r, c)) + margine;
             if (t > w) w = t + xxx;
         }
         g.setColWidth(c, w);

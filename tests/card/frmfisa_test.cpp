@@ -89,17 +89,19 @@ TEST_F(CardTest, TheCardShowsTheInstrumentAndItsHistory) {
                                                 "2|04.09.2023|Corespunzator", "3|01.03.2024|Necorespunzator",
                                                 "7|01.03.2024|Corespunzator"}));
 
-    // Each column as wide as its widest text and at most "XXX" more; the grid the sum.
+    // Each column shows its widest text whole, with at most "XXX" more.
     const QFontMetrics fm(f.font());
     for (int i = 0; i < 3; ++i) {
         const FlexGrid& g = f.TabFis(i);
         EXPECT_EQ(g.FixedRows(), 1);
         EXPECT_EQ(g.FixedCols(), 0);
+        const int margine = frmFisa::margineCelula(g);
+        EXPECT_GT(margine, 0);
         for (int c = 0; c < g.Cols(); ++c) {
             int widest = 0;
             for (int r = 0; r < g.Rows(); ++r) widest = std::max(widest, fm.horizontalAdvance(g.TextMatrix(r, c)) * 15);
-            EXPECT_GE(g.ColWidth(c), widest) << i << "," << c;
-            EXPECT_LE(g.ColWidth(c), widest + fm.horizontalAdvance("XXX") * 15) << i << "," << c;
+            EXPECT_GE(g.ColWidth(c), widest + margine) << i << "," << c;
+            EXPECT_LE(g.ColWidth(c), widest + margine + fm.horizontalAdvance("XXX") * 15) << i << "," << c;
         }
         EXPECT_EQ(g.pos(), f.TabFis(0).pos());
     }
@@ -227,7 +229,8 @@ TEST_F(CardTest, AnInstrumentWithoutHistoryShowsHeadersAlone) {
         const FlexGrid& g = f.TabFis(i);
         EXPECT_EQ(g.Rows(), 1) << i;
         for (int c = 0; c < g.Cols(); ++c)
-            EXPECT_EQ(g.ColWidth(c), fm.horizontalAdvance(g.TextMatrix(0, c)) * 15 + fm.horizontalAdvance("XXX") * 15);
+            EXPECT_EQ(g.ColWidth(c), (fm.horizontalAdvance(g.TextMatrix(0, c)) + fm.horizontalAdvance("XXX")) * 15 +
+                                         frmFisa::margineCelula(g));
     }
     EXPECT_EQ(f.TabFis(0).Cols(), 4);
     f.TabFis_DblClick(0);
