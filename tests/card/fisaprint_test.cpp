@@ -239,6 +239,7 @@ TEST_F(CardPrintTest, RowsAreSpreadOverThePagesTwentySevenAndTenAtATime) {
 // Each verification's cells in their columns: date, laboratory, result, number.
 TEST_F(CardPrintTest, ARowsCellsStandInTheirColumns) {
     fisa::DateFisa d = card(0, 0);
+    d.etichete[0] = "Manometru diferential cu contacte electrice si inregistrare continua pe diagrama";
     d.verificari << QStringList{"12/2023", "10.12.2023", "Admis", "Ionescu Ion"};
     d.reparatii << QStringList{"20.11.2023", "Garnitura inlocuita", "Service intern"};
     tiparire(d);
@@ -255,6 +256,10 @@ TEST_F(CardPrintTest, ARowsCellsStandInTheirColumns) {
     EXPECT_NEAR(centru("20.11.2023"), 26, 1e-3);
     EXPECT_NEAR(centru("Garnitura inlocuita"), 61, 1e-3);  // the defect box ends at 86
     EXPECT_NEAR(centru("Service intern"), 108.5, 1e-3);
+    // A name too long for its box runs past the panel, neither cut nor wrapped.
+    const PrintedText* nume = p.find("1. Denumirea aparatului: " + d.etichete[0]);
+    ASSERT_TRUE(nume);
+    EXPECT_GT(nume->pos.x() + TextMetrics::width(nume->font, nume->text), 126);
 }
 
 TEST_F(CardPrintTest, CancelledDialogsPrintNothing) {
