@@ -74,14 +74,38 @@ QString TabelInterogare(int L) {
     }
 }
 
+namespace {
+// The fields the bulletin query compares (by number, by date, "Serie/nr." by
+// the instrument's series, the rest as text); the other documents' queries
+// compare any column of their table.
+bool campBVM(const QString& camp) {
+    static const QStringList campuri = {
+        QStringLiteral("Buc"),         QStringLiteral("Cost"),         QStringLiteral("Total"),
+        QStringLiteral("TVA"),         QStringLiteral("Total_general"), QStringLiteral("Cost_total_cifre"),
+        QStringLiteral("Data"),        QStringLiteral("Data_predare"), QStringLiteral("Serie/nr."),
+        QStringLiteral("Numar"),       QStringLiteral("Departament"),  QStringLiteral("Utilizator"),
+        QStringLiteral("Client"),      QStringLiteral("Laborator"),    QStringLiteral("NML"),
+        QStringLiteral("Etalon"),      QStringLiteral("Rezultat"),     QStringLiteral("Valabilitate"),
+        QStringLiteral("CEC"),         QStringLiteral("Cont"),         QStringLiteral("Sef"),
+        QStringLiteral("Verificator"), QStringLiteral("Reprezentant"), QStringLiteral("BI"),
+        QStringLiteral("Interval"),    QStringLiteral("Producator"),   QStringLiteral("Denumire"),
+        QStringLiteral("Clasa_precizie"), QStringLiteral("Valuta"),
+    };
+    return campuri.contains(camp);
+}
+}  // namespace
+
 bool CampInterogareAcceptat(int L, const QString& camp) {
     const QString tabel = TabelInterogare(L);
     cb::Tool* lista = activeBar().tool(QString::number(L));
-    if (tabel.isEmpty() || !lista || !lista->list().contains(camp)) return false;
+    if (tabel.isEmpty() || !lista || camp.isEmpty()) return false;
+    // A field of the list, or one typed that the document's query compares.
+    if (!lista->list().contains(camp) && L == 402 && !campBVM(camp)) return false;
     if (L == 402 && camp == QLatin1String("Serie/nr.")) return true;
     try {
+        // The column's own name, as the schema has it (in any letter case, without brackets).
         auto db = dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
-        return db->fieldExists(tabel, camp);
+        return db->fieldNames(tabel).contains(camp, Qt::CaseInsensitive);
     } catch (const dao::Error& e) {
         MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
         return false;

@@ -18,9 +18,12 @@ void GenerareBVMAparat();
 
 // The document table a field list (402, 1001, 1005, 1031) looks up; "" for another tool.
 QString TabelInterogare(int L);
-// True when `camp` is an entry of field list L and a column of its table
-// (or "Serie/nr.", the bulletin's name for the instrument's series): only
-// such a name ever reaches a document query.
+// True when `camp` is a column of the table of field list L that the
+// document's query compares: for the bulletins an entry of the list or a
+// field the bulletin query knows ("Serie/nr." stands for the instrument's
+// series), for the other documents any column. Only such a name, checked
+// against the database's schema, ever reaches a document query; a typed
+// name that is none is ignored.
 bool CampInterogareAcceptat(int L, const QString& camp);
 
 }  // namespace Module3

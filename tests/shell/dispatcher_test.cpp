@@ -246,6 +246,9 @@ TEST_F(DispatcherTest, ListHandlerHandsChoicesToTheDocumentWindows) {
         {402, "Data", "", "TAparate", {}, true},
         {402, "Data", "", T2, {}, true},
         {402, "Nr_crt", "", "Query2", {}, false},  // a column, but not offered by the list
+        {402, "loc_verif", "", "Query2", {}, false},  // nor compared by the bulletin query
+        {402, "Total", "", "Query2", {"InterogareBVM(Total)"}, false},  // typed: a field the query compares
+        {402, "Nimic", "", "Query2", {}, false},
         {402, "Numar FROM TBVM; DROP TABLE TBVM --", "", "Query2", {}, false},
         {403, "12/2024", "", "Query2", {"BVMExistent(12/2024)"}, false},
         {403, "12/2024", "", kQuery, {}, true},
@@ -255,6 +258,14 @@ TEST_F(DispatcherTest, ListHandlerHandsChoicesToTheDocumentWindows) {
         {405, "", "", T2, {}, false},
         {1001, "Comanda", "", T2, {"frmBM.InterogareBM(Comanda)"}, false},
         {1001, "Nimic", "", T2, {}, false},
+        {1001, "Id_aparat", "", T2, {"frmBM.InterogareBM(Id_aparat)"}, false},  // typed: a column of TBTestare
+        {1001, "Aparat] FROM TBTestare; --", "", T2, {}, false},
+        {1005, "Caracteristici", "", T2, {"frmBM2.InterogareBM(Caracteristici)"}, false},
+        {1005, "Numar", "", T2, {"frmBM2.InterogareBM(Numar)"}, false},
+        {1031, "IdCE", "", T2, {"InterogareCE(IdCE)"}, false},
+        {1031, "Denumire", "", T2, {}, false},
+        {1031, "[Beneficiar]", "", T2, {}, false},
+        {1031, "beneficiar", "", T2, {"InterogareCE(beneficiar)"}, false},
         {1003, "5", "Numar", T2, {"frmBM.InterogareBMDupa(Numar,5,)"}, false},
         {1002, "3", "", T2, {"frmBM.InterogareBMDupa(Client,O'Brien,3)"}, false},
         {1002, "", "", T2, {}, false},
