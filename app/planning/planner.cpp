@@ -1,0 +1,494 @@
+#include "planning/planner.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "planning/planninglogic.h"
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/basic.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "register/frmtabele.h"
+#include "register/registerquery.h"
+#include "shell/globals.h"
+#include "shell/module3.h"
+
+PlanerHooks& planerHooks() {
+    static PlanerHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+const QString kEroareOperare = QStringLiteral("Eroare operare...");
+
+QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+
+// The planner recordset's statements.
+QString sqlDeLaAzi() {
+    return QStringLiteral("SELECT * FROM tScheduler WHERE data >= #") + Module3::DataSQL(Clock::today()) +
+           QStringLiteral("#");
+}
+const QString kSqlToate = QStringLiteral("select * from tscheduler order by data");
+
+void mesajBD(const QString& mesaj) {
+    MsgBox(QStringLiteral("Planificatorul nu poate folosi baza de date:") + vb::vbCrLf + mesaj, vb::vbCritical,
+           QStringLiteral("Eroare program..."));
+}
+
+}  // namespace
+
+// ---- Made with the window ------------------------------------------------------------
+
+Planificator::Planificator(frmTabele& fereastra) : QObject(&fereastra), fereastra_(fereastra) {
+    setObjectName(QStringLiteral("planificator"));
+}
+
+Planificator::~Planificator() = default;
+
+Planificator& Planificator::pentru(frmTabele& fereastra) {
+    if (auto* p = fereastra.findChild<Planificator*>(QStringLiteral("planificator"), Qt::FindDirectChildrenOnly))
+        return *p;
+    return *new Planificator(fereastra);
+}
+
+Planificator* Planificator::curent() {
+    frmTabele* f = frmTabele::current();
+    return f ? &pentru(*f) : nullptr;
+}
+
+void Planificator::construire(QWidget* zona) {
+    if (tabScheduler_ && zona_ == zona) return;
+    zona_ = zona;
+
+    tabScheduler_ = new FlexGrid(zona);
+    tabScheduler_->setObjectName(QStringLiteral("tabScheduler"));
+    tabScheduler_->setFixedRows(1);
+    tabScheduler_->setFixedCols(1);
+    tabScheduler_->setSelectionMode(flex::SelectionFree);
+    connect(tabScheduler_, &FlexGrid::Click, this, [this] {
+        if (tabScheduler_->MouseRow() >= 1 && tabScheduler_->MouseCol() >= 1) tabScheduler_Click();
+    });
+    connect(tabScheduler_, &FlexGrid::DblClick, this, [this] {
+        if (tabScheduler_->MouseRow() >= 1 && tabScheduler_->MouseCol() >= 1) tabScheduler_DblClick();
+    });
+
+    cmbSchAn_ = new QComboBox(zona);
+    cmbSchAn_->setObjectName(QStringLiteral("cmbSchAn"));
+    cmbSchAn_->setEditable(false);
+    connect(cmbSchAn_, &QComboBox::activated, this, [this](int) { cmbSchAn_Click(); });
+
+    // The day list floats over the register window, half-way down it.
+    PlanerFrame_ = new QGroupBox(&fereastra_);
+    PlanerFrame_->setObjectName(QStringLiteral("PlanerFrame"));
+    PlanerFrame_->setAutoFillBackground(true);
+    auto* lay = new QVBoxLayout(PlanerFrame_);
+    cmdInchide_ = new QToolButton(PlanerFrame_);
+    cmdInchide_->setObjectName(QStringLiteral("cmdInchide"));
+    cmdInchide_->setToolTip(QStringLiteral("Inchide lista"));
+    cmdInchide_->setIcon(PlanerFrame_->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    lay->addWidget(cmdInchide_, 0, Qt::AlignRight);
+    PlanerList_ = new QTreeWidget(PlanerFrame_);
+    PlanerList_->setObjectName(QStringLiteral("PlanerList"));
+    PlanerList_->setRootIsDecorated(false);
+    PlanerList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lay->addWidget(PlanerList_);
+    PlanerFrame_->resize(640, 220);
+    PlanerFrame_->hide();
+    connect(PlanerList_, &QTreeWidget::itemClicked, this, [this] { PlanerList_Click(); });
+    connect(PlanerList_, &QTreeWidget::itemActivated, this, [this] { PlanerList_Click(); });
+    connect(cmdInchide_, &QToolButton::clicked, this, [this] { cmdInchide_Click(); });
+
+    frmPrgBar_ = new QFrame(zona);
+    frmPrgBar_->setObjectName(QStringLiteral("frmPrgBar"));
+    frmPrgBar_->setFrameShape(QFrame::Box);
+    frmPrgBar_->setAutoFillBackground(true);
+    PrgBar_ = new QProgressBar(frmPrgBar_);
+    PrgBar_->setObjectName(QStringLiteral("PrgBar"));
+    auto* l2 = new QVBoxLayout(frmPrgBar_);
+    l2->addWidget(PrgBar_);
+    frmPrgBar_->resize(360, 48);
+    frmPrgBar_->hide();
+}
+
+// ---- The register window's slots ----------------------------------------------------------
+
+void Planificator::Incarcare(QWidget* zona) {
+    dataSelectata_.clear();
+    ziSelectata_ = QDate();
+    codSelectat_.clear();
+    construire(zona);
+    InitLuniPlaner();
+    InitPlaner();
+    InitPlanerList();
+    Redimensionare();
+}
+
+void Planificator::Descarcare() {
+    rs_.reset();
+    if (bd_) bd_->close();
+    bd_.reset();
+}
+
+void Planificator::Redimensionare() {
+    if (!tabScheduler_ || !zona_) return;
+    tabScheduler_->setGeometry(0, 0, zona_->width(), zona_->height());
+    const int h = cmbSchAn_->sizeHint().height();
+    tabScheduler_->setRowHeight(0, h * FlexGrid::twipsPerPixel());
+    const int w = std::max(tabScheduler_->ColWidth(0) / FlexGrid::twipsPerPixel(), cmbSchAn_->sizeHint().width());
+    tabScheduler_->setColWidth(0, w * FlexGrid::twipsPerPixel());
+    // The month columns share what is left.
+    const int rest = std::max(0, zona_->width() - w - 24);
+    for (int m = 1; m < planificare::ColoaneCalendar; ++m)
+        tabScheduler_->setColWidth(m, std::max(40, rest / 12) * FlexGrid::twipsPerPixel());
+    cmbSchAn_->setGeometry(0, 0, w, h);
+    cmbSchAn_->raise();
+    if (frmPrgBar_->isVisibleTo(zona_)) {
+        frmPrgBar_->move((zona_->width() - frmPrgBar_->width()) / 2, (zona_->height() - frmPrgBar_->height()) / 2);
+    }
+}
+
+void Planificator::Vizibil(bool vizibil) {
+    if (!tabScheduler_) return;
+    tabScheduler_->setVisible(vizibil);
+    cmbSchAn_->setVisible(vizibil);
+    if (vizibil) {
+        cmbSchAn_->raise();
+        // Rows written meanwhile through other connections show at once.
+        RefreshPlaner();
+    } else {
+        PlanerFrame_->hide();
+    }
+}
+
+// ---- Set-up -----------------------------------------------------------------------------
+
+void Planificator::InitLuniPlaner() { titluri_ = planificare::TitluriLuni(); }
+
+void Planificator::InitPlaner() {
+    if (!tabScheduler_) return;
+    tabScheduler_->setRows(planificare::RanduriCalendar);
+    tabScheduler_->setCols(planificare::ColoaneCalendar);
+    for (int c = 0; c < planificare::ColoaneCalendar; ++c) {
+        tabScheduler_->setTextMatrix(0, c, titluri_[static_cast<size_t>(c)]);
+        tabScheduler_->setColAlignment(c, flex::AlignCenterCenter);
+    }
+    for (int d = 1; d < planificare::RanduriCalendar; ++d) tabScheduler_->setTextMatrix(d, 0, QString::number(d));
+
+    rs_.reset();
+    bd_.reset();
+    try {
+        bd_ = dao::Database::open(caleBD());
+        rs_ = bd_->openRecordset(sqlDeLaAzi());
+    } catch (const dao::Error& e) {
+        rs_.reset();
+        bd_.reset();
+        mesajBD(e.message());
+    }
+
+    const int an = Clock::today().year();
+    cmbSchAn_->clear();
+    cmbSchAn_->addItem(QString::number(an));
+    cmbSchAn_->addItem(QString::number(an + 1));
+    cmbSchAn_->setCurrentIndex(0);
+    RefreshPlaner();
+}
+
+void Planificator::InitPlanerList() {
+    if (!PlanerList_) return;
+    PlanerList_->setColumnCount(5);
+    PlanerList_->setHeaderLabels({QStringLiteral("Expira"), QStringLiteral("Cod"), QStringLiteral("Aparat"),
+                                  QStringLiteral("Incadrare"), QStringLiteral("Departament/Utilizator")});
+}
+
+// ---- The connection ------------------------------------------------------------------------
+
+bool Planificator::conectat() const { return bd_ && bd_->isOpen(); }
+
+// The planner's connection; opened again when the set-up could not open it.
+dao::Database& Planificator::bd() {
+    if (!conectat()) {
+        rs_.reset();
+        bd_ = dao::Database::open(caleBD());
+    }
+    return *bd_;
+}
+
+void Planificator::redeschidere(const QString& sql) {
+    rs_.reset();
+    rs_ = bd().openRecordset(sql);
+}
+
+void Planificator::eroareBD(const QString& mesaj) { mesajBD(mesaj); }
+
+int Planificator::anAles() const {
+    if (!cmbSchAn_ || cmbSchAn_->currentIndex() < 0) return Clock::today().year();
+    return cmbSchAn_->currentText().toInt();
+}
+
+bool Planificator::listaDeschisa() const { return PlanerFrame_ && !PlanerFrame_->isHidden(); }
+
+void Planificator::setDataPlan(const QString& caption) {
+    dataPlan_ = caption;
+    if (planerHooks().dataPlan) planerHooks().dataPlan(caption);
+}
+
+// ---- Redraw ------------------------------------------------------------------------------------
+
+void Planificator::RefreshPlaner() {
+    if (!tabScheduler_) return;
+    std::vector<QDate> date;
+    try {
+        redeschidere(kSqlToate);
+        const int col = rs_->fieldIndex(QStringLiteral("Data"));
+        for (int r = 0; r < rs_->recordCount(); ++r) {
+            if (auto d = Basic::toDate(rs_->valueAt(r, col))) date.push_back(*d);
+        }
+        rs_->moveFirst();
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;  // the calendar keeps what it showed
+    }
+    const planificare::Calendar c = planificare::CalculCalendar(anAles(), Clock::today(), date);
+    tabScheduler_->setRedraw(false);
+    for (int d = 1; d < planificare::RanduriCalendar; ++d) {
+        for (int m = 1; m < planificare::ColoaneCalendar; ++m) {
+            tabScheduler_->setTextMatrix(d, m, c[d][m].text);
+            tabScheduler_->setCellBackColor(d, m, c[d][m].culoare);
+            tabScheduler_->setCellAlignment(d, m, flex::AlignCenterCenter);
+        }
+    }
+    tabScheduler_->setRedraw(true);
+}
+
+// ---- Events -----------------------------------------------------------------------------------
+
+void Planificator::tabScheduler_Click() {
+    celulaRand_ = tabScheduler_->Row();
+    celulaColoana_ = tabScheduler_->Col();
+    const QDate zi = planificare::DataCelulei(anAles(), celulaColoana_, celulaRand_);
+    if (zi.isValid()) {
+        dataSelectata_ = Basic::shortDate(zi);
+        ziSelectata_ = zi;
+    }
+    const bool rosu = tabScheduler_->cellBackColor(celulaRand_, celulaColoana_) == planificare::Rosu;
+    if (zi.isValid() && !rosu) setDataPlan(QStringLiteral("Data: ") + Basic::shortDate(zi));
+    else setDataPlan(QStringLiteral("Data invalida!"));
+}
+
+void Planificator::tabScheduler_DblClick() {
+    PlanerFrame_->move(cmbSchAn_->width(), std::max(0, (fereastra_.height() - PlanerList_->height()) / 2));
+    if (listaDeschisa()) {
+        tabScheduler_->setRow(celulaRand_);
+        tabScheduler_->setCol(celulaColoana_);
+    }
+    const int r = tabScheduler_->Row();
+    const int c = tabScheduler_->Col();
+    if (r < 1 || c < 1 || tabScheduler_->cellBackColor(r, c) != planificare::Verde) {
+        PlanerFrame_->hide();
+        MsgBox(QStringLiteral("Nu aveti nimic planificat in aceasta zi!"), vb::vbExclamation,
+               QStringLiteral("Atentie..."));
+        return;
+    }
+    LoadMemoField(r, c, anAles());
+    PlanerFrame_->raise();
+    PlanerFrame_->show();
+    PlanerFrame_->setTitle(dataPlan_);
+}
+
+void Planificator::LoadMemoField(int Linie, int Coloana, int an) {
+    const QDate zi = planificare::DataCelulei(an, Coloana, Linie);
+    PlanerList_->clear();
+    if (!zi.isValid()) return;
+    std::vector<QStringList> randuri;
+    try {
+        randuri = planificare::RanduriZi(bd(), zi);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    for (const QStringList& r : randuri) PlanerList_->addTopLevelItem(new QTreeWidgetItem(r));
+    for (int c = 0; c < PlanerList_->columnCount(); ++c) PlanerList_->resizeColumnToContents(c);
+}
+
+void Planificator::cmbSchAn_Click() {
+    if (tabScheduler_ && !tabScheduler_->isHidden()) RefreshPlaner();
+}
+
+void Planificator::PlanerList_Click() {
+    QTreeWidgetItem* item = PlanerList_->currentItem();
+    if (item) codSelectat_ = item->text(1);
+}
+
+void Planificator::cmdInchide_Click() {
+    dataSelectata_.clear();
+    ziSelectata_ = QDate();
+    codSelectat_.clear();
+    PlanerFrame_->hide();
+}
+
+// The open day list shows the day last clicked again.
+void Planificator::reimprospatareLista() {
+    if (listaDeschisa()) tabScheduler_DblClick();
+}
+
+// ---- Manual planning ------------------------------------------------------------------------
+
+bool Planificator::registruAparate() {
+    const FlexGrid& t = fereastra_.Tabel();
+    if (registru::esteRegistrulAparate(TabelCurent) && t.Cols() > planificare::ColoanaMaxima()) return true;
+    MsgBox(QStringLiteral("Alegeti o inregistrare din tabelul 'Aparate'!"), vb::vbExclamation);
+    return false;
+}
+
+void Planificator::AddInPlaner() {
+    if (!tabScheduler_) return;
+    const QDate zi = planificare::DataCelulei(anAles(), celulaColoana_, celulaRand_);
+    if (!zi.isValid()) {
+        MsgBox(QStringLiteral("Nu este o data valida"), vb::vbOKOnly);
+        return;
+    }
+    if (zi < Clock::today()) {
+        MsgBox(QStringLiteral("Selectati o data mai mare ca azi"), vb::vbOKOnly);
+        return;
+    }
+    if (!registruAparate()) return;
+    const FlexGrid& t = fereastra_.Tabel();
+    const int rand = t.Row();
+    if (rand < 1 || rand >= t.Rows()) {
+        MsgBox(QStringLiteral("Alegeti o inregistrare din tabelul 'Aparate'!"), vb::vbExclamation);
+        return;
+    }
+    const planificare::Instrument instrument =
+        planificare::CitireInstrument([&t, rand](int col) { return t.TextMatrix(rand, col); });
+    const std::optional<QDate> expira = planificare::DataExpirare(instrument);
+    try {
+        planificare::AdaugareRand(bd(), zi, instrument, expira.value_or(QDate()));
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    // The day's cell counts the new entry.
+    tabScheduler_->setRow(celulaRand_);
+    tabScheduler_->setCol(celulaColoana_);
+    tabScheduler_->setCellBackColor(planificare::Verde);
+    tabScheduler_->setText(QString::number(tabScheduler_->Text().toInt() + 1));
+    tabScheduler_->setCellAlignment(flex::AlignCenterCenter);
+    reimprospatareLista();
+}
+
+void Planificator::DeleteMemoField(int, int, int) {
+    if (codSelectat_.isEmpty() || dataSelectata_.isEmpty()) {
+        MsgBox(QStringLiteral("Nu se pot sterge toate actiunile planificate intr-o zi!") + vb::vbCrLf +
+                   QStringLiteral("Efectuati dublu click pe ziua dorita, dupa care se poate sterge actiunea dorita!"),
+               vb::vbCritical, kEroareOperare);
+        return;
+    }
+    try {
+        if (planificare::StergereCod(bd(), ziSelectata_, codSelectat_) == 0) return;
+        redeschidere(sqlDeLaAzi());
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    RefreshPlaner();
+    codSelectat_.clear();
+    // The list of the day last clicked, again (closed with the warning when it is empty).
+    tabScheduler_->setRow(celulaRand_);
+    tabScheduler_->setCol(celulaColoana_);
+    tabScheduler_DblClick();
+}
+
+bool Planificator::StergereTotala() {
+    try {
+        auto db = dao::Database::open(caleBD());
+        db->execute(QStringLiteral("DELETE * FROM TScheduler"));
+        db->close();
+    } catch (const dao::Error& e) {
+        mesajBD(e.message());
+        return false;
+    }
+    return true;
+}
+
+void Planificator::DeletePlaner() {
+    if (StergereTotala()) RefreshPlaner();
+}
+
+int Planificator::NumarLuniInterval(const QString& denumire) {
+    try {
+        auto db = dao::Database::open(caleBD());
+        return planificare::LuniInterval(*db, denumire);
+    } catch (const dao::Error& e) {
+        mesajBD(e.message());
+        return 0;
+    }
+}
+
+// ---- Automatic planning ---------------------------------------------------------------------
+
+void Planificator::AddInPlanerAut() {
+    if (!tabScheduler_) return;
+    if (!registruAparate()) return;
+    const FlexGrid& t = fereastra_.Tabel();
+    const int an = cmbSchAn_->count() > 1 ? cmbSchAn_->itemText(1).toInt() : Clock::today().year() + 1;
+
+    planificare::Planificare p;
+    p.zile = Setari.ZileLucru;
+    p.azi = Clock::today();
+    p.sfarsit = QDate(an, 12, 31);
+    p.rand = [&t](int i) { return planificare::CitireInstrument([&t, i](int col) { return t.TextMatrix(i, col); }); };
+
+    bool oprit = false;
+    try {
+        dao::Database& db = bd();
+        redeschidere(sqlDeLaAzi() + QStringLiteral(" ORDER BY data ASC"));
+        p.luniInterval = [&db](const QString& nume) { return planificare::LuniInterval(db, nume); };
+        p.adauga = [&db](const planificare::Instrument& instrument, const QDate& zi) {
+            planificare::AdaugareRand(db, zi, instrument, zi);
+        };
+        const int pas = std::max(1, t.Rows() / 100);
+        p.progres = [this, pas](int i) {
+            PrgBar_->setValue(i);
+            if (i % pas == 0) frmPrgBar_->repaint();
+        };
+
+        PrgBar_->setMinimum(0);
+        PrgBar_->setMaximum(std::max(0, t.Rows() - 1));
+        PrgBar_->setValue(0);
+        frmPrgBar_->move((tabScheduler_->width() - frmPrgBar_->width()) / 2,
+                         tabScheduler_->y() + (tabScheduler_->height() - frmPrgBar_->height()) / 2);
+        frmPrgBar_->raise();
+        frmPrgBar_->show();
+
+        // One run is written whole or not at all; stopping for want of an
+        // allowed weekday keeps what was planned before.
+        dao::Transaction tr = db.begin();
+        oprit = !planificare::PlanificareAutomata(p, t.Rows());
+        tr.commit();
+    } catch (const dao::Error& e) {
+        frmPrgBar_->hide();
+        eroareBD(e.message());
+        RefreshPlaner();
+        return;
+    }
+    if (oprit) {
+        MsgBox(QStringLiteral("Nu exista zile disponibile!") + vb::vbCrLf +
+                   QStringLiteral("Setati cel putin o zi disponibila (meniul Actiuni-Optiuni)."),
+               vb::vbCritical, kEroareOperare);
+    }
+    frmPrgBar_->hide();
+    RefreshPlaner();
+    reimprospatareLista();
+}

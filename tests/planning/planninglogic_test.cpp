@@ -1,0 +1,266 @@
+// The planner's rules without its window: the calendar's cells, the weekday
+// rule and the series of automatic planning, and its SQL on a small table.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "fixtures.h"
+#include "planning/planninglogic.h"
+#include "platform/dao/dao.h"
+#include "shell/module1.h"
+
+using namespace planificare;
+
+namespace {
+
+ZileLucru zile(std::initializer_list<int> permise) {
+    ZileLucru z{};
+    for (int w : permise) z[static_cast<size_t>(w)] = -1;
+    return z;
+}
+const ZileLucru kToate = zile({1, 2, 3, 4, 5, 6, 7});
+const ZileLucru kLucratoare = zile({1, 2, 3, 4, 5});
+
+QString culoare(const Celula& c) {
+    if (c.culoare == Alb) return QStringLiteral("alb");
+    if (c.culoare == Rosu) return QStringLiteral("rosu");
+    if (c.culoare == Verde) return QStringLiteral("verde");
+    return QStringLiteral("?");
+}
+
+}  // namespace
+
+TEST(PlannerCalendar, TitlesAndCellsOfAYear) {
+    const auto t = TitluriLuni();
+    EXPECT_EQ(t[0], QStringLiteral("Zile/luni"));
+    EXPECT_EQ(t[1], QStringLiteral("**Ian**"));
+    EXPECT_EQ(t[5], QStringLiteral("**Mai**"));
+    EXPECT_EQ(t[12], QStringLiteral("**Dec**"));
+
+    const QDate azi(2024, 3, 15);
+    const std::vector<QDate> date = {QDate(2024, 3, 20), QDate(2024, 3, 20), QDate(2024, 3, 1),
+                                     QDate(2025, 3, 20), QDate(2024, 12, 31)};
+    const Calendar c = CalculCalendar(2024, azi, date);
+    const struct {
+        int zi, luna;
+        const char* culoare;
+        const char* text;
+    } cazuri[] = {
+        {15, 3, "alb", ""},      // today
+        {14, 3, "rosu", ""},     // yesterday
+        {20, 3, "verde", "2"},   // two rows on one day
+        {1, 3, "verde", "1"},    // a past day with a row is green
+        {31, 12, "verde", "1"},
+        {29, 2, "rosu", ""},     // past (leap year)
+        {31, 4, "rosu", ""},     // no such day
+        {30, 2, "rosu", ""},
+        {31, 6, "rosu", ""},
+        {31, 9, "rosu", ""},
+        {31, 11, "rosu", ""},
+        {16, 3, "alb", ""},
+    };
+    for (const auto& k : cazuri) {
+        SCOPED_TRACE(QStringLiteral("%1.%2").arg(k.zi).arg(k.luna).toStdString());
+        EXPECT_EQ(culoare(c[k.zi][k.luna]), QString::fromLatin1(k.culoare));
+        EXPECT_EQ(c[k.zi][k.luna].text, QString::fromLatin1(k.text));
+    }
+
+    // Next year: the rows of 2024 do not show, 29 February does not exist, 20 March counts its one row.
+    const Calendar n = CalculCalendar(2025, azi, date);
+    EXPECT_EQ(culoare(n[29][2]), QStringLiteral("rosu"));
+    EXPECT_EQ(culoare(n[28][2]), QStringLiteral("alb"));
+    EXPECT_EQ(n[20][3].text, QStringLiteral("1"));
+    EXPECT_EQ(culoare(n[1][3]), QStringLiteral("alb"));
+    // 29 February of a leap year still to come is white.
+    EXPECT_EQ(culoare(CalculCalendar(2028, azi, {})[29][2]), QStringLiteral("alb"));
+}
+
+TEST(PlannerCalendar, CellDates) {
+    EXPECT_EQ(DataCelulei(2024, 2, 29), QDate(2024, 2, 29));
+    EXPECT_FALSE(DataCelulei(2023, 2, 29).isValid());
+    EXPECT_FALSE(DataCelulei(2024, 4, 31).isValid());
+    EXPECT_FALSE(DataCelulei(2024, 0, 0).isValid()) << "no cell clicked yet";
+    EXPECT_FALSE(DataCelulei(2024, 13, 1).isValid());
+}
+
+TEST(PlannerWeekdays, VerificationMovesBackToAnAllowedDay) {
+    // 15 March 2024 is a Friday.
+    const struct {
+        QDate scadenta;
+        ZileLucru zile;
+        QDate asteptat;
+    } cazuri[] = {
+        {QDate(2024, 3, 15), kToate, QDate(2024, 3, 15)},
+        {QDate(2024, 3, 23), kLucratoare, QDate(2024, 3, 22)},  // Saturday -> Friday
+        {QDate(2024, 3, 24), kLucratoare, QDate(2024, 3, 22)},  // Sunday -> Friday two days before
+        {QDate(2024, 3, 20), zile({5}), QDate(2024, 3, 15)},    // Wednesday, only Friday: five days before
+        {QDate(2024, 3, 18), zile({6}), QDate(2024, 3, 16)},    // Monday, Sunday not allowed, Saturday allowed
+        {QDate(2024, 3, 18), zile({7}), QDate(2024, 3, 17)},    // Monday -> Sunday (the week wraps)
+        {QDate(2024, 3, 19), zile({3}), QDate(2024, 3, 13)},    // Tuesday, only Wednesday: six days before
+    };
+    for (const auto& k : cazuri) {
+        SCOPED_TRACE(k.scadenta.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(ZiPlanificata(k.scadenta, k.zile), k.asteptat);
+    }
+    EXPECT_FALSE(ZiPlanificata(QDate(2024, 3, 18), ZileLucru{}).has_value());
+}
+
+namespace {
+
+// A register of rows for automatic planning: each with its due date text and interval name.
+struct Rand {
+    QString expira;
+    QString interval;
+};
+
+struct Rezultat {
+    bool complet = true;
+    std::vector<std::pair<int, QDate>> intrari;  // (row, day)
+    std::vector<int> progres;
+};
+
+Rezultat planifica(const std::vector<Rand>& randuri, const ZileLucru& z) {
+    static const std::map<QString, int> luni = {{"12 luni", 12}, {"1 luna", 1}, {"6 luni", 6}, {"Nula", 0},
+                                                {"Negativa", -3}};
+    Rezultat r;
+    Planificare p;
+    p.zile = z;
+    p.azi = QDate(2024, 3, 15);
+    p.sfarsit = QDate(2025, 12, 31);
+    p.rand = [&](int i) {
+        Instrument in;
+        in.cod = QString::number(i);
+        in.expira = randuri[static_cast<size_t>(i - 1)].expira;
+        in.interval = randuri[static_cast<size_t>(i - 1)].interval;
+        return in;
+    };
+    p.luniInterval = [](const QString& n) {
+        auto it = luni.find(n);
+        return it == luni.end() ? 0 : it->second;
+    };
+    p.adauga = [&r](const Instrument& in, const QDate& zi) { r.intrari.emplace_back(in.cod.toInt(), zi); };
+    p.progres = [&r](int i) { r.progres.push_back(i); };
+    r.complet = PlanificareAutomata(p, static_cast<int>(randuri.size()) + 1);
+    return r;
+}
+
+std::vector<QDate> zilePlanificate(const Rezultat& r) {
+    std::vector<QDate> out;
+    for (const auto& e : r.intrari) out.push_back(e.second);
+    return out;
+}
+
+}  // namespace
+
+TEST(PlannerAutomatic, SeriesOfOneInstrument) {
+    const struct {
+        const char* nume;
+        Rand rand;
+        ZileLucru zile;
+        std::vector<QDate> asteptat;
+    } cazuri[] = {
+        {"due today, yearly", {"15.03.2024", "12 luni"}, kToate, {QDate(2024, 3, 15), QDate(2025, 3, 15)}},
+        {"due yesterday: never", {"14.03.2024", "12 luni"}, kToate, {}},
+        {"due after the end: one entry", {"10.02.2026", "12 luni"}, kToate, {QDate(2026, 2, 10)}},
+        {"Saturday to Friday, the series counts from Friday",
+         {"23.03.2024", "12 luni"},
+         kLucratoare,
+         {QDate(2024, 3, 22), QDate(2025, 3, 21)}},
+        {"due today on a day not allowed: planned in the past",
+         {"15.03.2024", "12 luni"},
+         zile({4}),
+         {QDate(2024, 3, 14), QDate(2025, 3, 13)}},
+        {"31 January monthly keeps the shorter day",
+         {"31.01.2025", "1 luna"},
+         kToate,
+         {QDate(2025, 1, 31), QDate(2025, 2, 28), QDate(2025, 3, 28), QDate(2025, 4, 28), QDate(2025, 5, 28),
+          QDate(2025, 6, 28), QDate(2025, 7, 28), QDate(2025, 8, 28), QDate(2025, 9, 28), QDate(2025, 10, 28),
+          QDate(2025, 11, 28), QDate(2025, 12, 28)}},
+        {"half-yearly up to the year end",
+         {"30.06.2024", "6 luni"},
+         kToate,
+         {QDate(2024, 6, 30), QDate(2024, 12, 30), QDate(2025, 6, 30), QDate(2025, 12, 30)}},
+        {"exactly on the year end", {"31.12.2024", "12 luni"}, kToate, {QDate(2024, 12, 31), QDate(2025, 12, 31)}},
+        {"unknown interval: first entry only", {"20.03.2024", "Necunoscut"}, kToate, {QDate(2024, 3, 20)}},
+        {"interval of 0 months: first entry only", {"20.03.2024", "Nula"}, kToate, {QDate(2024, 3, 20)}},
+        {"negative interval: first entry only", {"20.03.2024", "Negativa"}, kToate, {QDate(2024, 3, 20)}},
+        {"no date: skipped", {"", "12 luni"}, kToate, {}},
+        {"not a date: skipped", {"ieri", "12 luni"}, kToate, {}},
+    };
+    for (const auto& k : cazuri) {
+        SCOPED_TRACE(k.nume);
+        const Rezultat r = planifica({k.rand}, k.zile);
+        EXPECT_TRUE(r.complet);
+        EXPECT_EQ(zilePlanificate(r), k.asteptat);
+    }
+}
+
+TEST(PlannerAutomatic, EveryRowInOrderWithItsProgress) {
+    const Rezultat r = planifica({{"20.12.2025", "12 luni"}, {"01.01.2024", "12 luni"}, {"01.04.2025", "Nula"}}, kToate);
+    EXPECT_TRUE(r.complet);
+    EXPECT_EQ(r.progres, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(r.intrari, (std::vector<std::pair<int, QDate>>{{1, QDate(2025, 12, 20)}, {3, QDate(2025, 4, 1)}}));
+
+    // An empty grid (the caption row only) plans nothing.
+    const Rezultat gol = planifica({}, kToate);
+    EXPECT_TRUE(gol.complet);
+    EXPECT_TRUE(gol.intrari.empty());
+    EXPECT_TRUE(gol.progres.empty());
+}
+
+TEST(PlannerAutomatic, NoAllowedWeekdayStopsAtTheFirstDueInstrument) {
+    const Rezultat r =
+        planifica({{"01.01.2024", "12 luni"}, {"", "12 luni"}, {"20.03.2024", "12 luni"}, {"21.03.2024", "12 luni"}},
+                  ZileLucru{});
+    EXPECT_FALSE(r.complet);
+    EXPECT_TRUE(r.intrari.empty());
+    EXPECT_EQ(r.progres, (std::vector<int>{1, 2, 3})) << "rows after the stop are not reached";
+}
+
+TEST(PlannerEntry, ReadFromTheRegisterColumns) {
+    Module1::InitializarePozitiiColoane();
+    const QStringList rand = {"7", "Manometru", "M-1", "2020", "2.1", "0-10 bar", "1,6", "Lab presiune",
+                              "Productie", "", "12 luni", "15.01.2024", "15.01.2025"};
+    const Instrument in = CitireInstrument([&rand](int c) { return rand.value(c); });
+    EXPECT_EQ(in.cod, QStringLiteral("M-1"));
+    EXPECT_EQ(in.aparat, QStringLiteral("Manometru 0-10 bar"));
+    EXPECT_EQ(in.incadrare, QStringLiteral("Lab presiune"));
+    EXPECT_EQ(in.dep, QStringLiteral("Productie/")) << "the slash stays when the user is empty";
+    EXPECT_EQ(in.interval, QStringLiteral("12 luni"));
+    EXPECT_EQ(DataExpirare(in), QDate(2025, 1, 15));
+    EXPECT_EQ(ColoanaMaxima(), 12);
+}
+
+// The SQL on a small table: values with quotes stay values, codes compare without case.
+class PlannerSql : public ProgramFolderTest {};
+
+TEST_F(PlannerSql, RowsOfADayDeletionAndIntervals) {
+    copyShippedDatabase();
+    auto db = dao::Database::open(file("tarv7.mdb"));
+    db->execute("INSERT INTO [TInterval verificare] (Denumire, [Numar luni]) VALUES (?, 6)", {QStringLiteral("6 l'uni")});
+    Instrument a{QStringLiteral("O'Neil-1"), QStringLiteral("Aparat' x"), QStringLiteral("Lab"), QStringLiteral("D/U"),
+                 QString(), QString()};
+    Instrument b{QStringLiteral("B-2"), QStringLiteral("Balanta"), QStringLiteral("Lab"), QStringLiteral("D/"),
+                 QString(), QString()};
+    const QDate zi(2024, 4, 2);
+    AdaugareRand(*db, zi, a, QDate(2024, 5, 1));
+    AdaugareRand(*db, zi, a, QDate());
+    AdaugareRand(*db, zi, b, zi);
+    AdaugareRand(*db, zi.addDays(1), a, zi);
+
+    const auto randuri = RanduriZi(*db, zi);
+    ASSERT_EQ(randuri.size(), 3u);
+    EXPECT_EQ(randuri[0], (QStringList{"01.05.2024", "O'Neil-1", "Aparat' x", "Lab", "D/U"}));
+    EXPECT_EQ(randuri[1][0], QString()) << "no due date";
+    EXPECT_EQ(randuri[2], (QStringList{"02.04.2024", "B-2", "Balanta", "Lab", "D/"}));
+
+    EXPECT_EQ(StergereCod(*db, zi, QStringLiteral("o'neil-1")), 2) << "both rows of the code on that day";
+    EXPECT_EQ(RanduriZi(*db, zi).size(), 1u);
+    EXPECT_EQ(RanduriZi(*db, zi.addDays(1)).size(), 1u) << "another day keeps its row";
+    EXPECT_EQ(StergereCod(*db, zi, QStringLiteral("x' OR '1'='1")), 0);
+    EXPECT_EQ(RanduriZi(*db, zi).size(), 1u);
+
+    EXPECT_EQ(LuniInterval(*db, QStringLiteral("12 luni")), 12);
+    EXPECT_EQ(LuniInterval(*db, QStringLiteral("6 l'uni")), 6);
+    EXPECT_EQ(LuniInterval(*db, QStringLiteral("lipsa")), 0);
+}
