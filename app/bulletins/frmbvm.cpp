@@ -517,6 +517,14 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
         eroareBD(e.message());
         return;
     }
+    if (linii.empty()) {
+        // The number is no longer stored (the list was out of date): there is
+        // no bulletin to append to, and the list is brought up to date.
+        Form_Unload();
+        MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
+        reumplereExistent();
+        return;
+    }
     const QString refuzat = bvm::RefuzAdaugare(linii, a.codIntern, a.incadrare);
     if (!refuzat.isEmpty()) {
         refuz(refuzat);

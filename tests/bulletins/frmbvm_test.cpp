@@ -252,6 +252,15 @@ TEST_F(BulletinTest, AppendingRefusals) {
         EXPECT_TRUE(banda("Tool"));
     }
     EXPECT_EQ(randuri(), 501);
+
+    // A number no longer stored: nothing to append to, and "Existent" is brought up to date.
+    unealta("403")->addItem("disparut");
+    alege(7);
+    boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+    w->BVMExistent("disparut");
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_EQ(unealta("403")->list(), (QStringList{"plin", "5"}));
+    EXPECT_EQ(randuri(), 501);
 }
 
 // ---- Line editing -----------------------------------------------------------------------
