@@ -6,7 +6,11 @@
 
 #include <cstdlib>
 
+#include "bulletins/frmbvm.h"
 #include "card/frmfisa.h"
+#include "certificates/frmce.h"
+#include "planning/planner.h"
+#include "platform/grid/flexgrid.h"
 #include "register/frmlista.h"
 #include "register/frmsql.h"
 #include "register/frmtabele.h"
@@ -116,10 +120,80 @@ void wireSelection() {
     f.frmLista = [] { frmLista::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }
 
+// The planner calendar inside the register window: its set-up and unload,
+// the operations the commands call, tool "DataPlan", and the automatic fill
+// at start-up.
+void wirePlanner(StartupHooks& hooks) {
+    TabeleHooks& th = tabeleHooks();
+    th.planerIncarcare = [](frmTabele& f, QWidget* zona) { Planificator::pentru(f).Incarcare(zona); };
+    th.planerDescarcare = [](frmTabele& f) { Planificator::pentru(f).Descarcare(); };
+    th.planerRedimensionare = [](frmTabele& f, QWidget*) { Planificator::pentru(f).Redimensionare(); };
+    th.planerVizibil = [](frmTabele& f, bool v) { Planificator::pentru(f).Vizibil(v); };
+
+    FrmTabeleSlots& t = documentServices().frmTabele;
+    t.AddInPlaner = [] {
+        if (Planificator* p = Planificator::curent()) p->AddInPlaner();
+    };
+    t.DeleteMemoField = [] {
+        if (Planificator* p = Planificator::curent())
+            p->DeleteMemoField(p->tabScheduler()->Row(), p->tabScheduler()->Col(), p->anAles());
+    };
+    // Also with no register window loaded: the table is emptied all the same.
+    t.DeletePlaner = [] {
+        Planificator* p = Planificator::curent();
+        if (p && p->conectat()) p->DeletePlaner();
+        else Planificator::StergereTotala();
+    };
+    t.AddInPlanerAut = [] {
+        if (Planificator* p = Planificator::curent()) p->AddInPlanerAut();
+    };
+
+    planerHooks().dataPlan = [](const QString& caption) {
+        if (cb::Tool* tool = Bara::Unealta(QStringLiteral("Tool/Planificator"), QStringLiteral("DataPlan"))) {
+            tool->setCaption(caption);
+            activeBar().recalcLayout();
+        }
+    };
+    hooks.fillPlannerAutomatically = [] {
+        if (Planificator* p = Planificator::curent()) p->AddInPlanerAut();
+    };
+}
+
+// The calibration certificate (a child window of the main window), reached
+// through the new-certificate tool and the certificate query tools.
+void wireCertificates() {
+    auto certificat = []() -> frmCE& {
+        frmCE::zona() = frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr;
+        return frmCE::instance();
+    };
+    FrmCESlots& s = documentServices().frmCE;
+    s.GenerareCE = [certificat] { certificat().GenerareCE(); };
+    s.InterogareCE = [certificat](const QString& camp) { certificat().InterogareCE(camp); };
+    s.InterogareCEDupa = [certificat](const QString& camp, const QString& valoare, const QString& nr) {
+        certificat().InterogareCEDupa(camp, valoare, nr);
+    };
+}
+
 // The record card of the current instrument (a child window of the main window).
 void wireCard() {
     documentServices().ferestre.frmFisa = [] {
         frmFisa::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr);
+    };
+}
+
+// The verification bulletin (a child window of the main window), reached
+// through the new-bulletin gate, "Existent" and the bulletin query tools.
+void wireBulletins() {
+    auto bvm = []() -> frmBVM& {
+        frmBVM::setArea(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr);
+        return frmBVM::instance();
+    };
+    FrmBVMSlots& b = documentServices().frmBVM;
+    b.GenerareBVM = [bvm] { bvm().GenerareBVM(); };
+    b.BVMExistent = [bvm](const QString& nr) { bvm().BVMExistent(nr); };
+    b.InterogareBVM = [bvm](const QString& camp) { bvm().InterogareBVM(camp); };
+    b.InterogareBVMDupa = [bvm](const QString& camp, const QString& valoare, const QString& nr) {
+        bvm().InterogareBVMDupa(camp, valoare, nr);
     };
 }
 
@@ -131,6 +205,9 @@ void wireTarvex() {
     wireCommandBar(hooks);
     wireSelection();
     wireCard();
+    wireCertificates();
+    wireBulletins();
     wireServices(hooks);
+    wirePlanner(hooks);
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }
