@@ -71,10 +71,13 @@ TEST_F(RegisterWindowTest, PaneHoldsFieldIAtRowIMod10Column2IDiv10) {
         EXPECT_EQ(p.cellBackColor(4, c), c % 2 ? QColor(0xC0, 0xC0, 0xC0) : QColor(0xFF, 0xFF, 0xC0));
         EXPECT_EQ(p.ColAlignment(c) == flex::AlignCenterCenter, c % 2 == 1);
     }
-    // A key of no instrument: the names, no values.
+    // A key of no instrument: the 33 names, no values.
     w.ActualizareDateAparatTabelAparate(424242);
     EXPECT_EQ(p.TextMatrix(2, 0), "Serie");
-    EXPECT_EQ(p.TextMatrix(0, 1), "");
+    for (int i = 0; i < 33; ++i) {
+        EXPECT_FALSE(p.TextMatrix(i % 10, 2 * (i / 10)).isEmpty()) << i;
+        EXPECT_EQ(p.TextMatrix(i % 10, 2 * (i / 10) + 1), "") << i;
+    }
 }
 
 TEST_F(RegisterWindowTest, RegisterMenuSwitchesEveryRegister) {
@@ -277,6 +280,25 @@ TEST_F(RegisterWindowTest, TheQueryRegisterIsReadOnlyButCanBeBrowsed) {
     clickAntet(1);
     EXPECT_EQ(TabelCurent, "TAparate - interogare");
     EXPECT_EQ(coloana(1), texte({"T-0002", "M-0002"}));
+}
+
+TEST_F(RegisterWindowTest, ASelectionTheEngineRefusesIsReportedAndTheRegisterCanBeLeft) {
+    frmTabele& w = fereastra();
+    SirSQL = "SELECT TAparate.Nimic FROM TAparate";
+    boxes().expectContaining("Nimic");
+    w.SelectBD("Aparate - interogare", 1, true, 0);
+    ASSERT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(boxes().shown()[0].title, "Eroare program...");
+    EXPECT_EQ(boxes().shown()[0].icon(), vb::vbCritical);
+    EXPECT_EQ(TabelCurent, "TAparate - interogare");
+    EXPECT_EQ(w.Tabel().Rows(), 1);
+    EXPECT_EQ(w.textNumarInregistrari(), "Total inregistrari: 0");
+    for (int i = 0; i < 7; ++i) w.mOperatii_Click(i);  // nothing to edit or move to, and no box
+    EXPECT_EQ(editorDeschis, 0);
+    w.mTabele(0)->trigger();
+    EXPECT_EQ(w.Tabel().Rows(), 7);
+    EXPECT_EQ(w.TabelAparat().TextMatrix(0, 1), "1");
+    EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
 }
 
 TEST_F(RegisterWindowTest, MovingBetweenRecordsStopsAtBothEndsAndRefillsThePane) {
