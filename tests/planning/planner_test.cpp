@@ -3,6 +3,7 @@
 // deletion through the command slots, automatic planning over the rows the
 // register grid shows, and the automatic fill at start-up.
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QProgressBar>
@@ -17,6 +18,8 @@
 #include "register/frmtabele.h"
 #include "register/registerlink.h"
 #include "register/tabelehooks.h"
+#include "shell/bars.h"
+#include "shell/dispatcher.h"
 #include "shell/documentservices.h"
 #include "shell/frmmain.h"
 #include "shell/globals.h"
@@ -73,6 +76,7 @@ protected:
         tabeleHooks() = savedTabele_;
         planerHooks() = PlanerHooks{};
         registerLink() = RegisterLink{};
+        resetActiveBar();
         resetGlobals();
         ProgramFolderTest::TearDown();
     }
@@ -449,4 +453,48 @@ TEST_F(PlannerTest, StartUpFillsThePlannerWhenTheOptionIsSet) {
     EXPECT_EQ(e[2].cod, QStringLiteral("M-0001"));
     EXPECT_TRUE(boxes().shown().empty());
     w.close();
+}
+
+TEST_F(PlannerTest, CommandsOfTheBarReachThePlanner) {
+    QFile::remove(file(QStringLiteral("tarvex.tb2")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SOURCE_DIR "/app/shell/tarvex.tb2"), file(QStringLiteral("tarvex.tb2"))));
+    resetActiveBar();
+    wireTarvex();
+    ASSERT_TRUE(Bara::IncarcareBara());
+    window = std::make_unique<frmTabele>();
+    ASSERT_TRUE(window->Load());
+    plan(QDate(2024, 4, 1), "VECHI");
+
+    // Planning and replanning need the calendar shown.
+    boxes().expect(Bara::M3).expect(Bara::M3);
+    Bara::Comanda(601);
+    Bara::Comanda(995);
+    Bara::Comanda(603);
+    ASSERT_TRUE(window->PlanerAfisat());
+
+    // The day clicked shows in tool "DataPlan"; 601 plans the selected instrument on it.
+    click(2, 4);
+    cb::Tool* dataPlan = Bara::Unealta(QStringLiteral("Tool/Planificator"), QStringLiteral("DataPlan"));
+    ASSERT_TRUE(dataPlan);
+    EXPECT_EQ(dataPlan->caption(), QStringLiteral("Data: 02.04.2024"));
+    instrument("M-0001");
+    Bara::Comanda(601);
+    EXPECT_EQ(numar(), 2);
+    EXPECT_EQ(cal().TextMatrix(2, 4), QStringLiteral("1"));
+
+    // 995 answered No changes nothing; Yes empties the table and plans the register afresh.
+    boxes().expect(Bara::M6, vb::vbNo);
+    Bara::Comanda(995);
+    EXPECT_EQ(numar(), 2);
+    boxes().expect(Bara::M6, vb::vbYes);
+    Bara::Comanda(995);
+    EXPECT_EQ(numar(), 5);
+    EXPECT_EQ(cal().TextMatrix(1, 4), QString()) << "the old rows are gone";
+    EXPECT_EQ(cal().TextMatrix(16, 3), QStringLiteral("1"));
+
+    // 1020 empties it at once, also with the calendar hidden.
+    Bara::Comanda(1);
+    EXPECT_FALSE(window->PlanerAfisat());
+    Bara::Comanda(1020);
+    EXPECT_EQ(numar(), 0);
 }
