@@ -125,17 +125,26 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     foaie_->setPalette(alb);
     foaie_->setMinimumSize(9960 / FlexGrid::twipsPerPixel(), 7695 / FlexGrid::twipsPerPixel());
 
-    auto eticheta = [this](const QString& text, int l, int t, int w, int h, const QFont* f = nullptr) {
+    // A caption takes the room its text needs; the box beside it moves right
+    // when the caption would run under it.
+    QLabel* ultima = nullptr;
+    auto eticheta = [this, &ultima](const QString& text, int l, int t, int w, int h, const QFont* f = nullptr) {
         auto* e = new QLabel(text, foaie_);
         if (f) e->setFont(*f);
         e->setGeometry(tw(l, t, w, h));
+        e->resize(std::max(e->width(), e->sizeHint().width()), e->height());
+        ultima = e;
         return e;
     };
-    auto caseta = [this](const char* name, int l, int t, int w, int h, const QColor& culoare) {
+    auto caseta = [this, &ultima](const char* name, int l, int t, int w, int h, const QColor& culoare) {
         auto* e = new QLineEdit(foaie_);
         e->setObjectName(QString::fromLatin1(name));
         e->setFrame(false);
         e->setGeometry(tw(l, t, w, h + 60));
+        if (ultima && ultima->geometry().right() + 4 > e->x() && ultima->y() < e->geometry().bottom() &&
+            ultima->geometry().bottom() > e->y() && ultima->x() < e->x())
+            e->move(ultima->geometry().right() + 4, e->y());
+        ultima = nullptr;
         QPalette p = e->palette();
         p.setColor(QPalette::Text, culoare);
         e->setPalette(p);
@@ -156,6 +165,7 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     eticheta(QStringLiteral("Autorizatia de functionare nr."), 120, 1260, 2100, 195);
     txtAutoriz = caseta("txtAutoriz", 2220, 1260, 1815, 195, albastru);
     eticheta(QStringLiteral("BULETIN DE VERIFICARE METROLOGICA"), 2235, 1620, 6000, 330, &titlu);
+    ultima = nullptr;
     eticheta(QStringLiteral("Nr."), 3150, 1980, 400, 240, &gros);
     txtNrBVM = caseta("txtNrBVM", 3570, 1980, 1335, 225, rosu);
     txtNrBVM->setFont(gros);
@@ -167,8 +177,11 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     eticheta(QStringLiteral("Mijloacele de masurare apartinand"), 120, 2340, 2460, 195);
     txtDepLocClient = caseta("txtDepLocClient", 2580, 2340, 6825, 195, albastru);
     eticheta(QStringLiteral("(unitatea economica"), 1275, 2520, 1500, 195)->setObjectName(QStringLiteral("lblCamp9"));
-    eticheta(QStringLiteral("adresa"), 2475, 2520, 900, 195)->setObjectName(QStringLiteral("lblCamp10"));
-    eticheta(QStringLiteral("telefon)"), 3225, 2520, 900, 195)->setObjectName(QStringLiteral("lblCamp11"));
+    ultima = nullptr;
+    eticheta(QStringLiteral("adresa"), 3000, 2520, 900, 195)->setObjectName(QStringLiteral("lblCamp10"));
+    ultima = nullptr;
+    eticheta(QStringLiteral("telefon)"), 3900, 2520, 900, 195)->setObjectName(QStringLiteral("lblCamp11"));
+    ultima = nullptr;
 
     TabelBVM = new FlexGrid(foaie_);
     TabelBVM->setObjectName(QStringLiteral("TabelBVM"));
@@ -194,7 +207,9 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
                                               "verificate, au fost predate reprezentantului beneficiarului (nume, "
                                               "prenume, BI nr. Imputernicire)"),
                                4500, 6270, 4950, 675);
+    ultima = nullptr;
     predare->setWordWrap(true);
+    predare->setGeometry(tw(4500, 6270, 4950, 675));
     txtReprezNume = caseta("txtReprezNume", 4500, 6930, 4875, 210, rosu);
     eticheta(QStringLiteral("Sef laborator"), 120, 6945, 1000, 195);
     txtSef = caseta("txtSef", 1140, 6945, 3045, 195, rosu);
@@ -202,6 +217,9 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     cboVerificatori = new QComboBox(foaie_);
     cboVerificatori->setObjectName(QStringLiteral("cboVerificatori"));
     cboVerificatori->setGeometry(tw(1620, 7170, 2445, 315));
+    if (ultima && ultima->geometry().right() + 4 > cboVerificatori->x())
+        cboVerificatori->move(ultima->geometry().right() + 4, cboVerificatori->y());
+    ultima = nullptr;
     txtVerificator = caseta("txtVerificator", 1620, 7230, 2445, 195, albastru);
     txtVerificator->hide();
     eticheta(QStringLiteral("Data"), 4500, 7230, 400, 195);
@@ -359,6 +377,11 @@ void frmBVM::pregatireTabel() {
     TabelBVM->setColWidth(0, 0);
     for (int c = 1; c < 7; ++c) TabelBVM->setColWidth(c, latimeText(QString::fromLatin1(kMasura[c])));
     for (int c = 0; c < 7; ++c) TabelBVM->setColAlignment(c, flex::AlignCenterCenter);
+    int latime = 0;
+    for (int c = 0; c < 7; ++c) latime += TabelBVM->ColWidth(c);
+    const int bara = TabelBVM->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    TabelBVM->resize(std::max(9675 / FlexGrid::twipsPerPixel(), latime / FlexGrid::twipsPerPixel() + bara + 4),
+                     TabelBVM->height());
 }
 
 // The verifiers (the stored one chosen when it is there, else the first)
@@ -382,17 +405,24 @@ void frmBVM::umplereListe(const QString& verificatorStocat, bool cuVerificatorSt
 void frmBVM::AsezareEditoare(int r) {
     if (r < 1 || r >= TabelBVM->Rows()) return;
     const int p = FlexGrid::twipsPerPixel();
-    const QPoint origine = TabelBVM->geometry().topLeft();
+    // The cell's place from the widths and heights (twips), under the caption
+    // row and from the top row shown, whether or not the grid is laid out yet.
+    TabelBVM->setTopRow(std::min(r, TabelBVM->TopRow()));
+    auto celula = [this, r, p](int c) {
+        int x = 0, y = TabelBVM->RowHeight(0);
+        for (int i = 0; i < c; ++i) x += TabelBVM->ColWidth(i);
+        for (int i = std::max(1, TabelBVM->TopRow()); i < r; ++i) y += TabelBVM->RowHeight(i);
+        return QRect(TabelBVM->x() + 1 + x / p, TabelBVM->y() + 1 + y / p, TabelBVM->ColWidth(c) / p,
+                     TabelBVM->RowHeight(r) / p);
+    };
     TabelBVM->setRow(r);
     TabelBVM->setCol(4);
     const int h = cboRezultate->sizeHint().height();
-    cboRezultate->setGeometry(origine.x() + TabelBVM->CellLeft() / p,
-                              origine.y() + TabelBVM->CellTop() / p + (TabelBVM->CellHeight() / p - h) / 2,
-                              TabelBVM->CellWidth() / p, h);
+    const QRect c4 = celula(4);
+    cboRezultate->setGeometry(c4.x(), c4.y() + (c4.height() - h) / 2, c4.width(), h);
     cboRezultate->setCurrentIndex(cboRezultate->findText(TabelBVM->TextMatrix(r, 4), Qt::MatchExactly));
     TabelBVM->setCol(3);
-    txtEtalon->setGeometry(origine.x() + TabelBVM->CellLeft() / p, origine.y() + TabelBVM->CellTop() / p,
-                           TabelBVM->CellWidth() / p, TabelBVM->CellHeight() / p);
+    txtEtalon->setGeometry(celula(3));
     txtEtalon->setText(TabelBVM->TextMatrix(r, 3));
     cboRezultate->show();
     txtEtalon->show();
