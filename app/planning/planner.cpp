@@ -77,6 +77,7 @@ void Planificator::construire(QWidget* zona) {
     tabScheduler_->setFixedRows(1);
     tabScheduler_->setFixedCols(1);
     tabScheduler_->setSelectionMode(flex::SelectionFree);
+    tabScheduler_->setHighLight(flex::HighlightNever);  // a day's colour is what it tells
     connect(tabScheduler_, &FlexGrid::Click, this, [this] {
         if (tabScheduler_->MouseRow() >= 1 && tabScheduler_->MouseCol() >= 1) tabScheduler_Click();
     });
