@@ -516,6 +516,16 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
                                const QDate& DataStop, bool NextCal, int C, bool reasezare) {
     CursorAsteptare asteptare;
     ultimulFiltru_ = UltimulFiltru{data, grup, IndexCampTabel, grup_, DataStart, DataStop, NextCal};
+    // The filters show instruments. Reached while another register is shown
+    // (the command bar's refresh after its register list left a filter flag
+    // on), the register state follows the grid, or the pane, the editor and
+    // the documents would take an instrument row for a lookup record.
+    if (!registru::esteRegistrulAparate(TabelCurent)) {
+        TabelCurent = QStringLiteral("Query2");
+        MeniuSelectat = mTabele_[0]->text();
+        MeniuRegistru = MeniuSelectat;
+        setWindowTitle(QStringLiteral("Registrul 'Aparate'"));
+    }
     QString sql;
     bool ok = true;
     // What the user chose on the bands is checked first: a wrong choice is

@@ -172,3 +172,33 @@ TEST_F(RegisterWindowTest, AWrongChoiceOnTheFilterBandsIsRefusedAndTheWindowStay
         EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
     }
 }
+
+TEST_F(RegisterWindowTest, AFilterRunWhileAnotherRegisterIsShownMakesItTheInstrumentRegister) {
+    frmTabele& w = fereastra(true);
+    FiltruDataActiv = -1;
+    for (int registru : {1, 4}) {
+        w.mTabele_Click(registru);  // the command bar's register list: the flag stays on
+        w.FiltruData(QDate(2024, 3, 15), QDate(2024, 4, 30), true, 0);  // its refresh tool
+        EXPECT_EQ(TabelCurent, "Query2");
+        EXPECT_EQ(MeniuSelectat, "&Aparate");
+        EXPECT_EQ(w.windowTitle(), "Registrul 'Aparate'");
+        EXPECT_EQ(coloana(0), texte({"2", "3", "4"}));
+        // A change of row keeps the pane in the instrument layout.
+        w.Tabel().setRow(2);
+        EXPECT_EQ(w.TabelAparat().Cols(), 8);
+        EXPECT_EQ(w.TabelAparat().Rows(), 10);
+        EXPECT_EQ(w.TabelAparat().TextMatrix(0, 1), "3");
+        EXPECT_EQ(w.TabelAparat().TextMatrix(8, 1), "Atelier O'Brien");
+    }
+    // The query register too.
+    SirSQL = "SELECT TAparate.Nr_crt FROM TAparate";
+    w.SelectBD("Aparate - interogare", 1, true, 0);
+    w.FiltruGrup(Departament, GrupAles{"Departamente", "Depozit"}, 0);
+    EXPECT_EQ(TabelCurent, "Query2");
+    EXPECT_EQ(coloana(0), texte({"4"}));
+    // With the flags off again, a header click sorts the instrument register.
+    FiltruDataActiv = 0;
+    clickAntet(2);
+    EXPECT_EQ(TabelCurent, "Query2");
+    EXPECT_EQ(w.Tabel().Rows(), 7);
+}
