@@ -7,8 +7,13 @@
 
 #include "bvmfixture.h"
 #include "platform/grid/flexgrid.h"
+#include "register/tabelehooks.h"
 #include "shell/bars.h"
+#include "shell/dispatcher.h"
+#include "shell/documentservices.h"
 #include "shell/globals.h"
+#include "shell/startup.h"
+#include "wiring.h"
 
 namespace {
 const QString kEroare = QStringLiteral("Eroare operare...");
@@ -424,4 +429,39 @@ TEST_F(BulletinTest, DeletingTheOnlyLineRemovesTheBulletin) {
     EXPECT_FALSE(w->isLoaded());
     EXPECT_EQ(unealta("403")->list(), QStringList{"6"});
     EXPECT_EQ(aparat(1, "Ultima_verificare").toDate(), QDate(2024, 1, 15));
+}
+
+// ---- From the command bar, through the program's wiring -------------------------------
+
+TEST_F(BulletinTest, TheCommandBarReachesTheWindow) {
+    const StartupHooks hooks = startupHooks();
+    const DocumentServices servicii = documentServices();
+    const TabeleHooks tabele = tabeleHooks();
+    wireTarvex();
+    TabelCurent = QStringLiteral("Query2");
+    linie("5", "M-0001");
+
+    alege(2);
+    Bara::Comanda(401);
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_TRUE(w->TabelBVM->TextMatrix(1, 1).contains("M-0002"));
+    w->Iesire();
+
+    Bara::Lista(403, "5", 0);
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->TabelBVM->Rows(), 3);
+    w->Iesire();
+
+    Bara::Lista(402, "Numar", unealta("402")->list().indexOf("Numar"));
+    cb::Tool* valoare = Bara::BandaDocument("BVM")->tools().item("Interogare1");
+    ASSERT_TRUE(valoare);
+    EXPECT_EQ(valoare->list(), QStringList{"5"});
+    Bara::Lista(404, "5", 0, valoare->caption());
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->Mod(), frmBVM::ModStocat);
+    EXPECT_EQ(w->TabelBVM->Rows(), 2);
+
+    startupHooks() = hooks;
+    documentServices() = servicii;
+    tabeleHooks() = tabele;
 }
