@@ -435,6 +435,7 @@ TEST_F(PlannerTest, StartUpFillsThePlannerWhenTheOptionIsSet) {
     // Fridays only, automatic planning on.
     writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("0000000000000000ffff00000000ffffffff"));
     writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
+    plan(QDate(2024, 5, 6), "VECHI");  // kept: start-up deletes nothing first
     StartupHooks& h = startupHooks();
     h.loadCommandBar = [] {};
     h.showSplashAndSummary = [] {};
@@ -447,10 +448,11 @@ TEST_F(PlannerTest, StartUpFillsThePlannerWhenTheOptionIsSet) {
     EXPECT_EQ(Setari.ZileLucru[5], -1);
     // M-0001 due Wednesday 15 January 2025 goes to Friday 10 January; T-0002 due Saturday 16 March 2024 to today.
     const std::vector<Intrare> e = intrari();
-    ASSERT_EQ(e.size(), 5u);
+    ASSERT_EQ(e.size(), 6u);
     EXPECT_EQ(e[0].data, QStringLiteral("2024-03-15"));
-    EXPECT_EQ(e[2].data, QStringLiteral("2025-01-10"));
-    EXPECT_EQ(e[2].cod, QStringLiteral("M-0001"));
+    EXPECT_EQ(e[1].cod, QStringLiteral("VECHI"));
+    EXPECT_EQ(e[3].data, QStringLiteral("2025-01-10"));
+    EXPECT_EQ(e[3].cod, QStringLiteral("M-0001"));
     EXPECT_TRUE(boxes().shown().empty());
     w.close();
 }
