@@ -246,6 +246,7 @@ RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
                                            QStringLiteral(" AND ") +
                                            QString::fromLatin1(kEgalText).arg(QStringLiteral("Poz_Lista")),
                                        {l.denumire, l.denumire, l.pozLista, l.pozLista});
+        rez.tipuri.push_back(tip.isNull() ? 0 : tip.toLongLong());
         if (tip.isNull()) continue;
         auto ap = db.openRecordset(
             QStringLiteral("SELECT Nr_crt, Interval_verificare_etalonare FROM TAparate WHERE Cod_intern = ? AND "

@@ -124,6 +124,7 @@ struct RezultatSalvare {
     qint64 cheieNoua = 0;      // Nr_crt of the inserted row, 0 when none
     int randuriRescrise = 0;   // rows of the bulletin rewritten
     int aparateActualizate = 0;
+    std::vector<qint64> tipuri;  // each line's type key, 0 when its type was not found
 };
 // In one transaction: inserts `nou`; rewrites the header of every row of the
 // bulletin and the standards and result of each line's own row; then sets on

@@ -854,6 +854,7 @@ void frmBVM::SalvareBVM() {
             return;
         }
         if (rez.cheieNoua != 0) CheiLinii[n - 1] = rez.cheieNoua;
+        TipLinii = QList<qint64>(rez.tipuri.begin(), rez.tipuri.end());
         db.reset();
     }
     activeBar().tools().add(403, QStringLiteral("Existent"))->setEnabled(true);

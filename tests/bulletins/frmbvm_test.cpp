@@ -225,6 +225,7 @@ TEST_F(BulletinTest, SavingAnAppendedBulletinInsertsOnceAndRewritesEveryRow) {
         EXPECT_EQ(aparat(a, "Certificat_nr").toString(), "5") << a;
     }
     EXPECT_EQ(aparat(1, "Etalon_folosit").toString(), "Etalon nou 1");
+    EXPECT_EQ(w->TipLinii, (QList<qint64>{1, 1, 1}));
     // A second save of the same window does not insert the line again.
     salveaza("5", QDate(2024, 2, 10));
     EXPECT_EQ(randuri("Numar = '5'"), 3);
