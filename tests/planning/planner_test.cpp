@@ -500,3 +500,32 @@ TEST_F(PlannerTest, CommandsOfTheBarReachThePlanner) {
     Bara::Comanda(1020);
     EXPECT_EQ(numar(), 0);
 }
+
+TEST_F(PlannerTest, ADatabaseFailureIsShownAndWritesNothingHalf) {
+    // The engine refuses the entries of one instrument: the run before it is undone too.
+    db()->execute("CREATE TRIGGER refuz BEFORE INSERT ON tScheduler WHEN NEW.Cod = 'T-0002' "
+                  "BEGIN SELECT RAISE(ABORT, 'refuzat'); END");
+    deschide();
+    boxes().expectContaining("Planificatorul nu poate folosi baza de date:");
+    comenzi().AddInPlanerAut();
+    EXPECT_EQ(boxes().shown().back().buttons, vb::vbCritical);
+    EXPECT_EQ(numar(), 0);
+    EXPECT_FALSE(p().frmPrgBar()->isVisibleTo(window.get()));
+
+    // By hand: the day keeps its colour and count.
+    click(20, 3);
+    instrument("T-0002");
+    boxes().expectContaining("refuzat");
+    comenzi().AddInPlaner();
+    EXPECT_EQ(culoare(20, 3), QStringLiteral("alb"));
+    EXPECT_EQ(cal().TextMatrix(20, 3), QString());
+    instrument("M-0001");
+    comenzi().AddInPlaner();
+    EXPECT_EQ(cal().TextMatrix(20, 3), QStringLiteral("1"));
+
+    // A planner table that is gone: the calendar keeps what it showed.
+    db()->execute("DROP TABLE tScheduler");
+    boxes().expectContaining("Planificatorul nu poate folosi baza de date:");
+    p().RefreshPlaner();
+    EXPECT_EQ(cal().TextMatrix(20, 3), QStringLiteral("1"));
+}
