@@ -155,7 +155,7 @@ void frmTabele::construireMeniu() {
     mBD_[1] = bd->addAction(QStringLiteral("&Refacere"));
     for (int i = 0; i < 2; ++i) connect(mBD_[i], &QAction::triggered, this, [this, i] { meniuBD(i); });
     mnuPlanificare_ = menuBar_->addAction(QStringLiteral("&Planificare"));
-    connect(mnuPlanificare_, &QAction::triggered, this, [this] { PlanerVisible(true); });
+    connect(mnuPlanificare_, &QAction::triggered, this, [this] { meniuPlanificare(); });
     mAbout_ = menuBar_->addAction(QStringLiteral("&Despre program"));
     connect(mAbout_, &QAction::triggered, this, [this] { despre(); });
 }
@@ -244,6 +244,18 @@ void frmTabele::meniuRegistre(int index) {
     }
     PlanerVisible(false);
     mTabele_Click(index);
+}
+
+// The planner plans the instruments of the register grid: it opens over the
+// instrument register only, as the command bar's planner tool.
+void frmTabele::meniuPlanificare() {
+    if (!registru::esteRegistrulAparate(TabelCurent)) {
+        MsgBox(QStringLiteral("Pentru deschiderea Planificatorului deschideti mai intii registrul 'Aparate'!"),
+               vb::vbCritical, QStringLiteral("Eroare operare..."));
+        return;
+    }
+    TabelAparat_->hide();
+    PlanerVisible(true);
 }
 
 void frmTabele::meniuView(int index) {

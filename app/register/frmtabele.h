@@ -129,6 +129,7 @@ private:
     void construireMeniu();
     void asezare();
     void meniuRegistre(int index);
+    void meniuPlanificare();
     void meniuView(int index);
     void meniuBD(int index);
     void despre();

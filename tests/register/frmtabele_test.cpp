@@ -350,6 +350,19 @@ TEST_F(RegisterWindowTest, WhileThePlannerIsShownEditingIsInertAndThePaneStaysHi
     w.PlanerVisible(false);
     EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
     EXPECT_FALSE(w.PlanerAfisat());
+
+    // The planner opens over the instrument register only.
+    for (const char* registru : {"&Tipuri", "Aparate - interogare"}) {
+        SirSQL = "SELECT TAparate.Nr_crt FROM TAparate";
+        w.SelectBD(registru, 1, true, 0);
+        boxes().expect("Pentru deschiderea Planificatorului deschideti mai intii registrul 'Aparate'!");
+        w.mnuPlanificare()->trigger();
+        EXPECT_EQ(boxes().shown().back().icon(), vb::vbCritical);
+        EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
+        EXPECT_FALSE(w.PlanerAfisat());
+        EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
+        EXPECT_EQ(w.windowTitle(), QString("Registrul '%1'").arg(QString(registru).remove('&')));
+    }
 }
 
 TEST_F(RegisterWindowTest, AnEmptyRegisterLeavesTheWindowUsable) {
