@@ -157,8 +157,8 @@ private:
     QMdiSubWindow* subWindow_ = nullptr;
     QString textNumar_;
     bool loaded_ = false;
-    bool incarcare_ = false;
-    bool panouGol_ = true;  // the pane holds no record (empty register or not filled yet)  // a reload is running: the row changes it makes do not refill the pane
+    bool incarcare_ = false;  // a reload is running: the row changes it makes do not refill the pane
+    bool panouGol_ = true;    // the pane holds no record (empty register or not filled yet)
 
     // The last filter applied, for a re-sort when no command bar answers.
     struct UltimulFiltru {
