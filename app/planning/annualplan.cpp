@@ -1,0 +1,264 @@
+#include "planning/annualplan.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/ui/msgbox.h"
+
+namespace planAnual {
+
+namespace {
+// The matrix holds 16-bit counts, as the plan file does: a count beyond that
+// range stays at its limit instead of wrapping round to a wrong number.
+int16_t limitat(long long v) {
+    return static_cast<int16_t>(std::clamp<long long>(v, std::numeric_limits<int16_t>::min(),
+                                                      std::numeric_limits<int16_t>::max()));
+}
+
+// The plan year as a number; nothing when the text holds none.
+std::optional<int> anNumeric(const QString& an) {
+    bool ok = false;
+    const int y = an.trimmed().toInt(&ok);
+    if (!ok || y < 100 || y > 9999) return std::nullopt;
+    return y;
+}
+
+QString doua(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+}  // namespace
+
+QString Eticheta(const QVariant& denumire, const QVariant& pozLista) {
+    const QString d = denumire.isNull() ? QString() : denumire.toString();
+    const QString p = pozLista.isNull() ? QString() : pozLista.toString();
+    return d + QLatin1Char('#') + p;
+}
+
+QString DataStart(const QString& an, const QDate& azi) {
+    const auto y = anNumeric(an);
+    if (y && *y == azi.year()) return doua(azi.month()) + QLatin1Char('/') + doua(azi.day()) + QLatin1Char('/') + an;
+    // 1/1/Y and 12/31/Y as Module3.DataSQL writes them, whatever the
+    // locale's order of day and month.
+    return y ? QStringLiteral("1/1/%1").arg(*y) : QString();
+}
+
+QString DataSfarsit(const QString& an) {
+    const auto y = anNumeric(an);
+    return y ? QStringLiteral("12/31/%1").arg(*y) : QString();
+}
+
+void StergeTabel(dao::Database& db, const QString& nume) {
+    // Only a table of exactly that name: "PRGANUAL" made by something else stays.
+    const QStringList tabele = db.tableNames();
+    for (const QString& t : tabele)
+        if (t == nume) db.execute(QStringLiteral("DROP TABLE ") + dao::bracket(nume) + QLatin1Char(';'));
+}
+
+bool GenerarePrgAnual(dao::Database& db, const QString& tabel, const QString& start, const QString& sfarsit,
+                      qint64 cheieDepartament, Plan& plan) {
+    const QString sql =
+        QStringLiteral("select nr_crt as nr,cod_intern as serie,tip_aparat as aparat, ") +
+        QStringLiteral("ultima_verificare as verificat, [tinterval verificare].[numar luni] as interval into ") +
+        dao::bracket(tabel) + QStringLiteral(" from (taparate inner join [TInterval verificare] ON ") +
+        QStringLiteral("TAparate.Interval_verificare_etalonare = [TInterval verificare].Interval_verificare_etalonare) ") +
+        QStringLiteral("where ") +
+        QStringLiteral("stare_aparat=1 and dateadd('m',[tinterval verificare].[numar luni],ultima_verificare) >= #") +
+        start + QStringLiteral("# and dateadd('m',[tinterval verificare].[numar luni],ultima_verificare) <= #") +
+        sfarsit + QStringLiteral("# and departament=") + QString::number(cheieDepartament) + QLatin1Char(';');
+    db.execute(sql);
+
+    auto rs = db.openRecordset(QStringLiteral("select aparat,count(aparat) from ") + dao::bracket(tabel) +
+                               QStringLiteral(" group by aparat"));
+    if (rs->recordCount() == 0) return false;
+    const int n = rs->recordCount();
+    Plan nou;
+    nou.matrice.fill(RandPlan{}, n);
+    nou.etichete = QStringList(n, QString());
+    rs->moveFirst();
+    for (int i = 0; i < n && !rs->eof(); ++i, rs->moveNext()) {
+        const QVariant cheie = rs->field(0).value();
+        nou.matrice[i][0] = limitat(rs->field(1).value().toLongLong());
+        nou.matrice[i][14] = limitat(cheie.toLongLong());
+        if (cheie.isNull()) continue;
+        auto tip = db.openRecordset(QStringLiteral("select * from ttipuri where tip_aparat=?"), {cheie});
+        if (tip->recordCount() > 0) {
+            tip->moveFirst();
+            nou.etichete[i] = Eticheta(tip->field(1).value(), tip->field(2).value());
+        }
+    }
+    plan = std::move(nou);
+    return true;
+}
+
+QString SirSQLLuna(int k, int m, const QString& an) {
+    return QStringLiteral("select aparat, count(aparat) from prganual where ") +
+           QStringLiteral("month(dateadd('m',interval*") + QString::number(k) + QStringLiteral(",verificat))=") +
+           QString::number(m) + QStringLiteral(" and ") + QStringLiteral("year(dateadd('m',interval*") +
+           QString::number(k) + QStringLiteral(",verificat))=") + an + QStringLiteral(" group by aparat");
+}
+
+void AdaugaPlanificat(Plan& plan, int cheie, int m, int c) {
+    if (m < 1 || m > 12) return;
+    for (RandPlan& r : plan.matrice) {
+        if (r[14] == cheie) {
+            r[m] = limitat(static_cast<long long>(r[m]) + c);
+            r[13] = limitat(static_cast<long long>(r[13]) + c);
+            return;
+        }
+    }
+}
+
+void CompleteazaPlanificate(dao::Database& db, const QString& an, Plan& plan, const std::function<void(int)>& progres) {
+    // The year enters the statement as the number it holds, never as typed text.
+    const auto y = anNumeric(an);
+    if (!y) return;
+    const QString anSql = QString::number(*y);
+    for (int m = 1; m <= 12; ++m) {
+        for (int k = 1; k <= 12; ++k) {
+            auto rs = db.openRecordset(SirSQLLuna(k, m, anSql));
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                const QVariant cheie = rs->field(0).value();
+                if (cheie.isNull()) continue;
+                AdaugaPlanificat(plan, static_cast<int>(cheie.toLongLong()), m,
+                                 static_cast<int>(rs->field(1).value().toLongLong()));
+            }
+        }
+        if (progres) progres(m);
+    }
+}
+
+bool CalculPlan(dao::Database& db, const QString& an, qint64 cheieDepartament, const QDate& azi, Plan& plan,
+                const std::function<void(int)>& progres) {
+    StergeTabel(db, kTabelLucru);
+    if (!anNumeric(an)) return false;
+    struct Curatare {
+        dao::Database& db;
+        ~Curatare() {
+            try {
+                StergeTabel(db, kTabelLucru);
+            } catch (const dao::Error&) {
+                // The next computation or the window's unload drops it.
+            }
+        }
+    } curatare{db};
+    Plan nou;
+    if (!GenerarePrgAnual(db, kTabelLucru, DataStart(an, azi), DataSfarsit(an), cheieDepartament, nou)) return false;
+    CompleteazaPlanificate(db, an, nou, progres);
+    plan = std::move(nou);
+    return true;
+}
+
+QVector<Realizat> Realizate(dao::Database& db, const QString& an, const QString& departament) {
+    QVector<Realizat> out;
+    const auto y = anNumeric(an);
+    if (!y) return out;
+    auto rs = db.openRecordset(
+        QStringLiteral("select  denumire, poz_lista, month(data) as luna, count(denumire) as nrBuc ") +
+            QStringLiteral("From tbvm ") + QStringLiteral("WHERE year(data)=?") +
+            QStringLiteral(" and rezultat='Admis' and departament=?") +
+            QStringLiteral(" group by denumire, poz_lista, month(data);"),
+        {*y, departament});
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        Realizat r;
+        r.eticheta = Eticheta(rs->field(0).value(), rs->field(1).value());
+        r.luna = rs->field(2).value().toInt();
+        r.numar = static_cast<int>(rs->field(3).value().toLongLong());
+        out << r;
+    }
+    return out;
+}
+
+void CompleteazaRealizate(dao::Database& db, const QString& an, const QString& departament, FlexGrid& tabel) {
+    const QVector<Realizat> grupuri = Realizate(db, an, departament);
+    for (int r = 2; r < tabel.Rows(); ++r)
+        for (int m = 1; m <= 12; ++m) tabel.setTextMatrix(r, 2 * m + 1, QStringLiteral("0"));
+    for (const Realizat& g : grupuri) {
+        int gasit = -1;
+        for (int r = 2; r < tabel.Rows(); ++r) {
+            if (tabel.TextMatrix(r, 0) == g.eticheta) {
+                gasit = r;
+                break;
+            }
+        }
+        if (gasit < 0 || g.luna < 1 || g.luna > 12) {
+            MsgBox(QStringLiteral("Nu gasesc denumirea '") + g.eticheta + QStringLiteral("'!"), vb::vbInformation,
+                   QStringLiteral("Atentie..."));
+            continue;
+        }
+        tabel.setTextMatrix(gasit, 2 * g.luna + 1, QString::number(g.numar));
+    }
+    for (int r = 2; r < tabel.Rows(); ++r) {
+        long long suma = 0;
+        for (int m = 1; m <= 12; ++m) {
+            bool ok = false;
+            const long long v = tabel.TextMatrix(r, 2 * m + 1).trimmed().toLongLong(&ok);
+            if (ok) suma += v;
+        }
+        if (tabel.Cols() > 27) tabel.setTextMatrix(r, 27, QString::number(suma));
+    }
+}
+
+void AfiseazaPlanificare(FlexGrid& tabel, const Plan& plan) {
+    tabel.setRows(plan.randuri() + 2);
+    prgAnual::AnulareImbinare(tabel);
+    for (int i = 0; i < plan.randuri(); ++i) {
+        const int r = i + 2;
+        tabel.setTextMatrix(r, 0, plan.etichete.value(i));
+        tabel.setTextMatrix(r, 1, QString::number(plan.matrice[i][0]));
+        for (int j = 1; j <= 13; ++j) tabel.setTextMatrix(r, 2 * j, QString::number(plan.matrice[i][j]));
+    }
+}
+
+}  // namespace planAnual
+
+namespace prgAnual {
+
+std::array<QString, 13> LuniAn;
+
+void InitLuni() {
+    LuniAn = {QStringLiteral("Ian "), QStringLiteral("Feb "), QStringLiteral("Mar "), QStringLiteral("Apr "),
+              QStringLiteral("Mai "), QStringLiteral("Iun "), QStringLiteral("Iul "), QStringLiteral("Aug "),
+              QStringLiteral("Sep "), QStringLiteral("Oct "), QStringLiteral("Noi "), QStringLiteral("Dec "),
+              QStringLiteral("Total")};
+}
+
+void InitTabel(FlexGrid& grid, int rows, int cols) {
+    grid.setRows(rows);
+    grid.setCols(cols);
+    grid.setMergeCells(flex::MergeFree);
+    grid.setTextMatrix(0, 0, QStringLiteral("Den"));
+    grid.setMergeCol(0, true);
+    grid.setMergeRow(0, true);
+    grid.setMergeRow(1, true);
+    grid.setTextMatrix(0, 1, QStringLiteral("Scad "));
+    int titlu = 0;
+    for (int p = 2; p + 1 < cols && titlu < static_cast<int>(LuniAn.size()); p += 2, ++titlu)
+        AntetLuna(grid, p, p + 1, LuniAn[static_cast<size_t>(titlu)]);
+}
+
+void AntetLuna(FlexGrid& grid, int p, int r, const QString& titlu) {
+    grid.setTextMatrix(0, p, titlu);
+    grid.setTextMatrix(0, r, titlu);
+    grid.setCellAlignment(0, p, flex::AlignCenterCenter);
+    grid.setMergeRow(0, true);
+    grid.setMergeCol(p, true);
+    grid.setMergeCol(r, true);
+    grid.setCellAlignment(1, p, flex::AlignCenterCenter);
+    grid.setCellAlignment(1, r, flex::AlignCenterCenter);
+    grid.setTextMatrix(1, p, QStringLiteral("P"));
+    grid.setTextMatrix(1, r, QStringLiteral("R"));
+}
+
+void LatimeEgala(FlexGrid& grid) {
+    if (grid.Cols() <= 0) return;
+    const int latime = grid.width() * FlexGrid::twipsPerPixel() / grid.Cols();
+    for (int c = 0; c < grid.Cols(); ++c) grid.setColWidth(c, latime);
+}
+
+void AnulareImbinare(FlexGrid& grid) {
+    for (int r = 2; r < grid.Rows(); ++r) grid.setMergeRow(r, false);
+    for (int c = 0; c < grid.Cols(); ++c) grid.setMergeCol(c, false);
+}
+
+}  // namespace prgAnual

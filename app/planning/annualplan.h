@@ -1,0 +1,118 @@
+#pragma once
+// The annual verification plan without its window: for one department and
+// one year, how many instruments of each type fall due in each month (P) and
+// how many passed a verification in each month (R).
+//
+// The instruments taken into the plan are copied into the work table
+// prgAnual (SELECT ... INTO), which lives only while a computation runs; the
+// planned counts are then read month by month from their k-th verification
+// dates (last verification + k * interval months, k = 1 to 12). The done
+// counts come from the bulletin lines of TBVM.
+//
+// The grid layout shared by the window and its printout is here too
+// (module prgAnual): two heading rows, then one row per type.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class FlexGrid;
+
+namespace dao {
+class Database;
+}
+
+namespace planAnual {
+
+inline const QString kTabelLucru = QStringLiteral("prgAnual");
+inline constexpr int kColoaneMatrice = 15;
+
+// One row of MatricePlan: 0 due count, 1..12 planned count of January to
+// December, 13 planned total, 14 type key (Tip_aparat).
+using RandPlan = std::array<int16_t, kColoaneMatrice>;
+
+// MatricePlan and EticheteTipuri, row for row.
+struct Plan {
+    QVector<RandPlan> matrice;
+    QStringList etichete;
+    int randuri() const { return static_cast<int>(matrice.size()); }
+};
+
+// A type's label: Denumire "#" Poz_Lista, a missing part read as empty text.
+QString Eticheta(const QVariant& denumire, const QVariant& pozLista);
+
+// The plan window's first day as the computation writes it between "#":
+// today as mm/dd/Y when the plan year is today's year, else 1/1/Y.
+QString DataStart(const QString& an, const QDate& azi);
+// 12/31/Y.
+QString DataSfarsit(const QString& an);
+
+// Drops the table when the database holds a table of exactly that name
+// (letter case counting).
+void StergeTabel(dao::Database& db, const QString& nume);
+
+// Makes the work table of the department's functional instruments whose
+// first next verification date lies between the two dates (m/d/yyyy, both
+// included). True when at least one is due; then `plan` is made anew with
+// the due count, key and label of every type; otherwise it is not touched.
+bool GenerarePrgAnual(dao::Database& db, const QString& tabel, const QString& start, const QString& sfarsit,
+                      qint64 cheieDepartament, Plan& plan);
+
+// The count query of the k-th verification dates that fall in month m of
+// year Y, per type.
+QString SirSQLLuna(int k, int m, const QString& an);
+
+// Adds c to month m and to the total of the first row holding the key.
+void AdaugaPlanificat(Plan& plan, int cheie, int m, int c);
+
+// Fills the monthly planned counts from the work table; `progres` hears
+// each month done (1 to 12).
+void CompleteazaPlanificate(dao::Database& db, const QString& an, Plan& plan,
+                            const std::function<void(int)>& progres = {});
+
+// The whole computation for year `an` (the year list's text): drops the
+// work table, makes it, fills the plan, drops it again (also when a query
+// fails). True when a plan was made; `plan` is then replaced, otherwise it
+// keeps what it held. Database failures throw dao::Error.
+bool CalculPlan(dao::Database& db, const QString& an, qint64 cheieDepartament, const QDate& azi, Plan& plan,
+                const std::function<void(int)>& progres = {});
+
+// One group of done bulletin lines: the type's label, the month and the count.
+struct Realizat {
+    QString eticheta;
+    int luna = 0;
+    int numar = 0;
+};
+// The bulletin lines with result "Admis" of the year and department (its
+// name), counted per type and month. Both values are bound.
+QVector<Realizat> Realizate(dao::Database& db, const QString& an, const QString& departament);
+
+// Fills the grid's R columns from the bulletins: clears the monthly R cells
+// of every data row, writes each group's count into its type's row (a group
+// with no row gives "Nu gasesc denumirea '...'!" and the next group goes
+// on), then writes each row's R total into column 27.
+void CompleteazaRealizate(dao::Database& db, const QString& an, const QString& departament, FlexGrid& tabel);
+
+// Shows the plan in the grid: N + 2 rows, merging off for the data rows,
+// label, due count, the twelve P counts and the P total. R cells untouched.
+void AfiseazaPlanificare(FlexGrid& tabel, const Plan& plan);
+
+}  // namespace planAnual
+
+// The grid layout of the annual plan (28 columns: "Den", "Scad ", twelve
+// month pairs P/R and the total pair).
+namespace prgAnual {
+// "Ian " ... "Dec " (each with its trailing blank) and "Total".
+extern std::array<QString, 13> LuniAn;
+void InitLuni();
+void InitTabel(FlexGrid& grid, int rows, int cols);
+void AntetLuna(FlexGrid& grid, int p, int r, const QString& titlu);
+// Every column the grid's width (twips) divided by the number of columns.
+void LatimeEgala(FlexGrid& grid);
+// Merging off for every data row and every column; the heading rows keep theirs.
+void AnulareImbinare(FlexGrid& grid);
+}  // namespace prgAnual

@@ -1,0 +1,258 @@
+// The annual plan's computation: which instruments are due in the plan
+// window, their planned counts by month, the done counts from the
+// bulletins, and the work table made and dropped.
+#include <QMap>
+
+#include "annual_fixture.h"
+#include "planning/annualplan.h"
+#include "platform/grid/flexgrid.h"
+
+using planAnual::Plan;
+using planAnual::RandPlan;
+
+namespace {
+// The row of a type key; null when the plan has none.
+const RandPlan* rand(const Plan& p, qint64 cheie, QString* eticheta = nullptr) {
+    for (int i = 0; i < p.randuri(); ++i)
+        if (p.matrice[i][14] == cheie) {
+            if (eticheta) *eticheta = p.etichete[i];
+            return &p.matrice[i];
+        }
+    return nullptr;
+}
+// "month:count" for every month with a count, e.g. "5:1 9:2".
+QString luni(const RandPlan& r) {
+    QStringList out;
+    for (int m = 1; m <= 12; ++m)
+        if (r[m]) out << QStringLiteral("%1:%2").arg(m).arg(r[m]);
+    return out.join(QLatin1Char(' '));
+}
+}  // namespace
+
+class AnnualPlanTest : public AnnualTest {};
+
+TEST_F(AnnualPlanTest, TheStartAndEndDatesOfThePlanWindow) {
+    const QDate azi(2005, 3, 7);
+    EXPECT_EQ(planAnual::DataStart("2005", azi), "03/07/2005");
+    EXPECT_EQ(planAnual::DataStart("2006", azi), "1/1/2006");
+    EXPECT_EQ(planAnual::DataStart("2004", azi), "1/1/2004");
+    EXPECT_EQ(planAnual::DataSfarsit("2005"), "12/31/2005");
+    EXPECT_EQ(planAnual::SirSQLLuna(3, 5, "2005"),
+              "select aparat, count(aparat) from prganual where month(dateadd('m',interval*3,verificat))=5 and "
+              "year(dateadd('m',interval*3,verificat))=2005 group by aparat");
+}
+
+// Today is 15 March 2024. Each instrument shows one rule of the plan.
+TEST_F(AnnualPlanTest, ThisYearsPlanCountsEachDueInstrumentByMonthFromToday) {
+    const qint64 dep = 1, alt = departament("Intretinere");
+    const qint64 i12 = 1, i1 = interval(1), i0 = interval(0), i3 = interval(3), i6 = interval(6);
+    const qint64 t1 = 1;  // Manometru#2.1.1
+    const qint64 t2 = tip("Manometru", "2.1.2"), t3 = tip("Termometru", "4.1"), t4 = tip("Balanta", "3.3"),
+                 t5 = tip("Subler", QVariant());
+    // Interval 12, first next date 10 May: once, in May.
+    aparat({t1, dep, i12, QDate(2023, 5, 10)});
+    aparat({t1, dep, i12, QDate(2023, 12, 1)});
+    // Overdue since 1 February: not in the plan, though its next date falls in 2025 only.
+    aparat({t1, dep, i12, QDate(2023, 2, 1)});
+    // Interval 1 from 20 February: March to December (k = 1 to 10).
+    aparat({t2, dep, i1, QDate(2024, 2, 20)});
+    // Interval 0, last verification in the window: twelve times in June.
+    aparat({t3, dep, i0, QDate(2024, 6, 5)});
+    // Interval 3 from 31 December: 31 March, 30 June, 30 September, 31 December.
+    aparat({t4, dep, i3, QDate(2023, 12, 31)});
+    // Interval 6 whose first date is today: counted (the window includes today).
+    aparat({t5, dep, i6, QDate(2023, 9, 15)});
+    // Not taken: another department, not functional, no last date, an interval with no row.
+    aparat({t1, alt, i12, QDate(2023, 6, 1)});
+    aparat({t1, dep, i12, QDate(2023, 6, 1), 2});
+    aparat({t1, dep, i12, QDate()});
+    aparat({t1, dep, 999, QDate(2023, 6, 1)});
+    // A type key without a row in TTipuri: a row with an empty label.
+    aparat({77, dep, i12, QDate(2023, 8, 1)});
+
+    Plan plan;
+    QList<int> progres;
+    ASSERT_TRUE(planAnual::CalculPlan(*db, "2024", dep, QDate(2024, 3, 15), plan, [&](int m) { progres << m; }));
+    EXPECT_EQ(progres, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(plan.randuri(), 6);
+    EXPECT_EQ(plan.etichete.size(), 6);
+
+    struct Caz {
+        qint64 cheie;
+        const char* eticheta;
+        int scadente;
+        const char* luni;
+        int total;
+    };
+    const Caz cazuri[] = {
+        {t1, "Manometru#2.1.1", 2, "5:1 12:1", 2},
+        {t2, "Manometru#2.1.2", 1, "3:1 4:1 5:1 6:1 7:1 8:1 9:1 10:1 11:1 12:1", 10},
+        {t3, "Termometru#4.1", 1, "6:12", 12},
+        {t4, "Balanta#3.3", 1, "3:1 6:1 9:1 12:1", 4},
+        {t5, "Subler#", 1, "3:1 9:1", 2},
+        {77, "", 1, "8:1", 1},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.eticheta);
+        QString eticheta;
+        const RandPlan* r = rand(plan, c.cheie, &eticheta);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(eticheta, QString::fromUtf8(c.eticheta));
+        EXPECT_EQ((*r)[0], c.scadente);
+        EXPECT_EQ(luni(*r), QString::fromLatin1(c.luni));
+        EXPECT_EQ((*r)[13], c.total);
+    }
+    EXPECT_FALSE(db->tableExists("prgAnual"));
+}
+
+TEST_F(AnnualPlanTest, AnotherYearsPlanStartsOnTheFirstOfJanuary) {
+    const qint64 i12 = 1, i4 = interval(4);
+    // First next date in 2024: not in the 2025 plan, though its second date is.
+    aparat({1, 1, i12, QDate(2023, 5, 10)});
+    // First next dates 2 January and 31 December 2025.
+    aparat({1, 1, i12, QDate(2024, 1, 2)});
+    aparat({1, 1, i12, QDate(2024, 12, 31)});
+    // Interval 4 from 1 November 2024: March, July, November 2025.
+    const qint64 t = tip("Ampermetru", "5");
+    aparat({t, 1, i4, QDate(2024, 11, 1)});
+
+    Plan plan;
+    ASSERT_TRUE(planAnual::CalculPlan(*db, "2025", 1, QDate(2024, 3, 15), plan));
+    ASSERT_EQ(plan.randuri(), 2);
+    EXPECT_EQ(luni(*rand(plan, 1)), "1:1 12:1");
+    EXPECT_EQ((*rand(plan, 1))[0], 2);
+    EXPECT_EQ(luni(*rand(plan, t)), "3:1 7:1 11:1");
+    EXPECT_EQ((*rand(plan, t))[13], 3);
+}
+
+TEST_F(AnnualPlanTest, NoDueInstrumentKeepsThePlanAndDropsTheWorkTable) {
+    aparat({1, 1, 1, QDate(2022, 5, 10)});  // overdue
+    Plan plan;
+    plan.matrice = {RandPlan{4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 9}};
+    plan.etichete = QStringList{"Vechi#1"};
+    for (const qint64 dep : {qint64(1), qint64(0)}) {
+        EXPECT_FALSE(planAnual::CalculPlan(*db, "2024", dep, QDate(2024, 3, 15), plan));
+        ASSERT_EQ(plan.randuri(), 1);
+        EXPECT_EQ(plan.matrice[0][14], 9);
+        EXPECT_EQ(plan.etichete, QStringList{"Vechi#1"});
+        EXPECT_FALSE(db->tableExists("prgAnual"));
+    }
+    // A year that is no number finds nothing and runs no statement with it.
+    EXPECT_FALSE(planAnual::CalculPlan(*db, "2024 or 1=1", 1, QDate(2024, 3, 15), plan));
+    EXPECT_EQ(plan.randuri(), 1);
+}
+
+TEST_F(AnnualPlanTest, TheWorkTableIsDroppedOnlyUnderItsExactName) {
+    aparat({1, 1, 1, QDate(2023, 6, 1)});
+    // A table left by an interrupted run is dropped before the computation.
+    db->execute("CREATE TABLE prgAnual (x INTEGER)");
+    Plan plan;
+    ASSERT_TRUE(planAnual::CalculPlan(*db, "2024", 1, QDate(2024, 3, 15), plan));
+    EXPECT_FALSE(db->tableExists("prgAnual"));
+
+    db->execute("CREATE TABLE PRGANUAL (x INTEGER)");
+    planAnual::StergeTabel(*db, "prgAnual");
+    EXPECT_TRUE(db->tableNames().contains("PRGANUAL"));
+    planAnual::StergeTabel(*db, "PRGANUAL");
+    EXPECT_FALSE(db->tableExists("PRGANUAL"));
+    planAnual::StergeTabel(*db, "prgAnual");  // none: nothing happens
+}
+
+TEST_F(AnnualPlanTest, AddingToAKeyAddsToItsFirstRowOnly) {
+    Plan p;
+    p.matrice = {RandPlan{}, RandPlan{}, RandPlan{}};
+    p.matrice[0][14] = 3;
+    p.matrice[1][14] = 5;
+    p.matrice[2][14] = 5;
+    planAnual::AdaugaPlanificat(p, 5, 4, 2);
+    planAnual::AdaugaPlanificat(p, 5, 4, 3);
+    planAnual::AdaugaPlanificat(p, 8, 4, 3);   // no row: nothing
+    planAnual::AdaugaPlanificat(p, 3, 13, 3);  // no month 13: nothing
+    EXPECT_EQ(p.matrice[1][4], 5);
+    EXPECT_EQ(p.matrice[1][13], 5);
+    EXPECT_EQ(luni(p.matrice[0]), "");
+    EXPECT_EQ(luni(p.matrice[2]), "");
+    EXPECT_EQ(p.matrice[0][13], 0);
+}
+
+class AnnualDoneTest : public AnnualTest {
+protected:
+    // A grid showing a plan of three types: the third's label is empty.
+    void SetUp() override {
+        AnnualTest::SetUp();
+        prgAnual::InitLuni();
+        prgAnual::InitTabel(grid, 4, 28);
+        Plan p;
+        p.matrice = {RandPlan{}, RandPlan{}, RandPlan{}};
+        p.etichete = QStringList{"Manometru#2.1.1", "Manometru#2.1.2", ""};
+        planAnual::AfiseazaPlanificare(grid, p);
+    }
+    FlexGrid grid;
+};
+
+TEST_F(AnnualDoneTest, DoneLinesAreCountedByTypeAndMonthForTheYearAndDepartment) {
+    const QString dep = "Atelier O'Brien";
+    linieBVM("Manometru", "2.1.1", QDate(2024, 2, 3), dep);
+    linieBVM("Manometru", "2.1.1", QDate(2024, 2, 28), dep);
+    linieBVM("Manometru", "2.1.1", QDate(2024, 7, 1), dep);
+    linieBVM("Manometru", "2.1.2", QDate(2024, 7, 1), "atelier o'brien");  // the engine ignores case
+    // Not counted: another year, another result, another department.
+    linieBVM("Manometru", "2.1.1", QDate(2023, 2, 3), dep);
+    linieBVM("Manometru", "2.1.1", QDate(2024, 2, 3), dep, "Respins");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 2, 3), "Productie");
+    // A type with no plan row: one message per month in which it has lines.
+    linieBVM("Subler", "9", QDate(2024, 4, 1), dep);
+    linieBVM("Subler", "9", QDate(2024, 5, 1), dep);
+    // An earlier R value is cleared first.
+    grid.setTextMatrix(3, 2 * 11 + 1, "9");
+    boxes().expect("Nu gasesc denumirea 'Subler#9'!").expect("Nu gasesc denumirea 'Subler#9'!");
+
+    planAnual::CompleteazaRealizate(*db, "2024", dep, grid);
+
+    QMap<int, QString> r2, r3, r4;
+    for (int m = 1; m <= 12; ++m) {
+        r2[m] = grid.TextMatrix(2, 2 * m + 1);
+        r3[m] = grid.TextMatrix(3, 2 * m + 1);
+        r4[m] = grid.TextMatrix(4, 2 * m + 1);
+    }
+    for (int m = 1; m <= 12; ++m) {
+        EXPECT_EQ(r2[m], m == 2 ? "2" : m == 7 ? "1" : "0") << m;
+        EXPECT_EQ(r3[m], m == 7 ? "1" : "0") << m;
+        EXPECT_EQ(r4[m], "0") << m;
+    }
+    EXPECT_EQ(grid.TextMatrix(2, 27), "3");
+    EXPECT_EQ(grid.TextMatrix(3, 27), "1");
+    EXPECT_EQ(grid.TextMatrix(4, 27), "0");
+    ASSERT_EQ(boxes().shown().size(), 2u);
+    EXPECT_EQ(boxes().shown()[0].title, "Atentie...");
+    EXPECT_EQ(boxes().shown()[0].icon(), vb::vbInformation);
+}
+
+TEST_F(AnnualDoneTest, AShownPlanKeepsItsRColumnsAndTheHeadingsTheirMerging) {
+    grid.setTextMatrix(2, 3, "4");
+    Plan p;
+    p.matrice = {RandPlan{2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 1}};
+    p.etichete = QStringList{"Manometru#2.1.1"};
+    planAnual::AfiseazaPlanificare(grid, p);
+    EXPECT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.TextMatrix(2, 0), "Manometru#2.1.1");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "2");
+    EXPECT_EQ(grid.TextMatrix(2, 2), "1");
+    EXPECT_EQ(grid.TextMatrix(2, 24), "1");
+    EXPECT_EQ(grid.TextMatrix(2, 26), "2");
+    EXPECT_EQ(grid.TextMatrix(2, 3), "4");  // R kept until "Realiz"
+    EXPECT_TRUE(grid.MergeRow(0));
+    EXPECT_TRUE(grid.MergeRow(1));
+    EXPECT_FALSE(grid.MergeRow(2));
+    EXPECT_FALSE(grid.MergeCol(0));
+    // The headings: "Den", "Scad ", the month pairs, "Total".
+    EXPECT_EQ(grid.TextMatrix(0, 0), "Den");
+    EXPECT_EQ(grid.TextMatrix(0, 1), "Scad ");
+    EXPECT_EQ(grid.TextMatrix(0, 2), "Ian ");
+    EXPECT_EQ(grid.TextMatrix(0, 3), "Ian ");
+    EXPECT_EQ(grid.TextMatrix(0, 24), "Dec ");
+    EXPECT_EQ(grid.TextMatrix(0, 26), "Total");
+    EXPECT_EQ(grid.TextMatrix(0, 27), "Total");
+    EXPECT_EQ(grid.TextMatrix(1, 26), "P");
+    EXPECT_EQ(grid.TextMatrix(1, 27), "R");
+}
