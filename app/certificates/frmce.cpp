@@ -418,20 +418,21 @@ void frmCE::Form_Load() {
     txtClient->setText(QStringLiteral("Client"));
     dtp1->setDate(Clock::today());
 
-    UmplereCombo(cboProducator, QStringLiteral("TFirme constructoare"), QStringLiteral("Denumire"));
-    UmplereCombo(cboBeneficiar, QStringLiteral("TUtilizatori"), QStringLiteral("Denumire"));
-    UmplereCombo(cboMetoda, QStringLiteral("TMetoda verificare"), QStringLiteral("Denumire"));
-    UmplereCombo(cboNorma, QStringLiteral("TNorma verificare"), QStringLiteral("Denumire"));
-    UmplereCombo(cboVerificator, QStringLiteral("TVerificatori"), QStringLiteral("Denumire"));
-    UmplereCombo(cboRezultatV, QStringLiteral("TRezultate"), QStringLiteral("Denumire"));
-
     const std::pair<CasetaText*, const char*> limite[] = {
         {txtNrCE, "Numar"},         {txtObiect, "Obiect"},       {txtSerie, "Serie"},
         {txtComanda, "Comanda"},    {txtConditii, "Conditii"},   {txtEtaloane, "Etaloane"},
         {txtRezultate, "Rezultate"}, {txtIncertitudine, "Incertitudine"}, {txtResponsabil, "Responsabil"},
     };
+    for (QComboBox* c : {cboProducator, cboBeneficiar, cboMetoda, cboNorma, cboVerificator, cboRezultatV}) c->clear();
+    // One database for the whole load: a database that cannot be read is reported once.
     try {
         auto db = dao::Database::open(caleBD());
+        UmplereCombo(*db, cboProducator, QStringLiteral("TFirme constructoare"), QStringLiteral("Denumire"));
+        UmplereCombo(*db, cboBeneficiar, QStringLiteral("TUtilizatori"), QStringLiteral("Denumire"));
+        UmplereCombo(*db, cboMetoda, QStringLiteral("TMetoda verificare"), QStringLiteral("Denumire"));
+        UmplereCombo(*db, cboNorma, QStringLiteral("TNorma verificare"), QStringLiteral("Denumire"));
+        UmplereCombo(*db, cboVerificator, QStringLiteral("TVerificatori"), QStringLiteral("Denumire"));
+        UmplereCombo(*db, cboRezultatV, QStringLiteral("TRezultate"), QStringLiteral("Denumire"));
         auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE"));
         for (const auto& [caseta, coloana] : limite) caseta->setMaxLength(rs->field(QString::fromLatin1(coloana)).size());
     } catch (const dao::Error& e) {
@@ -458,15 +459,10 @@ void frmCE::precompletare() {
     alegereElement(cboRezultatV, campAparat(13));
 }
 
-void frmCE::UmplereCombo(QComboBox* combo, const QString& tabel, const QString& coloana) {
+void frmCE::UmplereCombo(dao::Database& db, QComboBox* combo, const QString& tabel, const QString& coloana) {
     combo->clear();
-    try {
-        auto db = dao::Database::open(caleBD());
-        auto rs = db->openRecordset(tabel);
-        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) combo->addItem(rs->field(coloana).text());
-    } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, kEroareProgram);
-    }
+    auto rs = db.openRecordset(tabel);
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) combo->addItem(rs->field(coloana).text());
     combo->setCurrentIndex(-1);
 }
 

@@ -18,6 +18,10 @@
 #include "certificates/certificat.h"
 #include "certificates/certificatprint.h"
 
+namespace dao {
+class Database;
+}
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -125,7 +129,8 @@ protected:
 
 private:
     void construire();
-    void UmplereCombo(QComboBox* combo, const QString& tabel, const QString& coloana);
+    // Fills a list from one column of a table, in the table's order. Throws dao::Error.
+    void UmplereCombo(dao::Database& db, QComboBox* combo, const QString& tabel, const QString& coloana);
     void StergereTool(const QString& nume);
     void precompletare();
     void afisareCertificat(const ce::Certificat& c);

@@ -2,6 +2,9 @@
 // the current instrument, saving, deleting, the searches through the
 // command bar's certificate tools, and printing through the print dialogs.
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
 
 #include "certfixture.h"
 #include "certificates/frmce.h"
@@ -365,4 +368,60 @@ TEST_F(FrmCETest, PrintWritesThePageCountAndDrawsThroughTheDialogs) {
     // The count printed is saved with the certificate.
     salvare();
     EXPECT_EQ(coloana(QStringLiteral("Pagini")), QStringList{"2"});
+}
+
+namespace {
+void tasta(QWidget* w, Qt::Key key, const QString& text) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &e);
+}
+}  // namespace
+
+TEST_F(FrmCETest, TypingStopsAtTheColumnSizeWithoutCuttingTextsTheProgramSets) {
+    w().GenerareCE();
+    CasetaText* nr = w().txtNrCE;
+    ASSERT_EQ(nr->maxLength(), 50);
+    nr->setText(QString(60, QLatin1Char('n')));  // as a stored or pre-filled text may be
+    EXPECT_EQ(nr->text().size(), 60);
+    tasta(nr, Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(nr->text(), QString(60, QLatin1Char('n')));
+    nr->setText(QString(49, QLatin1Char('n')));
+    tasta(nr, Qt::Key_A, QStringLiteral("a"));
+    tasta(nr, Qt::Key_B, QStringLiteral("b"));
+    EXPECT_EQ(nr->text().size(), 50);
+    EXPECT_EQ(nr->text().count(QLatin1Char('a')), 1);
+    tasta(nr, Qt::Key_Return, QString());
+    EXPECT_FALSE(nr->text().contains(QLatin1Char('\r')));  // one line
+
+    // A multi-line box takes a line end as CR LF, two characters of its column.
+    CasetaText* serie = w().txtSerie;
+    serie->setText(QString(48, QLatin1Char('s')));
+    tasta(serie, Qt::Key_Return, QString());
+    EXPECT_EQ(serie->text(), QStringLiteral("\r\n") + QString(48, QLatin1Char('s')));
+    tasta(serie, Qt::Key_Return, QString());
+    EXPECT_EQ(serie->text().size(), 50);
+    // A box without a declared size takes anything.
+    w().txtRezultate->setText(QString(5000, QLatin1Char('r')));
+    tasta(w().txtRezultate, Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(w().txtRezultate->text().size(), 5001);
+}
+
+TEST_F(FrmCETest, ADatabaseThatCannotBeOpenedIsReportedOnceAndNothingIsLost) {
+    ASSERT_TRUE(QFile::rename(file(QStringLiteral("tarv7.mdb")), file(QStringLiteral("tarv7.bak"))));
+    boxes().expectContaining(QStringLiteral("tarv7.mdb"));
+    w().GenerareCE();
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_EQ(w().cboProducator->count(), 0);
+    EXPECT_EQ(w().txtSerie->text(), QStringLiteral("M-0001"));  // the pane still fills the boxes
+    completare();
+    boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui certificat?"), vb::vbYes);
+    boxes().expectContaining(QStringLiteral("Certificatul nu a fost salvat:"));
+    w().SalvareCE();
+    EXPECT_TRUE(w().inregistrareNoua());
+    EXPECT_FALSE(stergereActiva());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    ASSERT_TRUE(QFile::rename(file(QStringLiteral("tarv7.bak")), file(QStringLiteral("tarv7.mdb"))));
+    salvare();
+    EXPECT_EQ(coloana(QStringLiteral("Numar")), QStringList{"1/2024"});
 }
