@@ -1,4 +1,5 @@
 # The annual plan per department and the financial forecast: their
 # computations, files, windows and printout.
 target_sources(tarvex_app PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/annualplan.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/annualplan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annualfile.cpp)

@@ -1,0 +1,38 @@
+#pragma once
+// The annual plan's files. The plan file (*.pln) holds MatricePlan: one
+// 30-byte record per row, 15 little-endian signed 16-bit integers in the
+// matrix's column order, no header. Its label file, named as the plan file
+// without its last two characters (plan.pln -> plan.p), holds EticheteTipuri:
+// one Windows-1250 line per row, CR LF ended, unquoted.
+//
+// A save writes both files whole or leaves them as they were; a load checks
+// both files before it hands back a plan, so a damaged pair changes nothing.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "planning/annualplan.h"
+
+namespace planAnual {
+
+inline constexpr int kLungimeInregistrare = 30;
+
+// The label file of a plan file: its path without the last two characters.
+// Empty when that leaves no file name in the plan file's folder.
+QString CaleEtichete(const QString& calePlan);
+
+QByteArray OctetiPlan(const Plan& plan);
+QByteArray OctetiEtichete(const Plan& plan);
+
+// Writes both files. False with the reason in `eroare` when they cannot be
+// written; the files that were there stay as they were.
+bool SalvarePlan(const QString& calePlan, const Plan& plan, QString* eroare);
+
+// Reads both files. Nothing, with the reason in `eroare`, for a missing or
+// empty plan file, one whose length is no multiple of 30, a missing or empty
+// label file, or one with more lines than the plan has rows. A label file
+// with fewer lines leaves the last rows' labels empty.
+std::optional<Plan> CitirePlan(const QString& calePlan, QString* eroare);
+
+}  // namespace planAnual
