@@ -1,0 +1,269 @@
+#include "testreports/bmdata.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/dao/dao.h"
+#include "platform/runtime/basic.h"
+#include "shell/globals.h"
+#include "shell/module3.h"
+
+namespace bm {
+
+const Document& Raport() {
+    static const Document d{QStringLiteral("TBTestare"), QStringLiteral("NrCrt"), QStringLiteral("Serie"),
+                            QStringLiteral("NrCrt")};
+    return d;
+}
+
+const Document& Buletin() {
+    static const Document d{QStringLiteral("TBM2"), QStringLiteral("Nr_crt"), QStringLiteral("Caracteristici"),
+                            QStringLiteral("Numar, Nr_crt")};
+    return d;
+}
+
+qint64 NumarUrmator(dao::Database& db, const Document& d) {
+    const QVariant max = db.scalar(QStringLiteral("SELECT Max(Numar) AS NrMax FROM %1").arg(d.tabel));
+    const qint64 n = max.isNull() ? 0 : max.toLongLong();
+    return n != 0 ? n + 1 : NumarStart;
+}
+
+std::optional<qint64> Intreg(const QString& text) {
+    const auto x = Basic::readNumber(text);
+    if (!x || !std::isfinite(*x) || std::fabs(*x) > 9.0e15) return std::nullopt;
+    return static_cast<qint64>(Basic::roundToInteger(*x));
+}
+
+// ---- Searches ------------------------------------------------------------------
+
+QString Coloana(dao::Database& db, const Document& d, const QString& camp) {
+    for (const QString& c : db.fieldNames(d.tabel))
+        if (c.compare(camp, Qt::CaseInsensitive) == 0) return c;
+    return {};
+}
+
+namespace {
+QString dataCuLiniute(const QVariant& v, const QString& text) {
+    const auto d = Basic::toDate(v);
+    return d ? Module3::InlocuireSir(Basic::shortDate(*d), SeparatorData, QStringLiteral("-")) : text;
+}
+
+Rand citire(const dao::Recordset& rs, const Document& d) {
+    Rand r;
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        const dao::Field f = rs.field(i);
+        r.text.insert(f.name().toLower(), f.text());
+    }
+    r.cheie = rs.field(d.cheie).value().toLongLong();
+    r.numar = rs.field(QStringLiteral("Numar")).value().toLongLong();
+    if (const auto dt = Basic::toDate(rs.field(QStringLiteral("Data")).value())) r.data = *dt;
+    return r;
+}
+}  // namespace
+
+QStringList ValoriCamp(dao::Database& db, const Document& d, const QString& camp) {
+    QStringList valori;
+    const QString col = Coloana(db, d, camp);
+    if (col.isEmpty()) return valori;
+    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT %1 AS Camp FROM %2").arg(dao::bracket(col), d.tabel));
+    const bool data = col.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        const dao::Field f = rs->field(0);
+        if (f.isNull()) continue;
+        valori << (data ? dataCuLiniute(f.value(), f.text()) : f.text());
+    }
+    return valori;
+}
+
+Cautare CautareDocumente(dao::Database& db, const Document& d, const QString& camp, const QString& valoare,
+                         const QString& nr) {
+    Cautare r;
+    const QString col = Coloana(db, d, camp);
+    if (col.isEmpty()) return r;
+    QVariant v = valoare;
+    if (col.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0) {
+        const auto dt = Basic::readDate(valoare);
+        if (!dt) return r;
+        v = *dt;
+    } else if (col.compare(QLatin1String("Numar"), Qt::CaseInsensitive) == 0) {
+        const auto n = Basic::readNumber(valoare);
+        if (!n) return r;
+        v = *n;
+    }
+    QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(d.tabel, dao::bracket(col));
+    QVariantList params{v};
+    if (!nr.isEmpty()) {
+        const auto n = Basic::readNumber(nr);
+        if (!n) return r;
+        sql += QStringLiteral(" AND Numar = ?");
+        params << *n;
+    }
+    sql += QStringLiteral(" ORDER BY ") + d.ordine;
+    auto rs = db.openRecordset(sql, params);
+    if (rs->eof()) return r;
+    if (col.compare(d.campIntreg, Qt::CaseInsensitive) == 0) {
+        rs->moveFirst();
+        const QVariant n = rs->field(QStringLiteral("Numar")).value();
+        rs = db.openRecordset(QStringLiteral("SELECT * FROM %1 WHERE Numar = ? ORDER BY %2").arg(d.tabel, d.cheie), {n});
+        if (rs->eof()) return r;
+    }
+    r.gasit = true;
+    rs->moveFirst();
+    const qint64 primul = rs->field(QStringLiteral("Numar")).value().toLongLong();
+    qint64 ultimul = primul;
+    if (nr.isEmpty()) r.numere << QString::number(primul);
+    for (; !rs->eof(); rs->moveNext()) {
+        const Rand rand = citire(*rs, d);
+        if (rand.numar != ultimul) {
+            ultimul = rand.numar;
+            if (nr.isEmpty()) {
+                r.numere << QString::number(rand.numar);
+                r.listaVizibila = true;
+            }
+        }
+        if (rand.numar == primul) r.linii.push_back(rand);
+    }
+    return r;
+}
+
+// ---- Test report -------------------------------------------------------------------
+
+namespace {
+QVariant idAparat(const QString& text) {
+    const auto n = Intreg(text);
+    return n ? QVariant(*n) : QVariant();
+}
+
+bool numarStocat(dao::Database& db, const Document& d, qint64 n) {
+    return !db.scalar(QStringLiteral("SELECT Numar FROM %1 WHERE Numar = ?").arg(d.tabel), {n}).isNull();
+}
+}  // namespace
+
+Rezultat SalvareRaport(dao::Database& db, const QString& numar, const QDate& data, bool stocat,
+                       std::vector<LinieRaport>& linii) {
+    const auto n = Intreg(numar);
+    if (!n) return {Stare::NumarInvalid, 0};
+    for (size_t i = 0; i < linii.size(); ++i)
+        if (linii[i].cheie == 0 && linii[i].serie.isEmpty()) return {Stare::FaraAparat, static_cast<int>(i) + 1};
+    auto tr = db.begin();
+    if (!stocat && numarStocat(db, Raport(), *n)) return {Stare::NumarExistent, 0};
+    std::vector<qint64> chei;
+    for (const LinieRaport& l : linii) {
+        const QVariantList valori{*n, idAparat(l.idAparat), data, l.comanda, l.aparat, l.serie, l.domeniu,
+                                  l.metoda, l.rezultat, l.etalon, l.observatii};
+        int scrise = 0;
+        if (l.cheie != 0) {
+            QVariantList p = valori;
+            p << l.cheie;
+            scrise = db.execute(QStringLiteral("UPDATE TBTestare SET Numar = ?, Id_aparat = ?, Data = ?, Comanda = ?, "
+                                               "Aparat = ?, Serie = ?, Domeniu = ?, Metoda = ?, Rezultat = ?, "
+                                               "Etalon = ?, Observatii = ? WHERE NrCrt = ?"),
+                                p);
+        }
+        if (scrise > 0) {
+            chei.push_back(l.cheie);
+            continue;
+        }
+        db.execute(QStringLiteral("INSERT INTO TBTestare (Numar, Id_aparat, Data, Comanda, Aparat, Serie, Domeniu, "
+                                  "Metoda, Rezultat, Etalon, Observatii) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   valori);
+        chei.push_back(db.lastInsertId());
+    }
+    db.execute(QStringLiteral("UPDATE TBTestare SET Data = ? WHERE Numar = ?"), {data, *n});
+    tr.commit();
+    for (size_t i = 0; i < linii.size(); ++i) linii[i].cheie = chei[i];
+    return {};
+}
+
+qint64 CautareLinieRaport(dao::Database& db, const QString& numar, const QString& serie, const QString& comanda,
+                          qint64 cheie) {
+    const auto n = Intreg(numar);
+    if (!n) return 0;
+    const QVariant k = db.scalar(QStringLiteral("SELECT NrCrt FROM TBTestare WHERE Numar = ? AND Serie = ? AND "
+                                                "Comanda = ? ORDER BY (NrCrt = ?) DESC, NrCrt LIMIT 1"),
+                                 {*n, serie, comanda, cheie});
+    return k.isNull() ? 0 : k.toLongLong();
+}
+
+// ---- Measurement bulletin --------------------------------------------------------
+
+Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& data, const AntetBuletin& a,
+                        std::vector<LinieBuletin>& linii) {
+    const auto n = Intreg(numar);
+    if (!n) return {Stare::NumarInvalid, 0};
+    // The lines: the stored ones, then the new ones up to the first empty characteristic.
+    size_t capat = 0;
+    for (; capat < linii.size(); ++capat) {
+        const LinieBuletin& l = linii[capat];
+        const int r = static_cast<int>(capat) + 1;
+        if (l.cheie != 0) {
+            if (l.caracteristici.isEmpty()) return {Stare::FaraCaracteristici, r};
+        } else if (l.caracteristici.isEmpty()) {
+            break;
+        }
+        if (l.valori.isEmpty()) return {Stare::FaraValori, r};
+    }
+    const QVariantList antet{*n,           data,           a.obiect,     a.fabricatie,    a.tip,
+                             a.serie,      a.caracteristiciObiect, a.solicitant, a.metoda, a.etaloane,
+                             a.valabilitateE, a.observatii, a.rezultat,  a.valabilitateV, a.sef,
+                             a.executant};
+    const QString coloane = QStringLiteral(
+        "Numar, Data, Obiect_masurat, Fabricatie, Tip, Serie, Caracteristici_obiect, Solicitant, Metoda_masurare, "
+        "Etaloane_folosite, Valabilitate_etaloane, Observatii, Rezultat_verificare, Valabilitate_verificare, "
+        "Sef_laborator, Executant");
+    QString set;
+    for (const QString& c : coloane.split(QStringLiteral(", "))) set += (set.isEmpty() ? "" : ", ") + c + " = ?";
+
+    auto tr = db.begin();
+    std::vector<qint64> chei;
+    for (size_t i = 0; i < capat; ++i) {
+        const LinieBuletin& l = linii[i];
+        int scrise = 0;
+        if (l.cheie != 0) {
+            QVariantList p = antet;
+            p << l.caracteristici << l.valori << l.cheie;
+            scrise = db.execute(
+                QStringLiteral("UPDATE TBM2 SET %1, Caracteristici = ?, Valori_masurate = ? WHERE Nr_crt = ?").arg(set), p);
+        }
+        if (scrise > 0) {
+            chei.push_back(l.cheie);
+            continue;
+        }
+        QVariantList p = antet;
+        p << l.caracteristici << l.valori;
+        db.execute(QStringLiteral("INSERT INTO TBM2 (%1, Caracteristici, Valori_masurate) VALUES (%2)")
+                       .arg(coloane, QStringLiteral("?, ").repeated(17) + QStringLiteral("?")),
+                   p);
+        chei.push_back(db.lastInsertId());
+    }
+    // Every line of the bulletin carries its header.
+    QVariantList p = antet;
+    p << *n;
+    db.execute(QStringLiteral("UPDATE TBM2 SET %1 WHERE Numar = ?").arg(set), p);
+    tr.commit();
+    for (size_t i = 0; i < capat; ++i) linii[i].cheie = chei[i];
+    return {};
+}
+
+QList<qint64> NumereExistente(dao::Database& db) {
+    QList<qint64> numere;
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar FROM TBM2 ORDER BY Numar"));
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) numere << rs->field(0).value().toLongLong();
+    if (numere.isEmpty()) numere << 0;
+    return numere;
+}
+
+qint64 CautareLinieBuletin(dao::Database& db, const QString& numar, const QString& caracteristici, qint64 cheie) {
+    const auto n = Intreg(numar);
+    if (!n) return 0;
+    const QVariant k = db.scalar(QStringLiteral("SELECT Nr_crt FROM TBM2 WHERE Numar = ? AND Caracteristici = ? "
+                                                "ORDER BY (Nr_crt = ?) DESC, Nr_crt LIMIT 1"),
+                                 {*n, caracteristici, cheie});
+    return k.isNull() ? 0 : k.toLongLong();
+}
+
+void StergereRand(dao::Database& db, const Document& d, qint64 cheie) {
+    db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(d.tabel, d.cheie), {cheie});
+}
+
+}  // namespace bm

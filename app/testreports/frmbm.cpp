@@ -1,0 +1,639 @@
+#include "testreports/frmbm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/basic.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "register/registerlink.h"
+#include "shell/bars.h"
+#include "shell/frmsearch.h"
+#include "shell/globals.h"
+#include "testreports/bmdata.h"
+
+namespace {
+frmBM* g_current = nullptr;
+QMdiArea* g_area = nullptr;
+
+const QString kEroareOperare = QStringLiteral("Eroare operare...");
+const QString kIntroduceti = QStringLiteral("Introduceti");
+const QString kNimic = QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+
+std::unique_ptr<dao::Database> baza() { return dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb"))); }
+
+const char* const kAntete[9] = {"Nr. comanda,\r\nData, Client",
+                                "Denumire DMM",
+                                "Seria/\r\nNr. inventar",
+                                "Domeniul de\r\nmasurare",
+                                "Metoda folosita",
+                                "Rezultatul\r\ntestarii",
+                                "Etal. utilizate\r\n(nr. CE/data)",
+                                "Observatii",
+                                "Id_aparat"};
+
+struct CursorAsteptare {
+    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
+};
+
+QRect tw(int l, int t, int w, int h) {
+    const int p = FlexGrid::twipsPerPixel();
+    return QRect(l / p, t / p, w / p, h / p);
+}
+
+// Field i of the current instrument as the register's pane shows it.
+QString campAparat(int i) { return registerLink().pane(i % 10, 2 * (i / 10) + 1); }
+}  // namespace
+
+const QString frmBM::ModStocat = QStringLiteral("Click pentru editarea campului");
+
+frmBM* frmBM::current() { return g_current; }
+
+frmBM& frmBM::instance() {
+    if (!g_current) new frmBM();  // lives as long as the program
+    return *g_current;
+}
+
+void frmBM::setArea(QMdiArea* area) { g_area = area; }
+
+frmBM::frmBM(QWidget* parent) : QWidget(parent) {
+    g_current = this;
+    setObjectName(QStringLiteral("frmBM"));
+    setWindowTitle(QStringLiteral("Raport de Testare"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    struct Buton {
+        const char *caption, *key, *tip;
+        QStyle::StandardPixmap icon;
+    };
+    const Buton b[5] = {
+        {"Salvare", "Salvare", "Salvare Buletin Masura", QStyle::SP_DialogSaveButton},
+        {"Stergere", "Stergere inregistrare", "Stergere inregistrare", QStyle::SP_TrashIcon},
+        {"Adaugare", "Adaugare inregistrare", "Adaugare inregistrare in raport", QStyle::SP_FileDialogNewFolder},
+        {"Tiparire", "Tiparire", "Tiparire raport testare metrologica", QStyle::SP_FileDialogDetailedView},
+        {"Iesire", "Inchidere fereastra", "Inchide fereastra", QStyle::SP_DialogCloseButton}};
+    for (const Buton& x : b) {
+        const QString key = QString::fromLatin1(x.key);
+        QAction* a = Toolbar1->addAction(style()->standardIcon(x.icon), QString::fromLatin1(x.caption));
+        a->setObjectName(key);
+        a->setToolTip(QString::fromLatin1(x.tip));
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        butoane_ << a;
+    }
+
+    foaie_ = new QWidget;
+    foaie_->setObjectName(QStringLiteral("foaie"));
+    foaie_->setFont(tahoma);
+    foaie_->setAutoFillBackground(true);
+    QPalette alb = foaie_->palette();
+    alb.setColor(QPalette::Window, Qt::white);
+    foaie_->setPalette(alb);
+    foaie_->setMinimumSize(14600 / FlexGrid::twipsPerPixel(), 10200 / FlexGrid::twipsPerPixel());
+
+    auto eticheta = [this](const QString& text, int l, int t, int w, int h, const QFont* f = nullptr) {
+        auto* e = new QLabel(text, foaie_);
+        if (f) e->setFont(*f);
+        e->setGeometry(tw(l, t, w, h));
+        return e;
+    };
+    const QColor galben(255, 255, 192), rosu(255, 0, 0);
+    auto caseta = [&](const char* name, int l, int t, int w, int h) {
+        auto* e = new QLineEdit(foaie_);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setFrame(false);
+        e->setGeometry(tw(l, t, w, h + 60));
+        QPalette p = e->palette();
+        p.setColor(QPalette::Text, rosu);
+        p.setColor(QPalette::Base, galben);
+        e->setPalette(p);
+        return e;
+    };
+    QFont titlu(tahoma);
+    titlu.setPointSizeF(12);
+    titlu.setBold(true);
+    QFont gros(tahoma);
+    gros.setPointSizeF(9.75);
+    gros.setBold(true);
+
+    txtClient = new QLineEdit(foaie_);
+    txtClient->setObjectName(QStringLiteral("txtClient"));
+    txtClient->setFrame(false);
+    txtClient->setReadOnly(true);
+    txtClient->setGeometry(tw(120, 690, 4500, 255));
+    {
+        QPalette p = txtClient->palette();
+        p.setColor(QPalette::Text, QColor(0, 0, 255));
+        p.setColor(QPalette::Base, Qt::white);
+        txtClient->setPalette(p);
+    }
+    eticheta(QStringLiteral("RAPORT TESTARE METROLOGICA"), 3195, 840, 6000, 330, &titlu);
+    eticheta(QStringLiteral("Nr."), 3150, 1200, 400, 240, &gros);
+    txtNrBM = caseta("txtNrBM", 3570, 1200, 1335, 225);
+    txtNrBM->setFont(gros);
+    eticheta(QStringLiteral("Data"), 5130, 1200, 480, 240, &gros);
+    dtp1 = new QDateEdit(foaie_);
+    dtp1->setObjectName(QStringLiteral("dtp1"));
+    dtp1->setCalendarPopup(true);
+    dtp1->setGeometry(tw(5610, 1140, 1845, 315));
+
+    TabelBM = new FlexGrid(foaie_);
+    TabelBM->setObjectName(QStringLiteral("TabelBM"));
+    TabelBM->setGeometry(tw(90, 1680, 14385, 7245));
+    TabelBM->setCols(9);
+    TabelBM->setRows(20);
+    TabelBM->setFixedRows(1);
+    TabelBM->setFixedCols(0);
+    connect(TabelBM, &FlexGrid::EnterCell, this, &frmBM::TabelBM_EnterCell);
+    connect(TabelBM, &FlexGrid::Scroll, this, &frmBM::TabelBM_Scroll);
+
+    eticheta(QStringLiteral("c - corespunde"), 10680, 9060, 1500, 195);
+    eticheta(QStringLiteral("nc - nu corespunde"), 12360, 9060, 1800, 195);
+    eticheta(QStringLiteral("Metrolog verificator:"), 120, 9570, 3000, 195);
+    txtSef = caseta("txtSef", 120, 9810, 3975, 210);
+    eticheta(QStringLiteral("Resp. Tehn. Laborator Metrologie:"), 10680, 9570, 3500, 195);
+    txtExecutant = caseta("txtExecutant", 10680, 9810, 3495, 210);
+
+    txtInput = new QPlainTextEdit(foaie_);
+    txtInput->setObjectName(QStringLiteral("txtInput"));
+    txtInput->setFrameShape(QFrame::NoFrame);
+    txtInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    {
+        QPalette p = txtInput->palette();
+        p.setColor(QPalette::Text, rosu);
+        p.setColor(QPalette::Base, galben);
+        txtInput->setPalette(p);
+    }
+    txtInput->hide();
+    connect(txtInput, &QPlainTextEdit::textChanged, this, [this] { txtInput_Change(); });
+
+    cboRezultate = new QComboBox(foaie_);
+    cboRezultate->setObjectName(QStringLiteral("cboRezultate"));
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setPointSizeF(8.25);
+    cboRezultate->setFont(verdana);
+    cboRezultate->hide();
+    connect(cboRezultate, &QComboBox::activated, this, [this] { cboRezultate_Click(); });
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(foaie_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(Toolbar1);
+    lay->addWidget(scroll, 1);
+}
+
+frmBM::~frmBM() {
+    if (g_current == this) g_current = nullptr;
+}
+
+QAction* frmBM::buton(int index) const { return index >= 1 && index <= butoane_.size() ? butoane_[index - 1] : nullptr; }
+
+QString frmBM::Mod() const { return TabelBM->toolTip(); }
+
+void frmBM::eroareBD(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStringLiteral("Eroare program...")); }
+
+// ---- Load, unload, show ----------------------------------------------------------
+
+void frmBM::golireTabel() {
+    TabelBM->setRows(20);
+    TabelBM->setCols(9);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 9; ++c) TabelBM->setTextMatrix(r, c, QString());
+}
+
+void frmBM::pregatireTabel() {
+    const int latime =
+        QFontMetrics(foaie_->font()).horizontalAdvance(QStringLiteral("HHHHHH APARAT HHHHHH")) * FlexGrid::twipsPerPixel();
+    for (int c = 0; c < 9; ++c) TabelBM->setTextMatrix(0, c, QString::fromLatin1(kAntete[c]));
+    TabelBM->setRowHeight(0, 400);
+    for (int r = 1; r < 20; ++r) TabelBM->setRowHeight(r, 900);
+    for (int c = 0; c < 8; ++c) {
+        TabelBM->setColWidth(c, latime);
+        TabelBM->setColAlignment(c, flex::AlignCenterCenter);
+    }
+    TabelBM->setColWidth(8, 0);
+}
+
+bool frmBM::Form_Load() {
+    qint64 numar = 0;
+    try {
+        auto db = baza();
+        numar = bm::NumarUrmator(*db, bm::Raport());
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return false;
+    }
+    if (!loaded_) Module2::AscundeBare();
+    loaded_ = true;
+    dtp1->setDate(Clock::today());
+    txtNrBM->setText(QString::number(numar));
+    txtNrBM->setReadOnly(false);
+    txtClient->setText(QStringLiteral("Client"));
+    txtSef->setText(kIntroduceti);
+    txtExecutant->setText(kIntroduceti);
+    TabelBM->setToolTip(QString());
+    for (QAction* a : butoane_) a->setEnabled(true);
+    golireTabel();
+    pregatireTabel();
+    cboRezultate->hide();
+    txtInput->hide();
+    Intrare(1, 0);
+    return true;
+}
+
+void frmBM::Form_Unload() {
+    if (!loaded_) return;
+    loaded_ = false;
+    txtInput->hide();
+    cboRezultate->hide();
+    if (subWindow_) subWindow_->hide();
+    hide();
+    Module2::AfiseazaBare();
+}
+
+void frmBM::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmBM::Show() {
+    if (g_area) {
+        if (!subWindow_) {
+            subWindow_ = g_area->addSubWindow(this, Qt::FramelessWindowHint);
+            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+        }
+        subWindow_->showMaximized();
+        show();
+    } else {
+        if (!isVisible() && !parentWidget()) resize(1100, 760);
+        show();
+    }
+}
+
+void frmBM::Iesire() { Form_Unload(); }
+
+void frmBM::Toolbar1_ButtonClick(const QString& key) {
+    if (key == QLatin1String("Salvare")) SalvareBM();
+    else if (key == QLatin1String("Stergere inregistrare")) StergereLinieBM();
+    else if (key == QLatin1String("Adaugare inregistrare")) AdaugareAparat();
+    else if (key == QLatin1String("Tiparire")) Tipareste();
+    else if (key == QLatin1String("Inchidere fereastra")) Iesire();
+}
+
+// ---- The lines -------------------------------------------------------------------
+
+int frmBM::PrimaLinieLibera() const {
+    for (int r = 0; r < 20 && r < TabelBM->Rows(); ++r)
+        if (TabelBM->TextMatrix(r, 1).isEmpty()) return r;
+    return 20;
+}
+
+void frmBM::Intrare(int r, int c) {
+    if (TabelBM->Row() == r && TabelBM->Col() == c) {
+        TabelBM_EnterCell();  // already current: enter it again
+        return;
+    }
+    TabelBM->setRow(r);
+    TabelBM->setCol(c);
+}
+
+QStringList frmBM::denumiri(const QString& tabel) {
+    QStringList l;
+    try {
+        auto db = baza();
+        auto rs = db->openRecordset(tabel);
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) l << rs->field(QStringLiteral("denumire")).text();
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+    }
+    return l;
+}
+
+void frmBM::TabelBM_EnterCell() {
+    txtInput->hide();
+    const int r = TabelBM->Row(), c = TabelBM->Col();
+    if (r < 1 || r >= PrimaLinieLibera()) return;
+    const int p = FlexGrid::twipsPerPixel();
+    const QRect celula(TabelBM->x() + TabelBM->CellLeft() / p, TabelBM->y() + TabelBM->CellTop() / p,
+                       TabelBM->CellWidth() / p, TabelBM->CellHeight() / p);
+    if (c == 0 || c == 3 || c == 6 || c == 7 || c == 8) {
+        cboRezultate->hide();
+        if (c == 0) LungimeMaxima = 100;
+        else if (c != 3) LungimeMaxima = 50;
+        txtInput->setGeometry(celula);
+        {
+            const QSignalBlocker b(txtInput);
+            txtInput->setPlainText(TabelBM->TextMatrix(r, c));
+        }
+        txtInput->show();
+        txtInput->raise();
+        txtInput->setFocus();
+    } else if (c == 4 || c == 5) {
+        cboRezultate->clear();
+        cboRezultate->addItems(denumiri(c == 4 ? QStringLiteral("[TMetoda Verificare]") : QStringLiteral("TRezultate")));
+        const int h = cboRezultate->sizeHint().height();
+        cboRezultate->setGeometry(celula.x(), celula.y() + (celula.height() - h) / 2, celula.width(), h);
+        const QString text = TabelBM->TextMatrix(r, c);
+        if (!text.isEmpty()) {
+            cboRezultate->setCurrentIndex(cboRezultate->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        } else if (cboRezultate->count() > 0) {
+            cboRezultate->setCurrentIndex(0);
+            cboRezultate_Click();
+        }
+        cboRezultate->show();
+        cboRezultate->raise();
+        cboRezultate->setFocus();
+    }
+}
+
+void frmBM::TabelBM_Scroll() {
+    txtInput->hide();
+    cboRezultate->hide();
+}
+
+void frmBM::txtInput_Change() {
+    QString text = txtInput->toPlainText();
+    if (LungimeMaxima > 0 && text.size() > LungimeMaxima) {
+        text.truncate(LungimeMaxima);
+        const QSignalBlocker b(txtInput);
+        txtInput->setPlainText(text);
+        txtInput->moveCursor(QTextCursor::End);
+    }
+    const int r = TabelBM->Row(), c = TabelBM->Col();
+    if (r >= 1 && r < TabelBM->Rows()) TabelBM->setTextMatrix(r, c, text);
+}
+
+void frmBM::cboRezultate_Click() {
+    const int r = TabelBM->Row(), c = TabelBM->Col();
+    if (r >= 1 && r < TabelBM->Rows() && (c == 4 || c == 5)) TabelBM->setTextMatrix(r, c, cboRezultate->currentText());
+}
+
+void frmBM::cheie(int r, const QString& serie, qint64 nr) {
+    while (CheiRanduri.size() < r) CheiRanduri << QString();
+    while (Chei.size() < r) Chei << 0;
+    CheiRanduri[r - 1] = serie;
+    Chei[r - 1] = nr;
+}
+
+void frmBM::AdaugareAparat() {
+    txtInput->hide();
+    const int r = TabelBM->Row();
+    if (r > PrimaLinieLibera()) {
+        MsgBox(QStringLiteral("Nu puteti adauga aici. Exista linii libere inaintea celei selectate!"), vb::vbCritical,
+               kEroareOperare);
+        return;
+    }
+    if (r < 1) return;
+    CautareSelectie = -1;
+    CautareEditare = 0;
+    CautareAnulata = 0;
+    frmSearch::Afisare(nullptr);
+    CautareSelectie = 0;
+    if (CautareAnulata == -1) {
+        CautareAnulata = 0;
+        return;
+    }
+    const bool adaugata = r == PrimaLinieLibera();
+    const QStringList metode = denumiri(QStringLiteral("[TMetoda Verificare]"));
+    const QStringList rezultate = denumiri(QStringLiteral("TRezultate"));
+    TabelBM->setTextMatrix(r, 1, campAparat(1));
+    TabelBM->setTextMatrix(r, 2, campAparat(2));
+    TabelBM->setTextMatrix(r, 3, campAparat(5));
+    TabelBM->setTextMatrix(r, 4, metode.value(0));
+    TabelBM->setTextMatrix(r, 5, rezultate.value(0));
+    TabelBM->setTextMatrix(r, 6, campAparat(21));
+    TabelBM->setTextMatrix(r, 8, campAparat(0));
+    // A replaced line keeps its stored row; an appended one has none yet.
+    cheie(r, TabelBM->TextMatrix(r, 2), adaugata ? 0 : Chei.value(r - 1));
+}
+
+// ---- Saving ------------------------------------------------------------------------
+
+void frmBM::SalvareBM() {
+    if (!Basic::isNumeric(txtNrBM->text())) {
+        MsgBox(QStringLiteral("Completati corect numarul raportului!"), vb::vbCritical, kEroareOperare);
+        txtNrBM->setFocus();
+        return;
+    }
+    if (txtSef->text().isEmpty()) {
+        MsgBox(QStringLiteral("Completati numele metrologului!"), vb::vbCritical, kEroareOperare);
+        return;
+    }
+    if (txtExecutant->text().isEmpty()) {
+        MsgBox(QStringLiteral("Completati numele responsabilului!"), vb::vbCritical, kEroareOperare);
+        return;
+    }
+    if (MsgBox(QStringLiteral("Sunteti sigur ca doriti salvarea acestui raport?"), vb::vbQuestion | vb::vbYesNo,
+               QStringLiteral("Salvare BM")) != vb::vbYes)
+        return;
+    std::vector<bm::LinieRaport> linii;
+    const int libera = PrimaLinieLibera();
+    for (int r = 1; r < libera; ++r) {
+        bm::LinieRaport l;
+        l.cheie = Chei.value(r - 1);
+        l.comanda = TabelBM->TextMatrix(r, 0);
+        l.aparat = TabelBM->TextMatrix(r, 1);
+        l.serie = TabelBM->TextMatrix(r, 2);
+        l.domeniu = TabelBM->TextMatrix(r, 3);
+        l.metoda = TabelBM->TextMatrix(r, 4);
+        l.rezultat = TabelBM->TextMatrix(r, 5);
+        l.etalon = TabelBM->TextMatrix(r, 6);
+        l.observatii = TabelBM->TextMatrix(r, 7);
+        l.idAparat = TabelBM->TextMatrix(r, 8);
+        linii.push_back(l);
+    }
+    bm::Rezultat rez;
+    {
+        CursorAsteptare asteptare;
+        try {
+            auto db = baza();
+            rez = bm::SalvareRaport(*db, txtNrBM->text(), dtp1->date(), !Mod().isEmpty(), linii);
+        } catch (const dao::Error& e) {
+            eroareBD(e.message());
+            return;
+        }
+    }
+    switch (rez.stare) {
+    case bm::Stare::NumarExistent:
+        MsgBox(QStringLiteral("Exista deja un raport cu acest numar!"), vb::vbCritical, kEroareOperare);
+        return;
+    case bm::Stare::FaraAparat:
+        MsgBox(QStringLiteral("Alegeti un aparat!"), vb::vbCritical, kEroareOperare);
+        return;
+    case bm::Stare::NumarInvalid:
+        MsgBox(QStringLiteral("Completati corect numarul raportului!"), vb::vbCritical, kEroareOperare);
+        return;
+    default: break;
+    }
+    for (int r = 1; r <= static_cast<int>(linii.size()); ++r) cheie(r, CheiRanduri.value(r - 1), linii[r - 1].cheie);
+    TabelBM->setToolTip(ModStocat);
+    txtNrBM->setReadOnly(true);
+    MsgBox(QStringLiteral("Raportul de Testare a fost salvat!"), vb::vbInformation,
+           QStringLiteral("Salvare Raport Testare"));
+}
+
+// ---- Deleting a line ----------------------------------------------------------------
+
+void frmBM::StergereLinieBM() {
+    const int r = TabelBM->Row();
+    if (r < 1 || r >= TabelBM->Rows()) return;
+    const QString comanda = TabelBM->TextMatrix(r, 0);
+    if (comanda.isEmpty()) return;
+    const QString serie = CheiRanduri.value(r - 1);
+    bool sters = false;
+    try {
+        auto db = baza();
+        const qint64 gasit = bm::CautareLinieRaport(*db, txtNrBM->text(), serie, comanda, Chei.value(r - 1));
+        if (gasit == 0) return;
+        if (MsgBox(QStringLiteral("Doriti stergerea din acest raport a aparatului ") + QStringLiteral("avand seria '") +
+                       serie + QStringLiteral("'") + vb::vbCrLf + QStringLiteral(" si comanda '") + comanda +
+                       QStringLiteral("'?"),
+                   vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) != vb::vbYes)
+            return;
+        bm::StergereRand(*db, bm::Raport(), gasit);
+        sters = true;
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    if (!sters) return;
+    MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation, QStringLiteral("Stergere inregistrare"));
+    for (int i = 0; i < TabelBM->Rows(); ++i)
+        for (int c = 0; c < TabelBM->Cols(); ++c) TabelBM->setTextMatrix(i, c, QString());
+    cb::Tool* lista = activeBar().tool(QStringLiteral("1002"));
+    InterogareBMDupa(CampInterogare, ValoareInterogare, lista ? lista->text() : QString());
+}
+
+// ---- Queries ------------------------------------------------------------------------
+
+void frmBM::StergereTool(const QString& NumeTool) {
+    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM"))) {
+        cb::ToolList& tools = band->tools();
+        for (int i = 0; i < tools.count(); ++i) {
+            cb::Tool* t = tools.item(i);
+            if (t && t->name() == NumeTool) {
+                tools.remove(i);
+                break;
+            }
+        }
+    }
+    activeBar().recalcLayout();
+}
+
+void frmBM::GenerareBM() {
+    if (!Form_Load()) return;
+    dtp1->setDate(Clock::today());
+    txtClient->setText(NumeUnitate);
+    if (cb::Tool* t = activeBar().tool(QStringLiteral("1002"))) t->setVisible(false);
+    StergereTool(QStringLiteral("Interogare1"));
+    buton(2)->setEnabled(false);
+    TabelBM->setToolTip(QString());
+    txtNrBM->setReadOnly(false);
+    CheiRanduri.clear();
+    Chei.clear();
+    Show();
+    Intrare(1, 0);
+}
+
+void frmBM::InterogareBM(const QString& DenCamp) {
+    if (cb::Tool* t = activeBar().tool(QStringLiteral("1002"))) t->setVisible(false);
+    StergereTool(QStringLiteral("Interogare1"));
+    cb::Tool* t = activeBar().tools().add(1003, QStringLiteral("Interogare1"));
+    t->setKind(cb::ToolKind::Combo);
+    t->setEditable(true);
+    t->setCaption(DenCamp);
+    t->setToolTipText(QStringLiteral("Interogare BM dupa ") + DenCamp);
+    t->setDescription(QStringLiteral("Interogare BM dupa ") + DenCamp);
+    t->setText(QString());
+    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM"))) band->tools().insert(band->tools().count() - 1, t);
+    t->clearList();
+    try {
+        auto db = baza();
+        for (const QString& v : bm::ValoriCamp(*db, bm::Raport(), DenCamp)) t->addItem(v);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+    }
+    activeBar().recalcLayout();
+}
+
+void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
+    CampInterogare = DenCamp;
+    ValoareInterogare = ValCamp;
+    cb::Tool* lista = activeBar().tool(QStringLiteral("1002"));
+    if (lista) lista->setVisible(false);
+    bm::Cautare gasite;
+    try {
+        auto db = baza();
+        gasite = bm::CautareDocumente(*db, bm::Raport(), DenCamp, ValCamp, NrSQL);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    if (!gasite.gasit) {
+        MsgBox(kNimic, vb::vbInformation);
+        if (DenCamp != QLatin1String("Serie")) {
+            if (cb::Tool* v = activeBar().tool(QStringLiteral("1003"))) v->setVisible(false);
+        }
+        Form_Unload();
+        return;
+    }
+    if (!loaded_) {
+        if (!Form_Load()) return;
+    } else {
+        golireTabel();
+    }
+    if (lista && NrSQL.isEmpty()) {
+        lista->clearList();
+        for (const QString& n : gasite.numere) lista->addItem(n);
+        if (gasite.listaVizibila) lista->setVisible(true);
+    }
+    CheiRanduri.clear();
+    Chei.clear();
+    int k = 0;
+    for (const bm::Rand& r : gasite.linii) {
+        if (k >= 19) break;  // the grid holds 19 lines
+        ++k;
+        txtNrBM->setText(QString::number(r.numar));
+        if (r.data.isValid()) dtp1->setDate(r.data);
+        cheie(k, r["Serie"], r.cheie);
+        const char* const coloane[9] = {"Comanda", "Aparat",  "Serie",      "Domeniu",  "Metoda",
+                                        "Rezultat", "Etalon", "Observatii", "Id_aparat"};
+        for (int c = 0; c < 9; ++c) TabelBM->setTextMatrix(k, c, r[coloane[c]]);
+    }
+    txtNrBM->setReadOnly(true);
+    txtClient->setText(NumeUnitate);
+    txtInput->hide();
+    buton(2)->setEnabled(true);
+    pregatireTabel();
+    TabelBM->setToolTip(ModStocat);
+    Show();
+    Intrare(k + 1 < 20 ? k + 1 : k, 0);
+}
+
+// ---- Printing ---------------------------------------------------------------------------
+
+void frmBM::Tipareste() {}
