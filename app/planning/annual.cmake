@@ -2,4 +2,5 @@
 # computations, files, windows and printout.
 target_sources(tarvex_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/annualplan.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/annualfile.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/annualfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmanualplanificare.cpp)

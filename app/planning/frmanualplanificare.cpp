@@ -1,0 +1,346 @@
+#include "planning/frmanualplanificare.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "planning/annualfile.h"
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/msgbox.h"
+#include "shell/bars.h"
+
+namespace {
+frmAnualPlanificare* g_current = nullptr;
+
+int px(int twips) { return twips / FlexGrid::twipsPerPixel(); }
+
+QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+
+void eroareProgram(const QString& descriere) {
+    MsgBox(QStringLiteral("Eroare : ") + descriere, vb::vbCritical, QStringLiteral("Eroare program..."));
+}
+
+FileDialogRequest cerere(FileDialogRequest::Kind kind, const QString& titlu) {
+    FileDialogRequest r;
+    r.kind = kind;
+    r.title = titlu;
+    r.filter = QStringLiteral("Fisiere planificare (*.pln)|*.pln|");
+    r.directory = ProgramFolder::path();
+    return r;
+}
+}  // namespace
+
+frmAnualPlanificare* frmAnualPlanificare::current() { return g_current; }
+
+frmAnualPlanificare& frmAnualPlanificare::instance() {
+    if (!g_current) new frmAnualPlanificare();  // lives as long as the program
+    return *g_current;
+}
+
+frmAnualPlanificare::frmAnualPlanificare(QWidget* parent) : QWidget(parent) {
+    g_current = this;
+    setObjectName(QStringLiteral("frmAnualPlanificare"));
+    setWindowTitle(QStringLiteral("Planificare anuala "));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    setFont(tahoma);
+
+    Toolbar1_ = new QToolBar(this);
+    Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // The two lists, one above the other, at the toolbar's left.
+    auto* liste = new QWidget(Toolbar1_);
+    auto* listeLay = new QVBoxLayout(liste);
+    listeLay->setContentsMargins(px(60), 0, 0, 0);
+    listeLay->setSpacing(0);
+    cmbAn_ = new QComboBox(liste);
+    cmbAn_->setObjectName(QStringLiteral("cmbAn"));
+    cmbAn_->setFixedWidth(px(1245));
+    cmbDep_ = new QComboBox(liste);
+    cmbDep_->setObjectName(QStringLiteral("cmbDep"));
+    cmbDep_->setFixedWidth(px(2265));
+    listeLay->addWidget(cmbAn_);
+    listeLay->addWidget(cmbDep_);
+    Toolbar1_->addWidget(liste);
+    Toolbar1_->addSeparator();
+    connect(cmbDep_, QOverload<int>::of(&QComboBox::activated), this, [this] { cmbDep_Click(); });
+
+    struct Buton {
+        int index;
+        const char* caption;
+        const char* tip;
+        QStyle::StandardPixmap icon;
+    };
+    const Buton b[] = {{3, "Incarca", "Incarca planificare", QStyle::SP_DialogOpenButton},
+                       {4, "Salveaza", "Salveaza planificare", QStyle::SP_DialogSaveButton},
+                       {0, nullptr, nullptr, QStyle::SP_CustomBase},
+                       {6, "Planif", "Completeaza Planificate", QStyle::SP_FileDialogDetailedView},
+                       {7, "Realiz", "Completeaza realizate", QStyle::SP_FileDialogContentsView},
+                       {8, "Print", "Tiparire raport", QStyle::SP_FileIcon},
+                       {0, nullptr, nullptr, QStyle::SP_CustomBase},
+                       {10, "Iesire", "Inchide fereastra", QStyle::SP_DialogCloseButton}};
+    for (const Buton& x : b) {
+        if (!x.caption) {
+            Toolbar1_->addSeparator();
+            continue;
+        }
+        const QString caption = QString::fromLatin1(x.caption);
+        QAction* a = Toolbar1_->addAction(style()->standardIcon(x.icon), caption);
+        a->setObjectName(caption);
+        a->setToolTip(QString::fromLatin1(x.tip));
+        const int index = x.index;
+        connect(a, &QAction::triggered, this, [this, index] { Toolbar1_ButtonClick(index); });
+        butoane_ << a;
+        indexuri_ << index;
+    }
+
+    tabel_ = new FlexGrid(this);
+    tabel_->setObjectName(QStringLiteral("tabel"));
+    tabel_->setFixedRows(2);
+    tabel_->setFixedCols(0);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(Toolbar1_);
+    lay->addWidget(tabel_, 1);
+
+    // The progress frame, laid over the window's middle while a plan is computed.
+    Frame1_ = new QFrame(this);
+    Frame1_->setObjectName(QStringLiteral("Frame1"));
+    Frame1_->setFrameShape(QFrame::NoFrame);
+    Frame1_->setAutoFillBackground(true);
+    Frame1_->resize(px(5325), px(795));
+    Label1_ = new QLabel(QStringLiteral("Asteptati ..."), Frame1_);
+    Label1_->setAlignment(Qt::AlignCenter);
+    PB_ = new QProgressBar(Frame1_);
+    PB_->setObjectName(QStringLiteral("PB"));
+    auto* fl = new QVBoxLayout(Frame1_);
+    fl->addWidget(Label1_);
+    fl->addWidget(PB_);
+    Frame1_->hide();
+}
+
+frmAnualPlanificare::~frmAnualPlanificare() {
+    if (g_current == this) g_current = nullptr;
+}
+
+QAction* frmAnualPlanificare::buton(int index) const {
+    const int i = indexuri_.indexOf(index);
+    return i < 0 ? nullptr : butoane_[i];
+}
+
+void frmAnualPlanificare::Show(QMdiArea* area) {
+    if (!loaded_) Form_Load();
+    if (area) {
+        if (!subWindow_) {
+            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
+            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
+        }
+        subWindow_->showMaximized();
+        show();
+    } else {
+        if (!isVisible() && !parentWidget()) resize(1000, 700);
+        show();
+    }
+}
+
+void frmAnualPlanificare::Form_Load() {
+    loaded_ = true;
+    // 1.
+    Module2::AscundeBare();
+    // 2.
+    Frame1_->move((width() - Frame1_->width()) / 2, (height() - Frame1_->height()) / 2);
+    // 3.
+    prgAnual::InitLuni();
+    prgAnual::InitTabel(*tabel_, 4, 28);
+    // 4. and 5. The window's own connection, and the departments with their keys.
+    cmbDep_->clear();
+    cheiDepartamente_.clear();
+    eroareBaza_.clear();
+    try {
+        db_ = dao::Database::open(caleBD());
+        auto rs = db_->openRecordset(
+            QStringLiteral("select departament, denumire from tdepartamente order by denumire"));
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            cmbDep_->addItem(rs->field(1).text());
+            cheiDepartamente_ << rs->field(0).value().toLongLong();
+        }
+        if (cmbDep_->count() > 0) {
+            cmbDep_->setCurrentIndex(0);
+            cmbDep_Click();
+        }
+        // 6.
+        planAnual::StergeTabel(*db_, planAnual::kTabelLucru);
+    } catch (const dao::Error& e) {
+        eroareBaza_ = e.message();
+        eroareProgram(eroareBaza_);
+    }
+    // 7.
+    const int an = Clock::today().year();
+    cmbAn_->clear();
+    cmbAn_->addItems({QString::number(an - 1), QString::number(an), QString::number(an + 1)});
+    cmbAn_->setCurrentIndex(0);
+    // 8.
+    planExistent_ = false;
+    Form_Resize();
+}
+
+void frmAnualPlanificare::Form_Unload() {
+    if (!loaded_) return;
+    loaded_ = false;
+    if (db_) {
+        try {
+            planAnual::StergeTabel(*db_, planAnual::kTabelLucru);
+        } catch (const dao::Error&) {
+            // Left behind, it is dropped at the next load or computation.
+        }
+        db_.reset();
+    }
+    Module2::AfiseazaBare();
+}
+
+void frmAnualPlanificare::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmAnualPlanificare::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmAnualPlanificare::Form_Resize() {
+    tabel_->resize(width(), tabel_->height());
+    prgAnual::LatimeEgala(*tabel_);
+    tabel_->setColWidth(0, 3000);
+}
+
+void frmAnualPlanificare::cmbDep_Click() {
+    const int i = cmbDep_->currentIndex();
+    if (i >= 0 && i < cheiDepartamente_.size()) cheieDepartament_ = cheiDepartamente_[i];
+}
+
+bool frmAnualPlanificare::bazaDisponibila() {
+    if (db_) return true;
+    // Reported at load; said again, as nothing can be done without it.
+    eroareProgram(eroareBaza_.isEmpty() ? QStringLiteral("Baza de date nu este deschisa.") : eroareBaza_);
+    return false;
+}
+
+void frmAnualPlanificare::Toolbar1_ButtonClick(int index) {
+    switch (index) {
+    case 3:
+        if (IncarcaPlanificare()) planExistent_ = true;
+        break;
+    case 4:
+        if (planExistent_) SalveazaPlanificare();
+        else
+            MsgBox(QStringLiteral("Nu exista informatii care ar putea fi salvate"), vb::vbCritical,
+                   QStringLiteral("Eroare operare"));
+        break;
+    case 6:
+        btnGenTabel_Click();
+        break;
+    case 7:
+        if (planExistent_) CompleteazaRealizate();
+        else
+            MsgBox(QStringLiteral("Realizati o planificare sau incarcati un fisier de planificari!"), vb::vbCritical,
+                   QStringLiteral("Eroare operare..."));
+        break;
+    case 8:
+        TiparireRaport(*tabel_);
+        break;
+    case 10:
+        Iesire();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmAnualPlanificare::btnGenTabel_Click() {
+    if (!bazaDisponibila()) return;
+    const QString an = cmbAn_->currentText();
+    PB_->setRange(0, 12);
+    PB_->setValue(0);
+    bool gasit = false;
+    try {
+        planAnual::Plan nou = plan_;
+        gasit = planAnual::CalculPlan(*db_, an, cheieDepartament_, Clock::today(), nou, [this](int m) {
+            if (!Frame1_->isVisible()) {
+                Frame1_->show();
+                Frame1_->raise();
+            }
+            PB_->setValue(m);
+        });
+        Frame1_->hide();
+        if (gasit) plan_ = std::move(nou);
+    } catch (const dao::Error& e) {
+        Frame1_->hide();
+        eroareProgram(e.message());
+        return;
+    }
+    if (!gasit) {
+        MsgBox(QStringLiteral("Nu exista inregistrari in anul ") + an);
+        return;
+    }
+    AfiseazaPlanificare();
+    planExistent_ = true;
+}
+
+void frmAnualPlanificare::AfiseazaPlanificare() { planAnual::AfiseazaPlanificare(*tabel_, plan_); }
+
+void frmAnualPlanificare::CompleteazaRealizate() {
+    if (!bazaDisponibila()) return;
+    try {
+        planAnual::CompleteazaRealizate(*db_, cmbAn_->currentText(), cmbDep_->currentText(), *tabel_);
+    } catch (const dao::Error& e) {
+        eroareProgram(e.message());
+    }
+}
+
+void frmAnualPlanificare::SalveazaPlanificare() {
+    FileDialogRequest r = cerere(FileDialogRequest::Kind::Save, QStringLiteral("Salveaza planificarea in fisierul..."));
+    const auto cale = dialogs().saveFile(r);
+    if (!cale || cale->isEmpty()) return;
+    QString eroare;
+    if (!planAnual::SalvarePlan(*cale, plan_, &eroare)) eroareProgram(eroare);
+}
+
+bool frmAnualPlanificare::IncarcaPlanificare() {
+    FileDialogRequest r = cerere(FileDialogRequest::Kind::Open, QStringLiteral("Incarca planificarea din fisierul..."));
+    const auto cale = dialogs().openFile(r);
+    if (!cale || cale->isEmpty()) return false;
+    QString eroare;
+    auto citit = planAnual::CitirePlan(*cale, &eroare);
+    if (!citit) {
+        eroareProgram(eroare);
+        return false;
+    }
+    plan_ = std::move(*citit);
+    AfiseazaPlanificare();
+    return true;
+}
+
+void frmAnualPlanificare::TiparireRaport(FlexGrid& grid) { (void)grid; }
+
+void frmAnualPlanificare::Iesire() {
+    if (subWindow_) subWindow_->close();
+    else close();
+    Form_Unload();
+}

@@ -1,0 +1,104 @@
+#pragma once
+// frmAnualPlanificare, "Planificare anuala ": the annual verification plan
+// of one department. The year and department lists and the buttons
+// "Incarca", "Salveaza", "Planif", "Realiz", "Print", "Iesire" stand in its
+// toolbar; the grid shows per type the due count, the planned (P) and done
+// (R) counts of every month and their totals. A child window of the main
+// window, maximised without a control box and closed through its own
+// toolbar; the command bar's bands are hidden while it is open, and it keeps
+// its own connection to tarv7.mdb from its load to its unload.
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "planning/annualplan.h"
+
+class FlexGrid;
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
+class QToolBar;
+
+namespace dao {
+class Database;
+}
+
+class frmAnualPlanificare : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAnualPlanificare(QWidget* parent = nullptr);
+    ~frmAnualPlanificare() override;
+
+    // The program's window (made on first use) and the one made last.
+    static frmAnualPlanificare& instance();
+    static frmAnualPlanificare* current();
+
+    // Loads the window when it is not loaded and shows it maximised in
+    // `area` (a plain window when `area` is null).
+    void Show(QMdiArea* area);
+    void Form_Load();
+    void Form_Unload();
+    void Form_Resize();
+    bool isLoaded() const { return loaded_; }
+
+    // The toolbar's buttons by index: 3 "Incarca", 4 "Salveaza", 6 "Planif",
+    // 7 "Realiz", 8 "Print", 10 "Iesire"; other indexes do nothing.
+    void Toolbar1_ButtonClick(int index);
+    // Sets CheieDepartament from the department chosen.
+    void cmbDep_Click();
+    // The plan computation of the year and department chosen.
+    void btnGenTabel_Click();
+    void CompleteazaRealizate();
+    void SalveazaPlanificare();
+    // True when a plan was read and shown.
+    bool IncarcaPlanificare();
+    void AfiseazaPlanificare();
+    void TiparireRaport(FlexGrid& grid);
+    void Iesire();
+
+    // ---- Controls and state ---------------------------------------------
+    QToolBar* Toolbar1() const { return Toolbar1_; }
+    QAction* buton(int index) const;
+    QComboBox* cmbAn() const { return cmbAn_; }
+    QComboBox* cmbDep() const { return cmbDep_; }
+    FlexGrid& tabel() const { return *tabel_; }
+    QFrame* Frame1() const { return Frame1_; }
+    QProgressBar* PB() const { return PB_; }
+    const planAnual::Plan& plan() const { return plan_; }
+    bool PlanExistent() const { return planExistent_; }
+    qint64 CheieDepartament() const { return cheieDepartament_; }
+    // The window's own connection; null when the database could not be opened.
+    dao::Database* baza() const { return db_.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool bazaDisponibila();
+
+    QToolBar* Toolbar1_ = nullptr;
+    QList<QAction*> butoane_;   // parallel to indexes_
+    QList<int> indexuri_;
+    QComboBox* cmbAn_ = nullptr;
+    QComboBox* cmbDep_ = nullptr;
+    FlexGrid* tabel_ = nullptr;
+    QFrame* Frame1_ = nullptr;
+    QLabel* Label1_ = nullptr;
+    QProgressBar* PB_ = nullptr;
+    QMdiSubWindow* subWindow_ = nullptr;
+
+    std::unique_ptr<dao::Database> db_;
+    QString eroareBaza_;
+    QList<qint64> cheiDepartamente_;  // parallel to cmbDep's items
+    planAnual::Plan plan_;
+    bool planExistent_ = false;
+    qint64 cheieDepartament_ = 0;
+    bool loaded_ = false;
+};

@@ -1,0 +1,175 @@
+// The annual plan window: its load, the plan computed and shown, "Realiz",
+// the plan files through its toolbar, the guards of "Salveaza" and
+// "Realiz", its own connection and the bands hidden while it is open.
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+
+#include "annual_fixture.h"
+#include "planning/annualfile.h"
+#include "planning/frmanualplanificare.h"
+#include "platform/grid/flexgrid.h"
+#include "shell/bars.h"
+#include "shell/globals.h"
+
+class AnnualWindowTest : public AnnualTest {
+protected:
+    void SetUp() override {
+        AnnualTest::SetUp();
+        resetGlobals();
+        departament("Atelier O'Brien");  // key 2, listed first
+    }
+    void TearDown() override {
+        if (w && w->isLoaded()) w->Form_Unload();
+        w.reset();
+        resetActiveBar();
+        resetGlobals();
+        AnnualTest::TearDown();
+    }
+    frmAnualPlanificare& fereastra() {
+        w = std::make_unique<frmAnualPlanificare>();
+        w->resize(1200, 700);
+        w->Form_Load();
+        return *w;
+    }
+    void alege(const QString& an, const QString& dep) {
+        w->cmbAn()->setCurrentIndex(w->cmbAn()->findText(an));
+        w->cmbDep()->setCurrentIndex(w->cmbDep()->findText(dep));
+        w->cmbDep_Click();
+    }
+    std::unique_ptr<frmAnualPlanificare> w;
+};
+
+TEST_F(AnnualWindowTest, LoadShowsThePreviousYearTheFirstDepartmentAndAnEmptyPlan) {
+    db->execute("CREATE TABLE prgAnual (x INTEGER)");  // left by an interrupted run
+    frmAnualPlanificare& f = fereastra();
+    EXPECT_EQ(f.windowTitle(), "Planificare anuala ");
+    EXPECT_EQ(f.cmbAn()->count(), 3);
+    EXPECT_EQ(f.cmbAn()->itemText(0), "2023");
+    EXPECT_EQ(f.cmbAn()->itemText(2), "2025");
+    EXPECT_EQ(f.cmbAn()->currentText(), "2023");
+    ASSERT_EQ(f.cmbDep()->count(), 2);
+    EXPECT_EQ(f.cmbDep()->currentText(), "Atelier O'Brien");  // by name
+    EXPECT_EQ(f.CheieDepartament(), 2);
+    EXPECT_FALSE(f.PlanExistent());
+    EXPECT_EQ(f.tabel().Rows(), 4);
+    EXPECT_EQ(f.tabel().Cols(), 28);
+    EXPECT_EQ(f.tabel().ColWidth(0), 3000);
+    EXPECT_EQ(f.tabel().ColWidth(5), f.tabel().ColWidth(27));
+    EXPECT_FALSE(f.Frame1()->isVisible());
+    ASSERT_NE(f.baza(), nullptr);
+    EXPECT_FALSE(db->tableExists("prgAnual"));
+    for (int i : {3, 4, 6, 7, 8, 10}) EXPECT_NE(f.buton(i), nullptr) << i;
+    EXPECT_EQ(f.buton(6)->text(), "Planif");
+    EXPECT_EQ(f.buton(6)->toolTip(), "Completeaza Planificate");
+}
+
+TEST_F(AnnualWindowTest, SaveAndDoneNeedAPlan) {
+    frmAnualPlanificare& f = fereastra();
+    boxes().expect("Nu exista informatii care ar putea fi salvate");
+    f.Toolbar1_ButtonClick(4);
+    boxes().expect("Realizati o planificare sau incarcati un fisier de planificari!");
+    f.Toolbar1_ButtonClick(7);
+    ASSERT_EQ(boxes().shown().size(), 2u);
+    EXPECT_EQ(boxes().shown()[0].title, "Eroare operare");
+    EXPECT_EQ(boxes().shown()[1].title, "Eroare operare...");
+    EXPECT_EQ(boxes().shown()[1].icon(), vb::vbCritical);
+    f.Toolbar1_ButtonClick(5);  // a separator: nothing
+}
+
+TEST_F(AnnualWindowTest, APlanIsComputedShownFilledWithDoneCountsSavedAndLoaded) {
+    aparat({1, 2, 1, QDate(2023, 5, 10)});
+    aparat({1, 2, 1, QDate(2023, 7, 1)});
+    aparat({1, 1, 1, QDate(2023, 7, 1)});  // department Productie
+    linieBVM("Manometru", "2.1.1", QDate(2024, 5, 20), "Atelier O'Brien");
+    frmAnualPlanificare& f = fereastra();
+    alege("2024", "Atelier O'Brien");
+    f.Toolbar1_ButtonClick(6);
+    EXPECT_TRUE(f.PlanExistent());
+    FlexGrid& t = f.tabel();
+    ASSERT_EQ(t.Rows(), 3);
+    EXPECT_EQ(t.TextMatrix(2, 0), "Manometru#2.1.1");
+    EXPECT_EQ(t.TextMatrix(2, 1), "2");
+    EXPECT_EQ(t.TextMatrix(2, 10), "1");  // May P
+    EXPECT_EQ(t.TextMatrix(2, 14), "1");  // July P
+    EXPECT_EQ(t.TextMatrix(2, 26), "2");
+    EXPECT_EQ(t.TextMatrix(2, 11), "");   // R not filled yet
+    EXPECT_FALSE(f.Frame1()->isVisible());
+    EXPECT_FALSE(db->tableExists("prgAnual"));
+
+    f.Toolbar1_ButtonClick(7);
+    EXPECT_EQ(t.TextMatrix(2, 11), "1");  // May R
+    EXPECT_EQ(t.TextMatrix(2, 27), "1");
+
+    fileDialogs().answer(file("plan2024.pln"));
+    f.Toolbar1_ButtonClick(4);
+    ASSERT_EQ(fileDialogs().shown().size(), 1u);
+    EXPECT_EQ(fileDialogs().shown()[0].title, "Salveaza planificarea in fisierul...");
+    EXPECT_EQ(fileDialogs().shown()[0].directory, folder());
+    EXPECT_EQ(readFile("plan2024.pln").size(), 30);
+    EXPECT_EQ(readFile("plan2024.p"), "Manometru#2.1.1\r\n");
+
+    // A later computation that finds nothing keeps the plan shown.
+    alege("2023", "Productie");
+    boxes().expect("Nu exista inregistrari in anul 2023");
+    f.Toolbar1_ButtonClick(6);
+    EXPECT_EQ(t.TextMatrix(2, 0), "Manometru#2.1.1");
+    EXPECT_EQ(f.plan().randuri(), 1);
+
+    // Loaded in a fresh window, the plan shows again, without its R columns.
+    f.Iesire();
+    EXPECT_FALSE(f.isLoaded());
+    frmAnualPlanificare& g = fereastra();
+    fileDialogs().answer(file("plan2024.pln"));
+    g.Toolbar1_ButtonClick(3);
+    EXPECT_TRUE(g.PlanExistent());
+    EXPECT_EQ(fileDialogs().shown().back().title, "Incarca planificarea din fisierul...");
+    EXPECT_EQ(g.tabel().TextMatrix(2, 0), "Manometru#2.1.1");
+    EXPECT_EQ(g.tabel().TextMatrix(2, 26), "2");
+    EXPECT_EQ(g.tabel().TextMatrix(2, 11), "");
+}
+
+TEST_F(AnnualWindowTest, ACancelledOrDamagedLoadChangesNothing) {
+    frmAnualPlanificare& f = fereastra();
+    fileDialogs().cancel();
+    f.Toolbar1_ButtonClick(3);
+    EXPECT_FALSE(f.PlanExistent());
+
+    writeFile("rupt.pln", QByteArray(45, '\1'));
+    writeFile("rupt.p", "A#1\r\n");
+    fileDialogs().answer(file("rupt.pln"));
+    boxes().expectContaining("Eroare : Bad record length");
+    f.Toolbar1_ButtonClick(3);
+    EXPECT_FALSE(f.PlanExistent());
+    EXPECT_EQ(f.tabel().Rows(), 4);
+    EXPECT_EQ(f.plan().randuri(), 0);
+    EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+}
+
+TEST_F(AnnualWindowTest, TheWindowHoldsItsConnectionAndHidesTheBandsWhileOpen) {
+    QFile::remove(file("tarvex.tb2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SOURCE_DIR "/app/shell/tarvex.tb2"), file("tarvex.tb2")));
+    resetActiveBar();
+    ASSERT_TRUE(Bara::IncarcareBara());
+    Bara::AranjareBenzi();
+    frmAnualPlanificare& f = fereastra();
+    for (const char* b : {"Tool", "Selectie", "Meniu"}) EXPECT_FALSE(Bara::Banda(b)->visible()) << b;
+    EXPECT_NE(f.baza(), nullptr);
+    f.Show(nullptr);
+    f.Toolbar1_ButtonClick(10);
+    EXPECT_FALSE(f.isLoaded());
+    EXPECT_EQ(f.baza(), nullptr);
+    for (const char* b : {"Tool", "Selectie", "Meniu"}) EXPECT_TRUE(Bara::Banda(b)->visible()) << b;
+}
+
+TEST_F(AnnualWindowTest, ADatabaseThatCannotBeOpenedIsReportedAndTheWindowStaysUsable) {
+    db.reset();
+    QFile::remove(file("tarv7.mdb"));
+    boxes().expectContaining("Eroare : ");
+    frmAnualPlanificare& f = fereastra();
+    EXPECT_EQ(f.cmbDep()->count(), 0);
+    EXPECT_EQ(f.baza(), nullptr);
+    boxes().expectContaining("Eroare : ");
+    f.Toolbar1_ButtonClick(6);
+    EXPECT_FALSE(f.PlanExistent());
+}
