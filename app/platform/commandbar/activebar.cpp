@@ -686,8 +686,12 @@ bool ActiveBar::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            auto* edit = qobject_cast<QLineEdit*>(watched);
-            if (edit && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) break;
+            // The keyboard reaches an editable list through the list itself,
+            // which hands the keys straight to its text box.
+            QLineEdit* edit = qobject_cast<QLineEdit*>(watched);
+            if (auto* combo = qobject_cast<QComboBox*>(watched)) edit = combo->isEditable() ? combo->lineEdit() : nullptr;
+            if (edit) {
                 if (tool->live()) tool->enterText(edit->text());
                 return true;  // the list's own Enter handling never runs
             }

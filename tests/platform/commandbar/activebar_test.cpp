@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTest>
 #include <QMainWindow>
 #include <QToolBar>
@@ -272,6 +273,40 @@ TEST_F(ActiveBarTest, WidgetsOutliveTheEventTheyFire) {
     QCoreApplication::processEvents();
     EXPECT_EQ(x->findChildren<QComboBox*>().size(), 2);
     EXPECT_EQ(events, (QStringList{QStringLiteral("change 10 'doi' 1"), QStringLiteral("click 1")}));
+}
+
+// Typing into an editable list and pressing Enter, as the keyboard reaches
+// it: the list itself has the focus and hands the keys to its text box.
+TEST_F(ActiveBarTest, EnterInAnEditableListFiresOnceThroughTheFocus) {
+    QMainWindow window;
+    bar->attach(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    bar->band(QStringLiteral("Tool"))->toolBar()->findChild<QTabWidget*>()->setCurrentIndex(1);
+    QComboBox* typed = child("Y")->toolBar()->findChild<QComboBox*>();
+    ASSERT_NE(typed, nullptr);
+    typed->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClicks(focus, QStringLiteral("12/2024"));
+    EXPECT_TRUE(events.isEmpty()) << "typing alone fires nothing";
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(events, QStringList{QStringLiteral("change 12 '12/2024' -1")});
+    // A typed text that is one of the entries fires once, with its index.
+    bar->tool(QStringLiteral("12"))->addItem(QStringLiteral("7"));
+    bar->layoutNow();
+    typed->lineEdit()->clear();
+    QTest::keyClicks(focus, QStringLiteral("7"));
+    QTest::keyClick(focus, Qt::Key_Enter);
+    EXPECT_EQ(events.size(), 2);
+    EXPECT_EQ(events.last(), QStringLiteral("change 12 '7' 0"));
+    // Enter in a list that takes no typing chooses nothing.
+    QComboBox* fixed = child("X")->toolBar()->findChild<QComboBox*>();
+    bar->band(QStringLiteral("Tool"))->toolBar()->findChild<QTabWidget*>()->setCurrentIndex(0);
+    fixed->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(events.size(), 2);
 }
 
 // A menu item's shortcut works before its menu has ever been opened.
