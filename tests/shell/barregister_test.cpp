@@ -1,5 +1,8 @@
 // The command bar on the real register window: the filter switches and the
 // register list change the rows the register shows and the count on the bar.
+#include <QMenuBar>
+#include <QSet>
+
 #include "barfixture.h"
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
@@ -94,6 +97,28 @@ TEST_F(BarRegisterTest, RegisterListAndRegisterToolsSwitchTheRegister) {
     EXPECT_EQ(rows(), 4);
     EXPECT_EQ(barState(), QStringLiteral("-- -- -"));
     EXPECT_EQ(FiltruDataActiv, 0);
+}
+
+// Alt and a letter opens one menu: the bar's menus and the register window's
+// own menus each have a letter of their own.
+TEST_F(BarRegisterTest, EveryMenuHasAnAltLetterOfItsOwn) {
+    auto letter = [](const QString& caption) {
+        const int amp = caption.indexOf(QLatin1Char('&'));
+        return amp >= 0 && amp + 1 < caption.size() ? caption.at(amp + 1).toUpper() : QChar();
+    };
+    QStringList captions;
+    for (cb::Tool* menu : Bara::Banda(QStringLiteral("Meniu"))->tools().all()) captions << menu->caption();
+    QMenuBar* own = window->findChild<QMenuBar*>();
+    ASSERT_NE(own, nullptr);
+    for (QAction* a : own->actions()) captions << a->text();
+    QSet<QChar> seen;
+    for (const QString& caption : captions) {
+        const QChar c = letter(caption);
+        EXPECT_FALSE(c.isNull()) << caption.toStdString() << " has no Alt letter";
+        EXPECT_FALSE(seen.contains(c)) << caption.toStdString() << " shares its Alt letter";
+        seen.insert(c);
+    }
+    EXPECT_GE(captions.size(), 13);
 }
 
 }  // namespace
