@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
@@ -28,6 +29,19 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(mdi_);
     resize(1024, 700);
     current = this;
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { urmaresteFereastraActiva(); });
+}
+
+void frmMain::urmaresteFereastraActiva() {
+    disconnect(titluCopil_);
+    QMdiSubWindow* activa = mdi_->activeSubWindow();
+    QWidget* copil = activa ? activa->widget() : nullptr;
+    auto titlu = [this, copil] {
+        const QString t = copil ? copil->windowTitle() : QString();
+        setWindowTitle(t.isEmpty() ? vb::AppTitle : vb::AppTitle + QStringLiteral(" - [") + t + QLatin1Char(']'));
+    };
+    if (copil) titluCopil_ = connect(copil, &QWidget::windowTitleChanged, this, titlu);
+    titlu();
 }
 
 frmMain::~frmMain() {

@@ -27,5 +27,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // As a multiple-document frame does: while a child window is active its
+    // caption follows the program's title, "Tarvex - [Registrul 'Aparate']".
+    void urmaresteFereastraActiva();
+
     QMdiArea* mdi_ = nullptr;
+    QMetaObject::Connection titluCopil_;
 };

@@ -211,6 +211,22 @@ TEST_F(Startup, MainWindowIsAnMdiFrame) {
     EXPECT_EQ(frmMain::instance(), nullptr);
 }
 
+TEST_F(Startup, TheFrameCaptionNamesTheActiveChildWindow) {
+    frmMain w;
+    w.show();
+    auto* child = new QWidget;
+    child->setWindowTitle(QStringLiteral("Registrul 'Aparate'"));
+    QMdiSubWindow* sub = w.mdiArea()->addSubWindow(child);
+    sub->showMaximized();
+    w.mdiArea()->setActiveSubWindow(sub);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex - [Registrul 'Aparate']"));
+    child->setWindowTitle(QStringLiteral("Planificator lucrari"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex - [Planificator lucrari]"));
+    sub->close();
+    delete sub;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex"));
+}
+
 TEST_F(Startup, ADatabaseLeftWithTheJournalOfAnInterruptedWriteIsRolledBackAndUsed) {
     // Catch a file in the middle of a large write: the database with half
     // its pages changed and the journal that undoes them.
