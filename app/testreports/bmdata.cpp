@@ -45,7 +45,9 @@ QString Coloana(dao::Database& db, const Document& d, const QString& camp) {
 namespace {
 QString dataCuLiniute(const QVariant& v, const QString& text) {
     const auto d = Basic::toDate(v);
-    return d ? Module3::InlocuireSir(Basic::shortDate(*d), SeparatorData, QStringLiteral("-")) : text;
+    if (!d) return text;
+    const QString t = Basic::shortDate(*d);
+    return SeparatorData.isEmpty() ? t : Module3::InlocuireSir(t, SeparatorData, QStringLiteral("-"));
 }
 
 Rand citire(const dao::Recordset& rs, const Document& d) {

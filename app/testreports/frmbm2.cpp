@@ -1,0 +1,594 @@
+#include "testreports/frmbm2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/dao/dao.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/basic.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/programfolder.h"
+#include "platform/ui/msgbox.h"
+#include "shell/bars.h"
+#include "shell/globals.h"
+#include "testreports/bmdata.h"
+
+namespace {
+frmBM2* g_current = nullptr;
+QMdiArea* g_area = nullptr;
+
+const QString kEroareOperare = QStringLiteral("Eroare operare...");
+const QString kIntroduceti = QStringLiteral("Introduceti");
+const QString kNimic = QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+
+std::unique_ptr<dao::Database> baza() { return dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb"))); }
+
+struct CursorAsteptare {
+    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
+};
+
+QRect tw(int l, int t, int w, int h) {
+    const int p = FlexGrid::twipsPerPixel();
+    return QRect(l / p, t / p, w / p, h / p);
+}
+}  // namespace
+
+const QString frmBM2::ModStocat = QStringLiteral("Click pentru editarea campului");
+
+frmBM2* frmBM2::current() { return g_current; }
+
+frmBM2& frmBM2::instance() {
+    if (!g_current) new frmBM2();  // lives as long as the program
+    return *g_current;
+}
+
+void frmBM2::setArea(QMdiArea* area) { g_area = area; }
+
+frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
+    g_current = this;
+    setObjectName(QStringLiteral("frmBM2"));
+    setWindowTitle(QStringLiteral("Buletin de Masurare"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    struct Buton {
+        const char *caption, *key, *tip;
+        QStyle::StandardPixmap icon;
+    };
+    const Buton b[4] = {
+        {"Salvare", "Salvare", "Salvare Buletin Masura", QStyle::SP_DialogSaveButton},
+        {"Stergere", "Stergere inregistrare", "Stergere inregistrare", QStyle::SP_TrashIcon},
+        {"Tiparire", "Tiparire", "Tiparire Buletin Masura", QStyle::SP_FileDialogDetailedView},
+        {"Iesire", "Inchidere fereastra", "Inchide fereastra", QStyle::SP_DialogCloseButton}};
+    for (const Buton& x : b) {
+        const QString key = QString::fromLatin1(x.key);
+        QAction* a = Toolbar1->addAction(style()->standardIcon(x.icon), QString::fromLatin1(x.caption));
+        a->setObjectName(key);
+        a->setToolTip(QString::fromLatin1(x.tip));
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        butoane_ << a;
+    }
+
+    foaie_ = new QWidget;
+    foaie_->setObjectName(QStringLiteral("foaie"));
+    foaie_->setFont(tahoma);
+    foaie_->setAutoFillBackground(true);
+    QPalette alb = foaie_->palette();
+    alb.setColor(QPalette::Window, Qt::white);
+    foaie_->setPalette(alb);
+    foaie_->setMinimumSize(9825 / FlexGrid::twipsPerPixel(), 8070 / FlexGrid::twipsPerPixel());
+
+    QFont titlu(tahoma);
+    titlu.setPointSizeF(12);
+    titlu.setBold(true);
+    QFont gros(tahoma);
+    gros.setPointSizeF(9.75);
+    gros.setBold(true);
+    auto eticheta = [this](const QString& text, int l, int t, const QFont* f = nullptr) {
+        auto* e = new QLabel(text, foaie_);
+        if (f) e->setFont(*f);
+        e->adjustSize();
+        e->move(tw(l, t, 0, 0).topLeft());
+        return e;
+    };
+    auto caseta = [this](const char* name, int l, int t, int w, int h, const QColor& culoare) {
+        auto* e = new QLineEdit(foaie_);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setFrame(false);
+        e->setGeometry(tw(l, t, w, h + 45));
+        e->setTextMargins(0, 0, 0, 0);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Text, culoare);
+        e->setPalette(p);
+        return e;
+    };
+    const QColor rosu(255, 0, 0), albastru(0, 0, 255);
+    txtClient = caseta("txtClient", 120, 840, 3015, 195, albastru);
+    txtClient->setReadOnly(true);
+    eticheta(QStringLiteral("BULETIN DE MASURARE"), 4155, 870, &titlu);
+    eticheta(QStringLiteral("Nr."), 3180, 1230, &gros);
+    txtNrBM = caseta("txtNrBM", 3570, 1230, 1335, 225, rosu);
+    txtNrBM->setFont(gros);
+    txtNrBM->installEventFilter(this);
+    eticheta(QStringLiteral("Data"), 4980, 1230, &gros);
+    dtp1 = new QDateEdit(foaie_);
+    dtp1->setObjectName(QStringLiteral("dtp1"));
+    dtp1->setCalendarPopup(true);
+    dtp1->setGeometry(tw(5640, 1200, 1845, 315));
+
+    struct Camp {
+        const char* eticheta;
+        int el, et;
+        QLineEdit** caseta;
+        const char* nume;
+        int l, t, w;
+    };
+    const Camp campuri[] = {
+        {"Obiectul supus masurarii:", 120, 1680, &txtObiect, "txtObiect", 1920, 1680, 7785},
+        {"Fabricatie:", 120, 2040, &txtFabricatie, "txtFabricatie", 960, 2040, 3105},
+        {"Tip:", 4200, 2040, &txtTip, "txtTip", 4560, 2040, 3105},
+        {"Seria:", 7680, 2040, &txtSerie, "txtSerie", 8160, 2040, 1545},
+        {"Caracteristici:", 120, 2400, &txtCaracteristici, "txtCaracteristici", 1200, 2400, 8505},
+        {"Solicitant:", 120, 2670, &txtSolicitant, "txtSolicitant", 840, 2670, 8865},
+        {"Metoda de masurare:", 120, 3000, &txtMetoda, "txtMetoda", 1680, 3000, 8025},
+        {"Etaloane folosite:", 120, 3360, &txtEtaloane, "txtEtaloane", 1440, 3360, 8265},
+        {"Valabilitatea etaloanelor:", 120, 3720, &txtValabilitateE, "txtValabilitateE", 1920, 3720, 7785},
+        {"Observatii:", 120, 4080, &txtObservatii, "txtObservatii", 960, 4080, 8745},
+        {"Rezultatul verificarii:", 90, 7050, &txtRezultat, "txtRezultat", 1650, 7050, 2175},
+        {"Valabilitatea verificarii:", 6090, 7050, &txtValabilitateV, "txtValabilitateV", 7770, 7050, 1815},
+        {"Sef laborator:", 120, 7320, &txtSef, "txtSef", 120, 7560, 3975},
+        {"Executant:", 6120, 7320, &txtExecutant, "txtExecutant", 6120, 7560, 3495},
+    };
+    for (const Camp& c : campuri) {
+        QLabel* e = eticheta(QString::fromLatin1(c.eticheta), c.el, c.et);
+        *c.caseta = caseta(c.nume, c.l, c.t, c.w, 210, rosu);
+        if (*c.caseta == txtRezultat || *c.caseta == txtValabilitateV) {
+            e->hide();
+            (*c.caseta)->hide();
+        }
+    }
+
+    TabelBM = new FlexGrid(foaie_);
+    TabelBM->setObjectName(QStringLiteral("TabelBM"));
+    TabelBM->setGeometry(tw(120, 4320, 9555, 2565));
+    TabelBM->setCols(2);
+    TabelBM->setRows(20);
+    TabelBM->setFixedRows(1);
+    TabelBM->setFixedCols(0);
+    connect(TabelBM, &FlexGrid::EnterCell, this, &frmBM2::TabelBM_EnterCell);
+    connect(TabelBM, &FlexGrid::Scroll, this, &frmBM2::TabelBM_Scroll);
+
+    txtInput = new QPlainTextEdit(foaie_);
+    txtInput->setObjectName(QStringLiteral("txtInput"));
+    txtInput->setFrameShape(QFrame::NoFrame);
+    txtInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    {
+        QPalette p = txtInput->palette();
+        p.setColor(QPalette::Text, rosu);
+        txtInput->setPalette(p);
+    }
+    txtInput->hide();
+    connect(txtInput, &QPlainTextEdit::textChanged, this, [this] { txtInput_Change(); });
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(foaie_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(Toolbar1);
+    lay->addWidget(scroll, 1);
+}
+
+frmBM2::~frmBM2() {
+    if (g_current == this) g_current = nullptr;
+}
+
+QAction* frmBM2::buton(int index) const { return index >= 1 && index <= butoane_.size() ? butoane_[index - 1] : nullptr; }
+
+QString frmBM2::Mod() const { return TabelBM->toolTip(); }
+
+void frmBM2::eroareBD(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStringLiteral("Eroare program...")); }
+
+QList<QLineEdit*> frmBM2::casete() const {
+    return {txtNrBM,     txtObiect,   txtFabricatie,    txtTip,        txtSerie,    txtCaracteristici,
+            txtSolicitant, txtMetoda, txtEtaloane,      txtValabilitateE, txtObservatii, txtRezultat,
+            txtValabilitateV, txtSef, txtExecutant};
+}
+
+// ---- Load, unload, show ----------------------------------------------------------
+
+void frmBM2::golireTabel() {
+    TabelBM->setRows(20);
+    TabelBM->setCols(2);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 2; ++c) TabelBM->setTextMatrix(r, c, QString());
+}
+
+void frmBM2::pregatireTabel(bool incarcat) {
+    const QFontMetrics fm(foaie_->font());
+    const int p = FlexGrid::twipsPerPixel();
+    const QString h0 = incarcat ? QStringLiteral("HHHHHHHHH CARACTERISTICI HHHHHHHHH")
+                                : QStringLiteral("HHHHHHHHHH CARACTERISTICI HHHHHHHHHH");
+    const QString h1 = incarcat ? QStringLiteral("HHHHHHHHHHHHHH VALORI MASURATE HHHHHHHHHHHHHH")
+                                : QStringLiteral("HHHHHHHHHHHHHHH VALORI MASURATE HHHHHHHHHHHHHHH");
+    TabelBM->setTextMatrix(0, 0, QStringLiteral("CARACTERISTICI"));
+    TabelBM->setTextMatrix(0, 1, QStringLiteral("VALORI MASURATE"));
+    TabelBM->setRowHeight(0, 400);
+    for (int r = 1; r < 20; ++r) TabelBM->setRowHeight(r, 900);
+    TabelBM->setColWidth(0, fm.horizontalAdvance(h0) * p);
+    TabelBM->setColWidth(1, fm.horizontalAdvance(h1) * p);
+    TabelBM->setColAlignment(0, flex::AlignCenterCenter);
+    TabelBM->setColAlignment(1, flex::AlignCenterCenter);
+}
+
+bool frmBM2::Form_Load() {
+    qint64 numar = 0;
+    try {
+        auto db = baza();
+        numar = bm::NumarUrmator(*db, bm::Buletin());
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return false;
+    }
+    if (!loaded_) Module2::AscundeBare();
+    loaded_ = true;
+    dtp1->setDate(Clock::today());
+    for (QLineEdit* e : casete()) {
+        e->setText(kIntroduceti);
+        e->setReadOnly(false);
+    }
+    txtNrBM->setText(QString::number(numar));
+    txtClient->setText(QStringLiteral("Client"));
+    TabelBM->setToolTip(QString());
+    for (QAction* a : butoane_) a->setEnabled(true);
+    golireTabel();
+    pregatireTabel(false);
+    Intrare(1, 0);
+    return true;
+}
+
+void frmBM2::Form_Unload() {
+    if (!loaded_) return;
+    loaded_ = false;
+    txtInput->hide();
+    if (subWindow_) subWindow_->hide();
+    hide();
+    Module2::AfiseazaBare();
+}
+
+void frmBM2::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmBM2::Show() {
+    if (g_area) {
+        if (!subWindow_) {
+            subWindow_ = g_area->addSubWindow(this, Qt::FramelessWindowHint);
+            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+        }
+        subWindow_->showMaximized();
+        show();
+    } else {
+        if (!isVisible() && !parentWidget()) resize(1000, 720);
+        show();
+    }
+}
+
+void frmBM2::cmdIesire_Click() { Form_Unload(); }
+
+void frmBM2::Toolbar1_ButtonClick(const QString& key) {
+    if (key == QLatin1String("Salvare")) cmdSalvare_Click();
+    else if (key == QLatin1String("Stergere inregistrare")) cmdStergere_Click();
+    else if (key == QLatin1String("Tiparire")) cmdTiparire_Click();
+    else if (key == QLatin1String("Inchidere fereastra")) cmdIesire_Click();
+}
+
+// ---- Cells -----------------------------------------------------------------------
+
+void frmBM2::Intrare(int r, int c) {
+    if (TabelBM->Row() == r && TabelBM->Col() == c) {
+        TabelBM_EnterCell();
+        return;
+    }
+    TabelBM->setRow(r);
+    TabelBM->setCol(c);
+}
+
+void frmBM2::TabelBM_EnterCell() {
+    const int r = TabelBM->Row();
+    if (r < 1) return;
+    const int p = FlexGrid::twipsPerPixel();
+    txtInput->setGeometry(TabelBM->x() + TabelBM->CellLeft() / p, TabelBM->y() + TabelBM->CellTop() / p,
+                          TabelBM->CellWidth() / p, TabelBM->CellHeight() / p);
+    {
+        const QSignalBlocker b(txtInput);
+        txtInput->setPlainText(TabelBM->Text());
+    }
+    txtInput->show();
+    txtInput->setFocus();
+}
+
+void frmBM2::TabelBM_Scroll() { txtInput->hide(); }
+
+void frmBM2::txtInput_Change() {
+    const int r = TabelBM->Row();
+    if (r >= 1 && r < TabelBM->Rows()) TabelBM->setTextMatrix(r, TabelBM->Col(), txtInput->toPlainText());
+}
+
+bool frmBM2::txtNrBM_Validate() {
+    if (!Mod().isEmpty()) return false;
+    const auto n = bm::Intreg(txtNrBM->text());
+    if (!n || !NumereExistente.contains(*n)) return false;
+    MsgBox(QStringLiteral("Acest numar este deja folosit!"), vb::vbCritical, kEroareOperare);
+    return true;
+}
+
+bool frmBM2::eventFilter(QObject* obj, QEvent* event) {
+    if (obj == txtNrBM && event->type() == QEvent::FocusOut && loaded_) {
+        const auto motiv = static_cast<QFocusEvent*>(event)->reason();
+        if (motiv != Qt::ActiveWindowFocusReason && motiv != Qt::PopupFocusReason && txtNrBM_Validate())
+            QTimer::singleShot(0, txtNrBM, [this] { txtNrBM->setFocus(); });
+    }
+    return QWidget::eventFilter(obj, event);
+}
+
+// ---- Saving ------------------------------------------------------------------------
+
+void frmBM2::cmdSalvare_Click() {
+    if (!Basic::isNumeric(txtNrBM->text())) {
+        MsgBox(QStringLiteral("Completati corect numarul BM!"), vb::vbCritical, kEroareOperare);
+        txtNrBM->setFocus();
+        return;
+    }
+    const std::pair<QLineEdit*, const char*> obligatorii[] = {
+        {txtObiect, "Completati denumirea obiectului!"},
+        {txtFabricatie, "Completati campul 'Fabricatie'!"},
+        {txtTip, "Completati tipul!"},
+        {txtSerie, "Completati seria!"},
+        {txtCaracteristici, "Completati caracteristicile obiectului!"},
+        {txtSolicitant, "Completati numele solicitantului!"},
+        {txtMetoda, "Completati denumirea metodei de masurare!"},
+        {txtEtaloane, "Completati denumirea etaloanelor folosite!"},
+        {txtValabilitateE, "Completati valabilitatea etaloanelor!"},
+        {txtRezultat, "Completati rezultatul verificarii!"},
+        {txtSef, "Completati numele sefului de laborator!"},
+        {txtValabilitateV, "Completati valabilitatea verificarii!"},
+        {txtExecutant, "Completati numele executantului!"}};
+    for (const auto& [caseta, mesaj] : obligatorii) {
+        if (caseta->text().isEmpty()) {
+            MsgBox(QString::fromLatin1(mesaj), vb::vbCritical, kEroareOperare);
+            if (caseta->isVisible() && caseta != txtSef && caseta != txtExecutant) caseta->setFocus();
+            return;
+        }
+    }
+    if (MsgBox(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbQuestion | vb::vbYesNo,
+               QStringLiteral("Salvare BM")) != vb::vbYes)
+        return;
+    bm::AntetBuletin a;
+    a.obiect = txtObiect->text();
+    a.fabricatie = txtFabricatie->text();
+    a.tip = txtTip->text();
+    a.serie = txtSerie->text();
+    a.caracteristiciObiect = txtCaracteristici->text();
+    a.solicitant = txtSolicitant->text();
+    a.metoda = txtMetoda->text();
+    a.etaloane = txtEtaloane->text();
+    a.valabilitateE = txtValabilitateE->text();
+    a.observatii = txtObservatii->text();
+    a.rezultat = txtRezultat->text();
+    a.valabilitateV = txtValabilitateV->text();
+    a.sef = txtSef->text();
+    a.executant = txtExecutant->text();
+    std::vector<bm::LinieBuletin> linii;
+    for (int r = 1; r < 20; ++r)
+        linii.push_back({Chei.value(r - 1), TabelBM->TextMatrix(r, 0), TabelBM->TextMatrix(r, 1)});
+    bm::Rezultat rez;
+    {
+        CursorAsteptare asteptare;
+        try {
+            auto db = baza();
+            rez = bm::SalvareBuletin(*db, txtNrBM->text(), dtp1->date(), a, linii);
+        } catch (const dao::Error& e) {
+            eroareBD(e.message());
+            return;
+        }
+    }
+    switch (rez.stare) {
+    case bm::Stare::FaraCaracteristici:
+        MsgBox(QStringLiteral("Completati caracteristicile!"), vb::vbCritical, kEroareOperare);
+        return;
+    case bm::Stare::FaraValori:
+        MsgBox(QStringLiteral("Completati valorile masurate!"), vb::vbCritical, kEroareOperare);
+        return;
+    case bm::Stare::NumarInvalid:
+        MsgBox(QStringLiteral("Completati corect numarul BM!"), vb::vbCritical, kEroareOperare);
+        return;
+    default: break;
+    }
+    CheiRanduri.clear();
+    Chei.clear();
+    for (const bm::LinieBuletin& l : linii) {
+        if (l.cheie == 0) break;
+        CheiRanduri << l.caracteristici;
+        Chei << l.cheie;
+    }
+    TabelBM->setToolTip(ModStocat);
+    txtNrBM->setReadOnly(true);
+    MsgBox(QStringLiteral("Buletinul de Masurare a fost salvat!"), vb::vbInformation, QStringLiteral("Salvare BM"));
+}
+
+// ---- Deleting a line ----------------------------------------------------------------
+
+void frmBM2::cmdStergere_Click() {
+    const int r = TabelBM->Row();
+    if (r < 1 || r >= TabelBM->Rows() || TabelBM->TextMatrix(r, 0).isEmpty()) return;
+    const QString cheie = CheiRanduri.value(r - 1);
+    try {
+        auto db = baza();
+        const qint64 gasit = bm::CautareLinieBuletin(*db, txtNrBM->text(), cheie, Chei.value(r - 1));
+        if (gasit == 0) return;
+        if (MsgBox(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand caracteristica '") + cheie +
+                       QStringLiteral("'?"),
+                   vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) != vb::vbYes)
+            return;
+        bm::StergereRand(*db, bm::Buletin(), gasit);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation, QStringLiteral("Stergere inregistrare"));
+    golireTabel();
+    cb::Tool* lista = activeBar().tool(QStringLiteral("1006"));
+    InterogareBMDupa(CampInterogare, ValoareInterogare, lista ? lista->text() : QString());
+}
+
+// ---- Queries ------------------------------------------------------------------------
+
+void frmBM2::StergereTool(const QString& NumeTool) {
+    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM2"))) {
+        cb::ToolList& tools = band->tools();
+        for (int i = 0; i < tools.count(); ++i) {
+            cb::Tool* t = tools.item(i);
+            if (t && t->name() == NumeTool) {
+                tools.remove(i);
+                break;
+            }
+        }
+    }
+    activeBar().recalcLayout();
+}
+
+void frmBM2::GenerareBM() {
+    QList<qint64> numere;
+    try {
+        auto db = baza();
+        numere = bm::NumereExistente(*db);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    if (!Form_Load()) return;
+    dtp1->setDate(Clock::today());
+    txtClient->setText(NumeUnitate);
+    if (cb::Tool* t = activeBar().tool(QStringLiteral("1006"))) t->setVisible(false);
+    StergereTool(QStringLiteral("Interogare12"));
+    buton(2)->setEnabled(false);
+    NumereExistente = numere;
+    TabelBM->setToolTip(QString());
+    txtNrBM->setReadOnly(false);
+    CheiRanduri.clear();
+    Chei.clear();
+    Show();
+    Intrare(1, 0);
+}
+
+void frmBM2::InterogareBM(const QString& DenCamp) {
+    if (cb::Tool* t = activeBar().tool(QStringLiteral("1006"))) t->setVisible(false);
+    StergereTool(QStringLiteral("Interogare12"));
+    cb::Tool* t = activeBar().tools().add(1007, QStringLiteral("Interogare12"));
+    t->setKind(cb::ToolKind::Combo);
+    t->setEditable(true);
+    t->setCaption(DenCamp);
+    t->setToolTipText(QStringLiteral("Interogare BM dupa ") + DenCamp);
+    t->setDescription(QStringLiteral("Interogare BM dupa ") + DenCamp);
+    t->setText(QString());
+    t->setVisible(true);
+    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM2"))) band->tools().insert(band->tools().count() - 1, t);
+    t->clearList();
+    try {
+        auto db = baza();
+        for (const QString& v : bm::ValoriCamp(*db, bm::Buletin(), DenCamp)) t->addItem(v);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+    }
+    activeBar().recalcLayout();
+}
+
+void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
+    CampInterogare = DenCamp;
+    ValoareInterogare = ValCamp;
+    cb::Tool* lista = activeBar().tool(QStringLiteral("1006"));
+    if (lista) lista->setVisible(false);
+    bm::Cautare gasite;
+    try {
+        auto db = baza();
+        gasite = bm::CautareDocumente(*db, bm::Buletin(), DenCamp, ValCamp, NrSQL);
+    } catch (const dao::Error& e) {
+        eroareBD(e.message());
+        return;
+    }
+    if (!gasite.gasit) {
+        MsgBox(kNimic, vb::vbInformation);
+        Form_Unload();
+        return;
+    }
+    if (!loaded_) {
+        if (!Form_Load()) return;
+    } else {
+        golireTabel();
+    }
+    if (lista && NrSQL.isEmpty()) {
+        lista->clearList();
+        for (const QString& n : gasite.numere) lista->addItem(n);
+        if (gasite.listaVizibila) lista->setVisible(true);
+    }
+    CheiRanduri.clear();
+    Chei.clear();
+    int k = 0;
+    for (const bm::Rand& r : gasite.linii) {
+        if (k >= 19) break;  // the grid holds 19 lines
+        ++k;
+        txtNrBM->setText(QString::number(r.numar));
+        if (r.data.isValid()) dtp1->setDate(r.data);
+        txtObiect->setText(r["Obiect_masurat"]);
+        txtFabricatie->setText(r["Fabricatie"]);
+        txtTip->setText(r["Tip"]);
+        txtSerie->setText(r["Serie"]);
+        txtCaracteristici->setText(r["Caracteristici_obiect"]);
+        txtSolicitant->setText(r["Solicitant"]);
+        txtMetoda->setText(r["Metoda_masurare"]);
+        txtEtaloane->setText(r["Etaloane_folosite"]);
+        txtValabilitateE->setText(r["Valabilitate_etaloane"]);
+        txtObservatii->setText(r["Observatii"]);
+        CheiRanduri << r["Caracteristici"];
+        Chei << r.cheie;
+        TabelBM->setTextMatrix(k, 0, r["Caracteristici"]);
+        TabelBM->setTextMatrix(k, 1, r["Valori_masurate"]);
+        txtRezultat->setText(r["Rezultat_verificare"]);
+        txtValabilitateV->setText(r["Valabilitate_verificare"]);
+        txtSef->setText(r["Sef_laborator"]);
+        txtExecutant->setText(r["Executant"]);
+    }
+    txtNrBM->setReadOnly(true);
+    txtClient->setText(NumeUnitate);
+    buton(2)->setEnabled(true);
+    pregatireTabel(true);
+    TabelBM->setToolTip(ModStocat);
+    Show();
+    Intrare(k + 1 < 20 ? k + 1 : k, 0);
+}
+
+// ---- Printing ---------------------------------------------------------------------------
+
+void frmBM2::cmdTiparire_Click() {}

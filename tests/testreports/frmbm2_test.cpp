@@ -1,0 +1,226 @@
+// The measurement bulletin window: a new bulletin and its number check,
+// in-place editing, the save's checks and the rows it leaves, deleting a
+// line and the command bar's queries.
+#include <QAction>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "bmfixture.h"
+#include "platform/grid/flexgrid.h"
+#include "shell/bars.h"
+#include "shell/globals.h"
+#include "testreports/frmbm2.h"
+
+namespace {
+const QString kEroare = QStringLiteral("Eroare operare...");
+const QString kNimic = QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+bool banda(const char* name) { return Bara::Banda(QString::fromLatin1(name))->visible(); }
+cb::Tool* unealta(const char* key) { return activeBar().tool(QString::fromLatin1(key)); }
+
+class FrmBM2Test : public BmTest {
+protected:
+    void SetUp() override {
+        BmTest::SetUp();
+        w = std::make_unique<frmBM2>();
+    }
+    void TearDown() override {
+        w.reset();
+        BmTest::TearDown();
+    }
+    void salveaza() {
+        boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbYes);
+        boxes().expect(QStringLiteral("Buletinul de Masurare a fost salvat!"));
+        w->cmdSalvare_Click();
+    }
+    void scrie(int r, int c, const QString& text) {
+        w->Intrare(r, c);
+        w->txtInput->setPlainText(text);
+    }
+    std::unique_ptr<frmBM2> w;
+};
+}  // namespace
+
+TEST_F(FrmBM2Test, NewBulletinAndTheNumberCheck) {
+    w->GenerareBM();
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->txtNrBM->text(), "1");
+    EXPECT_EQ(w->NumereExistente, QList<qint64>{0});
+    EXPECT_EQ(w->txtObiect->text(), "Introduceti");
+    EXPECT_EQ(w->txtRezultat->text(), "Introduceti");
+    EXPECT_FALSE(w->txtRezultat->isVisible());
+    EXPECT_EQ(w->txtClient->text(), "SC Metrolab SA");
+    EXPECT_FALSE(w->buton(2)->isEnabled());
+    EXPECT_FALSE(banda("Tool"));
+    EXPECT_EQ(w->TabelBM->TextMatrix(0, 0), "CARACTERISTICI");
+    EXPECT_EQ(w->TabelBM->TextMatrix(0, 1), "VALORI MASURATE");
+    EXPECT_TRUE(w->txtInput->isVisible()) << "the editor lies over row 1 from the start";
+
+    w->txtNrBM->setText("0");
+    boxes().expect(QStringLiteral("Acest numar este deja folosit!"));
+    EXPECT_TRUE(w->txtNrBM_Validate());
+    EXPECT_EQ(boxes().shown().back().title, kEroare);
+    w->txtNrBM->setText("1");
+    EXPECT_FALSE(w->txtNrBM_Validate());
+    w->cmdIesire_Click();
+    EXPECT_TRUE(banda("Tool"));
+
+    linieBuletin(8, "Masa");
+    w->GenerareBM();
+    EXPECT_EQ(w->txtNrBM->text(), "9");
+    EXPECT_EQ(w->NumereExistente, QList<qint64>{8});
+    w->txtNrBM->setText("8");
+    boxes().expect(QStringLiteral("Acest numar este deja folosit!"));
+    EXPECT_TRUE(w->txtNrBM_Validate());
+}
+
+TEST_F(FrmBM2Test, SaveChecksInOrder) {
+    w->GenerareBM();
+    const std::pair<QLineEdit*, const char*> cazuri[] = {
+        {w->txtObiect, "Completati denumirea obiectului!"},
+        {w->txtFabricatie, "Completati campul 'Fabricatie'!"},
+        {w->txtTip, "Completati tipul!"},
+        {w->txtSerie, "Completati seria!"},
+        {w->txtCaracteristici, "Completati caracteristicile obiectului!"},
+        {w->txtSolicitant, "Completati numele solicitantului!"},
+        {w->txtMetoda, "Completati denumirea metodei de masurare!"},
+        {w->txtEtaloane, "Completati denumirea etaloanelor folosite!"},
+        {w->txtValabilitateE, "Completati valabilitatea etaloanelor!"},
+        {w->txtRezultat, "Completati rezultatul verificarii!"},
+        {w->txtSef, "Completati numele sefului de laborator!"},
+        {w->txtValabilitateV, "Completati valabilitatea verificarii!"},
+        {w->txtExecutant, "Completati numele executantului!"}};
+    for (const auto& [caseta, mesaj] : cazuri) caseta->clear();
+    for (const auto& [caseta, mesaj] : cazuri) {
+        boxes().expect(QString::fromLatin1(mesaj));
+        w->cmdSalvare_Click();
+        caseta->setText("x");
+    }
+    w->txtNrBM->setText("unu");
+    boxes().expect(QStringLiteral("Completati corect numarul BM!"));
+    w->cmdSalvare_Click();
+    w->txtNrBM->setText("1");
+    w->txtObservatii->clear();
+    boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbNo);
+    w->cmdSalvare_Click();
+    EXPECT_EQ(randuri("TBM2"), 0);
+}
+
+TEST_F(FrmBM2Test, SavedLinesAreStoredOnceAndUpdated) {
+    w->GenerareBM();
+    // No line: nothing stored, the window counts as stored.
+    salveaza();
+    EXPECT_EQ(randuri("TBM2"), 0);
+    EXPECT_EQ(w->Mod(), frmBM2::ModStocat);
+    EXPECT_TRUE(w->txtNrBM->isReadOnly());
+
+    scrie(1, 0, "Masa");
+    scrie(1, 1, "10,02 g");
+    scrie(2, 0, "Lungime");
+    scrie(4, 0, "dupa gol");
+    scrie(4, 1, "nu se scrie");
+    boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbYes);
+    boxes().expect(QStringLiteral("Completati valorile masurate!"));
+    w->cmdSalvare_Click();
+    EXPECT_EQ(randuri("TBM2"), 0) << "the save writes all its lines or none";
+
+    scrie(2, 1, "1 m\n2 m");
+    w->txtObiect->setText("Balanta");
+    salveaza();
+    EXPECT_EQ(randuri("TBM2", "Numar = 1 AND Obiect_masurat = 'Balanta' AND Rezultat_verificare = 'Introduceti' "
+                              "AND Valabilitate_verificare = 'Introduceti' AND Data = '2024-03-15'"),
+              2);
+    EXPECT_EQ(randuri("TBM2", "Caracteristici = 'dupa gol'"), 0);
+    EXPECT_EQ(w->CheiRanduri, (QStringList{"Masa", "Lungime"}));
+
+    scrie(4, 0, "");
+    scrie(3, 0, "Volum");
+    scrie(3, 1, "1 l");
+    scrie(1, 1, "10,03 g");
+    salveaza();
+    salveaza();
+    EXPECT_EQ(randuri("TBM2"), 3) << "each line stored once";
+    EXPECT_EQ(randuri("TBM2", "Caracteristici = 'Masa' AND Valori_masurate = '10,03 g'"), 1);
+
+    scrie(1, 0, "");
+    boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbYes);
+    boxes().expect(QStringLiteral("Completati caracteristicile!"));
+    w->cmdSalvare_Click();
+    EXPECT_EQ(randuri("TBM2", "Caracteristici = 'Masa'"), 1);
+}
+
+TEST_F(FrmBM2Test, QueriesLoadTheFirstBulletinAndListTheNumbers) {
+    linieBuletin(5, "Masa", "Cantar", "2024-01-05");
+    linieBuletin(3, "Lungime", "Balanta", "2024-01-03");
+    linieBuletin(5, "Lungime", "Cantar", "2024-01-05");
+
+    SeparatorData = QStringLiteral(".");
+    w->InterogareBM("Data");
+    EXPECT_FALSE(w->isLoaded());
+    cb::Tool* valori = unealta("1007");
+    ASSERT_NE(valori, nullptr);
+    EXPECT_EQ(valori->name(), "Interogare12");
+    EXPECT_EQ(valori->list(), (QStringList{"05-01-2024", "03-01-2024"}));
+
+    w->InterogareBMDupa("Solicitant", "Sol");
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->txtNrBM->text(), "3");
+    EXPECT_EQ(w->txtObiect->text(), "Balanta");
+    EXPECT_EQ(w->txtSef->text(), "Sef");
+    EXPECT_EQ(w->txtRezultat->text(), "Rez");
+    EXPECT_EQ(w->dtp1->date(), QDate(2024, 1, 3));
+    EXPECT_EQ(w->TabelBM->TextMatrix(1, 0), "Lungime");
+    EXPECT_EQ(w->TabelBM->Row(), 2);
+    EXPECT_EQ(unealta("1006")->list(), (QStringList{"3", "5"}));
+    EXPECT_TRUE(unealta("1006")->visible());
+    EXPECT_TRUE(w->buton(2)->isEnabled());
+    EXPECT_EQ(w->Mod(), frmBM2::ModStocat);
+
+    w->InterogareBMDupa("Solicitant", "Sol", "5");
+    EXPECT_EQ(w->txtNrBM->text(), "5");
+    EXPECT_EQ(w->TabelBM->TextMatrix(2, 0), "Lungime");
+    EXPECT_FALSE(unealta("1006")->visible());
+
+    w->InterogareBMDupa("Caracteristici", "Lungime");
+    EXPECT_EQ(w->txtNrBM->text(), "3") << "the bulletin of the first line found, whole";
+    EXPECT_EQ(unealta("1006")->list(), QStringList{"3"});
+
+    w->InterogareBMDupa("Data", "05-01-2024");
+    EXPECT_EQ(w->txtNrBM->text(), "5");
+
+    boxes().expect(kNimic);
+    w->InterogareBMDupa("Obiect_masurat", "x' OR '1'='1");
+    EXPECT_FALSE(w->isLoaded());
+}
+
+TEST_F(FrmBM2Test, DeletingALine) {
+    const qint64 a = linieBuletin(5, "Masa");
+    linieBuletin(5, "Lungime");
+    w->InterogareBMDupa("Numar", "5");
+    w->Intrare(3, 0);
+    w->cmdStergere_Click();  // an empty characteristic: nothing
+    w->Intrare(1, 0);
+    const QString intrebare = QStringLiteral("Doriti stergerea din acest buletin a aparatului avand caracteristica 'Masa'?");
+    boxes().expect(intrebare, vb::vbNo);
+    w->cmdStergere_Click();
+    boxes().expect(intrebare, vb::vbYes);
+    boxes().expect(QStringLiteral("Inregistrarea a fost stearsa!"));
+    w->cmdStergere_Click();
+    EXPECT_EQ(randuri("TBM2", "Nr_crt = " + QString::number(a)), 0);
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->TabelBM->TextMatrix(1, 0), "Lungime");
+    EXPECT_EQ(w->TabelBM->TextMatrix(0, 0), "CARACTERISTICI");
+
+    // A stored key gone meanwhile: nothing, no message.
+    db()->execute("UPDATE TBM2 SET Caracteristici = 'altceva'");
+    w->Intrare(1, 0);
+    w->cmdStergere_Click();
+    db()->execute("UPDATE TBM2 SET Caracteristici = 'Lungime'");
+    boxes().expect(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand caracteristica 'Lungime'?"),
+                   vb::vbYes);
+    boxes().expect(QStringLiteral("Inregistrarea a fost stearsa!"));
+    boxes().expect(kNimic);
+    w->cmdStergere_Click();
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_TRUE(banda("Tool"));
+}
