@@ -1,0 +1,89 @@
+#include "planning/forecastfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+#include "platform/runtime/ansi.h"
+#include "platform/runtime/basic.h"
+#include "shell/quotedtext.h"
+
+namespace analizaFin {
+
+namespace {
+void seteaza(QString* eroare, const QString& text) {
+    if (eroare) *eroare = text;
+}
+
+QByteArray citat(const QString& text) { return '"' + Ansi::encode(text) + '"'; }
+}  // namespace
+
+QByteArray OctetiFisier(const Fisier& f) {
+    QByteArray out = citat(QString::number(f.optiune)) + "\r\n";
+    for (const QStringList& r : f.randuri) {
+        QByteArrayList valori;
+        for (int c = 0; c < 3; ++c) valori << citat(r.value(c));
+        out += valori.join(',') + "\r\n";
+    }
+    return out;
+}
+
+std::optional<Fisier> CitireFisier(const QByteArray& octeti, int randuri, QString* eroare) {
+    QuotedText::Reader in(octeti);
+    Fisier f;
+    const auto prima = in.next();
+    if (!prima) {
+        seteaza(eroare, QStringLiteral("Input past end of file"));
+        return std::nullopt;
+    }
+    const double v = Basic::val(*prima);
+    if (!std::isfinite(v) || v < -0.5 || v > 3.5) {
+        seteaza(eroare, QStringLiteral("Invalid procedure call or argument (optiunea '%1')").arg(*prima));
+        return std::nullopt;
+    }
+    f.optiune = static_cast<int>(Basic::roundToInteger(v));
+    if (f.optiune < 0 || f.optiune > 3) {
+        seteaza(eroare, QStringLiteral("Invalid procedure call or argument (optiunea '%1')").arg(*prima));
+        return std::nullopt;
+    }
+    for (int r = 0; r < randuri; ++r) {
+        QStringList rand;
+        for (int c = 0; c < 3; ++c) {
+            const auto valoare = in.next();
+            if (!valoare) {
+                seteaza(eroare, QStringLiteral("Input past end of file"));
+                return std::nullopt;
+            }
+            rand << *valoare;
+        }
+        f.randuri << rand;
+    }
+    return f;
+}
+
+bool SalvareFisier(const QString& cale, const Fisier& f, QString* eroare) {
+    QSaveFile out(cale);
+    const QByteArray octeti = OctetiFisier(f);
+    if (!out.open(QIODevice::WriteOnly) || out.write(octeti) != octeti.size() || !out.commit()) {
+        seteaza(eroare, QStringLiteral("Path/File access error (%1: %2)").arg(QFileInfo(cale).fileName(), out.errorString()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<Fisier> IncarcareFisier(const QString& cale, int randuri, QString* eroare) {
+    QFile in(cale);
+    if (!in.exists()) {
+        seteaza(eroare, QStringLiteral("File not found (%1)").arg(QFileInfo(cale).fileName()));
+        return std::nullopt;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        seteaza(eroare, QStringLiteral("Path/File access error (%1)").arg(QFileInfo(cale).fileName()));
+        return std::nullopt;
+    }
+    return CitireFisier(in.readAll(), randuri, eroare);
+}
+
+}  // namespace analizaFin

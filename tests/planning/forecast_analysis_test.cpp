@@ -1,0 +1,280 @@
+// The financial forecast: which instruments count, in which months, as
+// income or expense, under each filter; the result grid; the forecast file;
+// and the window with its guards, its file round trip and its work table.
+#include <QComboBox>
+#include <QFile>
+#include <QRadioButton>
+
+#include "annual_fixture.h"
+#include "planning/forecast.h"
+#include "planning/forecastfile.h"
+#include "planning/frmfin.h"
+#include "platform/grid/flexgrid.h"
+#include "shell/bars.h"
+#include "shell/globals.h"
+
+namespace {
+// "month:amount" for every month with an amount.
+QString luni(const std::array<int32_t, 12>& v) {
+    QStringList out;
+    for (int m = 0; m < 12; ++m)
+        if (v[static_cast<size_t>(m)]) out << QStringLiteral("%1:%2").arg(m + 1).arg(v[static_cast<size_t>(m)]);
+    return out.join(QLatin1Char(' '));
+}
+}  // namespace
+
+class ForecastTest : public AnnualTest {
+protected:
+    void SetUp() override {
+        AnnualTest::SetUp();
+        const qint64 i6 = interval(6), i0 = interval(0), i3 = interval(3);
+        c2 = client("Firma O'Brien");
+        d2 = departament("Atelier O'Brien");
+        // Interval 6, first due 20 March: income in March and September.
+        aparat({1, 1, i6, QDate(2023, 9, 20), 1, 1, 100, 1});
+        // Interval 0 in May: twelve times 10.5 as expense, each sum rounded half to even as it is added.
+        aparat({1, 1, i0, QDate(2024, 5, 5), 1, 1, 10.5, 2});
+        // Neither income nor expense.
+        aparat({1, 1, 1, QDate(2023, 7, 7), 1, 1, 999, 3});
+        // Not counted: overdue since 1 February, not functional, no client.
+        aparat({1, 1, i3, QDate(2023, 11, 1), 1, 1, 1000, 1});
+        aparat({1, 1, 1, QDate(2023, 8, 1), 2, 1, 1000, 1});
+        aparat({1, 1, 1, QDate(2023, 8, 1), 1, QVariant(), 1000, 1});
+        // Another client and department: June.
+        aparat({1, d2, 1, QDate(2023, 6, 1), 1, c2, 50, 1});
+        // Next year only: 31 January and 28 February 2025.
+        aparat({1, 1, 1, QDate(2024, 1, 31), 1, 1, 30, 1});
+        aparat({1, 1, 1, QDate(2024, 2, 29), 1, 1, 7, 2});
+    }
+    analizaFin::Sume analiza(const QString& an, int optiune, const QString& client = {}, const QString& dep = {}) {
+        return analizaFin::Analiza(*db, an, QDate(2024, 3, 15), {optiune, client, dep});
+    }
+    qint64 c2 = 0, d2 = 0;
+};
+
+TEST_F(ForecastTest, EachFilterCountsItsInstrumentsByMonth) {
+    struct Caz {
+        const char* nume;
+        const char* an;
+        int optiune;
+        const char* client;
+        const char* dep;
+        const char* incasari;
+        const char* cheltuieli;
+    };
+    const Caz cazuri[] = {
+        {"all", "2024", analizaFin::OptToate, "", "", "3:100 6:50 9:100", "5:120"},
+        {"all, hidden option", "2024", analizaFin::OptToateDepartamentele, "", "", "3:100 6:50 9:100", "5:120"},
+        {"one client", "2024", analizaFin::OptClient, "Client intern", "", "3:100 9:100", "5:120"},
+        {"client with an apostrophe", "2024", analizaFin::OptClient, "Firma O'Brien", "", "6:50", ""},
+        {"one department", "2024", analizaFin::OptDepartament, "", "Atelier O'Brien", "6:50", ""},
+        {"a filter list left aside", "2024", analizaFin::OptToate, "Firma O'Brien", "Atelier O'Brien",
+         "3:100 6:50 9:100", "5:120"},
+        {"next year from January", "2025", analizaFin::OptToate, "", "", "1:30", "2:7"},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        const auto s = analiza(c.an, c.optiune, c.client, c.dep);
+        EXPECT_EQ(luni(s.incasari), c.incasari);
+        EXPECT_EQ(luni(s.cheltuieli), c.cheltuieli);
+        EXPECT_TRUE(db->tableExists("TFin"));  // stays until the next analysis or the unload
+    }
+}
+
+TEST_F(ForecastTest, ANameNoLongerFoundCountsEveryone) {
+    boxes().expect("Operatia se va face pentru toti clientii!");
+    auto s = analiza("2024", analizaFin::OptClient, "Nimeni");
+    EXPECT_EQ(luni(s.incasari), "3:100 6:50 9:100");
+    boxes().expect("Operatia se va face pentru toate departamentele!");
+    s = analiza("2024", analizaFin::OptDepartament, "", "Nimeni");
+    EXPECT_EQ(luni(s.incasari), "3:100 6:50 9:100");
+    EXPECT_EQ(boxes().shown()[0].title, "Atentie...");
+    EXPECT_EQ(boxes().shown()[0].icon(), vb::vbInformation);
+}
+
+TEST_F(ForecastTest, TheGridShowsTheMonthsOfTheYearAndTheTotals) {
+    FlexGrid g;
+    analizaFin::AfiseazaAnaliza(g, analiza("2024", analizaFin::OptToate), "2024");
+    ASSERT_EQ(g.Rows(), 14);
+    ASSERT_EQ(g.Cols(), 3);
+    const QStringList r0{g.TextMatrix(0, 0), g.TextMatrix(0, 1), g.TextMatrix(0, 2)};
+    EXPECT_EQ(r0, (QStringList{"Luna", "Incasari", "Cheltuieli"}));
+    EXPECT_EQ(g.TextMatrix(1, 0), "Ianuarie / 2024");
+    EXPECT_EQ(g.TextMatrix(1, 1), "0");
+    EXPECT_EQ(g.TextMatrix(3, 1), "100");
+    EXPECT_EQ(g.TextMatrix(5, 2), "120");
+    EXPECT_EQ(g.TextMatrix(12, 0), "Decembrie / 2024");
+    EXPECT_EQ(g.TextMatrix(13, 0), "Total");
+    EXPECT_EQ(g.TextMatrix(13, 1), "250");
+    EXPECT_EQ(g.TextMatrix(13, 2), "120");
+}
+
+TEST(ForecastFile, TheFileHoldsTheOptionAndTheGridTextsQuoted) {
+    analizaFin::Fisier f;
+    f.optiune = 2;
+    f.randuri = {{"Luna", "Incasari", "Cheltuieli"}, {"Ianuarie / 2026", "0", "15"}, {"Total", "0", "15"}};
+    const QByteArray b = analizaFin::OctetiFisier(f);
+    EXPECT_EQ(b, QByteArray("\"2\"\r\n\"Luna\",\"Incasari\",\"Cheltuieli\"\r\n\"Ianuarie / 2026\",\"0\",\"15\"\r\n"
+                            "\"Total\",\"0\",\"15\"\r\n"));
+    QString eroare;
+    const auto citit = analizaFin::CitireFisier(b, 3, &eroare);
+    ASSERT_TRUE(citit.has_value()) << eroare.toStdString();
+    EXPECT_EQ(citit->optiune, 2);
+    EXPECT_EQ(citit->randuri, f.randuri);
+    // A file with more lines is read as far as the grid goes.
+    EXPECT_EQ(analizaFin::CitireFisier(b, 2, &eroare)->randuri.size(), 2);
+
+    struct Caz {
+        const char* nume;
+        QByteArray octeti;
+        const char* motiv;
+    };
+    const Caz rele[] = {
+        {"empty", "", "Input past end of file"},
+        {"option 4", "\"4\"\r\n", "Invalid procedure call"},
+        {"option -1", "\"-1\"\r\n", "Invalid procedure call"},
+        {"too few values", "\"1\"\r\n\"a\",\"b\"\r\n", "Input past end of file"},
+    };
+    for (const Caz& c : rele) {
+        SCOPED_TRACE(c.nume);
+        EXPECT_FALSE(analizaFin::CitireFisier(c.octeti, 1, &eroare).has_value());
+        EXPECT_TRUE(eroare.startsWith(QString::fromLatin1(c.motiv))) << eroare.toStdString();
+    }
+    // The leading number, to the nearest whole: "3abc" is 3, "0.6" is 1.
+    EXPECT_EQ(analizaFin::CitireFisier("\"3abc\"\r\n", 0, &eroare)->optiune, 3);
+    EXPECT_EQ(analizaFin::CitireFisier("\"0.6\"\r\n", 0, &eroare)->optiune, 1);
+}
+
+class ForecastWindowTest : public ForecastTest {
+protected:
+    void SetUp() override {
+        ForecastTest::SetUp();
+        resetGlobals();
+    }
+    void TearDown() override {
+        if (w && w->isLoaded()) w->Form_Unload();
+        w.reset();
+        resetActiveBar();
+        resetGlobals();
+        ForecastTest::TearDown();
+    }
+    frmFin& fereastra() {
+        w = std::make_unique<frmFin>();
+        w->Form_Load();
+        return *w;
+    }
+    QStringList grila() const {
+        QStringList out;
+        for (int r = 0; r < w->Grid().Rows(); ++r)
+            out << w->Grid().TextMatrix(r, 0) + "|" + w->Grid().TextMatrix(r, 1) + "|" + w->Grid().TextMatrix(r, 2);
+        return out;
+    }
+    std::unique_ptr<frmFin> w;
+};
+
+TEST_F(ForecastWindowTest, LoadOffersThisYearAllInstrumentsAndTheNamesInTableOrder) {
+    db->execute("CREATE TABLE TFin (x INTEGER)");  // left by an interrupted run
+    frmFin& f = fereastra();
+    EXPECT_EQ(f.windowTitle(), "Analiza financiara");
+    EXPECT_EQ(f.cmbAn()->count(), 2);
+    EXPECT_EQ(f.cmbAn()->currentText(), "2024");
+    EXPECT_EQ(f.cmbAn()->itemText(1), "2025");
+    EXPECT_TRUE(f.Option2(1)->isChecked());
+    EXPECT_FALSE(f.Option2(3)->isVisibleTo(&f));
+    EXPECT_FALSE(f.cmbDep()->isEnabled());
+    EXPECT_FALSE(f.cmbDepartamente()->isEnabled());
+    EXPECT_EQ(f.cmbDep()->itemText(1), "Firma O'Brien");
+    EXPECT_EQ(f.cmbDepartamente()->itemText(0), "Productie");
+    EXPECT_FALSE(f.AnalizaExistenta());
+    EXPECT_EQ(f.Grid().TextMatrix(0, 2), "Cheltuieli");
+    EXPECT_EQ(f.Grid().TextMatrix(1, 0), "");
+    EXPECT_FALSE(db->tableExists("TFin"));
+    f.Option2(0)->click();
+    EXPECT_TRUE(f.cmbDep()->isEnabled());
+    EXPECT_FALSE(f.cmbDepartamente()->isEnabled());
+    f.Option2(2)->click();
+    EXPECT_FALSE(f.cmbDep()->isEnabled());
+    EXPECT_TRUE(f.cmbDepartamente()->isEnabled());
+}
+
+TEST_F(ForecastWindowTest, AnEmptyClientTableDisablesItsOption) {
+    db->execute("DELETE FROM TClienti");
+    frmFin& f = fereastra();
+    EXPECT_FALSE(f.Option2(0)->isEnabled());
+    EXPECT_TRUE(f.Option2(2)->isEnabled());
+}
+
+TEST_F(ForecastWindowTest, AnAnalysisIsSavedLoadedBackAndItsTableDroppedAtClose) {
+    QFile::remove(file("tarvex.tb2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SOURCE_DIR "/app/shell/tarvex.tb2"), file("tarvex.tb2")));
+    resetActiveBar();
+    ASSERT_TRUE(Bara::IncarcareBara());
+    Bara::AranjareBenzi();
+    frmFin& f = fereastra();
+    EXPECT_FALSE(Bara::Banda("Tool")->visible());
+    boxes().expect("Nu exista nici o analiza pentru salvare!");
+    f.Toolbar1_ButtonClick(2);
+    EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
+
+    f.Option2(2)->click();
+    f.cmbDepartamente()->setCurrentIndex(1);  // Atelier O'Brien
+    f.Toolbar1_ButtonClick(3);
+    EXPECT_TRUE(f.AnalizaExistenta());
+    EXPECT_EQ(f.Grid().TextMatrix(6, 0), "Iunie / 2024");
+    EXPECT_EQ(f.Grid().TextMatrix(6, 1), "50");
+    EXPECT_EQ(f.Grid().TextMatrix(13, 1), "50");
+    EXPECT_FALSE(f.Frame1()->isVisible());
+    EXPECT_TRUE(db->tableExists("TFin"));
+    const QStringList analiza = grila();
+
+    fileDialogs().answer(file("an.fin"));
+    f.Toolbar1_ButtonClick(2);
+    EXPECT_EQ(fileDialogs().shown().back().title, "Salveaza analiza financiara in fisierul...");
+    const QByteArray octeti = readFile("an.fin");
+    EXPECT_EQ(octeti.count("\r\n"), 15);
+    EXPECT_TRUE(octeti.startsWith("\"2\"\r\n\"Luna\",\"Incasari\",\"Cheltuieli\"\r\n\"Ianuarie / 2024\",\"0\",\"0\"\r\n"));
+
+    f.Iesire();
+    EXPECT_FALSE(db->tableExists("TFin"));
+    EXPECT_TRUE(Bara::Banda("Tool")->visible());
+
+    // A new window: the file gives back the same texts and the option.
+    frmFin& g = fereastra();
+    fileDialogs().answer(file("an.fin"));
+    g.Toolbar1_ButtonClick(1);
+    EXPECT_EQ(grila(), analiza);
+    EXPECT_TRUE(g.Option2(2)->isChecked());
+    EXPECT_TRUE(g.cmbDepartamente()->isEnabled());
+    EXPECT_TRUE(g.AnalizaExistenta());
+    // Saved again at once, the bytes are the same.
+    fileDialogs().answer(file("din-nou.fin"));
+    g.Toolbar1_ButtonClick(2);
+    EXPECT_EQ(readFile("din-nou.fin"), octeti);
+}
+
+TEST_F(ForecastWindowTest, CancelledOrDamagedFilesChangeNothing) {
+    frmFin& f = fereastra();
+    const QStringList inainte = grila();
+    fileDialogs().cancel();
+    f.Toolbar1_ButtonClick(1);
+    writeFile("rau.fin", "\"3\"\r\n\"Luna\",\"Incasari\",\"Cheltuieli\"\r\n\"Ianuarie / 2024\",\"5\"\r\n");
+    fileDialogs().answer(file("rau.fin"));
+    boxes().expect("Eroare : Input past end of file");
+    f.Toolbar1_ButtonClick(1);
+    EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+    EXPECT_EQ(grila(), inainte);
+    EXPECT_TRUE(f.Option2(1)->isChecked());
+    EXPECT_FALSE(f.AnalizaExistenta());
+
+    // Option 3, the hidden one: both lists disabled.
+    analizaFin::Fisier bun;
+    bun.optiune = 3;
+    for (int r = 0; r < 14; ++r) bun.randuri << QStringList{QString::number(r), "1", "2"};
+    writeFile("bun.fin", analizaFin::OctetiFisier(bun));
+    fileDialogs().answer(file("bun.fin"));
+    f.Toolbar1_ButtonClick(1);
+    EXPECT_TRUE(f.Option2(3)->isChecked());
+    EXPECT_FALSE(f.cmbDep()->isEnabled());
+    EXPECT_FALSE(f.cmbDepartamente()->isEnabled());
+    EXPECT_EQ(f.Grid().TextMatrix(13, 0), "13");
+}
