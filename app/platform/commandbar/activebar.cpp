@@ -686,11 +686,10 @@ bool ActiveBar::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            auto* combo = qobject_cast<QComboBox*>(watched);
+            if (combo && listKey(combo, tool, key)) return true;
             if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) break;
-            // The keyboard reaches an editable list through the list itself,
-            // which hands the keys straight to its text box.
-            QLineEdit* edit = qobject_cast<QLineEdit*>(watched);
-            if (auto* combo = qobject_cast<QComboBox*>(watched)) edit = combo->isEditable() ? combo->lineEdit() : nullptr;
+            auto* edit = qobject_cast<QLineEdit*>(watched);
             if (edit) {
                 if (tool->live()) tool->enterText(edit->text());
                 return true;  // the list's own Enter handling never runs
@@ -702,6 +701,62 @@ bool ActiveBar::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool ActiveBar::listKey(QComboBox* combo, Tool* tool, QKeyEvent* key) {
+    // The keyboard reaches a list through the list itself (an editable one
+    // hands the keys straight to its text box). Keys that would pick another
+    // entry of a closed list only show it; Enter commits the entry shown, or
+    // the text typed.
+    const int count = combo->count();
+    int to = -1;
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (combo->isEditable() && combo->lineEdit()) {
+            if (tool->live()) tool->enterText(combo->lineEdit()->text());
+        } else if (combo->currentIndex() >= 0) {
+            if (tool->live()) tool->choose(combo->currentIndex());
+        }
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        if (alt) return false;  // opens the list
+        to = std::max(0, combo->currentIndex() - (key->key() == Qt::Key_Up ? 1 : 10));
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        if (alt) return false;
+        to = std::min(count - 1, combo->currentIndex() + (key->key() == Qt::Key_Down ? 1 : 10));
+        break;
+    case Qt::Key_Home:
+        if (combo->isEditable()) return false;  // moves in the text
+        to = 0;
+        break;
+    case Qt::Key_End:
+        if (combo->isEditable()) return false;
+        to = count - 1;
+        break;
+    default: {
+        // A letter picks the next entry that begins with it.
+        const QString text = key->text();
+        if (combo->isEditable() || text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace() ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        for (int step = 1; step <= count; ++step) {
+            const int i = (combo->currentIndex() + step + count) % count;
+            if (combo->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
+                to = i;
+                break;
+            }
+        }
+        if (to < 0) return true;
+        break;
+    }
+    }
+    if (count > 0 && to >= 0 && tool->live()) combo->setCurrentIndex(to);
+    return true;
 }
 
 void ActiveBar::showContextMenu(QToolBar* bar, const QPoint& pos) {

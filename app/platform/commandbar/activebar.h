@@ -30,6 +30,8 @@
 #include <stdexcept>
 #include <vector>
 
+class QComboBox;
+class QKeyEvent;
 class QPoint;
 
 namespace cb {
@@ -328,6 +330,8 @@ private:
     void watch(QObject* widget, Tool* tool);
     void scheduleLayout();
     void showContextMenu(QToolBar* bar, const QPoint& pos);
+    // A key pressed in a list; true when the bar has dealt with it.
+    bool listKey(QComboBox* combo, Tool* tool, QKeyEvent* key);
     // Around every event the bar fires (see recalcLayout).
     void beginEvent() { ++inEvent_; }
     void endEvent();

@@ -301,12 +301,51 @@ TEST_F(ActiveBarTest, EnterInAnEditableListFiresOnceThroughTheFocus) {
     QTest::keyClick(focus, Qt::Key_Enter);
     EXPECT_EQ(events.size(), 2);
     EXPECT_EQ(events.last(), QStringLiteral("change 12 '7' 0"));
-    // Enter in a list that takes no typing chooses nothing.
-    QComboBox* fixed = child("X")->toolBar()->findChild<QComboBox*>();
-    bar->band(QStringLiteral("Tool"))->toolBar()->findChild<QTabWidget*>()->setCurrentIndex(0);
-    fixed->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The arrows only show another entry of the closed list.
+    QTest::keyClick(focus, Qt::Key_Up);
+    EXPECT_EQ(typed->currentIndex(), 0);
     EXPECT_EQ(events.size(), 2);
+}
+
+// A closed list that takes no typing: the arrow keys, Home, End and a letter
+// show another entry without choosing it; Enter chooses the entry shown.
+TEST_F(ActiveBarTest, KeysBrowseAClosedListAndEnterChooses) {
+    QMainWindow window;
+    bar->attach(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Tool* tool = bar->tool(QStringLiteral("Lista"));
+    for (const char* entry : {"trei", "patru", "dodo"}) tool->addItem(QString::fromLatin1(entry));
+    tool->setListIndex(0);
+    bar->layoutNow();
+    QComboBox* list = child("X")->toolBar()->findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, list);
+    struct Step {
+        Qt::Key key;
+        int shown;
+    };
+    // unu doi trei patru dodo
+    const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_End, 4}, {Qt::Key_Down, 4},
+                          {Qt::Key_Home, 0}, {Qt::Key_Up, 0},   {Qt::Key_D, 1},   {Qt::Key_D, 4},
+                          {Qt::Key_D, 1},    {Qt::Key_X, 1},    {Qt::Key_PageDown, 4}};
+    for (const Step& st : steps) {
+        QTest::keyClick(focus, st.key);
+        EXPECT_EQ(list->currentIndex(), st.shown) << st.key;
+    }
+    EXPECT_TRUE(events.isEmpty()) << events.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(tool->listIndex(), 0) << "browsing changes nothing";
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(events, QStringList{QStringLiteral("change 10 'dodo' 4")});
+    EXPECT_EQ(tool->text(), QStringLiteral("dodo"));
+    // A disabled list takes no keys.
+    tool->setEnabled(false);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(events.size(), 1);
 }
 
 // A menu item's shortcut works before its menu has ever been opened.
