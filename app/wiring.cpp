@@ -29,6 +29,8 @@
 #include "shell/querytools.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
+#include "testreports/frmbm.h"
+#include "testreports/frmbm2.h"
 
 namespace {
 
@@ -197,6 +199,31 @@ void wireBulletins() {
     };
 }
 
+// The test report and the measurement bulletin (child windows of the main
+// window), reached through their new-document tools and their query tools.
+void wireTestReports() {
+    auto raport = []() -> frmBM& {
+        frmBM::setArea(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr);
+        return frmBM::instance();
+    };
+    auto buletin = []() -> frmBM2& {
+        frmBM2::setArea(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr);
+        return frmBM2::instance();
+    };
+    FrmBMSlots& r = documentServices().frmBM;
+    r.GenerareBM = [raport] { raport().GenerareBM(); };
+    r.InterogareBM = [raport](const QString& camp) { raport().InterogareBM(camp); };
+    r.InterogareBMDupa = [raport](const QString& camp, const QString& valoare, const QString& nr) {
+        raport().InterogareBMDupa(camp, valoare, nr);
+    };
+    FrmBMSlots& b = documentServices().frmBM2;
+    b.GenerareBM = [buletin] { buletin().GenerareBM(); };
+    b.InterogareBM = [buletin](const QString& camp) { buletin().InterogareBM(camp); };
+    b.InterogareBMDupa = [buletin](const QString& camp, const QString& valoare, const QString& nr) {
+        buletin().InterogareBMDupa(camp, valoare, nr);
+    };
+}
+
 }  // namespace
 
 void wireTarvex() {
@@ -207,6 +234,7 @@ void wireTarvex() {
     wireCard();
     wireCertificates();
     wireBulletins();
+    wireTestReports();
     wireServices(hooks);
     wirePlanner(hooks);
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
