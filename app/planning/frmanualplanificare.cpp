@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "planning/annualfile.h"
+#include "planning/annualprint.h"
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/clock.h"
@@ -337,7 +338,7 @@ bool frmAnualPlanificare::IncarcaPlanificare() {
     return true;
 }
 
-void frmAnualPlanificare::TiparireRaport(FlexGrid& grid) { (void)grid; }
+void frmAnualPlanificare::TiparireRaport(FlexGrid& grid) { planAnual::TiparireRaport(grid, cmbAn_->currentText()); }
 
 void frmAnualPlanificare::Iesire() {
     if (subWindow_) subWindow_->close();

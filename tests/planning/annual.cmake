@@ -3,5 +3,6 @@ tarvex_add_test(test_planning_annual
   ${CMAKE_CURRENT_LIST_DIR}/annual_plan_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/annual_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/annual_window_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annual_print_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forecast_analysis_test.cpp
   LIBS tarvex_app)
