@@ -9,6 +9,8 @@
 #include "bulletins/frmbvm.h"
 #include "card/frmfisa.h"
 #include "certificates/frmce.h"
+#include "planning/frmanualplanificare.h"
+#include "planning/frmfin.h"
 #include "planning/planner.h"
 #include "platform/grid/flexgrid.h"
 #include "register/frmlista.h"
@@ -199,6 +201,15 @@ void wireBulletins() {
     };
 }
 
+// The annual plan and the financial forecast (child windows of the main window).
+void wireAnnualPlan() {
+    FerestreSlots& f = documentServices().ferestre;
+    f.frmAnualPlanificare = [] {
+        frmAnualPlanificare::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr);
+    };
+    f.frmFin = [] { frmFin::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
+}
+
 // The test report and the measurement bulletin (child windows of the main
 // window), reached through their new-document tools and their query tools.
 void wireTestReports() {
@@ -237,5 +248,6 @@ void wireTarvex() {
     wireTestReports();
     wireServices(hooks);
     wirePlanner(hooks);
+    wireAnnualPlan();
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }
