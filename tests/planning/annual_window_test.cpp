@@ -8,9 +8,15 @@
 #include "annual_fixture.h"
 #include "planning/annualfile.h"
 #include "planning/frmanualplanificare.h"
+#include "planning/frmfin.h"
 #include "platform/grid/flexgrid.h"
+#include "register/tabelehooks.h"
 #include "shell/bars.h"
+#include "shell/dispatcher.h"
+#include "shell/documentservices.h"
 #include "shell/globals.h"
+#include "shell/startup.h"
+#include "wiring.h"
 
 class AnnualWindowTest : public AnnualTest {
 protected:
@@ -172,4 +178,34 @@ TEST_F(AnnualWindowTest, ADatabaseThatCannotBeOpenedIsReportedAndTheWindowStaysU
     boxes().expectContaining("Eroare : ");
     f.Toolbar1_ButtonClick(6);
     EXPECT_FALSE(f.PlanExistent());
+}
+
+TEST_F(AnnualWindowTest, TheCommandsOpenTheAnnualPlanAndTheForecastThroughTheWiring) {
+    const StartupHooks hooks = startupHooks();
+    const DocumentServices services = documentServices();
+    const TabeleHooks tabele = tabeleHooks();
+    wireTarvex();
+
+    Bara::Comanda(1008);
+    frmAnualPlanificare* a = frmAnualPlanificare::current();
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isLoaded());
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_NE(a->baza(), nullptr);
+    a->Toolbar1_ButtonClick(10);
+    EXPECT_FALSE(a->isLoaded());
+
+    Bara::Comanda(996);
+    frmFin* f = frmFin::current();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isLoaded());
+    EXPECT_TRUE(f->isVisible());
+    f->Toolbar1_ButtonClick(5);
+    EXPECT_FALSE(f->isLoaded());
+    delete a;
+    delete f;
+
+    startupHooks() = hooks;
+    documentServices() = services;
+    tabeleHooks() = tabele;
 }

@@ -10,8 +10,13 @@
 #include "planning/forecastfile.h"
 #include "planning/frmfin.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printerdevices.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
+#include "shell/printing/pageformat.h"
+#include "shell/printing/printdialogs.h"
+#include "shell/printing/printstate.h"
 
 namespace {
 // "month:amount" for every month with an amount.
@@ -277,4 +282,26 @@ TEST_F(ForecastWindowTest, CancelledOrDamagedFilesChangeNothing) {
     EXPECT_FALSE(f.cmbDep()->isEnabled());
     EXPECT_FALSE(f.cmbDepartamente()->isEnabled());
     EXPECT_EQ(f.Grid().TextMatrix(13, 0), "13");
+}
+
+TEST_F(ForecastWindowTest, PrintingBeforeAnyAnalysisPrintsTheCaptionsAlone) {
+    auto recorder = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
+    Printers::install({recorder}, 0);
+    resetPrintState();
+    PrintDialogs::clearScript();
+    PrintDialogs::setScripted(true);
+    frmFin& f = fereastra();
+    PrintAnswers::keepFormat();
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    f.Toolbar1_ButtonClick(4);
+    EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedPage& p = recorder->last().pages.at(0);
+    EXPECT_NE(p.find("Luna"), nullptr);
+    EXPECT_NE(p.find("Cheltuieli"), nullptr);
+    EXPECT_TRUE(p.containing("Ianuarie").empty());
+    PrintDialogs::clearScript();
+    Printers::reset();
+    resetPrintState();
 }
