@@ -27,6 +27,7 @@
 #include "shell/frmsearch.h"
 #include "shell/globals.h"
 #include "testreports/bmdata.h"
+#include "testreports/bmprint.h"
 
 namespace {
 frmBM* g_current = nullptr;
@@ -636,4 +637,18 @@ void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, con
 
 // ---- Printing ---------------------------------------------------------------------------
 
-void frmBM::Tipareste() {}
+void frmBM::Tipareste() {
+    QList<QStringList> grila;
+    for (int r = 0; r < TabelBM->Rows(); ++r) {
+        QStringList rand;
+        for (int c = 0; c < TabelBM->Cols(); ++c) rand << TabelBM->TextMatrix(r, c);
+        grila << rand;
+    }
+    bm::DateRaport d;
+    d.numar = txtNrBM->text();
+    d.data = Basic::shortDate(dtp1->date());
+    d.sef = txtSef->text();
+    d.executant = txtExecutant->text();
+    d.tabel = bm::TabelMartor(grila);
+    bm::TiparireRaport(d);
+}

@@ -26,6 +26,7 @@
 #include "shell/bars.h"
 #include "shell/globals.h"
 #include "testreports/bmdata.h"
+#include "testreports/bmprint.h"
 
 namespace {
 frmBM2* g_current = nullptr;
@@ -591,4 +592,22 @@ void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, co
 
 // ---- Printing ---------------------------------------------------------------------------
 
-void frmBM2::cmdTiparire_Click() {}
+void frmBM2::cmdTiparire_Click() {
+    bm::DateBuletin d;
+    d.numar = txtNrBM->text();
+    d.data = Basic::shortDate(dtp1->date());
+    d.obiect = txtObiect->text();
+    d.fabricatie = txtFabricatie->text();
+    d.tip = txtTip->text();
+    d.serie = txtSerie->text();
+    d.caracteristici = txtCaracteristici->text();
+    d.solicitant = txtSolicitant->text();
+    d.metoda = txtMetoda->text();
+    d.etaloane = txtEtaloane->text();
+    d.valabilitateE = txtValabilitateE->text();
+    d.observatii = txtObservatii->text();
+    d.sef = txtSef->text();
+    d.executant = txtExecutant->text();
+    for (int r = 0; r < TabelBM->Rows(); ++r) d.tabel << QStringList{TabelBM->TextMatrix(r, 0), TabelBM->TextMatrix(r, 1)};
+    bm::TiparireBuletin(d);
+}

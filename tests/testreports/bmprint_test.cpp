@@ -1,0 +1,256 @@
+// The printed test report and measurement bulletin on a recording printer:
+// the copy grid's line breaks, column widths, pages and their rows, the
+// texts of first, later and last pages, page ranges, and the refusals.
+#include <QLineEdit>
+
+#include "bmfixture.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printerdevices.h"
+#include "shell/globals.h"
+#include "shell/printing/printdialogs.h"
+#include "shell/printing/printstate.h"
+#include "testreports/bmprint.h"
+#include "testreports/frmbm.h"
+#include "testreports/frmbm2.h"
+
+namespace {
+const FontSpec kCurier10{QStringLiteral("Courier New"), 10};
+
+class BmPrintTest : public BmTest {
+protected:
+    void SetUp() override {
+        BmTest::SetUp();
+        recorder = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
+        Printers::install({recorder, std::make_shared<PdfPrinterDevice>()}, 0);
+        resetPrintState();
+        PrintDialogs::clearScript();
+        PrintDialogs::setScripted(true);
+        CoduriDocumente[2] = QStringLiteral("F-RT-01");
+    }
+    void TearDown() override {
+        EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
+        EXPECT_EQ(PrintDialogs::pending(), 0u);
+        PrintDialogs::clearScript();
+        Printers::reset();
+        resetPrintState();
+        BmTest::TearDown();
+    }
+    // A report grid of n lines whose cells hold `celula`.
+    static QList<QStringList> grila(int n, const QString& celula = QStringLiteral("x")) {
+        QList<QStringList> g{bm::TitluriRaport()};
+        for (int r = 1; r < 20; ++r) {
+            QStringList rand;
+            for (int c = 0; c < 9; ++c) rand << (r <= n ? celula : QString());
+            g << rand;
+        }
+        return g;
+    }
+    static bm::DateRaport raport(int n, const QString& celula = QStringLiteral("x")) {
+        bm::DateRaport d;
+        d.numar = QStringLiteral("12");
+        d.data = QStringLiteral("15.03.2024");
+        d.sef = QStringLiteral("Ion Metrolog");
+        d.executant = QStringLiteral("Ana Responsabil");
+        d.tabel = bm::TabelMartor(grila(n, celula));
+        return d;
+    }
+    static bm::DateBuletin buletin(int n) {
+        bm::DateBuletin d;
+        d.numar = QStringLiteral("4");
+        d.data = QStringLiteral("15.03.2024");
+        d.obiect = QStringLiteral("Balanta");
+        d.sef = QStringLiteral("Sef Laborat");  // 11 characters
+        d.executant = QStringLiteral("Executant X");
+        d.tabel << QStringList{"CARACTERISTICI", "VALORI MASURATE"};
+        for (int r = 1; r < 20; ++r)
+            d.tabel << (r <= n ? QStringList{QStringLiteral("Car %1").arg(r), QStringLiteral("Val %1").arg(r)}
+                               : QStringList{QString(), QString()});
+        return d;
+    }
+    std::shared_ptr<RecordingPrinter> recorder;
+};
+}  // namespace
+
+TEST_F(BmPrintTest, CopyGridBreaksCellsIntoLinesOfFifteen) {
+    QList<QStringList> g = grila(1);
+    g[1][3] = QString(40, QLatin1Char('a'));
+    g[1][7] = QStringLiteral("\r\nsus");
+    const QList<QStringList> t = bm::TabelMartor(g);
+    ASSERT_EQ(t.size(), 20);
+    EXPECT_EQ(t[0][4], "Metoda folosita");
+    EXPECT_EQ(TextMetrics::lines(t[1][3]), (QStringList{QString(15, 'a'), QString(15, 'a'), QString(10, 'a')}));
+    EXPECT_EQ(t[1][8], "") << "the instrument's key is not copied";
+    const bm::Asezare a = bm::AsezareRaport(t);
+    ASSERT_EQ(a.linii.size(), 2u);
+    EXPECT_EQ(a.linii[1], 3);
+    EXPECT_EQ(a.latimi.size(), 8u);
+    EXPECT_DOUBLE_EQ(a.latimi[4], TextMetrics::width(kCurier10, "Metoda folosita") + TextMetrics::width(kCurier10, "H"));
+}
+
+TEST_F(BmPrintTest, ReportPagesHoldThirtyThenThirtyFiveLines) {
+    struct Caz {
+        int linii;
+        const char* celula;
+        std::vector<size_t> randuriPagini;
+    } cazuri[] = {{5, "x", {6}}, {19, "a\r\nb", {15, 6}}, {0, "", {1}}};
+    for (const Caz& c : cazuri) {
+        const bm::Asezare a = bm::AsezareRaport(raport(c.linii, c.celula).tabel);
+        std::vector<size_t> randuri;
+        for (const auto& p : a.pagini) {
+            randuri.push_back(p.size());
+            EXPECT_EQ(p.front(), 0) << "the title row heads every page";
+        }
+        EXPECT_EQ(randuri, c.randuriPagini) << c.linii;
+        EXPECT_EQ(a.linii[0], 2);
+    }
+}
+
+TEST_F(BmPrintTest, ReportPrintsItsPagesWithTitlesSignaturesAndCounters) {
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    bm::TiparireRaport(raport(19, "a\r\nb"));
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const auto& pages = recorder->last().pages;
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].orientation, vb::vbPRORLandscape);
+    EXPECT_NE(pages[0].find("Laborator Metrologie"), nullptr);
+    EXPECT_EQ(pages[1].find("Laborator Metrologie"), nullptr);
+    const auto* titlu = pages[0].find("RAPORT DE TESTARE METROLOGICA nr 12 / 15.03.2024");
+    ASSERT_NE(titlu, nullptr);
+    EXPECT_NEAR(titlu->pos.y(), 30, 1.5);
+    EXPECT_NEAR(pages[1].find("RAPORT DE TESTARE METROLOGICA nr 12 / 15.03.2024")->pos.y(), 10, 1.5);
+    EXPECT_EQ(pages[0].find("Metrolog,"), nullptr);
+    EXPECT_NE(pages[1].find("Metrolog,"), nullptr);
+    EXPECT_NE(pages[1].find("Ana Responsabil"), nullptr);
+    EXPECT_NE(pages[0].find("Pagina: 1/2"), nullptr);
+    EXPECT_NE(pages[1].find("Pagina: 2/2"), nullptr);
+    EXPECT_NE(pages[1].find("F-RT-01"), nullptr);
+    EXPECT_NE(pages[0].find("nc - nu corespunde"), nullptr);
+    // Page 1: the title row and 14 lines, 15 rows of ruled cells; titles bold.
+    EXPECT_EQ(pages[0].containing("Denumire DMM").size(), 1u);
+    EXPECT_TRUE(pages[0].find("Denumire DMM")->font.bold);
+    auto celule = [](const PrintedPage& p) {
+        size_t n = 0;
+        for (const PrintedText* t : p.containing("a")) n += t->text == "a";
+        return n;
+    };
+    EXPECT_EQ(celule(pages[0]), 14u * 8u);
+    EXPECT_EQ(celule(pages[1]), 5u * 8u);
+    EXPECT_EQ(pages[1].containing("Denumire DMM").size(), 1u);
+    EXPECT_EQ(AsezarePagina, 1);
+    EXPECT_EQ(AntetTiparire[0], NumeUnitate);
+
+    // Page 2 alone.
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::pages(2, 2);
+    bm::TiparireRaport(raport(19, "a\r\nb"));
+    ASSERT_EQ(recorder->last().pages.size(), 1u);
+    EXPECT_NE(recorder->last().pages[0].find("Pagina: 2/2"), nullptr);
+    EXPECT_NE(recorder->last().pages[0].find("Metrolog,"), nullptr);
+}
+
+TEST_F(BmPrintTest, ReportRefusalsPrintNothing) {
+    PrintAnswers::cancelPrinter();
+    bm::TiparireRaport(raport(2));
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::leavePages();
+    bm::TiparireRaport(raport(2));
+    EXPECT_TRUE(recorder->documents().empty());
+
+    recorder->setPrintableSize(QSizeF(100, 120));
+    PrintAnswers::choosePrinter("Recorder");
+    boxes().expect(QStringLiteral("Formatul de asezare in pagina ales nu poate cuprinde toate coloanele!\r\nAlegeti "
+                                  "Landscape2!"));
+    bm::TiparireRaport(raport(2));
+    EXPECT_EQ(boxes().shown().back().title, "Atentionare");
+    EXPECT_EQ(boxes().shown().back().icon(), vb::vbExclamation);
+    EXPECT_TRUE(recorder->documents().empty());
+    EXPECT_EQ(Printer().settings().orientation, vb::vbPRORPortrait) << "the printer is given back as it was";
+}
+
+TEST_F(BmPrintTest, BulletinPrintsItsHeaderTableAndSignatures) {
+    EXPECT_EQ(bm::LinieSemnaturi("123456789012", "B"), "123456789012" + QString(41, ' ') + "B");
+    EXPECT_EQ(bm::LinieSemnaturi(QString(60, 'x'), "B"), QString(60, 'x') + "B");
+
+    bm::DateBuletin d = buletin(3);
+    d.tabel[2][1] = QStringLiteral("v1\r\n\r\nv3");
+    d.tabel[4][1] = QStringLiteral("nu se tipareste");  // its line has no characteristic
+    fileDialogs().answer("Recorder");
+    PrintAnswers::allPages();
+    bm::TiparireBuletin(d);
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const auto& pages = recorder->last().pages;
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].orientation, vb::vbPRORPortrait);
+    const double h = std::round(TextMetrics::height(kCurier10, "XX"));
+    const auto* titlu = pages[0].find("CARACTERISTICI");
+    ASSERT_NE(titlu, nullptr);
+    EXPECT_DOUBLE_EQ(titlu->pos.y(), 18 * h);
+    EXPECT_TRUE(titlu->font.bold);
+    EXPECT_DOUBLE_EQ(pages[0].find("Car 1")->pos.y(), 19 * h);
+    EXPECT_DOUBLE_EQ(pages[0].find("Car 2")->pos.y(), 20 * h);
+    EXPECT_DOUBLE_EQ(pages[0].find("v3")->pos.y(), 22 * h);
+    EXPECT_DOUBLE_EQ(pages[0].find("Car 3")->pos.y(), 23 * h);
+    EXPECT_EQ(pages[0].find("nu se tipareste"), nullptr);
+    EXPECT_DOUBLE_EQ(pages[0].find("Car 1")->pos.x(), 20);
+    EXPECT_NE(pages[0].find("Obiectul supus masurarii: Balanta"), nullptr);
+    EXPECT_NE(pages[0].find("Sef laborator:" + QString(39, ' ') + "Executant:"), nullptr);
+    EXPECT_NE(pages[0].find("Pagina 1/1"), nullptr);
+    EXPECT_EQ(AsezarePagina, 0);
+
+    // Cancelled in the printer dialog or in the page range: nothing.
+    fileDialogs().cancel();
+    bm::TiparireBuletin(d);
+    fileDialogs().answer("Recorder");
+    PrintAnswers::leavePages();
+    bm::TiparireBuletin(d);
+    EXPECT_EQ(recorder->documents().size(), 1u);
+}
+
+TEST_F(BmPrintTest, BulletinTablesLongerThanAPageGoOnTheNextPage) {
+    bm::DateBuletin d = buletin(19);
+    for (int r = 1; r < 20; ++r) d.tabel[r][1] = QStringLiteral("a\r\nb\r\nc");
+    const bm::Asezare a = bm::AsezareBuletin(d.tabel);
+    ASSERT_EQ(a.pagini.size(), 2u);
+    EXPECT_EQ(a.pagini[0].size(), 15u) << "1 + 14 x 3 lines = 43 of 45";
+    fileDialogs().answer("Recorder");
+    PrintAnswers::pages(2, 2);
+    bm::TiparireBuletin(d);
+    const auto& pages = recorder->last().pages;
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Pagina 2/2"), nullptr);
+    EXPECT_NE(pages[0].find("CARACTERISTICI"), nullptr);
+    EXPECT_NE(pages[0].find("Car 15"), nullptr);
+    EXPECT_EQ(pages[0].find("Car 14"), nullptr);
+
+    d.tabel[0][1] = QString(200, 'W');
+    fileDialogs().answer("Recorder");
+    boxes().expect(QStringLiteral("Formatul de asezare in pagina ales nu poate cuprinde toate coloanele!\r\nAlegeti "
+                                  "Landscape1 sau Landscape2!"));
+    bm::TiparireBuletin(d);
+    EXPECT_EQ(recorder->documents().size(), 1u);
+}
+
+TEST_F(BmPrintTest, TheWindowsPrintWhatTheyShow) {
+    linieRaport(5, "S1", "Cmd 1");
+    frmBM w;
+    w.InterogareBMDupa("Numar", "5");
+    w.txtSef->setText("Ion");
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    w.Toolbar1_ButtonClick("Tiparire");
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    EXPECT_NE(recorder->last().pages[0].find("RAPORT DE TESTARE METROLOGICA nr 5 / 10.02.2024"), nullptr);
+    EXPECT_NE(recorder->last().pages[0].find("Cmd 1"), nullptr);
+    EXPECT_NE(recorder->last().pages[0].find("Ion"), nullptr);
+
+    linieBuletin(4, "Masa");
+    frmBM2 b;
+    b.InterogareBMDupa("Numar", "4");
+    fileDialogs().answer("Recorder");
+    PrintAnswers::allPages();
+    b.Toolbar1_ButtonClick("Tiparire");
+    ASSERT_EQ(recorder->documents().size(), 2u);
+    EXPECT_NE(recorder->last().pages[0].find("Masa"), nullptr);
+    EXPECT_NE(recorder->last().pages[0].find("Nr. 4"), nullptr);
+}
