@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/basic.h"
@@ -152,7 +154,7 @@ frmBM::frmBM(QWidget* parent) : QWidget(parent) {
     eticheta(QStringLiteral("Nr."), 3150, 1200, 400, 240, &gros);
     txtNrBM = caseta("txtNrBM", 3570, 1200, 1335, 225);
     txtNrBM->setFont(gros);
-    eticheta(QStringLiteral("Data"), 5130, 1200, 480, 240, &gros);
+    eticheta(QStringLiteral("Data"), 5040, 1200, 480, 240, &gros);
     dtp1 = new QDateEdit(foaie_);
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setCalendarPopup(true);
@@ -237,6 +239,11 @@ void frmBM::pregatireTabel() {
         TabelBM->setColAlignment(c, flex::AlignCenterCenter);
     }
     TabelBM->setColWidth(8, 0);
+    // Wide enough for the eight columns when the sheet allows it.
+    const int bara = TabelBM->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int p = FlexGrid::twipsPerPixel();
+    TabelBM->resize(std::max(14385 / p, 8 * latime / p + bara + 4), TabelBM->height());
+    foaie_->setMinimumWidth(std::max(14600 / p, TabelBM->x() + TabelBM->width() + 8));
 }
 
 bool frmBM::Form_Load() {

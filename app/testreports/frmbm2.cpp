@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/basic.h"
@@ -160,7 +162,10 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
     };
     for (const Camp& c : campuri) {
         QLabel* e = eticheta(QString::fromLatin1(c.eticheta), c.el, c.et);
-        *c.caseta = caseta(c.nume, c.l, c.t, c.w, 210, rosu);
+        // A box on its label's line starts after the label as this font draws it.
+        const int p = FlexGrid::twipsPerPixel();
+        const int stinga = c.et == c.t ? std::max(c.l, (e->geometry().right() + 4) * p) : c.l;
+        *c.caseta = caseta(c.nume, stinga, c.t, c.w - (stinga - c.l), 210, rosu);
         if (*c.caseta == txtRezultat || *c.caseta == txtValabilitateV) {
             e->hide();
             (*c.caseta)->hide();
