@@ -28,6 +28,7 @@
 #include "register/registerlink.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
+#include "shell/childwindow.h"
 
 namespace {
 frmBVM* g_current = nullptr;
@@ -320,18 +321,7 @@ void frmBVM::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 
 void frmBVM::Show() {
     if (!loaded_) Form_Load();
-    if (g_area) {
-        if (!subWindow_) {
-            subWindow_ = g_area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1000, 700);
-        show();
-    }
+    AfisareFereastraCopil(this, g_area, subWindow_, QSize(1000, 700));
 }
 
 void frmBVM::Iesire() { Form_Unload(); }

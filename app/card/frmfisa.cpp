@@ -27,6 +27,7 @@
 #include "register/registerlink.h"
 #include "shell/bars.h"
 #include "shell/frmmain.h"
+#include "shell/childwindow.h"
 
 namespace {
 frmFisa* g_current = nullptr;
@@ -183,18 +184,7 @@ QAction* frmFisa::buton(int button) const { return butoane_.value(button - 1); }
 
 void frmFisa::Show(QMdiArea* area) {
     if (!loaded_) Form_Load();
-    if (area) {
-        if (!subWindow_) {
-            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1000, 700);
-        show();
-    }
+    AfisareFereastraCopil(this, area, subWindow_, QSize(1000, 700));
 }
 
 void frmFisa::Form_Load() {

@@ -29,6 +29,7 @@
 #include "shell/printing/printdialogs.h"
 #include "shell/printing/printprotocol.h"
 #include "shell/printing/printstate.h"
+#include "shell/childwindow.h"
 
 namespace {
 
@@ -474,18 +475,7 @@ void frmCE::Form_Unload() {
 
 void frmCE::Afisare() {
     QMdiArea* area = zona();
-    if (area) {
-        if (!subWindow_) {
-            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1000, 760);
-        show();
-    }
+    AfisareFereastraCopil(this, area, subWindow_, QSize(1000, 760));
 }
 
 void frmCE::closeEvent(QCloseEvent* event) {

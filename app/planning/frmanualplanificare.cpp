@@ -22,6 +22,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
+#include "shell/childwindow.h"
 
 namespace {
 frmAnualPlanificare* g_current = nullptr;
@@ -146,18 +147,7 @@ QAction* frmAnualPlanificare::buton(int index) const {
 
 void frmAnualPlanificare::Show(QMdiArea* area) {
     if (!loaded_) Form_Load();
-    if (area) {
-        if (!subWindow_) {
-            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1000, 700);
-        show();
-    }
+    AfisareFereastraCopil(this, area, subWindow_);
 }
 
 void frmAnualPlanificare::Form_Load() {

@@ -26,6 +26,7 @@
 #include "register/frmtabele.h"
 #include "shell/bars.h"
 #include "shell/printing/tableprint.h"
+#include "shell/childwindow.h"
 
 namespace {
 frmFin* g_current = nullptr;
@@ -160,18 +161,7 @@ frmFin::~frmFin() {
 
 void frmFin::Show(QMdiArea* area) {
     if (!loaded_) Form_Load();
-    if (area) {
-        if (!subWindow_) {
-            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1000, 700);
-        show();
-    }
+    AfisareFereastraCopil(this, area, subWindow_);
 }
 
 void frmFin::Form_Load() {

@@ -18,6 +18,7 @@
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 #include "shell/printing/tableprint.h"
+#include "shell/childwindow.h"
 
 namespace {
 frmLista* g_current = nullptr;
@@ -120,18 +121,7 @@ QAction* frmLista::buton(const QString& key) const {
 
 void frmLista::Show(QMdiArea* area) {
     if (!loaded_) Form_Load();
-    if (area) {
-        if (!subWindow_) {
-            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1000, 700);
-        show();
-    }
+    AfisareFereastraCopil(this, area, subWindow_, QSize(1000, 700));
 }
 
 int frmLista::latimeText(const QString& text) const {

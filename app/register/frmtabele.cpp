@@ -18,6 +18,7 @@
 #include "register/registerlink.h"
 #include "register/registerquery.h"
 #include "shell/globals.h"
+#include "shell/childwindow.h"
 
 TabeleHooks& tabeleHooks() {
     static TabeleHooks hooks;
@@ -170,18 +171,7 @@ QAction* frmTabele::mBD(int i) const { return i >= 0 && i < 2 ? mBD_[i] : nullpt
 bool frmTabele::Show(QMdiArea* area) {
     bool ok = true;
     if (!loaded_) ok = Load();
-    if (area) {
-        if (!subWindow_) {
-            subWindow_ = area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-            subWindow_->setOption(QMdiSubWindow::RubberBandResize, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1000, 700);
-        show();
-    }
+    AfisareFereastraCopil(this, area, subWindow_, QSize(1000, 700));
     return ok;
 }
 

@@ -35,6 +35,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 void frmMain::urmaresteFereastraActiva() {
     disconnect(titluCopil_);
     QMdiSubWindow* activa = mdi_->activeSubWindow();
+    // Child windows always fill the frame: the one that comes back to the
+    // front when another closes is maximised again.
+    if (activa && activa->isVisible() && !activa->isMaximized()) {
+        activa->setGeometry(mdi_->viewport()->rect());
+        activa->showMaximized();
+    }
     QWidget* copil = activa ? activa->widget() : nullptr;
     auto titlu = [this, copil] {
         const QString t = copil ? copil->windowTitle() : QString();

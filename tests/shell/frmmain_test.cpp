@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "fixtures.h"
+#include "shell/childwindow.h"
 #include "shell/frmmain.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
@@ -225,6 +226,34 @@ TEST_F(Startup, TheFrameCaptionNamesTheActiveChildWindow) {
     sub->close();
     delete sub;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex"));
+}
+
+TEST_F(Startup, TheRegisterFillsTheFrameAgainWhenADocumentWindowCloses) {
+    frmMain w;
+    w.resize(1024, 700);
+    w.show();
+    QMdiArea* area = w.mdiArea();
+    QWidget registru;
+    QWidget document;
+    QMdiSubWindow* locRegistru = nullptr;
+    QMdiSubWindow* locDocument = nullptr;
+    AfisareFereastraCopil(&registru, area, locRegistru);
+    const QSize plin = area->viewport()->size();
+    EXPECT_EQ(locRegistru->size(), plin);
+    AfisareFereastraCopil(&document, area, locDocument);
+    EXPECT_EQ(locDocument->size(), plin);
+    // The document closes in both ways the windows use: hidden, or closed but kept.
+    locDocument->hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(locRegistru->isVisible());
+    EXPECT_EQ(locRegistru->size(), plin);
+    AfisareFereastraCopil(&document, area, locDocument);
+    locDocument->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(locRegistru->isVisible());
+    EXPECT_EQ(locRegistru->size(), plin);
+    area->removeSubWindow(&registru);
+    area->removeSubWindow(&document);
 }
 
 TEST_F(Startup, ADatabaseLeftWithTheJournalOfAnInterruptedWriteIsRolledBackAndUsed) {
