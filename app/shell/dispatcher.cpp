@@ -164,6 +164,12 @@ void buletinNou() {
 }
 
 void planificareAutomata() {
+    // The automatic planning reads the instrument register: over any other
+    // register it would empty the planner and then plan nothing.
+    if (!registruStrict()) {
+        MsgBox(M4, vb::vbCritical, kEroareOperare);
+        return;
+    }
     if (MsgBox(M6, vb::vbYesNo + vb::vbInformation, kAtentie) != vb::vbYes) return;
     apel(svc().frmTabele.DeletePlaner);
     apel(svc().frmTabele.AddInPlanerAut);

@@ -66,6 +66,7 @@ TEST_F(DispatcherTest, EveryCommandChecksThenActs) {
         {995, "Query2", false, "", 1, M3, {}},
         {995, "Query2", true, "", vb::vbNo, M6, {}},
         {995, "Query2", true, "", vb::vbYes, M6, {"DeletePlaner", "AddInPlanerAut"}},
+        {995, "TTipuri", true, "", 1, M4, {}},  // nothing emptied over a lookup register
         {999, "TAparate", false, "", 0, "", {"frmSearch"}},
         {999, "TTipuri", false, "", 1, M7, {}},
         {1020, "TTipuri", false, "", 0, "", {"DeletePlaner"}},
