@@ -2,6 +2,7 @@
 // in-place editing, the save's checks and the rows it leaves, deleting a
 // line and the command bar's queries.
 #include <QAction>
+#include <QFile>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
+#include "testreports/frmbm.h"
 #include "testreports/frmbm2.h"
 
 namespace {
@@ -222,5 +224,26 @@ TEST_F(FrmBM2Test, DeletingALine) {
     boxes().expect(kNimic);
     w->cmdStergere_Click();
     EXPECT_FALSE(w->isLoaded());
+    EXPECT_TRUE(banda("Tool"));
+}
+
+TEST_F(FrmBM2Test, AMissingDatabaseIsReportedAndOpensNothing) {
+    ASSERT_TRUE(QFile::remove(file("tarv7.mdb")));
+    frmBM raport;
+    const std::function<void()> operatii[] = {
+        [&] { w->GenerareBM(); },
+        [&] { w->InterogareBMDupa("Numar", "1"); },
+        [&] { w->InterogareBM("Serie"); },
+        [&] { raport.GenerareBM(); },
+        [&] { raport.InterogareBMDupa("Numar", "1"); },
+        [&] { raport.InterogareBM("Serie"); },
+    };
+    for (const auto& op : operatii) {
+        boxes().expectContaining("tarv7.mdb");
+        op();
+        EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+    }
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_FALSE(raport.isLoaded());
     EXPECT_TRUE(banda("Tool"));
 }
