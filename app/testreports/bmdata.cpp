@@ -189,8 +189,8 @@ qint64 CautareLinieRaport(dao::Database& db, const QString& numar, const QString
 
 // ---- Measurement bulletin --------------------------------------------------------
 
-Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& data, const AntetBuletin& a,
-                        std::vector<LinieBuletin>& linii) {
+Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& data, bool stocat,
+                        const AntetBuletin& a, std::vector<LinieBuletin>& linii) {
     const auto n = Intreg(numar);
     if (!n) return {Stare::NumarInvalid, 0};
     // The lines: the stored ones, then the new ones up to the first empty characteristic.
@@ -217,6 +217,7 @@ Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& da
     for (const QString& c : coloane.split(QStringLiteral(", "))) set += (set.isEmpty() ? "" : ", ") + c + " = ?";
 
     auto tr = db.begin();
+    if (!stocat && numarStocat(db, Buletin(), *n)) return {Stare::NumarExistent, 0};
     std::vector<qint64> chei;
     for (size_t i = 0; i < capat; ++i) {
         const LinieBuletin& l = linii[i];

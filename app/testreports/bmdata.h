@@ -122,13 +122,15 @@ struct LinieBuletin {
 };
 
 // Saves a measurement bulletin from the grid's rows 1 to 19 (`linii`, one per
-// row, keys of the stored lines set). A stored line needs its characteristic
+// row, keys of the stored lines set). A new bulletin (`stocat` false) is
+// refused when its number is stored already: it would join another
+// bulletin's lines and rewrite their header. A stored line needs its characteristic
 // and its values; an unstored row with no characteristic ends the bulletin,
 // one with a characteristic needs its values. The header, number and date go
 // into every row of the number. One transaction: refused or failed, nothing
 // is written; keys of added rows are written back. Throws dao::Error.
-Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& data, const AntetBuletin& a,
-                        std::vector<LinieBuletin>& linii);
+Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& data, bool stocat,
+                        const AntetBuletin& a, std::vector<LinieBuletin>& linii);
 
 // Every Numar of TBM2 in ascending order, one per row; {0} for an empty table.
 QList<qint64> NumereExistente(dao::Database& db);

@@ -414,13 +414,17 @@ void frmBM2::cmdSalvare_Click() {
         CursorAsteptare asteptare;
         try {
             auto db = baza();
-            rez = bm::SalvareBuletin(*db, txtNrBM->text(), dtp1->date(), a, linii);
+            rez = bm::SalvareBuletin(*db, txtNrBM->text(), dtp1->date(), !Mod().isEmpty(), a, linii);
         } catch (const dao::Error& e) {
             eroareBD(e.message());
             return;
         }
     }
     switch (rez.stare) {
+    case bm::Stare::NumarExistent:
+        MsgBox(QStringLiteral("Acest numar este deja folosit!"), vb::vbCritical, kEroareOperare);
+        txtNrBM->setFocus();
+        return;
     case bm::Stare::FaraCaracteristici:
         MsgBox(QStringLiteral("Completati caracteristicile!"), vb::vbCritical, kEroareOperare);
         return;

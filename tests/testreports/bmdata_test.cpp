@@ -101,13 +101,13 @@ TEST_F(BmTest, BulletinSaveChecksEveryLineBeforeWritingAny) {
     linii[0] = {0, "Masa", "10 g"};
     linii[1] = {0, "Lungime", ""};
     linii[3] = {0, "dupa gol", "nu"};
-    bm::Rezultat r = bm::SalvareBuletin(*d, "3", QDate(2024, 3, 2), a, linii);
+    bm::Rezultat r = bm::SalvareBuletin(*d, "3", QDate(2024, 3, 2), false, a, linii);
     EXPECT_EQ(r.stare, bm::Stare::FaraValori);
     EXPECT_EQ(r.linie, 2);
     EXPECT_EQ(randuri("TBM2"), 0) << "nothing written";
 
     linii[1].valori = QStringLiteral("2 m");
-    ASSERT_EQ(bm::SalvareBuletin(*d, "3", QDate(2024, 3, 2), a, linii).stare, bm::Stare::Salvat);
+    ASSERT_EQ(bm::SalvareBuletin(*d, "3", QDate(2024, 3, 2), false, a, linii).stare, bm::Stare::Salvat);
     EXPECT_EQ(randuri("TBM2", "Numar = 3 AND Obiect_masurat = 'Balanta' AND Rezultat_verificare = 'Introduceti'"), 2)
         << "the row after the gap is not stored";
     EXPECT_NE(linii[0].cheie, 0);
@@ -116,14 +116,23 @@ TEST_F(BmTest, BulletinSaveChecksEveryLineBeforeWritingAny) {
     // A stored line emptied is refused; a changed header reaches every row.
     a.obiect = QStringLiteral("Cantar");
     linii[0].caracteristici.clear();
-    r = bm::SalvareBuletin(*d, "3", QDate(2024, 3, 2), a, linii);
+    r = bm::SalvareBuletin(*d, "3", QDate(2024, 3, 2), true, a, linii);
     EXPECT_EQ(r.stare, bm::Stare::FaraCaracteristici);
     EXPECT_EQ(r.linie, 1);
     linii[0].caracteristici = QStringLiteral("Masa");
-    ASSERT_EQ(bm::SalvareBuletin(*d, "3", QDate(2024, 3, 4), a, linii).stare, bm::Stare::Salvat);
+    ASSERT_EQ(bm::SalvareBuletin(*d, "3", QDate(2024, 3, 4), true, a, linii).stare, bm::Stare::Salvat);
     EXPECT_EQ(randuri("TBM2"), 2);
     EXPECT_EQ(randuri("TBM2", "Obiect_masurat = 'Cantar' AND Data = '2024-03-04'"), 2);
     EXPECT_EQ(bm::NumereExistente(*d), (QList<qint64>{3, 3}));
+
+    // A new bulletin under a stored number would merge into it: refused, nothing written.
+    std::vector<bm::LinieBuletin> alta(19);
+    alta[0] = {0, "Alta", "1"};
+    bm::AntetBuletin b;
+    b.obiect = QStringLiteral("Alt obiect");
+    EXPECT_EQ(bm::SalvareBuletin(*d, "3", QDate(2024, 3, 4), false, b, alta).stare, bm::Stare::NumarExistent);
+    EXPECT_EQ(randuri("TBM2"), 2);
+    EXPECT_EQ(randuri("TBM2", "Obiect_masurat = 'Alt obiect'"), 0);
 }
 
 TEST_F(BmTest, BulletinDeletionAndExistingNumbers) {

@@ -247,3 +247,17 @@ TEST_F(FrmBM2Test, AMissingDatabaseIsReportedAndOpensNothing) {
     EXPECT_FALSE(raport.isLoaded());
     EXPECT_TRUE(banda("Tool"));
 }
+
+TEST_F(FrmBM2Test, ANewBulletinDoesNotJoinAStoredOne) {
+    linieBuletin(6, "Masa");
+    w->GenerareBM();
+    w->txtNrBM->setText("6");
+    scrie(1, 0, "Alta");
+    scrie(1, 1, "1");
+    boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbYes);
+    boxes().expect(QStringLiteral("Acest numar este deja folosit!"));
+    w->cmdSalvare_Click();
+    EXPECT_EQ(randuri("TBM2"), 1);
+    EXPECT_EQ(randuri("TBM2", "Obiect_masurat = 'Balanta'"), 1) << "the stored bulletin keeps its header";
+    EXPECT_EQ(w->Mod(), "");
+}
