@@ -355,7 +355,7 @@ void frmBM::TabelBM_EnterCell() {
         txtInput->setGeometry(celula);
         {
             const QSignalBlocker b(txtInput);
-            txtInput->setPlainText(TabelBM->TextMatrix(r, c));
+            txtInput->setPlainText(QString(TabelBM->TextMatrix(r, c)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         }
         txtInput->show();
         txtInput->raise();
@@ -392,7 +392,8 @@ void frmBM::txtInput_Change() {
         txtInput->moveCursor(QTextCursor::End);
     }
     const int r = TabelBM->Row(), c = TabelBM->Col();
-    if (r >= 1 && r < TabelBM->Rows()) TabelBM->setTextMatrix(r, c, text);
+    // A typed line break is stored as CR LF, as the document's rows keep it.
+    if (r >= 1 && r < TabelBM->Rows()) TabelBM->setTextMatrix(r, c, text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 }
 
 void frmBM::cboRezultate_Click() {

@@ -329,7 +329,7 @@ void frmBM2::TabelBM_EnterCell() {
                           TabelBM->CellWidth() / p, TabelBM->CellHeight() / p);
     {
         const QSignalBlocker b(txtInput);
-        txtInput->setPlainText(TabelBM->Text());
+        txtInput->setPlainText(QString(TabelBM->Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
     txtInput->show();
     txtInput->setFocus();
@@ -339,7 +339,9 @@ void frmBM2::TabelBM_Scroll() { txtInput->hide(); }
 
 void frmBM2::txtInput_Change() {
     const int r = TabelBM->Row();
-    if (r >= 1 && r < TabelBM->Rows()) TabelBM->setTextMatrix(r, TabelBM->Col(), txtInput->toPlainText());
+    // A typed line break is stored as CR LF, as the document's rows keep it.
+    if (r >= 1 && r < TabelBM->Rows())
+        TabelBM->setTextMatrix(r, TabelBM->Col(), txtInput->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 }
 
 bool frmBM2::txtNrBM_Validate() {

@@ -140,7 +140,10 @@ TEST_F(FrmBMTest, CellsAreEditedInPlace) {
     EXPECT_EQ(w->TabelBM->TextMatrix(1, 0), QString(100, QLatin1Char('x')));
     w->Intrare(1, 7);
     w->txtInput->setPlainText("rand 1\nrand 2");
-    EXPECT_EQ(w->TabelBM->TextMatrix(1, 7), "rand 1\nrand 2");
+    EXPECT_EQ(w->TabelBM->TextMatrix(1, 7), "rand 1\r\nrand 2");
+    w->Intrare(1, 3);
+    w->Intrare(1, 7);
+    EXPECT_EQ(w->txtInput->toPlainText(), "rand 1\nrand 2");
     w->Intrare(1, 2);
     EXPECT_FALSE(w->txtInput->isVisible()) << "the serial is not edited";
 }
