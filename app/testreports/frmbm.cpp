@@ -26,6 +26,7 @@
 #include "platform/ui/msgbox.h"
 #include "register/registerlink.h"
 #include "shell/bars.h"
+#include "shell/childwindow.h"
 #include "shell/frmsearch.h"
 #include "shell/globals.h"
 #include "testreports/bmdata.h"
@@ -289,17 +290,7 @@ void frmBM::closeEvent(QCloseEvent* event) {
 }
 
 void frmBM::Show() {
-    if (g_area) {
-        if (!subWindow_) {
-            subWindow_ = g_area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1100, 760);
-        show();
-    }
+    AfisareFereastraCopil(this, g_area, subWindow_, QSize(1100, 760));
 }
 
 void frmBM::Iesire() { Form_Unload(); }

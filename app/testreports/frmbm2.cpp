@@ -26,6 +26,7 @@
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
+#include "shell/childwindow.h"
 #include "shell/globals.h"
 #include "testreports/bmdata.h"
 #include "testreports/bmprint.h"
@@ -288,17 +289,7 @@ void frmBM2::closeEvent(QCloseEvent* event) {
 }
 
 void frmBM2::Show() {
-    if (g_area) {
-        if (!subWindow_) {
-            subWindow_ = g_area->addSubWindow(this, Qt::FramelessWindowHint);
-            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-        }
-        subWindow_->showMaximized();
-        show();
-    } else {
-        if (!isVisible() && !parentWidget()) resize(1000, 720);
-        show();
-    }
+    AfisareFereastraCopil(this, g_area, subWindow_, QSize(1000, 720));
 }
 
 void frmBM2::cmdIesire_Click() { Form_Unload(); }
