@@ -158,6 +158,9 @@ void frmAnualPlanificare::Form_Load() {
     Frame1_->move((width() - Frame1_->width()) / 2, (height() - Frame1_->height()) / 2);
     // 3.
     prgAnual::InitLuni();
+    // The grid outlives the window's closing: a plan shown before leaves
+    // nothing in the two empty data rows of a new load.
+    tabel_->Clear();
     prgAnual::InitTabel(*tabel_, 4, 28);
     // 4. and 5. The window's own connection, and the departments with their keys.
     cmbDep_->clear();

@@ -135,6 +135,29 @@ TEST_F(AnnualWindowTest, APlanIsComputedShownFilledWithDoneCountsSavedAndLoaded)
     EXPECT_EQ(g.tabel().TextMatrix(2, 11), "");
 }
 
+// The same window closed and opened again starts as at its first load: the
+// heading rows and two empty data rows, no plan present.
+TEST_F(AnnualWindowTest, ReopenedTheWindowStartsWithAnEmptyPlanGrid) {
+    aparat({1, 2, 1, QDate(2023, 5, 10)});
+    aparat({tip("Balanta", "3.3"), 2, 1, QDate(2023, 7, 1)});
+    aparat({tip("Subler", "4"), 2, 1, QDate(2023, 8, 1)});
+    frmAnualPlanificare& f = fereastra();
+    alege("2024", "Atelier O'Brien");
+    f.Toolbar1_ButtonClick(6);
+    f.Toolbar1_ButtonClick(7);
+    ASSERT_EQ(f.tabel().Rows(), 5);
+    f.Iesire();
+    f.Form_Load();
+    FlexGrid& t = f.tabel();
+    ASSERT_EQ(t.Rows(), 4);
+    EXPECT_EQ(t.TextMatrix(0, 0), "Den");
+    EXPECT_EQ(t.TextMatrix(1, 2), "P");
+    for (int r = 2; r < 4; ++r)
+        for (int c = 0; c < t.Cols(); ++c) EXPECT_EQ(t.TextMatrix(r, c), "") << r << "," << c;
+    EXPECT_FALSE(f.PlanExistent());
+    EXPECT_EQ(f.cmbAn()->currentText(), "2023");
+}
+
 TEST_F(AnnualWindowTest, ACancelledOrDamagedLoadChangesNothing) {
     frmAnualPlanificare& f = fereastra();
     fileDialogs().cancel();
