@@ -129,7 +129,14 @@ Salvare Actualizare(dao::Database& db, qint64 id, const Certificat& c) {
     return Salvare::Salvat;
 }
 
-qint64 CautareStergere(dao::Database& db, const QString& numar, const QString& serie) {
+qint64 CautareStergere(dao::Database& db, const QString& numar, const QString& serie, qint64 afisat) {
+    // Several certificates may share a number and a series (another year):
+    // the one on screen is the one the user confirms to delete.
+    if (afisat >= 0 &&
+        db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE IdCE = ? AND Numar = ? AND Serie = ?"),
+                  {QVariant::fromValue<qlonglong>(afisat), numar, serie})
+                .toLongLong() > 0)
+        return afisat;
     const QVariant id = db.scalar(QStringLiteral("SELECT IdCE FROM TBCE WHERE Numar = ? AND Serie = ? ORDER BY IdCE"),
                                   {numar, serie});
     return id.isNull() ? -1 : id.toLongLong();

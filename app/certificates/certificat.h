@@ -73,9 +73,10 @@ Salvare Inserare(dao::Database& db, const Certificat& c, qint64* id);
 // row holds it (else NumarExistent, nothing written). Throws dao::Error.
 Salvare Actualizare(dao::Database& db, qint64 id, const Certificat& c);
 
-// The first row of the table (IdCE order) with this number and series;
-// -1 when none. Throws dao::Error.
-qint64 CautareStergere(dao::Database& db, const QString& numar, const QString& serie);
+// The row a delete removes: the certificate the window shows (IdCE `afisat`)
+// while it still bears this number and series, otherwise the first row of
+// the table (IdCE order) with them; -1 when none. Throws dao::Error.
+qint64 CautareStergere(dao::Database& db, const QString& numar, const QString& serie, qint64 afisat = -1);
 // Deletes row IdCE `id`. Throws dao::Error.
 void Stergere(dao::Database& db, qint64 id);
 

@@ -672,7 +672,7 @@ void frmCE::StergereCE() {
     const QString serie = txtSerie->text();
     try {
         auto db = dao::Database::open(caleBD());
-        const qint64 id = ce::CautareStergere(*db, numar, serie);
+        const qint64 id = ce::CautareStergere(*db, numar, serie, idCE_);
         if (id >= 0 && MsgBox(QStringLiteral("Doriti stergerea certificatului pentru aparatul cu seria '") + serie +
                                   QStringLiteral("'?"),
                               vb::vbQuestion + vb::vbYesNo, QStringLiteral("Stergere certificat")) == vb::vbYes) {

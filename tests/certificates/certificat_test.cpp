@@ -144,12 +144,17 @@ TEST_F(CertificatRow, TextLongerThanItsColumnWritesNothing) {
 }
 
 TEST_F(CertificatRow, DeleteFindsTheFirstRowOfNumberAndSeriesWithQuotesAsText) {
-    certificat(QStringLiteral("7"), QStringLiteral("a"), QDate(2024, 1, 1), QStringLiteral("X"));
+    const qint64 unu = certificat(QStringLiteral("7"), QStringLiteral("a"), QDate(2024, 1, 1), QStringLiteral("X"));
     const qint64 doi = certificat(QStringLiteral("7"), QStringLiteral("b"), QDate(2024, 1, 1), QStringLiteral("O'Brien"));
-    certificat(QStringLiteral("7"), QStringLiteral("c"), QDate(2024, 1, 1), QStringLiteral("O'Brien"));
+    const qint64 trei = certificat(QStringLiteral("7"), QStringLiteral("c"), QDate(2024, 1, 1), QStringLiteral("O'Brien"));
     auto d = db();
     EXPECT_EQ(ce::CautareStergere(*d, QStringLiteral("7"), QStringLiteral("o'brien")), doi);
     EXPECT_EQ(ce::CautareStergere(*d, QStringLiteral("7' OR '1'='1"), QStringLiteral("X")), -1);
+    // The certificate the window shows goes, while it still bears the number and series;
+    // one that no longer does gives way to the first row that does.
+    EXPECT_EQ(ce::CautareStergere(*d, QStringLiteral("7"), QStringLiteral("O'Brien"), trei), trei);
+    EXPECT_EQ(ce::CautareStergere(*d, QStringLiteral("7"), QStringLiteral("O'Brien"), unu), doi);
+    EXPECT_EQ(ce::CautareStergere(*d, QStringLiteral("8"), QStringLiteral("O'Brien"), trei), -1);
     ce::Stergere(*d, doi);
     EXPECT_EQ(coloana(QStringLiteral("Obiect")), (QStringList{"a", "c"}));
 }

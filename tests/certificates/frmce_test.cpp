@@ -317,6 +317,18 @@ TEST_F(FrmCETest, DeleteAsksRemovesTheRowAndClosesTheWindow) {
     EXPECT_TRUE(w().isLoaded());
 }
 
+TEST_F(FrmCETest, DeleteRemovesTheCertificateShownOfSeveralWithItsNumberAndSeries) {
+    // One number for one instrument in two years: a search shows the later one.
+    certificat(QStringLiteral("9"), QStringLiteral("Balanta"), QDate(2023, 5, 5), QStringLiteral("B-77"));
+    certificat(QStringLiteral("9"), QStringLiteral("Balanta"), QDate(2024, 5, 5), QStringLiteral("B-77"));
+    w().InterogareCEDupa(QStringLiteral("Numar"), QStringLiteral("9"));
+    ASSERT_EQ(w().dtp1->date(), QDate(2024, 5, 5));
+    boxes().expect(QStringLiteral("Doriti stergerea certificatului pentru aparatul cu seria 'B-77'?"), vb::vbYes);
+    boxes().expect(QStringLiteral("Inregistrarea a fost stearsa!"));
+    w().StergereCE();
+    EXPECT_EQ(coloana(QStringLiteral("Data")), QStringList{"05.05.2023"});
+}
+
 TEST_F(FrmCETest, PrintWritesThePageCountAndDrawsThroughTheDialogs) {
     w().GenerareCE();
     completare();
