@@ -129,6 +129,14 @@ frmFin::frmFin(QWidget* parent) : QWidget(parent) {
 
     Grid_ = new FlexGrid(this);
     Grid_->setObjectName(QStringLiteral("Grid"));
+    {
+        // The grid keeps the usual colours on the dark blue window: inherited,
+        // the blue filled its fixed column below the rows and faded its corner
+        // caption "Luna". Every role is set, so that none is taken from the window.
+        QPalette obisnuit = QApplication::palette();
+        obisnuit.setResolveMask(~QPalette::ResolveMask(0));
+        Grid_->setPalette(obisnuit);
+    }
     Grid_->setFixedRows(1);
     Grid_->setFixedCols(1);
     Grid_->setRows(14);
