@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 
 #include "card/fisaprint.h"
@@ -210,10 +211,16 @@ void frmFisa::Form_Load() {
     rand_ = 0;
     opVizualizare_[0]->setChecked(true);
     opVizualizare_Click(0);
-    // 5.
-    InterogareVerificari();
-    InterogareReparatii();
-    InterogareTestari();
+    // 5. One database for the three lists: one that cannot be read is
+    // reported once, and every list shows its header alone.
+    std::unique_ptr<dao::Database> db;
+    try {
+        db = dao::Database::open(caleBD());
+    } catch (const dao::Error& e) {
+        eroareProgram(e);
+    }
+    for (fisa::Lista lista : {fisa::Lista::Verificari, fisa::Lista::Reparatii, fisa::Lista::Testari})
+        interogare(lista, db.get());
     // 6.
     if (frmMain* m = frmMain::instance()) m->setWindowState(m->windowState() | Qt::WindowMaximized);
 }
@@ -234,16 +241,27 @@ void frmFisa::InterogareReparatii() { interogare(fisa::Lista::Reparatii); }
 void frmFisa::InterogareTestari() { interogare(fisa::Lista::Testari); }
 
 void frmFisa::interogare(fisa::Lista lista) {
+    std::unique_ptr<dao::Database> db;
+    try {
+        db = dao::Database::open(caleBD());
+    } catch (const dao::Error& e) {
+        eroareProgram(e);
+    }
+    interogare(lista, db.get());
+}
+
+void frmFisa::interogare(fisa::Lista lista, dao::Database* db) {
     const auto index = static_cast<size_t>(lista);
     FlexGrid& g = *TabFis_[index];
-    fisa::Istoric ist;
-    try {
-        auto db = dao::Database::open(caleBD());
-        ist = fisa::Interogare(*db, lista, aparat_);
-    } catch (const dao::Error& e) {
-        // The list shows its header alone; nothing of an earlier fill stays.
-        eroareProgram(e);
-        ist = fisa::Istoric{fisa::Antet(lista), {}, {}};
+    // Without a database the list shows its header alone; nothing of an earlier fill stays.
+    fisa::Istoric ist{fisa::Antet(lista), {}, {}};
+    if (db) {
+        try {
+            ist = fisa::Interogare(*db, lista, aparat_);
+        } catch (const dao::Error& e) {
+            eroareProgram(e);
+            ist = fisa::Istoric{fisa::Antet(lista), {}, {}};
+        }
     }
     g.setRows(1);
     g.setCols(static_cast<int>(ist.antet.size()));

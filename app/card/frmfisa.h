@@ -17,6 +17,9 @@
 #include "card/fisadata.h"
 
 class FlexGrid;
+namespace dao {
+class Database;
+}
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -83,6 +86,8 @@ private:
     void InterogareReparatii();
     void InterogareTestari();
     void interogare(fisa::Lista lista);
+    // Fills a list from an open database; null: the header alone.
+    void interogare(fisa::Lista lista, dao::Database* db);
     void latimeColoane(FlexGrid& grid);
     int latimeText(const QString& text) const;  // twips, in the window's font
     int listaAleasa() const;

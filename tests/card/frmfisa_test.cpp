@@ -245,12 +245,13 @@ TEST_F(CardTest, AnEmptyPaneGivesEmptyListsAndAMissingDatabaseIsReported) {
     frmFisa& f = fisa();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(f.TabFis(i).Rows(), 1) << i;
     EXPECT_EQ(f.Label2(1)->text(), " / ");
-    // The database gone: each list says why and stays empty; the window stays usable.
+    // The database gone: said once, every list stays empty; the window stays usable.
     panou(1);
     QFile::remove(file("tarv7.mdb"));
-    boxes().expectContaining("tarv7.mdb").expectContaining("tarv7.mdb").expectContaining("tarv7.mdb");
+    boxes().expectContaining("tarv7.mdb");
     fisa();
-    for (const auto& b : boxes().shown()) EXPECT_EQ(b.title, "Eroare program...");
+    ASSERT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(w->TabFis(i).Rows(), 1) << i;
     EXPECT_EQ(w->TabFis(0).TextMatrix(0, 0), "Nr. Bul/Cer etalonare");
     EXPECT_EQ(w->Label2(0)->text(), "Manometru");
