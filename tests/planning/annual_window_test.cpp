@@ -9,6 +9,10 @@
 #include "planning/annualfile.h"
 #include "planning/frmanualplanificare.h"
 #include "planning/frmfin.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printerdevices.h"
+#include "shell/printing/printdialogs.h"
+#include "shell/printing/printstate.h"
 #include "platform/grid/flexgrid.h"
 #include "register/tabelehooks.h"
 #include "shell/bars.h"
@@ -133,6 +137,48 @@ TEST_F(AnnualWindowTest, APlanIsComputedShownFilledWithDoneCountsSavedAndLoaded)
     EXPECT_EQ(g.tabel().TextMatrix(2, 0), "Manometru#2.1.1");
     EXPECT_EQ(g.tabel().TextMatrix(2, 26), "2");
     EXPECT_EQ(g.tabel().TextMatrix(2, 11), "");
+
+    // The plan was saved for another department: "Realiz" counts the year and
+    // department shown in the lists, without a warning.
+    linieBVM("Manometru", "2.1.1", QDate(2025, 8, 2), "Productie");
+    linieBVM("Manometru", "2.1.1", QDate(2025, 8, 9), "Productie");
+    linieBVM("Manometru", "2.1.1", QDate(2025, 8, 9), "Atelier O'Brien");
+    w->cmbAn()->setCurrentIndex(w->cmbAn()->findText("2025"));
+    w->cmbDep()->setCurrentIndex(w->cmbDep()->findText("Productie"));
+    w->cmbDep_Click();
+    g.Toolbar1_ButtonClick(7);
+    EXPECT_EQ(g.tabel().TextMatrix(2, 17), "2");  // August R
+    EXPECT_EQ(g.tabel().TextMatrix(2, 11), "0");  // May R of 2024 is not this year's
+    EXPECT_EQ(g.tabel().TextMatrix(2, 27), "2");
+}
+
+// "Print" prints what the grid shows under the year shown in the list, also
+// when the plan was computed for another year.
+TEST_F(AnnualWindowTest, PrintTakesTheYearOfTheListWhenClicked) {
+    auto recorder = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
+    Printers::install({recorder}, 0);
+    resetPrintState();
+    PrintDialogs::clearScript();
+    PrintDialogs::setScripted(true);
+    aparat({1, 2, 1, QDate(2023, 5, 10)});
+    frmAnualPlanificare& f = fereastra();
+    alege("2024", "Atelier O'Brien");
+    f.Toolbar1_ButtonClick(6);
+    w->cmbAn()->setCurrentIndex(w->cmbAn()->findText("2025"));
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    f.Toolbar1_ButtonClick(8);
+    EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedPage& p = recorder->last().pages.at(0);
+    EXPECT_NE(p.find("Program anual de etalonari/verificari/reparatii anul 2025" + QString(48, ' ') +
+                     "Aprobat DIRECTOR"),
+              nullptr);
+    EXPECT_NE(p.find("Manometru"), nullptr);
+    EXPECT_NE(p.find("Pagina 1/1"), nullptr);
+    PrintDialogs::clearScript();
+    Printers::reset();
+    resetPrintState();
 }
 
 // The same window closed and opened again starts as at its first load: the
