@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,6 +63,31 @@ QString fix(double x, int zecimale) {
     s.replace(QLatin1Char('.'), Basic::locale().decimalPoint());
     return s;
 }
+
+// The standards box takes at most `n` characters from the keyboard; a text
+// already longer (put there by the program: a stored or recorded standards
+// text) may only get shorter, so that opening the editors never cuts it.
+class LungimeTastata : public QValidator {
+public:
+    LungimeTastata(QLineEdit* caseta, int n) : QValidator(caseta), n_(n) {
+        // The text before an edit; the box already holds the edited one when it asks.
+        connect(caseta, &QLineEdit::textChanged, this, [this](const QString& t) { anterior_ = t.size(); });
+    }
+    State validate(QString& text, int&) const override {
+        return text.size() <= n_ || text.size() < anterior_ ? Acceptable : Invalid;
+    }
+    // Text from the program, never held to the limit.
+    static void scriere(QLineEdit* caseta, const QString& text) {
+        const QValidator* v = caseta->validator();
+        caseta->setValidator(nullptr);
+        caseta->setText(text);
+        caseta->setValidator(v);
+    }
+
+private:
+    int n_;
+    qsizetype anterior_ = 0;
+};
 
 struct CursorAsteptare {
     CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -234,7 +260,7 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
 
     txtEtalon = caseta("txtEtalon", 0, 0, 1000, 300, rosu);
     txtEtalon->setFont(verdana);
-    txtEtalon->setMaxLength(49);
+    txtEtalon->setValidator(new LungimeTastata(txtEtalon, 49));
     connect(txtEtalon, &QLineEdit::textChanged, this, [this] { txtEtalon_Change(); });
     cboRezultate = new QComboBox(foaie_);
     cboRezultate->setObjectName(QStringLiteral("cboRezultate"));
@@ -286,7 +312,7 @@ void frmBVM::stareInitiala() {
     txtCostCifre = QStringLiteral("0");
     {
         const QSignalBlocker b(txtEtalon);
-        txtEtalon->setText(kIntroduceti);
+        LungimeTastata::scriere(txtEtalon, kIntroduceti);
     }
     cboVerificatori->clear();
     cboRezultate->clear();
@@ -302,6 +328,8 @@ void frmBVM::Form_Load() {
     stareInitiala();
     Module2::AscundeBare();
     dtp1->setDate(Clock::today());
+    // A fresh hand-over picker shows today, not what the last fill left.
+    dtp2->setDate(Clock::today());
 }
 
 void frmBVM::Form_Unload() {
@@ -395,10 +423,20 @@ void frmBVM::umplereListe(const QString& verificatorStocat, bool cuVerificatorSt
 void frmBVM::AsezareEditoare(int r) {
     if (r < 1 || r >= TabelBVM->Rows()) return;
     const int p = FlexGrid::twipsPerPixel();
-    // The cell's place from the widths and heights (twips), under the caption
-    // row and from the top row shown, whether or not the grid is laid out yet.
-    TabelBVM->setTopRow(std::min(r, TabelBVM->TopRow()));
-    auto celula = [this, r, p](int c) {
+    TabelBVM->setRow(r);
+    // A shown grid first scrolls the line into sight (as reading a cell's
+    // place did), then gives the cell's place as it is drawn; before the
+    // window is shown the place follows from the widths and heights, from
+    // the top row, and the fill places the editors again once it is shown.
+    const bool asezat = TabelBVM->isVisible();
+    if (asezat && !TabelBVM->RowIsVisible(r)) TabelBVM->setTopRow(r);
+    if (!asezat) TabelBVM->setTopRow(std::min(r, TabelBVM->TopRow()));
+    auto celula = [this, r, p, asezat](int c) {
+        if (asezat) {
+            TabelBVM->setCol(c);
+            return QRect(TabelBVM->x() + TabelBVM->CellLeft() / p, TabelBVM->y() + TabelBVM->CellTop() / p,
+                         TabelBVM->ColWidth(c) / p, TabelBVM->RowHeight(r) / p);
+        }
         int x = 0, y = TabelBVM->RowHeight(0);
         for (int i = 0; i < c; ++i) x += TabelBVM->ColWidth(i);
         for (int i = std::max(1, TabelBVM->TopRow()); i < r; ++i) y += TabelBVM->RowHeight(i);
@@ -413,7 +451,7 @@ void frmBVM::AsezareEditoare(int r) {
     cboRezultate->setCurrentIndex(cboRezultate->findText(TabelBVM->TextMatrix(r, 4), Qt::MatchExactly));
     TabelBVM->setCol(3);
     txtEtalon->setGeometry(celula(3));
-    txtEtalon->setText(TabelBVM->TextMatrix(r, 3));
+    LungimeTastata::scriere(txtEtalon, TabelBVM->TextMatrix(r, 3));
     cboRezultate->show();
     txtEtalon->show();
     cboRezultate->raise();
@@ -513,6 +551,7 @@ void frmBVM::GenerareBVM() {
     for (QLineEdit* e : {txtDataPredare, txtSef, txtReprezNume, txtIncadrari, txtDepLocClient, txtVerificator})
         e->setReadOnly(false);
     Show();
+    AsezareEditoare(1);  // where the shown grid draws the line
 }
 
 // ---- Appending -----------------------------------------------------------------------
@@ -604,6 +643,7 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
     txtNrBVM->setReadOnly(true);
     BuletinNou = 0;
     Show();
+    AsezareEditoare(n);  // where the shown grid draws the line
 }
 
 // ---- Queries -----------------------------------------------------------------------------
@@ -723,6 +763,7 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
     TabelBVM->setToolTip(ModStocat);
     BuletinNou = 0;
     Show();
+    AsezareEditoare(k);  // where the shown grid draws the line
 }
 
 // ---- Line editing ------------------------------------------------------------------------

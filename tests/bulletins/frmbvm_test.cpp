@@ -292,13 +292,78 @@ TEST_F(BulletinTest, EditorsFollowTheMode) {
     EXPECT_EQ(w->txtEtalon->text(), "Etalon vechi");
     // A click on line 1, then typing, changes line 1.
     w->TabelBVM->setRow(1);
-    w->txtEtalon->setText(QString(60, 'x'));
+    w->txtEtalon->selectAll();
+    for (int i = 0; i < 60; ++i) w->txtEtalon->insert("x");  // typed: the 50th character is refused
     EXPECT_EQ(w->TabelBVM->TextMatrix(1, 3), QString(49, 'x'));
     EXPECT_EQ(w->TabelBVM->TextMatrix(2, 3), "Etalon vechi");
     w->cboRezultate->setCurrentIndex(w->cboRezultate->findText("Respins"));
     w->cboRezultate_Click();
     EXPECT_EQ(w->TabelBVM->TextMatrix(1, 4), "Respins");
     EXPECT_EQ(randuri("Rezultat = 'Respins'"), 0);
+}
+
+TEST_F(BulletinTest, EditorsStandOverTheLastLineInsideTheGrid) {
+    // More lines than the grid shows: the window opens scrolled to the new
+    // line with both editors over its cells, not over the footer below.
+    for (const char* cod : {"X-1", "X-2", "X-3", "X-4"}) linie("5", cod);
+    alege(7);
+    w->BVMExistent("5");
+    ASSERT_TRUE(w->isLoaded());
+    const QRect grila = w->TabelBVM->geometry();
+    auto inGrila = [&] {
+        for (QWidget* e : {static_cast<QWidget*>(w->txtEtalon), static_cast<QWidget*>(w->cboRezultate)}) {
+            EXPECT_FALSE(e->isHidden()) << e->objectName().toStdString();
+            EXPECT_TRUE(grila.contains(e->geometry())) << e->objectName().toStdString();
+        }
+    };
+    inGrila();
+    EXPECT_TRUE(w->TabelBVM->RowIsVisible(5));
+    EXPECT_EQ(w->TabelBVM->Row(), 5);
+    // Scrolled back to the top: hidden; a double click brings them back over line 5.
+    w->TabelBVM->setTopRow(1);
+    EXPECT_TRUE(w->txtEtalon->isHidden());
+    w->TabelBVM_DblClick();
+    inGrila();
+    EXPECT_EQ(w->txtEtalon->text(), w->TabelBVM->TextMatrix(5, 3));
+}
+
+TEST_F(BulletinTest, ALongStandardsTextSurvivesTheEditors) {
+    // The standards recorded on the instrument may be longer than the box
+    // lets the user type: opening the editors must not cut them.
+    const QString lung = QStringLiteral("Manometru etalon 0-16 bar seria 12345, BV 77/2023 valabil");
+    ASSERT_GT(lung.size(), 49);
+    db()->execute("UPDATE TAparate SET Etalon_folosit = ? WHERE Nr_crt = 2", {lung});
+    alege(2);
+    w->GenerareBVM();
+    EXPECT_EQ(w->TabelBVM->TextMatrix(1, 3).toStdString(), lung.toStdString());
+    EXPECT_EQ(w->txtEtalon->text().toStdString(), lung.toStdString());
+    w->txtEtalon->insert("x");  // a typed character beyond the limit is refused
+    EXPECT_EQ(w->TabelBVM->TextMatrix(1, 3).toStdString(), lung.toStdString());
+    salveaza("L1", QDate(2024, 3, 1));
+    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = 'L1'").toString().toStdString(), lung.toStdString());
+    EXPECT_EQ(aparat(2, "Etalon_folosit").toString().toStdString(), lung.toStdString());
+    // It can be shortened, and a character typed back is still beyond the limit.
+    w->txtEtalon->backspace();
+    EXPECT_EQ(w->TabelBVM->TextMatrix(1, 3), lung.chopped(1));
+    w->txtEtalon->insert("l");
+    EXPECT_EQ(w->TabelBVM->TextMatrix(1, 3), lung.chopped(1));
+}
+
+TEST_F(BulletinTest, AStoredBulletinWithoutHandOverDateOpensOnToday) {
+    // A bulletin shown before leaves its hand-over date in the picker; a
+    // bulletin stored without one must not take it over when reopened.
+    linie("4", "M-0001");
+    w->InterogareBVMDupa("Numar", "4");
+    EXPECT_EQ(w->dtp2->date(), QDate(2024, 2, 12));
+    w->Iesire();
+    linie("5", "M-0003");
+    db()->execute("UPDATE TBVM SET data_predare = NULL WHERE Numar = '5'");
+    alege(7);
+    w->BVMExistent("5");
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->dtp2->date(), QDate(2024, 3, 15));
+    salveaza("5", QDate(2024, 3, 1));
+    EXPECT_EQ(randuri("Numar = '5' AND data_predare = '2024-03-15'"), 2);
 }
 
 // ---- Queries ------------------------------------------------------------------------------
