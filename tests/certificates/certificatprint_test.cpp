@@ -240,6 +240,18 @@ TEST_F(CertificatPrint, LongerCertificateSignsOnItsLastPageOnly) {
     EXPECT_NEAR(centru(p2.find(QStringLiteral("Rezultat 30"))), 35 + 29 * 5, 1e-3);
 }
 
+TEST_F(CertificatPrint, EmptySignatureNamesLeaveTheirLabels) {
+    ce::DateCertificat d = date();
+    d.verificator.clear();
+    d.responsabil.clear();
+    ce::TiparireCE t;
+    ASSERT_EQ(t.Pregatire(d), 1);
+    const PrintedPage& p = tiparire(t, 1, 1).pages.at(0);
+    EXPECT_TRUE(p.find(QStringLiteral("Metrolog verificator")));
+    EXPECT_TRUE(p.find(QStringLiteral("Responsabil tehnic")));
+    for (const PrintedText& x : p.texts) EXPECT_GT(std::abs(centru(&x) - 247.5), 1) << x.text.toStdString();
+}
+
 TEST_F(CertificatPrint, RangeDrawsEachPageWithTheFrameOfItsOwnNumber) {
     // Three pages: 40 lines of results, then 30 lines of uncertainty pushed past page 2.
     ce::DateCertificat d = date(40);

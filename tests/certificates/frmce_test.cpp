@@ -136,6 +136,7 @@ TEST_F(FrmCETest, NewCertificateIsFilledFromTheCurrentInstrument) {
 
 TEST_F(FrmCETest, InstrumentWithoutLookupsOrNumberOpensWithEmptyBoxes) {
     auto d = db();
+    d->execute(QStringLiteral("DELETE FROM [TNorma verificare]"));  // a lookup table without rows
     d->execute(QStringLiteral("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES ('Balanta', '3.2.1')"));
     const qint64 tip = d->lastInsertId();
     aparatCurent(aparat(tip, QStringLiteral("B-77"), QString(), QString(), QDate()));
@@ -147,6 +148,7 @@ TEST_F(FrmCETest, InstrumentWithoutLookupsOrNumberOpensWithEmptyBoxes) {
     EXPECT_EQ(w().cboProducator->currentIndex(), -1);
     EXPECT_EQ(w().cboProducator->currentText(), QString());
     EXPECT_EQ(w().cboRezultatV->currentIndex(), -1);
+    EXPECT_EQ(w().cboNorma->count(), 0);
 
     // Saving stops at the first check, with its message, and writes nothing.
     boxes().expect(QStringLiteral("Completati numarul!"));
@@ -327,6 +329,22 @@ TEST_F(FrmCETest, DeleteRemovesTheCertificateShownOfSeveralWithItsNumberAndSerie
     boxes().expect(QStringLiteral("Inregistrarea a fost stearsa!"));
     w().StergereCE();
     EXPECT_EQ(coloana(QStringLiteral("Data")), QStringList{"05.05.2023"});
+
+    // A new certificate asked for over a stored one: new mode, delete off, number open, boxes kept.
+    w().InterogareCEDupa(QStringLiteral("Numar"), QStringLiteral("9"));
+    ASSERT_TRUE(w().txtNrCE->locked());
+    w().GenerareCE();
+    EXPECT_TRUE(w().inregistrareNoua());
+    EXPECT_FALSE(stergereActiva());
+    EXPECT_FALSE(w().txtNrCE->locked());
+    EXPECT_EQ(w().txtNrCE->text(), QStringLiteral("9"));
+    EXPECT_EQ(w().dtp1->date(), QDate(2023, 5, 5));
+    // Saved now, it is a new certificate: the number stored already is refused.
+    completare();
+    boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui certificat?"), vb::vbYes);
+    boxes().expect(QStringLiteral("Acest numar/an Certificat Etalonare exista deja!"));
+    w().SalvareCE();
+    EXPECT_EQ(coloana(QStringLiteral("Comanda")), QStringList{"C-1"});
 }
 
 TEST_F(FrmCETest, PrintWritesThePageCountAndDrawsThroughTheDialogs) {
