@@ -78,6 +78,11 @@ bool GenerarePrgAnual(dao::Database& db, const QString& tabel, const QString& st
     rs->moveFirst();
     for (int i = 0; i < n && !rs->eof(); ++i, rs->moveNext()) {
         const QVariant cheie = rs->field(0).value();
+        // The matrix and the plan file hold a type key in 16 bits; a larger
+        // key would stand for another type (or for none), and its months
+        // would stay empty. The computation stops instead.
+        if (!cheie.isNull() && limitat(cheie.toLongLong()) != cheie.toLongLong())
+            throw dao::Error(QStringLiteral("Overflow (Tip_aparat %1)").arg(cheie.toLongLong()));
         nou.matrice[i][0] = limitat(rs->field(1).value().toLongLong());
         nou.matrice[i][14] = limitat(cheie.toLongLong());
         if (cheie.isNull()) continue;

@@ -158,6 +158,32 @@ TEST_F(AnnualPlanTest, TheWorkTableIsDroppedOnlyUnderItsExactName) {
     planAnual::StergeTabel(*db, "prgAnual");  // none: nothing happens
 }
 
+// A type key beyond the plan's 16 bits cannot be planned: the computation
+// stops with the reason, the plan in memory stays and the work table goes.
+TEST_F(AnnualPlanTest, ATypeKeyBeyondSixteenBitsStopsTheComputation) {
+    db->execute("INSERT INTO TTipuri (Tip_aparat, Denumire, Poz_Lista) VALUES (40000, 'Mare', '1')");
+    aparat({1, 1, 1, QDate(2023, 6, 1)});
+    aparat({40000, 1, 1, QDate(2023, 7, 1)});
+    Plan plan;
+    plan.matrice = {RandPlan{4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 9}};
+    plan.etichete = QStringList{"Vechi#1"};
+    try {
+        planAnual::CalculPlan(*db, "2024", 1, QDate(2024, 3, 15), plan);
+        ADD_FAILURE() << "the computation went on";
+    } catch (const dao::Error& e) {
+        EXPECT_TRUE(e.message().contains("40000")) << e.message().toStdString();
+    }
+    EXPECT_EQ(plan.etichete, QStringList{"Vechi#1"});
+    EXPECT_FALSE(db->tableExists("prgAnual"));
+    // The largest key that fits is planned as any other.
+    db->execute("UPDATE TTipuri SET Tip_aparat = 32767 WHERE Tip_aparat = 40000");
+    db->execute("UPDATE TAparate SET Tip_aparat = 32767 WHERE Tip_aparat = 40000");
+    ASSERT_TRUE(planAnual::CalculPlan(*db, "2024", 1, QDate(2024, 3, 15), plan));
+    const RandPlan* r = rand(plan, 32767);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(luni(*r), "7:1");
+}
+
 TEST_F(AnnualPlanTest, AddingToAKeyAddsToItsFirstRowOnly) {
     Plan p;
     p.matrice = {RandPlan{}, RandPlan{}, RandPlan{}};
