@@ -150,3 +150,17 @@ TEST_F(BulletinPrintTest, RangeCancelAndTheCounter) {
     w->TiparireBVM();
     EXPECT_TRUE(recorder->documents().empty());
 }
+
+TEST_F(BulletinPrintTest, PortraitWhateverThePrinterHad) {
+    alege(1);
+    w->GenerareBVM();
+    Printer().setOrientation(vb::vbPRORLandscape);
+    AsezarePagina = 1;
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    w->TiparireBVM();
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    EXPECT_EQ(recorder->last().pages[0].orientation, vb::vbPRORPortrait);
+    EXPECT_EQ(Printer().orientation(), vb::vbPRORLandscape);
+    EXPECT_EQ(AsezarePagina, 2);
+}

@@ -51,11 +51,14 @@ TEST_F(BulletinTest, NewBulletinTakesItsLineFromTheCurrentInstrument) {
     EXPECT_EQ(w->dtp1->date(), QDate(2024, 3, 15));
     EXPECT_FALSE(unealta("405")->visible());
 
+    // Closed with the date filter on: its band comes back, the group band does not.
+    FiltruDataActiv = -1;
     w->Toolbar1_ButtonClick(QStringLiteral("Inchidere fereastra"));
     EXPECT_FALSE(w->isLoaded());
     EXPECT_TRUE(banda("Tool"));
     EXPECT_TRUE(banda("Meniu"));
-    EXPECT_FALSE(banda("Data"));
+    EXPECT_TRUE(banda("Data"));
+    EXPECT_FALSE(banda("Grup"));
     EXPECT_EQ(frmBVM::BuletinNou, -1);
 }
 
@@ -130,6 +133,22 @@ TEST_F(BulletinTest, SavingANewBulletinWritesItsRowAndMovesTheDates) {
     EXPECT_EQ(randuri(), 1);
 }
 
+TEST_F(BulletinTest, AnEmptyNumberIsRefusedOnlyWhenOneIsStored) {
+    alege(1);
+    w->GenerareBVM();
+    salveaza("", QDate(2024, 3, 1));
+    EXPECT_EQ(randuri("Numar = ''"), 1);
+    w->Iesire();
+    alege(2);
+    w->GenerareBVM();
+    w->txtNrBVM->clear();
+    boxes().expect("Exista deja un buletin cu acest numar!");
+    w->SalvareBVM();
+    EXPECT_EQ(boxes().shown().back().title, kEroare);
+    EXPECT_EQ(randuri(), 1);
+    EXPECT_EQ(aparat(2, "Ultima_verificare").toDate(), QDate(2023, 5, 1));
+}
+
 TEST_F(BulletinTest, NextVerificationByTheInstrumentsInterval) {
     struct Caz {
         qint64 aparat;
@@ -197,6 +216,15 @@ TEST_F(BulletinTest, AppendingReopensTheBulletinWithTheInstrumentLast) {
     EXPECT_EQ(w->dtp1->date(), QDate(2024, 2, 10));
     EXPECT_EQ(w->txtSef->text(), "Sef Vechi");
     EXPECT_EQ(w->TabelBVM->Row(), 3);
+    w->Iesire();
+
+    // A stored verifier no longer among the verifiers: the first one is chosen.
+    db()->execute("UPDATE TBVM SET Verificator = 'Fost Verificator' WHERE Numar = '5'");
+    alege(2);
+    w->BVMExistent("5");
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->cboVerificatori->currentIndex(), 0);
+    EXPECT_EQ(w->txtVerificator->text(), "Fost Verificator");
 }
 
 TEST_F(BulletinTest, SavingAnAppendedBulletinInsertsOnceAndRewritesEveryRow) {
