@@ -1,0 +1,105 @@
+// A laboratory's day through the main window's frame, in the order the
+// program really goes: the register is shown while start-up still runs,
+// before the frame itself is on the screen, and documents open over it and
+// close again.
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+#include <QLabel>
+
+#include "fixtures.h"
+#include "shell/childwindow.h"
+#include "shell/frmmain.h"
+
+namespace {
+
+class Frame : public ProgramFolderTest {};
+
+// A child window with a caption and some content, as the register and the
+// documents are.
+struct Copil {
+    QWidget w;
+    QMdiSubWindow* loc = nullptr;
+    explicit Copil(const QString& titlu) {
+        w.setWindowTitle(titlu);
+        auto* l = new QVBoxLayout(&w);
+        l->addWidget(new QLabel(titlu));
+    }
+};
+
+void detach(QMdiArea* area, std::initializer_list<Copil*> copii) {
+    for (Copil* c : copii)
+        if (c->loc) area->removeSubWindow(&c->w);
+}
+
+// How a document closes: hidden through its own toolbar, or closed but kept.
+enum class Inchidere { Ascunsa, Inchisa };
+
+class RegisterBehindDocuments : public Frame, public ::testing::WithParamInterface<Inchidere> {};
+
+TEST_P(RegisterBehindDocuments, TheRegisterShownDuringStartUpFillsTheFrameAgainAfterEachDocument) {
+    frmMain w;
+    QMdiArea* area = w.mdiArea();
+    Copil registru(QStringLiteral("Registrul 'Aparate'"));
+    Copil buletin(QStringLiteral("Buletin Verificare"));
+    Copil fisa(QStringLiteral("Fisa aparat"));
+    // Start-up shows the register while the frame is not on the screen yet.
+    AfisareFereastraCopil(&registru.w, area, registru.loc);
+    w.resize(1200, 800);
+    w.show();
+    QCoreApplication::processEvents();
+    const QSize plin = area->viewport()->size();
+    ASSERT_GT(plin.width(), 600);
+    EXPECT_EQ(registru.loc->size(), plin);
+
+    for (Copil* doc : {&buletin, &fisa, &buletin}) {
+        AfisareFereastraCopil(&doc->w, area, doc->loc);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(doc->loc->size(), plin);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex - [") + doc->w.windowTitle() + QLatin1Char(']'));
+        if (GetParam() == Inchidere::Ascunsa) doc->loc->hide();
+        else doc->loc->close();
+        QCoreApplication::processEvents();
+        // The register comes back filling the frame, in front, named in the caption.
+        EXPECT_TRUE(registru.loc->isVisible());
+        EXPECT_EQ(registru.loc->size(), plin);
+        EXPECT_EQ(area->activeSubWindow(), registru.loc);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex - [Registrul 'Aparate']"));
+    }
+    detach(area, {&registru, &buletin, &fisa});
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, RegisterBehindDocuments, ::testing::Values(Inchidere::Ascunsa, Inchidere::Inchisa));
+
+TEST_F(Frame, TwoDocumentsOverTheRegisterCloseBackToTheOneBelowThemInTurn) {
+    frmMain w;
+    QMdiArea* area = w.mdiArea();
+    Copil registru(QStringLiteral("Registrul 'Aparate'"));
+    Copil plan(QStringLiteral("Lista perioade"));
+    Copil buletin(QStringLiteral("Buletin Verificare"));
+    AfisareFereastraCopil(&registru.w, area, registru.loc);
+    w.resize(1200, 800);
+    w.show();
+    QCoreApplication::processEvents();
+    const QSize plin = area->viewport()->size();
+    AfisareFereastraCopil(&plan.w, area, plan.loc);
+    AfisareFereastraCopil(&buletin.w, area, buletin.loc);
+    QCoreApplication::processEvents();
+    buletin.loc->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), plan.loc);
+    EXPECT_EQ(plan.loc->size(), plin);
+    plan.loc->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), registru.loc);
+    EXPECT_EQ(registru.loc->size(), plin);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex - [Registrul 'Aparate']"));
+    // With the last window gone the frame carries the program's title alone.
+    registru.loc->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex"));
+    detach(area, {&registru, &plan, &buletin});
+}
+
+}  // namespace
