@@ -836,6 +836,20 @@ void frmBVM::SalvareBVM() {
         s.data = dtp1->date();
         s.dataPredare = dtp2->date();
         const int linii = std::min<int>(n, static_cast<int>(CheiLinii.size()));
+        // The line being added, saved before under a number since changed in
+        // the box (a new bulletin's number stays editable), is not a line of
+        // this bulletin: it is stored again under the number shown.
+        if (Mod() == ModNou && linii == n && n >= 1 && CheiLinii[n - 1] != 0) {
+            try {
+                if (db->scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Nr_crt = ? AND Numar = ?"),
+                               {CheiLinii[n - 1], numar})
+                        .isNull())
+                    CheiLinii[n - 1] = 0;
+            } catch (const dao::Error& e) {
+                eroareBD(e.message());
+                return;
+            }
+        }
         for (int k = 1; k <= linii; ++k) {
             bvm::LinieSalvata l;
             l.nrCrt = CheiLinii[k - 1];
@@ -846,7 +860,8 @@ void frmBVM::SalvareBVM() {
             l.rezultat = TabelBVM->TextMatrix(k, 4);
             s.linii.push_back(l);
         }
-        // The line being added is inserted once; after that it is a stored line.
+        // The line being added is inserted once; after that it is a stored line
+        // of the bulletin.
         if (Mod() == ModNou && linii == n && n >= 1 && CheiLinii[n - 1] == 0 && AparatNou) {
             const bvm::Aparat& a = *AparatNou;
             bvm::Rand r;

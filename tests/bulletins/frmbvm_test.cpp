@@ -149,6 +149,21 @@ TEST_F(BulletinTest, AnEmptyNumberIsRefusedOnlyWhenOneIsStored) {
     EXPECT_EQ(aparat(2, "Ultima_verificare").toDate(), QDate(2023, 5, 1));
 }
 
+TEST_F(BulletinTest, ANewBulletinSavedAgainUnderAnotherNumberIsStoredUnderIt) {
+    // The number box of a new bulletin stays editable: saved as A1, then as
+    // A2, the line is a row of each, and the instrument names the last.
+    alege(2);
+    w->GenerareBVM();
+    salveaza("A1", QDate(2024, 3, 1));
+    w->txtNrBVM->setText("A2");
+    salveaza("A2", QDate(2024, 3, 2));
+    EXPECT_EQ(randuri("Numar = 'A1' AND Data = '2024-03-01'"), 1);
+    EXPECT_EQ(randuri("Numar = 'A2' AND Data = '2024-03-02' AND cod_intern = 'M-0002'"), 1);
+    EXPECT_EQ(aparat(2, "Certificat_nr").toString(), "A2");
+    EXPECT_EQ(aparat(2, "Ultima_verificare").toDate(), QDate(2024, 3, 2));
+    EXPECT_EQ(unealta("403")->list(), (QStringList{"A1", "A2"}));
+}
+
 TEST_F(BulletinTest, NextVerificationByTheInstrumentsInterval) {
     struct Caz {
         qint64 aparat;
@@ -554,6 +569,9 @@ TEST_F(BulletinTest, TheCommandBarReachesTheWindow) {
     ASSERT_TRUE(w->isLoaded());
     EXPECT_EQ(w->Mod(), frmBVM::ModStocat);
     EXPECT_EQ(w->TabelBVM->Rows(), 2);
+    // One bulletin found: the number list holds it and stays hidden.
+    EXPECT_EQ(unealta("405")->list(), QStringList{"5"});
+    EXPECT_FALSE(unealta("405")->visible());
 
     startupHooks() = hooks;
     documentServices() = servicii;
