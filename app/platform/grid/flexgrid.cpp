@@ -760,6 +760,10 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* event) {
 void FlexGrid::paintCorner() {
     QStyleOptionHeader opt;
     opt.initFrom(corner_);
+    // The corner button itself is switched off (it would select the whole
+    // grid); its text takes the grid's own colours, not the greyed ones.
+    opt.palette = palette();
+    opt.palette.setCurrentColorGroup(isEnabled() ? QPalette::Active : QPalette::Disabled);
     opt.state = QStyle::State_Horizontal | QStyle::State_Raised;
     if (isEnabled()) opt.state |= QStyle::State_Enabled;
     opt.rect = corner_->rect();
