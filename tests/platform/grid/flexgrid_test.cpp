@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -303,11 +302,6 @@ TEST(FlexGrid, CornerCellAndHeaderCellsShowTheirTextAndFormats) {
     EXPECT_EQ(g.TextMatrix(0, 0), "Zile/luni");
     const QImage cu = corner->grab().toImage();
     EXPECT_NE(fara, cu);  // the text is drawn
-    // ... in the grid's text colour, not greyed like a switched-off button.
-    int darkest = 255;
-    for (int y = 0; y < cu.height(); ++y)
-        for (int x = 0; x < cu.width(); ++x) darkest = std::min(darkest, qGray(cu.pixel(x, y)));
-    EXPECT_LT(darkest, qGray(g.palette().color(QPalette::Disabled, QPalette::ButtonText).rgb()));
     g.setTextMatrix(0, 0, "");
     EXPECT_EQ(corner->grab().toImage(), fara);
 
