@@ -145,10 +145,11 @@ Rezultat SalvareRaport(dao::Database& db, const QString& numar, const QDate& dat
                        std::vector<LinieRaport>& linii) {
     const auto n = Intreg(numar);
     if (!n) return {Stare::NumarInvalid, 0};
+    auto tr = db.begin();
+    // A used number refuses the new report before any of its lines is looked at.
+    if (!stocat && numarStocat(db, Raport(), *n)) return {Stare::NumarExistent, 0};
     for (size_t i = 0; i < linii.size(); ++i)
         if (linii[i].cheie == 0 && linii[i].serie.isEmpty()) return {Stare::FaraAparat, static_cast<int>(i) + 1};
-    auto tr = db.begin();
-    if (!stocat && numarStocat(db, Raport(), *n)) return {Stare::NumarExistent, 0};
     std::vector<qint64> chei;
     for (const LinieRaport& l : linii) {
         const QVariantList valori{*n, idAparat(l.idAparat), data, l.comanda, l.aparat, l.serie, l.domeniu,
@@ -193,6 +194,9 @@ Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& da
                         const AntetBuletin& a, std::vector<LinieBuletin>& linii) {
     const auto n = Intreg(numar);
     if (!n) return {Stare::NumarInvalid, 0};
+    auto tr = db.begin();
+    // A used number refuses the new bulletin before any of its lines is looked at.
+    if (!stocat && numarStocat(db, Buletin(), *n)) return {Stare::NumarExistent, 0};
     // The lines: the stored ones, then the new ones up to the first empty characteristic.
     size_t capat = 0;
     for (; capat < linii.size(); ++capat) {
@@ -216,8 +220,6 @@ Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& da
     QString set;
     for (const QString& c : coloane.split(QStringLiteral(", "))) set += (set.isEmpty() ? "" : ", ") + c + " = ?";
 
-    auto tr = db.begin();
-    if (!stocat && numarStocat(db, Buletin(), *n)) return {Stare::NumarExistent, 0};
     std::vector<qint64> chei;
     for (size_t i = 0; i < capat; ++i) {
         const LinieBuletin& l = linii[i];

@@ -25,6 +25,7 @@
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "register/registerlink.h"
+#include "register/registerquery.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
 #include "shell/frmsearch.h"
@@ -408,6 +409,14 @@ void frmBM::AdaugareAparat() {
         return;
     }
     if (r < 1) return;
+    // The register's pane holds an instrument's fields only while the
+    // instrument register is shown; another register's would fill the line
+    // with its own fields.
+    if (!registru::esteRegistrulAparate(TabelCurent)) {
+        MsgBox(QStringLiteral("Pentru adaugarea unui aparat deschideti mai intii registrul 'Aparate'!"), vb::vbCritical,
+               kEroareOperare);
+        return;
+    }
     CautareSelectie = -1;
     CautareEditare = 0;
     CautareAnulata = 0;
@@ -569,6 +578,7 @@ void frmBM::InterogareBM(const QString& DenCamp) {
     t->setToolTipText(QStringLiteral("Interogare BM dupa ") + DenCamp);
     t->setDescription(QStringLiteral("Interogare BM dupa ") + DenCamp);
     t->setText(QString());
+    t->setVisible(true);  // the bar yields the tool a query that found nothing hid
     if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM"))) band->tools().insert(band->tools().count() - 1, t);
     t->clearList();
     try {

@@ -56,6 +56,9 @@ TEST_F(BmTest, ReportSaveAddsThenUpdatesByKeyInOneTransaction) {
     std::vector<bm::LinieRaport> alta{linie("X-1")};
     EXPECT_EQ(bm::SalvareRaport(*d, "5", QDate(2024, 3, 1), false, alta).stare, bm::Stare::NumarExistent);
     EXPECT_EQ(randuri("TBTestare"), 2);
+    // The used number is the reason given, also when a line has no serial.
+    std::vector<bm::LinieRaport> faraSerie{linie(QString(), "C9")};
+    EXPECT_EQ(bm::SalvareRaport(*d, "5", QDate(2024, 3, 1), false, faraSerie).stare, bm::Stare::NumarExistent);
 
     // Stored again with a new date, a changed remark and a third line: two
     // rows rewritten by key, one added.
@@ -131,6 +134,9 @@ TEST_F(BmTest, BulletinSaveChecksEveryLineBeforeWritingAny) {
     bm::AntetBuletin b;
     b.obiect = QStringLiteral("Alt obiect");
     EXPECT_EQ(bm::SalvareBuletin(*d, "3", QDate(2024, 3, 4), false, b, alta).stare, bm::Stare::NumarExistent);
+    alta[0].valori.clear();
+    EXPECT_EQ(bm::SalvareBuletin(*d, "3", QDate(2024, 3, 4), false, b, alta).stare, bm::Stare::NumarExistent)
+        << "the used number is the reason given before a line's values";
     EXPECT_EQ(randuri("TBM2"), 2);
     EXPECT_EQ(randuri("TBM2", "Obiect_masurat = 'Alt obiect'"), 0);
 }

@@ -119,6 +119,22 @@ TEST_F(FrmBMTest, LinesComeFromTheInstrumentSearch) {
     EXPECT_EQ(w->CheiRanduri, (QStringList{"M-0002", "M-0002"}));
 }
 
+TEST_F(FrmBMTest, AddingNeedsTheInstrumentRegister) {
+    w->GenerareBM();
+    reg->SelectBD(QStringLiteral("Rezultate"), 1);
+    w->TabelBM->setRow(1);
+    boxes().expect(QStringLiteral("Pentru adaugarea unui aparat deschideti mai intii registrul 'Aparate'!"));
+    w->AdaugareAparat();  // no search opens: an unexpected dialog would fail the test
+    EXPECT_EQ(boxes().shown().back().title, kEroare);
+    EXPECT_EQ(boxes().shown().back().icon(), vb::vbCritical);
+    EXPECT_EQ(w->PrimaLinieLibera(), 1) << "nothing filled from the lookup's pane";
+    EXPECT_EQ(CautareSelectie, 0);
+
+    reg->SelectBD(QStringLiteral("&Aparate"), 1);
+    adauga(1, "M-0002");
+    EXPECT_EQ(w->TabelBM->TextMatrix(1, 2), "M-0002");
+}
+
 TEST_F(FrmBMTest, CellsAreEditedInPlace) {
     w->GenerareBM();
     w->Intrare(1, 0);
@@ -263,6 +279,11 @@ TEST_F(FrmBMTest, QueriesShowTheFirstReportAndListTheOthers) {
     EXPECT_FALSE(w->isLoaded());
     EXPECT_FALSE(unealta("1003")->visible());
     EXPECT_TRUE(banda("Tool"));
+    // The next field picked shows its value tool again.
+    w->InterogareBM("Metoda");
+    ASSERT_NE(unealta("1003"), nullptr);
+    EXPECT_TRUE(unealta("1003")->visible());
+    EXPECT_EQ(unealta("1003")->list(), (QStringList{"M1", "M2"}));
 }
 
 TEST_F(FrmBMTest, DeletingALineRunsTheQueryAgain) {
