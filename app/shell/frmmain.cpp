@@ -41,7 +41,10 @@ void frmMain::urmaresteFereastraActiva() {
         activa->setGeometry(mdi_->viewport()->rect());
         activa->showMaximized();
     }
-    QWidget* copil = activa ? activa->widget() : nullptr;
+    // A window closed through its own toolbar is only hidden; the frame may
+    // still hand it the focus (while a file dialog is open, for one), but the
+    // caption never names a window that is not on the screen.
+    QWidget* copil = activa && !activa->isHidden() ? activa->widget() : nullptr;
     auto titlu = [this, copil] {
         const QString t = copil ? copil->windowTitle() : QString();
         setWindowTitle(t.isEmpty() ? vb::AppTitle : vb::AppTitle + QStringLiteral(" - [") + t + QLatin1Char(']'));

@@ -103,3 +103,29 @@ TEST_F(Frame, TwoDocumentsOverTheRegisterCloseBackToTheOneBelowThemInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Frame, TheCaptionNeverNamesAWindowThatWasClosed) {
+    frmMain w;
+    QMdiArea* area = w.mdiArea();
+    Copil registru(QStringLiteral("Registrul 'Aparate'"));
+    Copil prognoza(QStringLiteral("Analiza financiara"));
+    AfisareFereastraCopil(&registru.w, area, registru.loc);
+    w.resize(1200, 800);
+    w.show();
+    AfisareFereastraCopil(&prognoza.w, area, prognoza.loc);
+    prognoza.loc->close();
+    QCoreApplication::processEvents();
+    // The frame hands the focus to the closed window (as it does while a
+    // dialog takes the screen): the caption does not follow it.
+    area->setActiveSubWindow(prognoza.loc);
+    EXPECT_NE(w.windowTitle(), QStringLiteral("Tarvex - [Analiza financiara]"));
+    registru.loc->hide();
+    QCoreApplication::processEvents();
+    area->setActiveSubWindow(prognoza.loc);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex"));
+    detach(area, {&registru, &prognoza});
+}
+
+}  // namespace
