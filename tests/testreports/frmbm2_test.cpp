@@ -261,3 +261,16 @@ TEST_F(FrmBM2Test, ANewBulletinDoesNotJoinAStoredOne) {
     EXPECT_EQ(randuri("TBM2", "Obiect_masurat = 'Balanta'"), 1) << "the stored bulletin keeps its header";
     EXPECT_EQ(w->Mod(), "");
 }
+
+TEST_F(FrmBM2Test, AFullBulletinLoadsNineteenLinesWithTheLastCurrent) {
+    for (int i = 1; i <= 20; ++i) linieBuletin(6, QStringLiteral("Car %1").arg(i));
+    w->InterogareBMDupa("Numar", "6");
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->TabelBM->Rows(), 20) << "the grid holds 19 lines";
+    EXPECT_EQ(w->TabelBM->TextMatrix(19, 0), "Car 19");
+    EXPECT_EQ(w->TabelBM->Row(), 19) << "no free row: the last line is current";
+    EXPECT_TRUE(w->txtInput->isVisible());
+    EXPECT_EQ(w->CheiRanduri.size(), 19);
+    EXPECT_EQ(unealta("1006")->list(), QStringList{"6"});
+    EXPECT_FALSE(unealta("1006")->visible()) << "one bulletin found: the number list stays hidden";
+}

@@ -324,3 +324,21 @@ TEST_F(FrmBMTest, DeletingALineRunsTheQueryAgain) {
     w->StergereLinieBM();
     EXPECT_FALSE(w->isLoaded());
 }
+
+TEST_F(FrmBMTest, AFullReportLoadsWithTheLastLineCurrent) {
+    for (int i = 1; i <= 19; ++i) linieRaport(8, QStringLiteral("S%1").arg(i), QStringLiteral("C%1").arg(i));
+    w->InterogareBMDupa("Numar", "8");
+    ASSERT_TRUE(w->isLoaded());
+    EXPECT_EQ(w->PrimaLinieLibera(), 20);
+    EXPECT_EQ(w->TabelBM->Row(), 19);
+    EXPECT_TRUE(w->txtInput->isVisible()) << "the last line's order text is edited";
+    // With every row taken, adding on a line replaces its instrument.
+    w->TabelBM->setTextMatrix(19, 7, "obs 19");
+    adauga(19, "M-0002");
+    EXPECT_EQ(linie(19), (QStringList{"C19", "Manometru", "M-0002", "0-25 bar", "Comparare directa", "Admis",
+                                      "Etalon E2", "obs 19", "2"}));
+    salveaza();
+    EXPECT_EQ(randuri("TBTestare", "Numar = 8"), 19);
+    EXPECT_EQ(randuri("TBTestare", "Numar = 8 AND Comanda = 'C19' AND Serie = 'M-0002' AND Observatii = 'obs 19'"), 1)
+        << "the stored row takes the new instrument";
+}
