@@ -92,9 +92,11 @@ TEST_F(BmPrintTest, ReportPagesHoldThirtyThenThirtyFiveLines) {
         int linii;
         const char* celula;
         std::vector<size_t> randuriPagini;
-    } cazuri[] = {{5, "x", {6}}, {19, "a\r\nb", {15, 6}}, {0, "", {1}}};
+    } cazuri[] = {{5, "x", {6}}, {19, "a\r\nb", {15, 6}}, {0, "", {1}}, {2, "", {2, 2}}};
+    const QString inalt = QStringLiteral("a\r\n").repeated(40) + QStringLiteral("z");  // 41 lines: fits no page
     for (const Caz& c : cazuri) {
-        const bm::Asezare a = bm::AsezareRaport(raport(c.linii, c.celula).tabel);
+        const QString celula = *c.celula || c.linii == 0 ? QString::fromLatin1(c.celula) : inalt;
+        const bm::Asezare a = bm::AsezareRaport(raport(c.linii, celula).tabel);
         std::vector<size_t> randuri;
         for (const auto& p : a.pagini) {
             randuri.push_back(p.size());
@@ -103,6 +105,12 @@ TEST_F(BmPrintTest, ReportPagesHoldThirtyThenThirtyFiveLines) {
         EXPECT_EQ(randuri, c.randuriPagini) << c.linii;
         EXPECT_EQ(a.linii[0], 2);
     }
+    // Rows taller than a page each go alone under the title row, and the printout ends.
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    bm::TiparireRaport(raport(2, inalt));
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    EXPECT_EQ(recorder->last().pages.size(), 2u);
 }
 
 TEST_F(BmPrintTest, ReportPrintsItsPagesWithTitlesSignaturesAndCounters) {
