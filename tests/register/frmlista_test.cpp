@@ -128,6 +128,10 @@ TEST_F(FrmListaTest, EditWritesThePlaceIntoTheSelectedRows) {
     for (int r = 1; r < t.Rows(); ++r) EXPECT_EQ(t.TextMatrix(r, 4), (r >= 2 && r <= 5) ? lung : "") << r;
     EXPECT_GT(t.ColWidth(4), inainte);
     EXPECT_EQ(t.ColWidth(4), QFontMetrics(t.font()).horizontalAdvance("H" + lung + "H") * 15);
+    if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty()) {
+        f.resize(1000, 500);
+        f.grab().save(poze + QStringLiteral("/frmLista.png"));
+    }
     // Cancel empties the selected rows.
     t.setRow(3);
     t.setRowSel(4);

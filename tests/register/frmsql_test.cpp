@@ -210,6 +210,16 @@ TEST_F(FrmSqlTest, ConditionRowsShowAndHideTheirControls) {
     EXPECT_TRUE(dlg->DtpSQL(5)->isHidden());
     dlg->chSau(11)->setChecked(true);
     EXPECT_FALSE(dlg->DtpSQL(5)->isHidden());
+    // Pictures of the three pages, when asked for.
+    if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty()) {
+        for (const char* c : {"Serie", "Aparat", "Expira"}) adauga(c);
+        dlg->cmpCond(7)->setChecked(true);
+        for (int t = 1; t <= 3; ++t) {
+            dlg->TAB1_Click(t);
+            dlg->grab().save(QStringLiteral("%1/frmSQL-%2.png").arg(poze).arg(t));
+        }
+        dlg->TAB1_Click(1);
+    }
     dlg->cmpCond(11)->setChecked(false);
     EXPECT_TRUE(dlg->DtpSQL(1)->isHidden());
     EXPECT_TRUE(dlg->DtpSQL(5)->isHidden());

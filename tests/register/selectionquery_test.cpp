@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/dao/dao.h"
 #include "register/selectionquery.h"
 #include "selectionfixture.h"
 #include "shell/module1.h"
@@ -95,6 +96,36 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         std::sort(gasite.begin(), gasite.end());
         EXPECT_EQ(gasite, c.gasite);
     }
+}
+
+TEST_F(SelectionQueryTest, EveryLookupRowFindsTheKeyOfItsOwnTable) {
+    // Each of the sixteen lookup rows, on the name of instrument 1's own
+    // lookup row: the key read from its table is instrument 1's key, and the
+    // statement finds instrument 1.
+    auto d = db();
+    int randuri = 0;
+    for (int r = 0; r < 32; ++r) {
+        if (FelRand(r) != Fel::Lookup) continue;
+        ++randuri;
+        const QString coloana = Module1::CampuriAparate[r + 1];
+        SCOPED_TRACE(coloana.toStdString());
+        const QVariant cheie = d->scalar("SELECT " + dao::bracket(coloana) + " FROM TAparate WHERE Nr_crt=1");
+        ASSERT_FALSE(cheie.isNull());
+        auto rs = d->openRecordset("SELECT * FROM " + dao::bracket(Module1::TabeleCampuri[r + 1]));
+        QString nume;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            if (rs->field(0).value().toLongLong() == cheie.toLongLong()) nume = rs->field("Denumire").text();
+        ASSERT_FALSE(nume.isEmpty());
+        Selectie s;
+        s.campuri << "Nr";
+        s.randuri[r].activ = true;
+        s.randuri[r].prima = cu(EQ, nume);
+        const Rezultat rez = construire(s);
+        ASSERT_EQ(rez.stare, Rezultat::Stare::Ok);
+        EXPECT_EQ(rez.sql, inceputNr() + " where (taparate." + coloana + "=" + QString::number(cheie.toLongLong()) + ")");
+        EXPECT_TRUE(numere(rez.sql).contains(1));
+    }
+    EXPECT_EQ(randuri, 16);
 }
 
 TEST_F(SelectionQueryTest, WorkedExampleOfTheDepartmentAndExpiryRange) {

@@ -58,6 +58,8 @@ TEST_F(Options, LoadsTheBoxesFromSetari) {
     Setari.AfisareFunctionale = 0;
     afisare([](frmSet& f) {
         EXPECT_EQ(f.windowTitle(), "Optiuni program");
+        if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty())
+            f.grab().save(poze + QStringLiteral("/frmSet.png"));
         EXPECT_EQ(f.Tab1->count(), 1);
         EXPECT_EQ(f.Tab1->tabText(0), "Planificator");
         EXPECT_EQ(f.Salvare->text(), "Salvare");

@@ -122,6 +122,8 @@ TEST_F(Summary, WindowShowsTheCountsAndContinues) {
         EXPECT_EQ(f.Label1[9]->text(), "1");
         EXPECT_EQ(f.Label1[6]->text(), "0");
         EXPECT_EQ(f.Command1->text(), "&Continuare");
+        if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty())
+            f.grab().save(poze + QStringLiteral("/frmStart.png"));
         f.Command1->click();
         EXPECT_FALSE(f.isVisible());
         sawIt = true;
@@ -171,6 +173,8 @@ TEST_F(Summary, SplashShowsNameVersionAndPictureAndRunsItsTimer) {
         EXPECT_TRUE(s.lblWarning->font().underline());
         EXPECT_TRUE(s.Timer1->isActive());
         EXPECT_EQ(s.Timer1->interval(), 5000);
+        if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty())
+            s.grab().save(poze + QStringLiteral("/frmSplash.png"));
         // Every label lies inside the window.
         for (QLabel* l : s.findChildren<QLabel*>())
             EXPECT_TRUE(s.rect().contains(l->geometry())) << l->objectName().toStdString();
