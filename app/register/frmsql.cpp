@@ -621,7 +621,9 @@ void frmSQL::IncarcaInterogare() {
                kEroareOperare);
         return;
     }
-    const QByteArray octeti = f.read(selectie::kOcteti + 1);
+    // The selection is record 1 of the file: a file that the program once
+    // saved over a longer one still holds it in its first 584 bytes.
+    const QByteArray octeti = f.read(selectie::kOcteti);
     f.close();
     QString motiv;
     const auto st = selectie::Decodare(octeti, &motiv);

@@ -388,6 +388,13 @@ TEST_F(FrmSqlTest, BadSelectionFilesChangeNothing) {
     fileDialogs().cancel();
     dlg->SalveazaInterogare();
     EXPECT_EQ(iteme(dlg->SelectList()), QStringList{"Serie"});
+    // Record 1 of a longer file is a selection: what follows it is not read.
+    writeFile("lung.sql", bun + QByteArray(40, 'x'));
+    fileDialogs().answer(file("lung.sql"));
+    dlg->IncarcaInterogare();
+    EXPECT_EQ(iteme(dlg->SelectList()), QStringList{"Nr"});
+    EXPECT_FALSE(dlg->cmpCond(4)->isChecked());
+    EXPECT_TRUE(iteme(dlg->ordList()).isEmpty());
 }
 
 TEST_F(FrmSqlTest, SavingReportsAFileThatCannotBeWritten) {
