@@ -27,6 +27,7 @@
 #include "register/frmtabele.h"
 #include "register/registerlink.h"
 #include "register/savedselection.h"
+#include "shell/dbservices.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
 
@@ -593,7 +594,10 @@ void frmSQL::SalveazaInterogare() {
     if (!nume || nume->isEmpty()) return;  // Cancel
     QSaveFile f(*nume);
     QString eroare;
-    if (!f.open(QIODevice::WriteOnly)) {
+    if (ServiciiBD::EsteFisierulBazei(*nume)) {
+        // The database file, open under the register window, is never replaced.
+        eroare = QStringLiteral("Permission denied");
+    } else if (!f.open(QIODevice::WriteOnly)) {
         eroare = f.errorString();
     } else if (f.write(octeti) != octeti.size()) {
         eroare = f.errorString();

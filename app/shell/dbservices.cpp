@@ -151,6 +151,22 @@ QString Reparare(const QString& cale) {
     return {};
 }
 
+bool EsteFisierulBazei(const QString& cale) {
+    if (cale.isEmpty()) return false;
+    const QString baza = ProgramFolder::file(kBaza);
+    const QFileInfo tinta(cale);
+    // The name as given, and the file it leads to when it exists.
+    QStringList nume{tinta.absoluteFilePath()};
+    if (tinta.exists()) nume << tinta.canonicalFilePath();
+    const QString absolut = QDir::cleanPath(QFileInfo(baza).absoluteFilePath());
+    QStringList interzise{absolut, absolut + QStringLiteral("-journal")};
+    for (const QString& f : {baza, baza + QStringLiteral("-journal")})
+        if (QFileInfo::exists(f)) interzise << QFileInfo(f).canonicalFilePath();
+    for (const QString& n : nume)
+        if (!n.isEmpty() && interzise.contains(QDir::cleanPath(n))) return true;
+    return false;
+}
+
 QByteArray TextExport(const FlexGrid& grid) {
     QByteArray out;
     const int coloane = grid.Cols();
@@ -238,6 +254,12 @@ void ExportTabel(const FlexGrid& grid) {
     cerere.defaultSuffix = QStringLiteral("csv");
     const auto cale = dialogs().saveFile(cerere);
     if (!cale) return;
+    // The database stays open under the register window: it is never
+    // written over, as the system would refuse a file in use.
+    if (ServiciiBD::EsteFisierulBazei(*cale)) {
+        eroareSistem({70, QStringLiteral("Permission denied")});
+        return;
+    }
     if (const auto e = ServiciiBD::ScriereFisier(*cale, ServiciiBD::TextExport(grid))) eroareSistem(*e);
 }
 

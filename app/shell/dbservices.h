@@ -68,6 +68,11 @@ QString Reparare(const QString& cale);
 // every line ending in CR LF, in Windows-1250.
 QByteArray TextExport(const FlexGrid& grid);
 
+// True when `cale` names the database file tarv7.mdb of the program folder
+// (under any name that leads to it) or its journal: a file the register
+// window holds open, which an export or a saved selection must never replace.
+bool EsteFisierulBazei(const QString& cale);
+
 // Writes `continut` as the file `cale`, whole or not at all.
 std::optional<EroareFisier> ScriereFisier(const QString& cale, const QByteArray& continut);
 

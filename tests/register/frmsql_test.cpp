@@ -406,6 +406,13 @@ TEST_F(FrmSqlTest, SavingReportsAFileThatCannotBeWritten) {
     EXPECT_GT(boxes().shown().back().prompt.size(), QString("frmsql/cmdsave: ").size());
     EXPECT_EQ(boxes().shown().back().title, "Eroare program");
     EXPECT_EQ(boxes().shown().back().icon(), vb::vbCritical);
+    // The database file: refused as a file in use, left as it was.
+    const QByteArray baza = readFile("tarv7.mdb");
+    fileDialogs().answer(file("tarv7.mdb"));
+    boxes().expect("frmsql/cmdsave: Permission denied");
+    dlg->SalveazaInterogare();
+    EXPECT_EQ(boxes().shown().back().title, "Eroare program");
+    EXPECT_EQ(readFile("tarv7.mdb"), baza);
     // A name that is a folder: reported, the folder left as it was.
     ASSERT_TRUE(QDir(folder()).mkdir("dosar.sql"));
     fileDialogs().answer(file("dosar.sql"));

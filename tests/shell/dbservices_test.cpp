@@ -239,6 +239,21 @@ TEST_F(DatabaseFiles, ExportCancelledWritesNothingAndAFailureIsReported) {
     Module2::ExportTabel(grid);
     EXPECT_EQ(box(0).title, "Eroare 76");
     EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    // The database itself, under its name or another way to it, is refused
+    // as a file in use and stays as it was.
+    const QByteArray baza = readFile("tarv7.mdb");
+    ASSERT_TRUE(QFile::link(file("tarv7.mdb"), file("copii/legatura.csv")));
+    for (const QString& cale : {file("tarv7.mdb"), file("copii/../tarv7.mdb"), file("copii/legatura.csv"),
+                                file("tarv7.mdb-journal")}) {
+        SCOPED_TRACE(cale.toStdString());
+        fileDialogs().answer(cale);
+        boxes().expect("Eroare sistem: 'Permission denied'.");
+        Module2::ExportTabel(grid);
+        EXPECT_EQ(boxes().shown().back().title, "Eroare 70");
+        EXPECT_EQ(readFile("tarv7.mdb"), baza);
+        EXPECT_FALSE(QFile::exists(file("tarv7.mdb-journal")));
+    }
+    EXPECT_EQ(instrumente(), 1);
     // Without a register window the command does nothing.
     Module2::ExportTabel();
 }
