@@ -6,6 +6,7 @@
 
 #include "platform/runtime/basic.h"
 #include "shell/frmmain.h"
+#include "shell/startup.h"
 #include "wiring.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     // Widgets (date pickers, number boxes) follow the same locale as the
     // program's own date and number rules: Romanian when the system has none.
     QLocale::setDefault(Basic::locale());
+    // The file dialogs and the edit menus that Qt draws speak Romanian too.
+    InstalareTraducereQt();
     wireTarvex();
     frmMain window;
     if (!window.Form_Load()) return 1;

@@ -1,7 +1,10 @@
 #include "shell/startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QTranslator>
 
 #include <sqlite3.h>
 
@@ -57,4 +60,108 @@ QString ProblemaBazaDate(const QString& path) {
         if (!retry) break;
     }
     return problema.isEmpty() ? QString() : inceput + problema;
+}
+
+namespace {
+
+// Qt's own texts, by context and source text, as this program shows them.
+class TraducereQt : public QTranslator {
+public:
+    TraducereQt() {
+        const char* const file[][2] = {
+            {"Look in:", "Cauta in:"},
+            {"File &name:", "&Nume fisier:"},
+            {"File name:", "Nume fisier:"},
+            {"Files of type:", "Fisiere de tipul:"},
+            {"Directory:", "Dosar:"},
+            {"&Open", "&Deschide"},
+            {"Open", "Deschide"},
+            {"&Save", "&Salveaza"},
+            {"Save", "Salveaza"},
+            {"Save As", "Salvare ca"},
+            {"&Choose", "&Alege"},
+            {"Cancel", "Renunta"},
+            {"Back", "Inapoi"},
+            {"Forward", "Inainte"},
+            {"Parent Directory", "Dosarul parinte"},
+            {"Create New Folder", "Dosar nou"},
+            {"New Folder", "Dosar nou"},
+            {"&New Folder", "Dosar &nou"},
+            {"List View", "Lista"},
+            {"Detail View", "Detalii"},
+            {"&Rename", "&Redenumire"},
+            {"&Delete", "&Stergere"},
+            {"Show &hidden files", "Arata fisierele &ascunse"},
+            {"All Files (*)", "Toate fisierele (*)"},
+            {"Recent Places", "Locuri recente"},
+            {"Sidebar", "Bara laterala"},
+            {"Files", "Fisiere"},
+            {"%1 already exists.\nDo you want to replace it?", "%1 exista deja.\nDoriti sa il inlocuiti?"},
+            {"%1\nFile not found.\nPlease verify the correct file name was given.",
+             "%1\nFisierul nu a fost gasit.\nVerificati numele fisierului."},
+            {"%1\nDirectory not found.\nPlease verify the correct directory name was given.",
+             "%1\nDosarul nu a fost gasit.\nVerificati numele dosarului."},
+            {"'%1' is write protected.\nDo you want to delete it anyway?",
+             "'%1' este protejat la scriere.\nDoriti totusi sa il stergeti?"},
+            {"Are you sure you want to delete '%1'?", "Sigur doriti stergerea '%1'?"},
+            {"Could not delete directory.", "Dosarul nu a putut fi sters."},
+        };
+        for (const auto& t : file) adauga("QFileDialog", t[0], t[1]);
+        const char* const model[][2] = {
+            {"Name", "Nume"}, {"Size", "Marime"}, {"Type", "Tip"}, {"Kind", "Tip"},
+            {"Date Modified", "Data modificarii"}, {"My Computer", "Calculator"}, {"Computer", "Calculator"},
+        };
+        for (const auto& t : model) adauga("QFileSystemModel", t[0], t[1]);
+        const char* const tipuri[][2] = {{"Folder", "Dosar"}, {"File", "Fisier"}, {"Drive", "Unitate"}};
+        for (const auto& t : tipuri) {
+            adauga("QAbstractFileIconProvider", t[0], t[1]);
+            adauga("QFileIconProvider", t[0], t[1]);
+        }
+        const char* const butoane[][2] = {
+            {"OK", "OK"}, {"Save", "Salveaza"}, {"Save All", "Salveaza tot"}, {"Open", "Deschide"},
+            {"&Yes", "&Da"}, {"Yes to &All", "Da la &toate"}, {"&No", "&Nu"}, {"N&o to All", "N&u la toate"},
+            {"Abort", "Abandon"}, {"Retry", "Reincearca"}, {"Ignore", "Ignora"}, {"Close", "Inchide"},
+            {"Cancel", "Renunta"}, {"Discard", "Renunta la modificari"}, {"Help", "Ajutor"}, {"Apply", "Aplica"},
+            {"Reset", "Reinitializeaza"}, {"Restore Defaults", "Valori implicite"},
+        };
+        for (const auto& t : butoane) adauga("QPlatformTheme", t[0], t[1]);
+        const char* const editare[][2] = {
+            {"&Undo", "&Anulare"}, {"&Redo", "&Refacere"}, {"Cu&t", "&Taiere"}, {"&Copy", "&Copiere"},
+            {"&Paste", "&Lipire"}, {"Delete", "Stergere"}, {"Select All", "Selecteaza tot"},
+            {"Copy &Link Location", "Copiere &legatura"},
+        };
+        for (const auto& t : editare) {
+            adauga("QLineEdit", t[0], t[1]);
+            adauga("QWidgetTextControl", t[0], t[1]);
+        }
+    }
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (!context || !sourceText) return {};
+        return texte_.value(cheie(context, sourceText));
+    }
+
+private:
+    static QString cheie(const char* context, const char* sourceText) {
+        return QString::fromLatin1(context) + QChar(u'\x1f') + QString::fromUtf8(sourceText);
+    }
+    void adauga(const char* context, const char* sursa, const char* text) {
+        texte_.insert(cheie(context, sursa), QString::fromUtf8(text));
+    }
+
+    QHash<QString, QString> texte_;
+};
+
+}  // namespace
+
+void InstalareTraducereQt() {
+    static TraducereQt* traducere = nullptr;
+    if (traducere || !QCoreApplication::instance()) return;
+    traducere = new TraducereQt;
+    QCoreApplication::installTranslator(traducere);
 }

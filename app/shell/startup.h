@@ -23,3 +23,8 @@ StartupHooks& startupHooks();
 // `path` can be opened and holds the program's tables, otherwise the message
 // to show (it names the file). Nothing is created or changed.
 QString ProblemaBazaDate(const QString& path);
+
+// Romanian texts for the dialogs and menus that Qt itself draws (the file
+// dialog, the standard buttons, the edit menu of text boxes), so that no
+// English caption shows in the program. Installed once at start-up.
+void InstalareTraducereQt();

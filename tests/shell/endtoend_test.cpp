@@ -129,3 +129,55 @@ TEST_F(Frame, TheCaptionNeverNamesAWindowThatWasClosed) {
 }
 
 }  // namespace
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStringList>
+
+#include "shell/startup.h"
+
+namespace {
+
+// The file dialogs of backup, restore, export and the PDF printer, and the
+// edit menu of every text box, are drawn by Qt: none of their texts is English.
+TEST_F(Frame, QtsOwnDialogsAndMenusSpeakRomanian) {
+    InstalareTraducereQt();
+    InstalareTraducereQt();  // a second call changes nothing
+    QFileDialog salvare(nullptr, QStringLiteral("Export in fisier..."));
+    salvare.setOption(QFileDialog::DontUseNativeDialog);
+    salvare.setAcceptMode(QFileDialog::AcceptSave);
+    struct Caz {
+        QFileDialog::DialogLabel eticheta;
+        const char* text;
+    };
+    const Caz cazuri[] = {
+        {QFileDialog::LookIn, "Cauta in:"},
+        {QFileDialog::FileName, "&Nume fisier:"},
+        {QFileDialog::FileType, "Fisiere de tipul:"},
+        {QFileDialog::Accept, "&Salveaza"},
+        {QFileDialog::Reject, "Renunta"},
+    };
+    for (const Caz& c : cazuri) EXPECT_EQ(salvare.labelText(c.eticheta).toStdString(), c.text);
+    QFileDialog deschidere(nullptr, QStringLiteral("Restaurare baza de date din fisier..."));
+    deschidere.setOption(QFileDialog::DontUseNativeDialog);
+    deschidere.setAcceptMode(QFileDialog::AcceptOpen);
+    EXPECT_EQ(deschidere.labelText(QFileDialog::Accept).toStdString(), "&Deschide");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                  .arg(QStringLiteral("copie.md_"))
+                  .toStdString(),
+              "copie.md_ exista deja.\nDoriti sa il inlocuiti?");
+
+    QLineEdit text;
+    std::unique_ptr<QMenu> meniu(text.createStandardContextMenu());
+    QStringList actiuni;
+    for (QAction* a : meniu->actions())
+        if (!a->isSeparator()) actiuni << a->text().section(QLatin1Char('\t'), 0, 0);
+    EXPECT_EQ(actiuni.join(QLatin1Char('|')).toStdString(),
+              "&Anulare|&Refacere|&Taiere|&Copiere|&Lipire|Stergere|Selecteaza tot");
+    // Texts of the program's own windows are never touched.
+    EXPECT_EQ(QCoreApplication::translate("frmBVM", "Save").toStdString(), "Save");
+}
+
+}  // namespace
