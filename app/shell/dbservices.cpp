@@ -202,6 +202,18 @@ void eroareSistem(const ServiciiBD::EroareFisier& e) {
 
 }  // namespace
 
+// A journal beside the database is the mark of a write that a program
+// stopped half-way: opening the database puts the file back as it was
+// before that write, so that the copy holds a whole database.
+void incheiereScriereNeterminata() {
+    if (!QFileInfo::exists(caleBaza() + QStringLiteral("-journal"))) return;
+    try {
+        dao::Database::open(caleBaza())->close();
+    } catch (const dao::Error&) {
+        // The copy goes on as the file stands.
+    }
+}
+
 void BackupBD() {
     FileDialogRequest cerere;
     cerere.kind = FileDialogRequest::Kind::Save;
@@ -209,6 +221,7 @@ void BackupBD() {
     cerere.filter = kFiltruBackup;
     cerere.defaultSuffix = QStringLiteral("md_");
     if (const auto cale = dialogs().saveFile(cerere)) {
+        incheiereScriereNeterminata();
         if (const auto e = ServiciiBD::CopiereFisier(caleBaza(), *cale)) eroareSistem(*e);
     }
     afisareRegistru();

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "fixtures.h"
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
@@ -61,6 +65,37 @@ TEST_F(DatabaseFiles, BackupCopiesTheDatabaseByteForByteAndShowsTheRegister) {
     EXPECT_EQ(r.title, "Salvare baza date curenta in fisier...");
     EXPECT_EQ(r.filter, "Backup baza date (*.md_)|*.md_");
     EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"luni.md_"});
+}
+
+TEST_F(DatabaseFiles, BackupOfADatabaseLeftHalfWrittenHoldsItAsItWasBeforeTheWrite) {
+    // A program stopped in the middle of a write leaves its journal beside
+    // the file, and pages of the unfinished write in it.
+    const QByteArray cale = QFile::encodeName(file("tarv7.mdb"));
+    const pid_t copil = fork();
+    ASSERT_GE(copil, 0);
+    if (copil == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(cale.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; DELETE FROM TAparate; "
+                     "CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                     "WHERE i<500) INSERT INTO neterminat SELECT randomblob(2000) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no commit, no close
+    }
+    int stare = 0;
+    ASSERT_EQ(waitpid(copil, &stare, 0), copil);
+    ASSERT_TRUE(QFile::exists(file("tarv7.mdb-journal")));
+
+    fileDialogs().answer(file("copii/luni.md_"));
+    Module2::BackupBD();
+    // The copy, alone in its folder, is the database without the unfinished write.
+    auto copie = dao::Database::open(file("copii/luni.md_"));
+    EXPECT_EQ(copie->scalar("SELECT count(*) FROM TAparate").toInt(), 1);
+    EXPECT_FALSE(copie->tableExists("neterminat"));
+    QString constatari;
+    EXPECT_TRUE(copie->integrityCheck(&constatari)) << constatari.toStdString();
+    EXPECT_EQ(instrumente(), 1);
 }
 
 TEST_F(DatabaseFiles, BackupCancelledOrFailingLeavesNoFileAndTheDatabaseAsItWas) {
