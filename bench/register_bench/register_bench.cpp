@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     ProgramFolder::setPath(dir.path());
     const QString path = QDir(dir.path()).filePath("tarv7.mdb");
-    if (!QFile::copy(TARVEX_DIST_DIR "/tarv7.mdb", path)) {
-        std::fprintf(stderr, "no shipped database in %s\n", TARVEX_DIST_DIR);
+    if (!QFile::copy(TARVEX_SHIPPED_DB, path)) {
+        std::fprintf(stderr, "no shipped database at %s\n", TARVEX_SHIPPED_DB);
         return 1;
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kShipped = TARVEX_DIST_DIR "/tarv7.mdb";
+const char* const kShipped = TARVEX_SHIPPED_DB;
 
 struct Column {
     std::string name;

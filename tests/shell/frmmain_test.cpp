@@ -261,7 +261,7 @@ TEST_F(Startup, ADatabaseLeftWithTheJournalOfAnInterruptedWriteIsRolledBackAndUs
     // its pages changed and the journal that undoes them.
     QTemporaryDir other;
     const QString source = QDir(other.path()).filePath(QStringLiteral("tarv7.mdb"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_DIST_DIR "/tarv7.mdb"), source));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SHIPPED_DB), source));
     QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(source.toUtf8().constData(), &db), SQLITE_OK);

@@ -33,7 +33,7 @@ QString ProgramFolderTest::folder() const { return dir_->path(); }
 QString ProgramFolderTest::file(const QString& name) const { return QDir(dir_->path()).filePath(name); }
 
 void ProgramFolderTest::copyShippedDatabase() {
-    const QString source = QStringLiteral(TARVEX_DIST_DIR "/tarv7.mdb");
+    const QString source = QStringLiteral(TARVEX_SHIPPED_DB);
     ASSERT_TRUE(QFile::exists(source)) << "the build did not generate " << source.toStdString();
     QFile::remove(file(QStringLiteral("tarv7.mdb")));
     ASSERT_TRUE(QFile::copy(source, file(QStringLiteral("tarv7.mdb"))));
