@@ -30,6 +30,7 @@
 #include "shell/bars.h"
 #include "shell/globals.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 
 namespace {
 frmBVM* g_current = nullptr;
@@ -89,10 +90,7 @@ private:
     qsizetype anterior_ = 0;
 };
 
-struct CursorAsteptare {
-    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
-};
+using windowkit::CursorAsteptare;
 
 QRect tw(int l, int t, int w, int h) {
     const int p = FlexGrid::twipsPerPixel();

@@ -30,6 +30,7 @@
 #include "shell/printing/printprotocol.h"
 #include "shell/printing/printstate.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ const QString kEroareProgram = QStringLiteral("Eroare program...");
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
 // The hourglass while a save writes.
-struct CursorAsteptare {
-    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
-    CursorAsteptare(const CursorAsteptare&) = delete;
-    CursorAsteptare& operator=(const CursorAsteptare&) = delete;
-};
+using windowkit::CursorAsteptare;
 
 QFont fontTahoma(double size, bool bold = false) {
     QFont f(QStringLiteral("Tahoma"));

@@ -19,6 +19,7 @@
 #include "register/registerquery.h"
 #include "shell/globals.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 
 TabeleHooks& tabeleHooks() {
     static TabeleHooks hooks;
@@ -42,10 +43,7 @@ const char16_t* const kOperatii[7] = {u"&Adaugare", u"&Modificare", u"S&tergere"
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
-struct CursorAsteptare {
-    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
-};
+using windowkit::CursorAsteptare;
 }  // namespace
 
 frmTabele* frmTabele::current() { return g_current; }

@@ -28,6 +28,7 @@
 #include "register/registerquery.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 #include "shell/frmsearch.h"
 #include "shell/globals.h"
 #include "testreports/bmdata.h"
@@ -53,10 +54,7 @@ const char* const kAntete[9] = {"Nr. comanda,\r\nData, Client",
                                 "Observatii",
                                 "Id_aparat"};
 
-struct CursorAsteptare {
-    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
-};
+using windowkit::CursorAsteptare;
 
 QRect tw(int l, int t, int w, int h) {
     const int p = FlexGrid::twipsPerPixel();

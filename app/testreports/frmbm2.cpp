@@ -27,6 +27,7 @@
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 #include "shell/globals.h"
 #include "testreports/bmdata.h"
 #include "testreports/bmprint.h"
@@ -41,10 +42,7 @@ const QString kNimic = QStringLiteral("Nu exista inregistrari care sa satisfaca 
 
 std::unique_ptr<dao::Database> baza() { return dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb"))); }
 
-struct CursorAsteptare {
-    CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
-};
+using windowkit::CursorAsteptare;
 
 QRect tw(int l, int t, int w, int h) {
     const int p = FlexGrid::twipsPerPixel();

@@ -1,0 +1,10 @@
+#include "shell/windowkit.h"
+
+#include <QApplication>
+
+namespace windowkit {
+
+CursorAsteptare::CursorAsteptare() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+CursorAsteptare::~CursorAsteptare() { QApplication::restoreOverrideCursor(); }
+
+}  // namespace windowkit

@@ -1,0 +1,16 @@
+#pragma once
+// Small pieces the document windows share: the hourglass pointer held while a
+// save writes, and the conversion of form coordinates in twips to pixels.
+#include <QRect>
+
+namespace windowkit {
+
+// Shows the hourglass pointer for as long as it lives (a save, a load).
+struct CursorAsteptare {
+    CursorAsteptare();
+    ~CursorAsteptare();
+    CursorAsteptare(const CursorAsteptare&) = delete;
+    CursorAsteptare& operator=(const CursorAsteptare&) = delete;
+};
+
+}  // namespace windowkit
