@@ -92,10 +92,7 @@ private:
 
 using windowkit::CursorAsteptare;
 
-QRect tw(int l, int t, int w, int h) {
-    const int p = FlexGrid::twipsPerPixel();
-    return QRect(l / p, t / p, w / p, h / p);
-}
+using windowkit::tw;
 }  // namespace
 
 const QString frmBVM::ModNou = QStringLiteral("Dublu click");

@@ -29,6 +29,7 @@
 #include "shell/bars.h"
 #include "shell/frmmain.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 
 namespace {
 frmFisa* g_current = nullptr;
@@ -37,8 +38,7 @@ const QColor kNavy(0, 0, 128);
 const QColor kGalben(255, 255, 0);
 const QColor kAlbastru(0, 0, 255);
 
-// Twips to pixels.
-int px(int twips) { return twips / FlexGrid::twipsPerPixel(); }
+using windowkit::px;
 
 // The height of the toolbar the window was designed with: the places below
 // are taken from the foot of our own toolbar, whatever its height.

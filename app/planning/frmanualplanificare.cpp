@@ -23,11 +23,12 @@
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 
 namespace {
 frmAnualPlanificare* g_current = nullptr;
 
-int px(int twips) { return twips / FlexGrid::twipsPerPixel(); }
+using windowkit::px;
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 

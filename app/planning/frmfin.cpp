@@ -27,11 +27,12 @@
 #include "shell/bars.h"
 #include "shell/printing/tableprint.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 
 namespace {
 frmFin* g_current = nullptr;
 
-int px(int twips) { return twips / FlexGrid::twipsPerPixel(); }
+using windowkit::px;
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 

@@ -13,4 +13,10 @@ struct CursorAsteptare {
     CursorAsteptare& operator=(const CursorAsteptare&) = delete;
 };
 
+// A length of the form's design, in twips, as pixels.
+int px(int twips);
+
+// A rectangle of the form's design (left, top, width, height in twips) in pixels.
+QRect tw(int l, int t, int w, int h);
+
 }  // namespace windowkit

@@ -56,10 +56,7 @@ const char* const kAntete[9] = {"Nr. comanda,\r\nData, Client",
 
 using windowkit::CursorAsteptare;
 
-QRect tw(int l, int t, int w, int h) {
-    const int p = FlexGrid::twipsPerPixel();
-    return QRect(l / p, t / p, w / p, h / p);
-}
+using windowkit::tw;
 
 // Field i of the current instrument as the register's pane shows it.
 QString campAparat(int i) { return registerLink().pane(i % 10, 2 * (i / 10) + 1); }

@@ -44,10 +44,7 @@ std::unique_ptr<dao::Database> baza() { return dao::Database::open(ProgramFolder
 
 using windowkit::CursorAsteptare;
 
-QRect tw(int l, int t, int w, int h) {
-    const int p = FlexGrid::twipsPerPixel();
-    return QRect(l / p, t / p, w / p, h / p);
-}
+using windowkit::tw;
 }  // namespace
 
 const QString frmBM2::ModStocat = QStringLiteral("Click pentru editarea campului");
