@@ -366,17 +366,7 @@ void frmBVM::eroareBD(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStr
 // ---- Shared steps ------------------------------------------------------------------
 
 void frmBVM::StergereUneltaInterogare(const QString& name) {
-    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BVM"))) {
-        cb::ToolList& tools = band->tools();
-        for (int i = 0; i < tools.count(); ++i) {
-            cb::Tool* t = tools.item(i);
-            if (t && t->name() == name) {
-                tools.remove(i);
-                break;
-            }
-        }
-    }
-    activeBar().recalcLayout();
+    windowkit::StergereUneltaDinBanda(QStringLiteral("BVM"), name);
 }
 
 void frmBVM::golireUnelteInterogare() {

@@ -488,17 +488,7 @@ void frmCE::Iesire() {
 // ---- Public operations ---------------------------------------------------------
 
 void frmCE::StergereTool(const QString& nume) {
-    if (cb::Band* banda = Bara::BandaDocument(QStringLiteral("CE"))) {
-        cb::ToolList& tools = banda->tools();
-        for (int i = 0; i < tools.count(); ++i) {
-            cb::Tool* t = tools.item(i);
-            if (t && t->name() == nume) {
-                tools.remove(i);
-                break;
-            }
-        }
-    }
-    activeBar().recalcLayout();
+    windowkit::StergereUneltaDinBanda(QStringLiteral("CE"), nume);
 }
 
 void frmCE::GenerareCE() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "platform/grid/flexgrid.h"
+#include "shell/bars.h"
 
 namespace windowkit {
 
@@ -14,6 +15,20 @@ int px(int twips) { return twips / FlexGrid::twipsPerPixel(); }
 QRect tw(int l, int t, int w, int h) {
     const int p = FlexGrid::twipsPerPixel();
     return QRect(l / p, t / p, w / p, h / p);
+}
+
+void StergereUneltaDinBanda(const QString& banda, const QString& nume) {
+    if (cb::Band* band = Bara::BandaDocument(banda)) {
+        cb::ToolList& tools = band->tools();
+        for (int i = 0; i < tools.count(); ++i) {
+            cb::Tool* t = tools.item(i);
+            if (t && t->name() == nume) {
+                tools.remove(i);
+                break;
+            }
+        }
+    }
+    activeBar().recalcLayout();
 }
 
 }  // namespace windowkit

@@ -1,7 +1,9 @@
 #pragma once
 // Small pieces the document windows share: the hourglass pointer held while a
-// save writes, and the conversion of form coordinates in twips to pixels.
+// save writes, the conversion of form coordinates in twips to pixels, and the
+// toolbar steps every document window takes the same way.
 #include <QRect>
+#include <QString>
 
 namespace windowkit {
 
@@ -18,5 +20,9 @@ int px(int twips);
 
 // A rectangle of the form's design (left, top, width, height in twips) in pixels.
 QRect tw(int l, int t, int w, int h);
+
+// Takes the tool named `nume` off the toolbar band of the document window
+// `banda` (the query box a search put there) and lays the bar out again.
+void StergereUneltaDinBanda(const QString& banda, const QString& nume);
 
 }  // namespace windowkit

@@ -535,17 +535,7 @@ void frmBM::StergereLinieBM() {
 // ---- Queries ------------------------------------------------------------------------
 
 void frmBM::StergereTool(const QString& NumeTool) {
-    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM"))) {
-        cb::ToolList& tools = band->tools();
-        for (int i = 0; i < tools.count(); ++i) {
-            cb::Tool* t = tools.item(i);
-            if (t && t->name() == NumeTool) {
-                tools.remove(i);
-                break;
-            }
-        }
-    }
-    activeBar().recalcLayout();
+    windowkit::StergereUneltaDinBanda(QStringLiteral("BM"), NumeTool);
 }
 
 void frmBM::GenerareBM() {

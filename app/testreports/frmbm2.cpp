@@ -464,17 +464,7 @@ void frmBM2::cmdStergere_Click() {
 // ---- Queries ------------------------------------------------------------------------
 
 void frmBM2::StergereTool(const QString& NumeTool) {
-    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM2"))) {
-        cb::ToolList& tools = band->tools();
-        for (int i = 0; i < tools.count(); ++i) {
-            cb::Tool* t = tools.item(i);
-            if (t && t->name() == NumeTool) {
-                tools.remove(i);
-                break;
-            }
-        }
-    }
-    activeBar().recalcLayout();
+    windowkit::StergereUneltaDinBanda(QStringLiteral("BM2"), NumeTool);
 }
 
 void frmBM2::GenerareBM() {
