@@ -361,7 +361,7 @@ void frmBVM::refuz(const QString& mesaj) {
     MsgBox(mesaj, vb::vbCritical, kEroareOperare);
 }
 
-void frmBVM::eroareBD(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStringLiteral("Eroare program...")); }
+void frmBVM::eroareBD(const QString& mesaj) { windowkit::eroareProgram(mesaj); }
 
 // ---- Shared steps ------------------------------------------------------------------
 

@@ -54,9 +54,7 @@ void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c) {
     w->setPalette(pal);
 }
 
-void eroareProgram(const dao::Error& e) {
-    MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
-}
+using windowkit::eroareProgram;
 }  // namespace
 
 frmFisa* frmFisa::current() { return g_current; }

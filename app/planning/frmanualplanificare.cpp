@@ -32,10 +32,6 @@ using windowkit::px;
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
-void eroareProgram(const QString& descriere) {
-    MsgBox(QStringLiteral("Eroare : ") + descriere, vb::vbCritical, QStringLiteral("Eroare program..."));
-}
-
 FileDialogRequest cerere(FileDialogRequest::Kind kind, const QString& titlu) {
     FileDialogRequest r;
     r.kind = kind;
@@ -183,7 +179,7 @@ void frmAnualPlanificare::Form_Load() {
         planAnual::StergeTabel(*db_, planAnual::kTabelLucru);
     } catch (const dao::Error& e) {
         eroareBaza_ = e.message();
-        eroareProgram(eroareBaza_);
+        windowkit::eroareDescriere(eroareBaza_);
     }
     // 7.
     const int an = Clock::today().year();
@@ -233,7 +229,7 @@ void frmAnualPlanificare::cmbDep_Click() {
 bool frmAnualPlanificare::bazaDisponibila() {
     if (db_) return true;
     // Reported at load; said again, as nothing can be done without it.
-    eroareProgram(eroareBaza_.isEmpty() ? QStringLiteral("Baza de date nu este deschisa.") : eroareBaza_);
+    windowkit::eroareDescriere(eroareBaza_.isEmpty() ? QStringLiteral("Baza de date nu este deschisa.") : eroareBaza_);
     return false;
 }
 
@@ -287,7 +283,7 @@ void frmAnualPlanificare::btnGenTabel_Click() {
         if (gasit) plan_ = std::move(nou);
     } catch (const dao::Error& e) {
         Frame1_->hide();
-        eroareProgram(e.message());
+        windowkit::eroareDescriere(e.message());
         return;
     }
     if (!gasit) {
@@ -305,7 +301,7 @@ void frmAnualPlanificare::CompleteazaRealizate() {
     try {
         planAnual::CompleteazaRealizate(*db_, cmbAn_->currentText(), cmbDep_->currentText(), *tabel_);
     } catch (const dao::Error& e) {
-        eroareProgram(e.message());
+        windowkit::eroareDescriere(e.message());
     }
 }
 
@@ -314,7 +310,7 @@ void frmAnualPlanificare::SalveazaPlanificare() {
     const auto cale = dialogs().saveFile(r);
     if (!cale || cale->isEmpty()) return;
     QString eroare;
-    if (!planAnual::SalvarePlan(*cale, plan_, &eroare)) eroareProgram(eroare);
+    if (!planAnual::SalvarePlan(*cale, plan_, &eroare)) windowkit::eroareDescriere(eroare);
 }
 
 bool frmAnualPlanificare::IncarcaPlanificare() {
@@ -324,7 +320,7 @@ bool frmAnualPlanificare::IncarcaPlanificare() {
     QString eroare;
     auto citit = planAnual::CitirePlan(*cale, &eroare);
     if (!citit) {
-        eroareProgram(eroare);
+        windowkit::eroareDescriere(eroare);
         return false;
     }
     plan_ = std::move(*citit);

@@ -36,10 +36,6 @@ using windowkit::px;
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
-void eroareProgram(const QString& descriere) {
-    MsgBox(QStringLiteral("Eroare : ") + descriere, vb::vbCritical, QStringLiteral("Eroare program..."));
-}
-
 void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c) {
     QPalette pal = w->palette();
     pal.setColor(rol, c);
@@ -196,7 +192,7 @@ void frmFin::Form_Load() {
         for (rd->moveFirst(); !rd->eof(); rd->moveNext()) cmbDepartamente_->addItem(rd->field(1).text());
         analizaFin::StergeTabel(*db, analizaFin::kTabelLucru);
     } catch (const dao::Error& e) {
-        eroareProgram(e.message());
+        windowkit::eroareDescriere(e.message());
     }
     if (cmbDep_->count() == 0) Option2_[0]->setEnabled(false);
     else cmbDep_->setCurrentIndex(0);
@@ -299,7 +295,7 @@ void frmFin::Analiza() {
         sume_ = analizaFin::Analiza(*db, an, Clock::today(), filtru, [this](int m) { PB_->setValue(m); });
     } catch (const dao::Error& e) {
         Frame1_->hide();
-        eroareProgram(e.message());
+        windowkit::eroareDescriere(e.message());
         return;
     }
     Frame1_->hide();
@@ -317,7 +313,7 @@ void frmFin::SalveazaAnaliza() {
     for (int r = 0; r < Grid_->Rows(); ++r)
         f.randuri << QStringList{Grid_->TextMatrix(r, 0), Grid_->TextMatrix(r, 1), Grid_->TextMatrix(r, 2)};
     QString eroare;
-    if (!analizaFin::SalvareFisier(*cale, f, &eroare)) eroareProgram(eroare);
+    if (!analizaFin::SalvareFisier(*cale, f, &eroare)) windowkit::eroareDescriere(eroare);
 }
 
 void frmFin::IncarcaAnaliza() {
@@ -327,7 +323,7 @@ void frmFin::IncarcaAnaliza() {
     QString eroare;
     const auto f = analizaFin::IncarcareFisier(*cale, Grid_->Rows(), &eroare);
     if (!f) {
-        eroareProgram(eroare);
+        windowkit::eroareDescriere(eroare);
         return;
     }
     alegeOptiune(f->optiune);

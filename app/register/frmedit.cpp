@@ -31,6 +31,7 @@
 #include "register/validation.h"
 #include "shell/frmsearch.h"
 #include "shell/globals.h"
+#include "shell/windowkit.h"
 
 using namespace editor;
 
@@ -51,9 +52,7 @@ constexpr int Dreapta[] = {cMotiv, cMetoda, cNorma, cValoare, cVerificatExtern, 
                            cVerificator, cReparator, cStare, cFirma, cUltimaReparatie, cDefect,
                            cDataInregistrarii, cClient, cObservatii};
 
-void eroareProgram(const QString& text, const dao::Error& e) {
-    MsgBox(text + vb::vbCrLf + e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
-}
+using windowkit::eroareProgram;
 
 // The text of a plain combo box: its edit text.
 void scrieText(QComboBox* c, const QString& s) {

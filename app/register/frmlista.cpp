@@ -19,6 +19,7 @@
 #include "shell/bars.h"
 #include "shell/printing/tableprint.h"
 #include "shell/childwindow.h"
+#include "shell/windowkit.h"
 
 namespace {
 frmLista* g_current = nullptr;
@@ -173,7 +174,7 @@ void frmLista::Form_Load() {
     } catch (const dao::Error& e) {
         cbDep_->clear();
         chei_.clear();
-        MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
+        windowkit::eroareProgram(e);
     }
 }
 
@@ -216,7 +217,7 @@ void frmLista::Raport() {
                                     rs->field(1).value())};
         }
     } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
+        windowkit::eroareProgram(e);
         return;
     }
     if (linii.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "register/registerlink.h"
 #include "register/savedata.h"
 #include "shell/globals.h"
+#include "shell/windowkit.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ int numarUtilizatori(dao::Database& db, const QString& coloana, qint64 cheie) {
         .toInt();
 }
 
-void eroareProgram(const QString& text, const dao::Error& e) {
-    MsgBox(text + vb::vbCrLf + e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
-}
+using windowkit::eroareProgram;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "shell/dispatcher.h"
 #include "shell/documentservices.h"
 #include "shell/globals.h"
+#include "shell/windowkit.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void InitInterogareBVM() {
                 numere << rs->field(0).text();
             }
         } catch (const dao::Error& e) {
-            MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
+            windowkit::eroareProgram(e);
         }
         if (numere.isEmpty()) existent->setEnabled(false);
         for (const QString& n : numere) existent->addItem(n);
@@ -107,7 +108,7 @@ bool CampInterogareAcceptat(int L, const QString& camp) {
         auto db = dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
         return db->fieldNames(tabel).contains(camp, Qt::CaseInsensitive);
     } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, QStringLiteral("Eroare program..."));
+        windowkit::eroareProgram(e);
         return false;
     }
 }

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 
+#include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 
 namespace windowkit {
@@ -30,5 +32,13 @@ void StergereUneltaDinBanda(const QString& banda, const QString& nume) {
     }
     activeBar().recalcLayout();
 }
+
+void eroareProgram(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStringLiteral("Eroare program...")); }
+
+void eroareProgram(const dao::Error& e) { eroareProgram(e.message()); }
+
+void eroareProgram(const QString& text, const dao::Error& e) { eroareProgram(text + vb::vbCrLf + e.message()); }
+
+void eroareDescriere(const QString& descriere) { eroareProgram(QStringLiteral("Eroare : ") + descriere); }
 
 }  // namespace windowkit

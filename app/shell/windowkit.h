@@ -1,9 +1,14 @@
 #pragma once
 // Small pieces the document windows share: the hourglass pointer held while a
-// save writes, the conversion of form coordinates in twips to pixels, and the
-// toolbar steps every document window takes the same way.
+// save writes, the conversion of form coordinates in twips to pixels, the
+// toolbar steps every document window takes the same way, and the
+// "Eroare program..." box.
 #include <QRect>
 #include <QString>
+
+namespace dao {
+class Error;
+}
 
 namespace windowkit {
 
@@ -24,5 +29,14 @@ QRect tw(int l, int t, int w, int h);
 // Takes the tool named `nume` off the toolbar band of the document window
 // `banda` (the query box a search put there) and lays the bar out again.
 void StergereUneltaDinBanda(const QString& banda, const QString& nume);
+
+// The "Eroare program..." box: `mesaj` as a critical message under that title.
+void eroareProgram(const QString& mesaj);
+// The same box with the message of a database error.
+void eroareProgram(const dao::Error& e);
+// The same box with `text`, then on the next line the database error's message.
+void eroareProgram(const QString& text, const dao::Error& e);
+// The same box with "Eroare : " before the description of what went wrong.
+void eroareDescriere(const QString& descriere);
 
 }  // namespace windowkit

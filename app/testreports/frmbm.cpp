@@ -214,7 +214,7 @@ QAction* frmBM::buton(int index) const { return index >= 1 && index <= butoane_.
 
 QString frmBM::Mod() const { return TabelBM->toolTip(); }
 
-void frmBM::eroareBD(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStringLiteral("Eroare program...")); }
+void frmBM::eroareBD(const QString& mesaj) { windowkit::eroareProgram(mesaj); }
 
 // ---- Load, unload, show ----------------------------------------------------------
 

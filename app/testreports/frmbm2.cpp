@@ -209,7 +209,7 @@ QAction* frmBM2::buton(int index) const { return index >= 1 && index <= butoane_
 
 QString frmBM2::Mod() const { return TabelBM->toolTip(); }
 
-void frmBM2::eroareBD(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStringLiteral("Eroare program...")); }
+void frmBM2::eroareBD(const QString& mesaj) { windowkit::eroareProgram(mesaj); }
 
 QList<QLineEdit*> frmBM2::casete() const {
     return {txtNrBM,     txtObiect,   txtFabricatie,    txtTip,        txtSerie,    txtCaracteristici,
