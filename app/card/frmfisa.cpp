@@ -48,11 +48,7 @@ int py(int twips) { return px(twips - kInaltimeBara); }
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
-void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c) {
-    QPalette pal = w->palette();
-    pal.setColor(rol, c);
-    w->setPalette(pal);
-}
+using windowkit::culoare;
 
 using windowkit::eroareProgram;
 }  // namespace
@@ -68,9 +64,7 @@ frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
     g_current = this;
     setObjectName(QStringLiteral("frmFisa"));
     setWindowTitle(QStringLiteral("Fisa aparat"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
-    setFont(tahoma);
+    windowkit::fontFereastra(this);
     setAutoFillBackground(true);
     culoare(this, QPalette::Window, kNavy);
 

@@ -53,9 +53,7 @@ frmAnualPlanificare::frmAnualPlanificare(QWidget* parent) : QWidget(parent) {
     g_current = this;
     setObjectName(QStringLiteral("frmAnualPlanificare"));
     setWindowTitle(QStringLiteral("Planificare anuala "));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
-    setFont(tahoma);
+    windowkit::fontFereastra(this);
 
     Toolbar1_ = new QToolBar(this);
     Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));

@@ -36,11 +36,7 @@ using windowkit::px;
 
 QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
-void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c) {
-    QPalette pal = w->palette();
-    pal.setColor(rol, c);
-    w->setPalette(pal);
-}
+using windowkit::culoare;
 
 FileDialogRequest cerere(FileDialogRequest::Kind kind, const QString& titlu) {
     FileDialogRequest r;
@@ -63,9 +59,7 @@ frmFin::frmFin(QWidget* parent) : QWidget(parent) {
     g_current = this;
     setObjectName(QStringLiteral("frmFin"));
     setWindowTitle(QStringLiteral("Analiza financiara"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
-    setFont(tahoma);
+    windowkit::fontFereastra(this);
     setAutoFillBackground(true);
     culoare(this, QPalette::Window, QColor(0, 0, 128));
 

@@ -89,9 +89,7 @@ void frmEdit::construireFereastra() {
     pal.setColor(QPalette::WindowText, Qt::yellow);
     setPalette(pal);
     setAutoFillBackground(true);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    windowkit::fontFereastra(this);
 
     auto* principal = new QVBoxLayout(this);
     principal->setContentsMargins(6, 0, 6, 6);

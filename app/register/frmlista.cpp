@@ -56,13 +56,9 @@ frmLista::frmLista(QWidget* parent) : QWidget(parent) {
     g_current = this;
     setObjectName(QStringLiteral("frmLista"));
     setWindowTitle(QStringLiteral("Lista perioade verificare/etalonare"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
-    setFont(tahoma);
+    windowkit::fontFereastra(this);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));  // dark blue
-    setPalette(pal);
+    windowkit::culoare(this, QPalette::Window, QColor(0x00, 0x00, 0x80));  // dark blue
 
     Toolbar1_ = new QToolBar(this);
     Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));

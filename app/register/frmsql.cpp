@@ -30,6 +30,7 @@
 #include "shell/dbservices.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
+#include "shell/windowkit.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ frmSQL::frmSQL(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmSQL"));
     setWindowTitle(QStringLiteral("Selectie avansata ..."));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
-    setFont(tahoma);
+    windowkit::fontFereastra(this);
     setFixedSize(kLatime, kInaltime);
     construire();
 }

@@ -56,9 +56,7 @@ frmTabele& frmTabele::instance() {
 frmTabele::frmTabele(QWidget* parent) : QWidget(parent), dtaTabel_(std::make_unique<DataControl>()) {
     g_current = this;
     setWindowTitle(QStringLiteral("Registre"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
-    setFont(tahoma);
+    windowkit::fontFereastra(this);
 
     menuBar_ = new QMenuBar(this);
     construireMeniu();

@@ -14,6 +14,7 @@
 #include "shell/globals.h"
 #include "shell/servicedialogs.h"
 #include "shell/settingsfiles.h"
+#include "shell/windowkit.h"
 
 namespace {
 const char* const kZile[7] = {"Adauga LUNI", "Adauga MARTI",   "Adauga MIERCURI", "Adauga JOI",
@@ -26,9 +27,7 @@ frmSet::frmSet(QWidget* parent)
     setObjectName(QStringLiteral("frmSet"));
     setWindowTitle(QStringLiteral("Optiuni program"));
     setModal(true);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    windowkit::fontFereastra(this);
 
     TB = new QToolBar(this);
     TB->setObjectName(QStringLiteral("TB"));

@@ -1,6 +1,9 @@
 #include "shell/windowkit.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QFont>
+#include <QWidget>
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
@@ -40,5 +43,17 @@ void eroareProgram(const dao::Error& e) { eroareProgram(e.message()); }
 void eroareProgram(const QString& text, const dao::Error& e) { eroareProgram(text + vb::vbCrLf + e.message()); }
 
 void eroareDescriere(const QString& descriere) { eroareProgram(QStringLiteral("Eroare : ") + descriere); }
+
+void fontFereastra(QWidget* w) {
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    w->setFont(tahoma);
+}
+
+void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c) {
+    QPalette pal = w->palette();
+    pal.setColor(rol, c);
+    w->setPalette(pal);
+}
 
 }  // namespace windowkit

@@ -2,9 +2,13 @@
 // Small pieces the document windows share: the hourglass pointer held while a
 // save writes, the conversion of form coordinates in twips to pixels, the
 // toolbar steps every document window takes the same way, and the
-// "Eroare program..." box.
+// "Eroare program..." box, the windows' font and colours.
+#include <QPalette>
 #include <QRect>
 #include <QString>
+
+class QColor;
+class QWidget;
 
 namespace dao {
 class Error;
@@ -38,5 +42,11 @@ void eroareProgram(const dao::Error& e);
 void eroareProgram(const QString& text, const dao::Error& e);
 // The same box with "Eroare : " before the description of what went wrong.
 void eroareDescriere(const QString& descriere);
+
+// The font the windows are drawn in: Tahoma, 8.25 points.
+void fontFereastra(QWidget* w);
+
+// Gives `w` the colour `c` for the role `rol` of its palette.
+void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c);
 
 }  // namespace windowkit
