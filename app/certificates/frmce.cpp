@@ -177,26 +177,15 @@ void frmCE::construire() {
     Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     Toolbar1->setAutoFillBackground(true);
     Toolbar1->setPalette(QApplication::palette());
-    struct Buton {
-        const char* caption;
-        const char* key;
-        const char* tip;
-        QStyle::StandardPixmap icon;
-    };
-    const Buton b[4] = {
-        {"Salvare", "Salvare", "Salveaza certificatul de etalonare", QStyle::SP_DialogSaveButton},
-        {"Stergere", "Stergere inregistrare", "Stergere inregistrare", QStyle::SP_TrashIcon},
-        {"Tiparire", "Tiparire", "Tipareste certificatul de etalonare", QStyle::SP_FileDialogDetailedView},
-        {"Iesire", "Inchidere fereastra", "Inchide fereastra", QStyle::SP_DialogCloseButton},
-    };
-    for (const Buton& x : b) {
-        const QString key = QString::fromLatin1(x.key);
-        QAction* a = Toolbar1->addAction(style()->standardIcon(x.icon), QString::fromLatin1(x.caption));
-        a->setObjectName(key);
-        a->setToolTip(QString::fromLatin1(x.tip));
-        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
-        butoane_ << a;
-    }
+    butoane_ << windowkit::adaugareButoane(
+        Toolbar1, this,
+        {
+            {"Salvare", "Salvare", "Salveaza certificatul de etalonare", QStyle::SP_DialogSaveButton},
+            {"Stergere", "Stergere inregistrare", "Stergere inregistrare", QStyle::SP_TrashIcon},
+            {"Tiparire", "Tiparire", "Tipareste certificatul de etalonare", QStyle::SP_FileDialogDetailedView},
+            {"Iesire", "Inchidere fereastra", "Inchide fereastra", QStyle::SP_DialogCloseButton},
+        },
+        [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     auto caseta = [](const char* name, int randuri, bool oLinie, const QString& text) {
         auto* c = new CasetaText(randuri, oLinie);

@@ -1,8 +1,10 @@
 #include "shell/windowkit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QToolBar>
 #include <QWidget>
 
 #include "platform/dao/dao.h"
@@ -54,6 +56,20 @@ void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c) {
     QPalette pal = w->palette();
     pal.setColor(rol, c);
     w->setPalette(pal);
+}
+
+QList<QAction*> adaugareButoane(QToolBar* bara, QWidget* fereastra, std::initializer_list<ButonBara> butoane,
+                                const std::function<void(const QString&)>& clic) {
+    QList<QAction*> actiuni;
+    for (const ButonBara& x : butoane) {
+        const QString key = QString::fromLatin1(x.key);
+        QAction* a = bara->addAction(fereastra->style()->standardIcon(x.icon), QString::fromLatin1(x.caption));
+        a->setObjectName(key);
+        a->setToolTip(QString::fromLatin1(x.tip));
+        QObject::connect(a, &QAction::triggered, fereastra, [clic, key] { clic(key); });
+        actiuni << a;
+    }
+    return actiuni;
 }
 
 }  // namespace windowkit

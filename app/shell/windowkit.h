@@ -3,11 +3,18 @@
 // save writes, the conversion of form coordinates in twips to pixels, the
 // toolbar steps every document window takes the same way, and the
 // "Eroare program..." box, the windows' font and colours.
+#include <QList>
 #include <QPalette>
 #include <QRect>
 #include <QString>
+#include <QStyle>
 
+#include <functional>
+#include <initializer_list>
+
+class QAction;
 class QColor;
+class QToolBar;
 class QWidget;
 
 namespace dao {
@@ -48,5 +55,20 @@ void fontFereastra(QWidget* w);
 
 // Gives `w` the colour `c` for the role `rol` of its palette.
 void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c);
+
+// A button of a document window's toolbar: its caption, the key its action is
+// named by and passes on when clicked, its tooltip and its icon.
+struct ButonBara {
+    const char* caption;
+    const char* key;
+    const char* tip;
+    QStyle::StandardPixmap icon;
+};
+
+// Adds `butoane` to `bara` in order, with the icons of `fereastra`'s style; a
+// click calls `clic` with the button's key for as long as `fereastra` lives.
+// Returns the actions, in the same order.
+QList<QAction*> adaugareButoane(QToolBar* bara, QWidget* fereastra, std::initializer_list<ButonBara> butoane,
+                                const std::function<void(const QString&)>& clic);
 
 }  // namespace windowkit

@@ -68,23 +68,15 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    struct Buton {
-        const char *caption, *key, *tip;
-        QStyle::StandardPixmap icon;
-    };
-    const Buton b[4] = {
-        {"Salvare", "Salvare", "Salvare Buletin Masura", QStyle::SP_DialogSaveButton},
-        {"Stergere", "Stergere inregistrare", "Stergere inregistrare", QStyle::SP_TrashIcon},
-        {"Tiparire", "Tiparire", "Tiparire Buletin Masura", QStyle::SP_FileDialogDetailedView},
-        {"Iesire", "Inchidere fereastra", "Inchide fereastra", QStyle::SP_DialogCloseButton}};
-    for (const Buton& x : b) {
-        const QString key = QString::fromLatin1(x.key);
-        QAction* a = Toolbar1->addAction(style()->standardIcon(x.icon), QString::fromLatin1(x.caption));
-        a->setObjectName(key);
-        a->setToolTip(QString::fromLatin1(x.tip));
-        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
-        butoane_ << a;
-    }
+    butoane_ << windowkit::adaugareButoane(
+        Toolbar1, this,
+        {
+            {"Salvare", "Salvare", "Salvare Buletin Masura", QStyle::SP_DialogSaveButton},
+            {"Stergere", "Stergere inregistrare", "Stergere inregistrare", QStyle::SP_TrashIcon},
+            {"Tiparire", "Tiparire", "Tiparire Buletin Masura", QStyle::SP_FileDialogDetailedView},
+            {"Iesire", "Inchidere fereastra", "Inchide fereastra", QStyle::SP_DialogCloseButton},
+        },
+        [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     foaie_ = new QWidget;
     foaie_->setObjectName(QStringLiteral("foaie"));
