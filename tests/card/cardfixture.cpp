@@ -10,14 +10,9 @@
 #include "shell/module1.h"
 
 void CardTest::SetUp() {
-    ProgramFolderTest::SetUp();
-    resetGlobals();
-    Module1::Golire();
-    Module1::InitializareTabele();
-    registerLink() = RegisterLink{};
+    RegisterDbTest::SetUp();
     registerLink().paneRows = [this] { return static_cast<int>(pane.size()); };
     registerLink().paneText = [this](int r, int c) { return pane.value(r).value(c); };
-    copyShippedDatabase();
     auto d = db();
     d->execute("INSERT INTO TTipuri (Tip_aparat, Denumire, Poz_Lista) VALUES (2, 'Manometru', '2.1.2')");
     const qint64 doi = copie({{"Tip_aparat", 2}});
@@ -45,24 +40,7 @@ void CardTest::SetUp() {
 void CardTest::TearDown() {
     w.reset();
     resetActiveBar();
-    registerLink() = RegisterLink{};
-    resetGlobals();
-    Module1::Golire();
-    ProgramFolderTest::TearDown();
-}
-
-std::unique_ptr<dao::Database> CardTest::db() { return dao::Database::open(file("tarv7.mdb")); }
-
-qint64 CardTest::copie(const QVariantMap& schimbari) {
-    auto d = db();
-    QStringList coloane;
-    for (int k = 2; k <= 32; ++k) coloane << Module1::CampuriAparate[k];
-    const QString lista = coloane.join(QStringLiteral(", "));
-    d->execute("INSERT INTO TAparate (" + lista + ") SELECT " + lista + " FROM TAparate WHERE Nr_crt = 1");
-    const qint64 nr = d->lastInsertId();
-    for (auto it = schimbari.begin(); it != schimbari.end(); ++it)
-        d->execute("UPDATE TAparate SET " + dao::bracket(it.key()) + " = ? WHERE Nr_crt = ?", {it.value(), nr});
-    return nr;
+    RegisterDbTest::TearDown();
 }
 
 void CardTest::panou(qint64 nr) {

@@ -19,17 +19,13 @@
 #include <memory>
 
 #include "card/frmfisa.h"
-#include "fixtures.h"
-#include "platform/dao/dao.h"
+#include "appfixtures.h"
 
-class CardTest : public ProgramFolderTest {
+class CardTest : public RegisterDbTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::unique_ptr<dao::Database> db();
-    // A copy of instrument 1 with some columns changed; returns its Nr_crt.
-    qint64 copie(const QVariantMap& schimbari);
     // Fills the pane with instrument `nr` as the register does (an unknown
     // key empties it).
     void panou(qint64 nr);

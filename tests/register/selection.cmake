@@ -7,4 +7,4 @@ tarvex_add_test(test_register_selection
   savedselection_test.cpp
   frmsql_test.cpp
   frmlista_test.cpp
-  LIBS tarvex_app Qt6::Test)
+  LIBS tarvex_app tarvex_testsupport_app Qt6::Test)

@@ -7,12 +7,7 @@
 #include "shell/module1.h"
 
 void SelectionTest::SetUp() {
-    ProgramFolderTest::SetUp();
-    resetGlobals();
-    Module1::Golire();
-    Module1::InitializareTabele();
-    registerLink() = RegisterLink{};
-    copyShippedDatabase();
+    RegisterDbTest::SetUp();
     auto d = db();
     d->execute("INSERT INTO TTipuri (Tip_aparat, Denumire, Poz_Lista) VALUES (2, 'Manometru', '2.1.2')");
     d->execute("INSERT INTO TTipuri (Tip_aparat, Denumire, Poz_Lista) VALUES (3, 'Termometru', '3.1')");
@@ -29,27 +24,6 @@ void SelectionTest::SetUp() {
     copie({{"Cod_intern", "M-0003"}, {"Tip_aparat", 2}, {"Ultima_verificare", QDate(2023, 12, 1)},
            {"Interval_verificare_etalonare", 2}});
     copie({{"Cod_intern", "X-0004"}, {"Departament", QVariant()}, {"Model", QVariant()}});
-}
-
-void SelectionTest::TearDown() {
-    registerLink() = RegisterLink{};
-    resetGlobals();
-    Module1::Golire();
-    ProgramFolderTest::TearDown();
-}
-
-std::unique_ptr<dao::Database> SelectionTest::db() { return dao::Database::open(file("tarv7.mdb")); }
-
-qint64 SelectionTest::copie(const QVariantMap& schimbari) {
-    auto d = db();
-    QStringList coloane;
-    for (int k = 2; k <= 32; ++k) coloane << Module1::CampuriAparate[k];
-    const QString lista = coloane.join(QStringLiteral(", "));
-    d->execute("INSERT INTO TAparate (" + lista + ") SELECT " + lista + " FROM TAparate WHERE Nr_crt = 1");
-    const qint64 nr = d->lastInsertId();
-    for (auto it = schimbari.begin(); it != schimbari.end(); ++it)
-        d->execute("UPDATE TAparate SET " + dao::bracket(it.key()) + " = ? WHERE Nr_crt = ?", {it.value(), nr});
-    return nr;
 }
 
 QList<qint64> SelectionTest::numere(const QString& sql) {

@@ -13,17 +13,12 @@
 
 #include <memory>
 
-#include "fixtures.h"
-#include "platform/dao/dao.h"
+#include "appfixtures.h"
 
-class SelectionTest : public ProgramFolderTest {
+class SelectionTest : public RegisterDbTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    std::unique_ptr<dao::Database> db();
-    // A copy of instrument 1 with some columns changed; returns its Nr_crt.
-    qint64 copie(const QVariantMap& schimbari);
     // Column 0 of every row of a query, as numbers.
     QList<qint64> numere(const QString& sql);
 };

@@ -1,0 +1,37 @@
+#include "appfixtures.h"
+
+#include <QStringList>
+
+#include "register/registerlink.h"
+#include "shell/globals.h"
+#include "shell/module1.h"
+
+void RegisterDbTest::SetUp() {
+    ProgramFolderTest::SetUp();
+    resetGlobals();
+    Module1::Golire();
+    Module1::InitializareTabele();
+    registerLink() = RegisterLink{};
+    copyShippedDatabase();
+}
+
+void RegisterDbTest::TearDown() {
+    registerLink() = RegisterLink{};
+    resetGlobals();
+    Module1::Golire();
+    ProgramFolderTest::TearDown();
+}
+
+std::unique_ptr<dao::Database> RegisterDbTest::db() { return dao::Database::open(file("tarv7.mdb")); }
+
+qint64 RegisterDbTest::copie(const QVariantMap& schimbari) {
+    auto d = db();
+    QStringList coloane;
+    for (int k = 2; k <= 32; ++k) coloane << Module1::CampuriAparate[k];
+    const QString lista = coloane.join(QStringLiteral(", "));
+    d->execute("INSERT INTO TAparate (" + lista + ") SELECT " + lista + " FROM TAparate WHERE Nr_crt = 1");
+    const qint64 nr = d->lastInsertId();
+    for (auto it = schimbari.begin(); it != schimbari.end(); ++it)
+        d->execute("UPDATE TAparate SET " + dao::bracket(it.key()) + " = ? WHERE Nr_crt = ?", {it.value(), nr});
+    return nr;
+}
