@@ -14,12 +14,7 @@ void BulletinTest::SetUp() {
     resetGlobals();
     Module1::InitializareTabele();
     copyShippedDatabase();
-    QFile::remove(file(QStringLiteral("tarvex.tb2")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SOURCE_DIR "/app/shell/tarvex.tb2"), file(QStringLiteral("tarvex.tb2"))));
-    resetActiveBar();
-    ASSERT_TRUE(Bara::IncarcareBara());
-    Bara::InitializareInterogari();
-    Bara::AranjareBenzi();
+    ASSERT_NO_FATAL_FAILURE(incarcareBaraLivrata(file(QStringLiteral("tarvex.tb2"))));
     NumeUnitate = QStringLiteral("SC Metrolab SA");
     frmBVM::BuletinNou = 0;
 

@@ -11,6 +11,7 @@
 
 #include "bulletins/frmbvm.h"
 #include "fakeregister.h"
+#include "appfixtures.h"
 #include "fixtures.h"
 #include "platform/dao/dao.h"
 

@@ -17,12 +17,7 @@ void CertificateTest::SetUp() {
     resetGlobals();
     resetPrintState();
     copyShippedDatabase();
-    QFile::remove(file(QStringLiteral("tarvex.tb2")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SOURCE_DIR "/app/shell/tarvex.tb2"), file(QStringLiteral("tarvex.tb2"))));
-    resetActiveBar();
-    ASSERT_TRUE(Bara::IncarcareBara());
-    Bara::InitializareInterogari();
-    Bara::AranjareBenzi();
+    ASSERT_NO_FATAL_FAILURE(incarcareBaraLivrata(file(QStringLiteral("tarvex.tb2"))));
     TabelCurent = QStringLiteral("Query2");
     SeparatorData = QStringLiteral(".");
     NumeUnitate = QStringLiteral("SC Metrologia SRL");

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "certificates/certificat.h"
+#include "appfixtures.h"
 #include "fixtures.h"
 #include "platform/dao/dao.h"
 #include "platform/printer/printerdevices.h"

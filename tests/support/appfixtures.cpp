@@ -1,10 +1,13 @@
 #include "appfixtures.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include "register/registerlink.h"
+#include "shell/bars.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
+#include "shell/querytools.h"
 
 void RegisterDbTest::SetUp() {
     ProgramFolderTest::SetUp();
@@ -34,4 +37,13 @@ qint64 RegisterDbTest::copie(const QVariantMap& schimbari) {
     for (auto it = schimbari.begin(); it != schimbari.end(); ++it)
         d->execute("UPDATE TAparate SET " + dao::bracket(it.key()) + " = ? WHERE Nr_crt = ?", {it.value(), nr});
     return nr;
+}
+
+void incarcareBaraLivrata(const QString& caleTb2) {
+    QFile::remove(caleTb2);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SOURCE_DIR "/app/shell/tarvex.tb2"), caleTb2));
+    resetActiveBar();
+    ASSERT_TRUE(Bara::IncarcareBara());
+    Bara::InitializareInterogari();
+    Bara::AranjareBenzi();
 }

@@ -21,3 +21,8 @@ protected:
     // A copy of instrument 1 with some columns changed; returns its Nr_crt.
     qint64 copie(const QVariantMap& schimbari);
 };
+
+// Puts the toolbar layout shipped with the program (tarvex.tb2) at `caleTb2`
+// in the test's folder, builds the program's bar from it afresh and arranges
+// its bands; call it through ASSERT_NO_FATAL_FAILURE.
+void incarcareBaraLivrata(const QString& caleTb2);

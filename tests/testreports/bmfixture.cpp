@@ -16,12 +16,7 @@ void BmTest::SetUp() {
     resetGlobals();
     Module1::InitializareTabele();
     copyShippedDatabase();
-    QFile::remove(file(QStringLiteral("tarvex.tb2")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SOURCE_DIR "/app/shell/tarvex.tb2"), file(QStringLiteral("tarvex.tb2"))));
-    resetActiveBar();
-    ASSERT_TRUE(Bara::IncarcareBara());
-    Bara::InitializareInterogari();
-    Bara::AranjareBenzi();
+    ASSERT_NO_FATAL_FAILURE(incarcareBaraLivrata(file(QStringLiteral("tarvex.tb2"))));
     NumeUnitate = QStringLiteral("SC Metrolab SA");
     db()->execute("INSERT INTO TAparate (Nr_crt, Tip_aparat, Cod_intern, Domeniu, Incadrare_aparat, Departament, "
                   "Utilizator, Interval_verificare_etalonare, Etalon_folosit, Stare_aparat) VALUES (2, 1, 'M-0002', "

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fakeregister.h"
+#include "appfixtures.h"
 #include "fixtures.h"
 #include "platform/dao/dao.h"
 
