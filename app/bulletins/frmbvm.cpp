@@ -128,14 +128,7 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
         [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     // The sheet: a white page laid out in twips for a window of 9960 by 7695.
-    foaie_ = new QWidget;
-    foaie_->setObjectName(QStringLiteral("foaie"));
-    foaie_->setFont(tahoma);
-    foaie_->setAutoFillBackground(true);
-    QPalette alb = foaie_->palette();
-    alb.setColor(QPalette::Window, Qt::white);
-    foaie_->setPalette(alb);
-    foaie_->setMinimumSize(9960 / FlexGrid::twipsPerPixel(), 7695 / FlexGrid::twipsPerPixel());
+    foaie_ = windowkit::foaieAlba(tahoma, 9960, 7695);
 
     // A caption takes the room its text needs; the box beside it moves right
     // when the caption would run under it.

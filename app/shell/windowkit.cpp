@@ -72,4 +72,14 @@ QList<QAction*> adaugareButoane(QToolBar* bara, QWidget* fereastra, std::initial
     return actiuni;
 }
 
+QWidget* foaieAlba(const QFont& font, int latime, int inaltime) {
+    auto* foaie = new QWidget;
+    foaie->setObjectName(QStringLiteral("foaie"));
+    foaie->setFont(font);
+    foaie->setAutoFillBackground(true);
+    culoare(foaie, QPalette::Window, Qt::white);
+    foaie->setMinimumSize(px(latime), px(inaltime));
+    return foaie;
+}
+
 }  // namespace windowkit

@@ -14,6 +14,7 @@
 
 class QAction;
 class QColor;
+class QFont;
 class QToolBar;
 class QWidget;
 
@@ -70,5 +71,9 @@ struct ButonBara {
 // Returns the actions, in the same order.
 QList<QAction*> adaugareButoane(QToolBar* bara, QWidget* fereastra, std::initializer_list<ButonBara> butoane,
                                 const std::function<void(const QString&)>& clic);
+
+// The white sheet a document window lays its fields on: named "foaie", drawn
+// in `font`, at least `latime` by `inaltime` twips. It has no parent yet.
+QWidget* foaieAlba(const QFont& font, int latime, int inaltime);
 
 }  // namespace windowkit

@@ -94,14 +94,7 @@ frmBM::frmBM(QWidget* parent) : QWidget(parent) {
         },
         [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
-    foaie_ = new QWidget;
-    foaie_->setObjectName(QStringLiteral("foaie"));
-    foaie_->setFont(tahoma);
-    foaie_->setAutoFillBackground(true);
-    QPalette alb = foaie_->palette();
-    alb.setColor(QPalette::Window, Qt::white);
-    foaie_->setPalette(alb);
-    foaie_->setMinimumSize(14600 / FlexGrid::twipsPerPixel(), 10200 / FlexGrid::twipsPerPixel());
+    foaie_ = windowkit::foaieAlba(tahoma, 14600, 10200);
 
     auto eticheta = [this](const QString& text, int l, int t, int w, int h, const QFont* f = nullptr) {
         auto* e = new QLabel(text, foaie_);

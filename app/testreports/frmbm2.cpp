@@ -78,14 +78,7 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
         },
         [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
-    foaie_ = new QWidget;
-    foaie_->setObjectName(QStringLiteral("foaie"));
-    foaie_->setFont(tahoma);
-    foaie_->setAutoFillBackground(true);
-    QPalette alb = foaie_->palette();
-    alb.setColor(QPalette::Window, Qt::white);
-    foaie_->setPalette(alb);
-    foaie_->setMinimumSize(9825 / FlexGrid::twipsPerPixel(), 8070 / FlexGrid::twipsPerPixel());
+    foaie_ = windowkit::foaieAlba(tahoma, 9825, 8070);
 
     QFont titlu(tahoma);
     titlu.setPointSizeF(12);
