@@ -19,17 +19,10 @@ protected:
     void SetUp() override {
         BulletinTest::SetUp();
         recorder = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
-        Printers::install({recorder, std::make_shared<PdfPrinterDevice>()}, 0);
-        resetPrintState();
-        PrintDialogs::clearScript();
-        PrintDialogs::setScripted(true);
+        pregatireTiparire({recorder, std::make_shared<PdfPrinterDevice>()});
     }
     void TearDown() override {
-        EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
-        EXPECT_EQ(PrintDialogs::pending(), 0u);
-        PrintDialogs::clearScript();
-        Printers::reset();
-        resetPrintState();
+        incheiereTiparire();
         BulletinTest::TearDown();
     }
     std::shared_ptr<RecordingPrinter> recorder;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "appfixtures.h"
 #include "fixtures.h"
 #include "planning/annualplan.h"
 #include "planning/annualprint.h"
@@ -19,19 +20,12 @@ protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
         recorder = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
-        Printers::install({recorder}, 0);
-        resetPrintState();
         NumeUnitate = QStringLiteral("Uzina Test SA");
-        PrintDialogs::clearScript();
-        PrintDialogs::setScripted(true);
+        pregatireTiparire({recorder});
         prgAnual::InitLuni();
     }
     void TearDown() override {
-        EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
-        EXPECT_EQ(PrintDialogs::pending(), 0u);
-        PrintDialogs::clearScript();
-        Printers::reset();
-        resetPrintState();
+        incheiereTiparire();
         NumeUnitate.clear();
         ProgramFolderTest::TearDown();
     }

@@ -7,6 +7,8 @@
 #include "shell/bars.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
+#include "shell/printing/printdialogs.h"
+#include "shell/printing/printstate.h"
 #include "shell/querytools.h"
 
 void RegisterDbTest::SetUp() {
@@ -46,4 +48,19 @@ void incarcareBaraLivrata(const QString& caleTb2) {
     ASSERT_TRUE(Bara::IncarcareBara());
     Bara::InitializareInterogari();
     Bara::AranjareBenzi();
+}
+
+void pregatireTiparire(std::vector<std::shared_ptr<PrinterDevice>> imprimante) {
+    Printers::install(std::move(imprimante), 0);
+    resetPrintState();
+    PrintDialogs::clearScript();
+    PrintDialogs::setScripted(true);
+}
+
+void incheiereTiparire() {
+    EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
+    EXPECT_EQ(PrintDialogs::pending(), 0u);
+    PrintDialogs::clearScript();
+    Printers::reset();
+    resetPrintState();
 }

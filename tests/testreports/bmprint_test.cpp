@@ -21,18 +21,11 @@ protected:
     void SetUp() override {
         BmTest::SetUp();
         recorder = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
-        Printers::install({recorder, std::make_shared<PdfPrinterDevice>()}, 0);
-        resetPrintState();
-        PrintDialogs::clearScript();
-        PrintDialogs::setScripted(true);
+        pregatireTiparire({recorder, std::make_shared<PdfPrinterDevice>()});
         CoduriDocumente[2] = QStringLiteral("F-RT-01");
     }
     void TearDown() override {
-        EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
-        EXPECT_EQ(PrintDialogs::pending(), 0u);
-        PrintDialogs::clearScript();
-        Printers::reset();
-        resetPrintState();
+        incheiereTiparire();
         BmTest::TearDown();
     }
     // A report grid of n lines whose cells hold `celula`.
