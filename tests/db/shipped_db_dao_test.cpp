@@ -2,22 +2,13 @@
 // the Jet forms the program writes.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
 #include "platform/dao/dao.h"
+#include "shippeddb.h"
 
 namespace {
 
-class ShippedDbThroughDao : public ProgramFolderTest {
+class ShippedDbThroughDao : public ShippedDbTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        copyShippedDatabase();
-        db = dao::Database::open(file(QStringLiteral("tarv7.mdb")));
-    }
-    void TearDown() override {
-        db.reset();
-        ProgramFolderTest::TearDown();
-    }
     // A stored query's text with its ";" CR LF dropped, as the register does it.
     QString base(const QString& name) {
         QString text = db->queryDef(name).sql();
@@ -25,8 +16,6 @@ protected:
         return text;
     }
     int count(const QString& sql) { return db->openRecordset(sql)->recordCount(); }
-
-    std::unique_ptr<dao::Database> db;
 };
 
 }  // namespace

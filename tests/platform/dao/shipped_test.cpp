@@ -1,23 +1,11 @@
 // The statements the program writes, in the forms it writes them, run on
 // the shipped database: the layer must take every one.
-#include "fixtures.h"
 #include "platform/dao/dao.h"
+#include "shippeddb.h"
 
 namespace {
 
-class ShippedDatabase : public ProgramFolderTest {
-protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        copyShippedDatabase();
-        db = dao::Database::open(file(QStringLiteral("tarv7.mdb")));
-    }
-    void TearDown() override {
-        db.reset();
-        ProgramFolderTest::TearDown();
-    }
-    std::unique_ptr<dao::Database> db;
-};
+class ShippedDatabase : public ShippedDbTest {};
 
 }  // namespace
 
