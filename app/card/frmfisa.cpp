@@ -46,7 +46,7 @@ constexpr int kInaltimeBara = 630;
 // A place of the design below the toolbar, in pixels of the body.
 int py(int twips) { return px(twips - kInaltimeBara); }
 
-QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+using windowkit::caleBD;
 
 using windowkit::culoare;
 

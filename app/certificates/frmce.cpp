@@ -39,7 +39,7 @@ frmCE* g_current = nullptr;
 const QString kEroareOperare = QStringLiteral("Eroare operare...");
 const QString kEroareProgram = QStringLiteral("Eroare program...");
 
-QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+using windowkit::caleBD;
 
 // The hourglass while a save writes.
 using windowkit::CursorAsteptare;

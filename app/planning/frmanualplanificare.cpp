@@ -30,7 +30,7 @@ frmAnualPlanificare* g_current = nullptr;
 
 using windowkit::px;
 
-QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+using windowkit::caleBD;
 
 FileDialogRequest cerere(FileDialogRequest::Kind kind, const QString& titlu) {
     FileDialogRequest r;

@@ -34,7 +34,7 @@ frmFin* g_current = nullptr;
 
 using windowkit::px;
 
-QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+using windowkit::caleBD;
 
 using windowkit::culoare;
 

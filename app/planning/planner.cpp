@@ -23,6 +23,7 @@
 #include "register/registerquery.h"
 #include "shell/globals.h"
 #include "shell/module3.h"
+#include "shell/windowkit.h"
 
 PlanerHooks& planerHooks() {
     static PlanerHooks hooks;
@@ -33,7 +34,7 @@ namespace {
 
 const QString kEroareOperare = QStringLiteral("Eroare operare...");
 
-QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+using windowkit::caleBD;
 
 // The planner recordset's statements.
 QString sqlDeLaAzi() {

@@ -26,7 +26,7 @@ frmLista* g_current = nullptr;
 
 const char* const kAntete[5] = {"Nr.", "Denumire", "Departament", "Interval", "Loc verificare/etalonare"};
 
-QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+using windowkit::caleBD;
 
 // The name of lookup row `cheie` (bound), "" when the key is Null or has no row.
 QString denumire(dao::Database& db, const QString& sql, const QVariant& cheie) {

@@ -45,7 +45,7 @@ constexpr int kInaltime = 10650 / 15;
 constexpr int kSusPagina = 82;
 constexpr int kInaltimeRand = 22;
 
-QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+using windowkit::caleBD;
 
 // "Sau" on every row but 10, 11, 25 and 27, which read "Si".
 QString textSau(int r) {

@@ -41,7 +41,7 @@ const char16_t* const kRegistre[14] = {u"&Aparate",           u"&Tipuri",       
 const char16_t* const kOperatii[7] = {u"&Adaugare", u"&Modificare", u"S&tergere", u"&Inainte",
                                       u"Ina&poi",   u"P&rima",      u"&Ultima"};
 
-QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
+using windowkit::caleBD;
 
 using windowkit::CursorAsteptare;
 }  // namespace

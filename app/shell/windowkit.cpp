@@ -9,6 +9,7 @@
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 
@@ -81,5 +82,7 @@ QWidget* foaieAlba(const QFont& font, int latime, int inaltime) {
     foaie->setMinimumSize(px(latime), px(inaltime));
     return foaie;
 }
+
+QString caleBD() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
 }  // namespace windowkit

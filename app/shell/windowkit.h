@@ -2,7 +2,7 @@
 // Small pieces the document windows share: the hourglass pointer held while a
 // save writes, the conversion of form coordinates in twips to pixels, the
 // toolbar steps every document window takes the same way, and the
-// "Eroare program..." box, the windows' font and colours.
+// "Eroare program..." box, the windows' font and colours, the database's path.
 #include <QList>
 #include <QPalette>
 #include <QRect>
@@ -75,5 +75,8 @@ QList<QAction*> adaugareButoane(QToolBar* bara, QWidget* fereastra, std::initial
 // The white sheet a document window lays its fields on: named "foaie", drawn
 // in `font`, at least `latime` by `inaltime` twips. It has no parent yet.
 QWidget* foaieAlba(const QFont& font, int latime, int inaltime);
+
+// The program's database: tarv7.mdb in the program folder.
+QString caleBD();
 
 }  // namespace windowkit
