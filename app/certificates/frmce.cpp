@@ -37,7 +37,6 @@ namespace {
 frmCE* g_current = nullptr;
 
 const QString kEroareOperare = QStringLiteral("Eroare operare...");
-const QString kEroareProgram = QStringLiteral("Eroare program...");
 
 using windowkit::caleBD;
 
@@ -422,7 +421,7 @@ void frmCE::Form_Load() {
         auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE"));
         for (const auto& [caseta, coloana] : limite) caseta->setMaxLength(rs->field(QString::fromLatin1(coloana)).size());
     } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, kEroareProgram);
+        windowkit::eroareProgram(e);
     }
     precompletare();
 }
@@ -511,7 +510,7 @@ void frmCE::InterogareCE(const QString& DenCamp) {
         auto db = dao::Database::open(caleBD());
         for (const QString& v : ce::ValoriCamp(*db, DenCamp)) t->addItem(v);
     } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, kEroareProgram);
+        windowkit::eroareProgram(e);
     }
     activeBar().recalcLayout();
 }
@@ -524,7 +523,7 @@ void frmCE::InterogareCEDupa(const QString& DenCamp, const QString& ValCamp, con
         auto db = dao::Database::open(caleBD());
         r = ce::CautareCertificate(*db, DenCamp, ValCamp, NrSQL);
     } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, kEroareProgram);
+        windowkit::eroareProgram(e);
         return;
     }
     if (!r.gasit) {
@@ -619,7 +618,7 @@ void frmCE::SalvareCE() {
         }
     }
     if (!eroare.isEmpty()) {
-        MsgBox(QStringLiteral("Certificatul nu a fost salvat:") + vb::vbCrLf + eroare, vb::vbCritical, kEroareProgram);
+        windowkit::eroareProgram(QStringLiteral("Certificatul nu a fost salvat:") + vb::vbCrLf + eroare);
         return;
     }
     switch (rezultat) {
@@ -656,7 +655,7 @@ void frmCE::StergereCE() {
                    QStringLiteral("Stergere certificat"));
         }
     } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, kEroareProgram);
+        windowkit::eroareProgram(e);
     }
     if (cb::Tool* t = unealta("1032")) t->setVisible(false);
     if (cb::Tool* t = unealta("1033")) t->setVisible(false);

@@ -44,8 +44,7 @@ QString sqlDeLaAzi() {
 const QString kSqlToate = QStringLiteral("select * from tscheduler order by data");
 
 void mesajBD(const QString& mesaj) {
-    MsgBox(QStringLiteral("Planificatorul nu poate folosi baza de date:") + vb::vbCrLf + mesaj, vb::vbCritical,
-           QStringLiteral("Eroare program..."));
+    windowkit::eroareProgram(QStringLiteral("Planificatorul nu poate folosi baza de date:") + vb::vbCrLf + mesaj);
 }
 
 }  // namespace

@@ -35,7 +35,6 @@
 namespace {
 
 const QString kEroareOperare = QStringLiteral("Eroare operare...");
-const QString kEroareProgram = QStringLiteral("Eroare program...");
 const QString kFiltruSql = QStringLiteral("Fisiere SQL (*.sql)|*.sql|");
 
 // Geometry of the dialog, in pixels (15 twips each): a client area of
@@ -335,8 +334,8 @@ void frmSQL::FormLoad() {
         }
     }
     if (!eroare.isEmpty())
-        MsgBox(QStringLiteral("Listele de valori nu pot fi citite din baza de date:") + vb::vbCrLf + eroare,
-               vb::vbCritical, kEroareProgram);
+        windowkit::eroareProgram(QStringLiteral("Listele de valori nu pot fi citite din baza de date:") + vb::vbCrLf +
+                                eroare);
 }
 
 void frmSQL::IncarcaCombo(const QString& table, const QString& column, QComboBox* list) {
@@ -552,7 +551,7 @@ void frmSQL::Cauta() {
         if (!s.campuri.isEmpty() && selectie::AreLookup(s)) db = dao::Database::open(caleBD());
         rez = selectie::Construire(s, db.get());
     } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, kEroareProgram);
+        windowkit::eroareProgram(e);
         return;
     }
     if (rez.stare != selectie::Rezultat::Stare::Ok) {

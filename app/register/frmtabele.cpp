@@ -397,8 +397,7 @@ void frmTabele::LatimeColoane(FlexGrid& NumeTab) {
 }
 
 void frmTabele::eroareBD(const QString& mesaj) {
-    MsgBox(QStringLiteral("Eroare la citirea bazei de date:") + vb::vbCrLf + mesaj, vb::vbCritical,
-           QStringLiteral("Eroare program..."));
+    windowkit::eroareProgram(QStringLiteral("Eroare la citirea bazei de date:") + vb::vbCrLf + mesaj);
 }
 
 // Query3 less its closing ";" CR LF; throws dao::Error when it cannot be had.
