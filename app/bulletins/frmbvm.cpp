@@ -111,8 +111,7 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     g_current = this;
     setObjectName(QStringLiteral("frmBVM"));
     setWindowTitle(QStringLiteral("Buletin Verificare"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
+    QFont tahoma = windowkit::fontTahoma();
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));

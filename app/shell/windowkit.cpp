@@ -47,11 +47,13 @@ void eroareProgram(const QString& text, const dao::Error& e) { eroareProgram(tex
 
 void eroareDescriere(const QString& descriere) { eroareProgram(QStringLiteral("Eroare : ") + descriere); }
 
-void fontFereastra(QWidget* w) {
+QFont fontTahoma() {
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
-    w->setFont(tahoma);
+    return tahoma;
 }
+
+void fontFereastra(QWidget* w) { w->setFont(fontTahoma()); }
 
 void culoare(QWidget* w, QPalette::ColorRole rol, const QColor& c) {
     QPalette pal = w->palette();

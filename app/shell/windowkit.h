@@ -1,8 +1,10 @@
 #pragma once
-// Small pieces the document windows share: the hourglass pointer held while a
+// Small pieces the program's windows share: the hourglass pointer held while a
 // save writes, the conversion of form coordinates in twips to pixels, the
-// toolbar steps every document window takes the same way, and the
-// "Eroare program..." box, the windows' font and colours, the database's path.
+// toolbar steps every document window takes the same way, the
+// "Eroare program..." box, the windows' font and colours, and the path of the
+// database.
+#include <QFont>
 #include <QList>
 #include <QPalette>
 #include <QRect>
@@ -14,7 +16,6 @@
 
 class QAction;
 class QColor;
-class QFont;
 class QToolBar;
 class QWidget;
 
@@ -52,6 +53,8 @@ void eroareProgram(const QString& text, const dao::Error& e);
 void eroareDescriere(const QString& descriere);
 
 // The font the windows are drawn in: Tahoma, 8.25 points.
+QFont fontTahoma();
+// Gives `w` that font.
 void fontFereastra(QWidget* w);
 
 // Gives `w` the colour `c` for the role `rol` of its palette.

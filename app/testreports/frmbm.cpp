@@ -77,8 +77,7 @@ frmBM::frmBM(QWidget* parent) : QWidget(parent) {
     g_current = this;
     setObjectName(QStringLiteral("frmBM"));
     setWindowTitle(QStringLiteral("Raport de Testare"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
+    QFont tahoma = windowkit::fontTahoma();
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));

@@ -62,8 +62,7 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
     g_current = this;
     setObjectName(QStringLiteral("frmBM2"));
     setWindowTitle(QStringLiteral("Buletin de Masurare"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
+    QFont tahoma = windowkit::fontTahoma();
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
