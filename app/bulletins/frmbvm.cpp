@@ -617,15 +617,9 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
 
 void frmBVM::InterogareBVM(const QString& DenCamp) {
     golireUnelteInterogare();
-    cb::Tool* t = activeBar().tools().add(404, QStringLiteral("Interogare1"));
-    t->setKind(cb::ToolKind::Combo);
-    t->setEditable(true);
-    t->setCaption(DenCamp);
-    t->setToolTipText(QStringLiteral("Interogare BVM dupa ") + DenCamp);
-    t->setDescription(QStringLiteral("Interogare BVM dupa ") + DenCamp);
-    t->setText(QString());
-    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BVM"))) band->tools().insert(band->tools().count() - 1, t);
-    t->clearList();
+    cb::Tool* t = Bara::UneltaValoare(404, QStringLiteral("Interogare1"), QStringLiteral("BVM"), QStringLiteral("BVM"),
+                                      DenCamp);
+    if (!t) return;
     if (DenCamp == QLatin1String("Numar")) {
         try {
             auto db = baza();

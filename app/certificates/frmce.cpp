@@ -494,18 +494,9 @@ void frmCE::GenerareCE() {
 void frmCE::InterogareCE(const QString& DenCamp) {
     if (cb::Tool* t = unealta("1032")) t->setVisible(false);
     StergereTool(QStringLiteral("Interogare1"));
-    cb::Tool* t = activeBar().tools().add(1033, QStringLiteral("Interogare1"));
+    cb::Tool* t = Bara::UneltaValoare(1033, QStringLiteral("Interogare1"), QStringLiteral("CE"), QStringLiteral("CE"),
+                                      DenCamp);
     if (!t) return;
-    t->setKind(cb::ToolKind::Combo);
-    t->setEditable(true);
-    t->setCaption(DenCamp);
-    t->setToolTipText(QStringLiteral("Interogare CE dupa ") + DenCamp);
-    t->setDescription(QStringLiteral("Interogare CE dupa ") + DenCamp);
-    t->setVisible(true);
-    t->setEnabled(true);
-    if (cb::Band* banda = Bara::BandaDocument(QStringLiteral("CE")))
-        banda->tools().insert(banda->tools().count() - 1, t);
-    t->clearList();
     try {
         auto db = dao::Database::open(caleBD());
         for (const QString& v : ce::ValoriCamp(*db, DenCamp)) t->addItem(v);

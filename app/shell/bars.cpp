@@ -89,6 +89,25 @@ cb::Band* BandaDocument(const QString& childName) {
     return tool ? tool->childBand(childName) : nullptr;
 }
 
+cb::Tool* UneltaValoare(int id, const QString& nume, const QString& banda, const QString& tip,
+                        const QString& camp) {
+    cb::Tool* t = activeBar().tools().add(id, nume);
+    if (!t) return nullptr;
+    const QString descriere = QStringLiteral("Interogare ") + tip + QStringLiteral(" dupa ") + camp;
+    t->setKind(cb::ToolKind::Combo);
+    t->setEditable(true);
+    t->setCaption(camp);
+    t->setToolTipText(descriere);
+    t->setDescription(descriere);
+    t->setText(QString());
+    // The bar hands back a tool that an earlier query which found nothing hid.
+    t->setVisible(true);
+    t->setEnabled(true);
+    if (cb::Band* b = BandaDocument(banda)) b->tools().insert(b->tools().count() - 1, t);
+    t->clearList();
+    return t;
+}
+
 cb::Tool* Unealta(const QString& band, const QString& tool) {
     cb::Band* b = activeBar().bandByPath(band);
     return b ? b->tools().item(tool) : nullptr;

@@ -26,6 +26,13 @@ namespace Bara {
 // name: nullptr when the layout lacks it (every caller checks).
 cb::Band* Banda(const QString& name);
 cb::Band* BandaDocument(const QString& childName);
+
+// The value tool of a document query: list tool `id` named `nume`, captioned
+// with the field, described "Interogare <tip> dupa <field>", typed into or
+// picked from, standing just before the last tool of the document's child
+// band `banda`; made anew (or taken back from the bar) visible and empty.
+cb::Tool* UneltaValoare(int id, const QString& nume, const QString& banda, const QString& tip,
+                        const QString& camp);
 cb::Tool* Unealta(const QString& band, const QString& tool);
 
 // The date filter's controls, hosted by band "Data": dt(0) and dt(1), the

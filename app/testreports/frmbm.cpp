@@ -540,16 +540,9 @@ void frmBM::GenerareBM() {
 void frmBM::InterogareBM(const QString& DenCamp) {
     if (cb::Tool* t = activeBar().tool(QStringLiteral("1002"))) t->setVisible(false);
     StergereTool(QStringLiteral("Interogare1"));
-    cb::Tool* t = activeBar().tools().add(1003, QStringLiteral("Interogare1"));
-    t->setKind(cb::ToolKind::Combo);
-    t->setEditable(true);
-    t->setCaption(DenCamp);
-    t->setToolTipText(QStringLiteral("Interogare BM dupa ") + DenCamp);
-    t->setDescription(QStringLiteral("Interogare BM dupa ") + DenCamp);
-    t->setText(QString());
-    t->setVisible(true);  // the bar yields the tool a query that found nothing hid
-    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM"))) band->tools().insert(band->tools().count() - 1, t);
-    t->clearList();
+    cb::Tool* t = Bara::UneltaValoare(1003, QStringLiteral("Interogare1"), QStringLiteral("BM"), QStringLiteral("BM"),
+                                      DenCamp);
+    if (!t) return;
     try {
         auto db = baza();
         for (const QString& v : bm::ValoriCamp(*db, bm::Raport(), DenCamp)) t->addItem(v);

@@ -478,16 +478,9 @@ void frmBM2::GenerareBM() {
 void frmBM2::InterogareBM(const QString& DenCamp) {
     if (cb::Tool* t = activeBar().tool(QStringLiteral("1006"))) t->setVisible(false);
     StergereTool(QStringLiteral("Interogare12"));
-    cb::Tool* t = activeBar().tools().add(1007, QStringLiteral("Interogare12"));
-    t->setKind(cb::ToolKind::Combo);
-    t->setEditable(true);
-    t->setCaption(DenCamp);
-    t->setToolTipText(QStringLiteral("Interogare BM dupa ") + DenCamp);
-    t->setDescription(QStringLiteral("Interogare BM dupa ") + DenCamp);
-    t->setText(QString());
-    t->setVisible(true);
-    if (cb::Band* band = Bara::BandaDocument(QStringLiteral("BM2"))) band->tools().insert(band->tools().count() - 1, t);
-    t->clearList();
+    cb::Tool* t = Bara::UneltaValoare(1007, QStringLiteral("Interogare12"), QStringLiteral("BM2"), QStringLiteral("BM"),
+                                      DenCamp);
+    if (!t) return;
     try {
         auto db = baza();
         for (const QString& v : bm::ValoriCamp(*db, bm::Buletin(), DenCamp)) t->addItem(v);

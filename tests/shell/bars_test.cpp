@@ -76,6 +76,32 @@ TEST_F(BarsTest, FieldListsOfferColumnsOfTheirTablesAndEndWithNumar) {
     }
 }
 
+TEST_F(BarsTest, ValueToolsOfEveryDocumentStandBeforeTheNumberListAndComeBackVisible) {
+    startBar();
+    struct Case { int id; const char* nume; const char* banda; const char* tip; const char* lista; };
+    const Case cases[] = {{404, "Interogare1", "BVM", "BVM", "405"},
+                          {1033, "Interogare1", "CE", "CE", "1032"},
+                          {1003, "Interogare1", "BM", "BM", "1002"},
+                          {1007, "Interogare12", "BM2", "BM", "1006"}};
+    for (const Case& c : cases) {
+        cb::Tool* t = Bara::UneltaValoare(c.id, c.nume, c.banda, c.tip, QStringLiteral("Numar"));
+        ASSERT_NE(t, nullptr) << c.id;
+        t->addItem(QStringLiteral("7"));
+        t->setVisible(false);  // as a query that found nothing leaves it
+        t = Bara::UneltaValoare(c.id, c.nume, c.banda, c.tip, QStringLiteral("Data"));
+        EXPECT_TRUE(t->visible()) << c.id;
+        EXPECT_EQ(t->listCount(), 0) << c.id;
+        EXPECT_EQ(t->caption(), QStringLiteral("Data"));
+        EXPECT_EQ(t->description(), QStringLiteral("Interogare ") + c.tip + QStringLiteral(" dupa Data"));
+        cb::Band* b = Bara::BandaDocument(c.banda);
+        ASSERT_NE(b, nullptr);
+        const int n = b->tools().count();
+        EXPECT_EQ(b->tools().item(n - 2), t) << c.id;
+        EXPECT_EQ(b->tools().item(n - 1), activeBar().tool(c.lista)) << c.id;
+        b->tools().remove(n - 2);
+    }
+}
+
 TEST_F(BarsTest, StartUpLeavesTheFilterBandsHiddenAndTheDatePickersPreset) {
     startBar();
     EXPECT_EQ(barState(), QStringLiteral("-- -- -"));
