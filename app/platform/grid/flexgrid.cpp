@@ -509,10 +509,10 @@ int FlexGrid::cellAlignment(int row, int col) const {
 }
 
 void FlexGrid::setCellAlignment(int row, int col, int alignment) {
-    if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return;
-    formatFor(row, col).alignment = std::clamp(alignment, 0, 9);
-    model_->cellChanged(row, col);
+    changeFormat(row, col, [&](CellFormat& f) { f.alignment = std::clamp(alignment, 0, 9); });
 }
+
+void FlexGrid::cellFormatChanged(int row, int col) { model_->cellChanged(row, col); }
 
 QColor FlexGrid::cellBackColor(int row, int col) const {
     const CellFormat* f = format(row, col);
@@ -520,9 +520,7 @@ QColor FlexGrid::cellBackColor(int row, int col) const {
 }
 
 void FlexGrid::setCellBackColor(int row, int col, const QColor& color) {
-    if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return;
-    formatFor(row, col).back = color;
-    model_->cellChanged(row, col);
+    changeFormat(row, col, [&](CellFormat& f) { f.back = color; });
 }
 
 QColor FlexGrid::cellForeColor(int row, int col) const {
@@ -531,9 +529,7 @@ QColor FlexGrid::cellForeColor(int row, int col) const {
 }
 
 void FlexGrid::setCellForeColor(int row, int col, const QColor& color) {
-    if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return;
-    formatFor(row, col).fore = color;
-    model_->cellChanged(row, col);
+    changeFormat(row, col, [&](CellFormat& f) { f.fore = color; });
 }
 
 bool FlexGrid::cellFontBold(int row, int col) const {
@@ -542,9 +538,7 @@ bool FlexGrid::cellFontBold(int row, int col) const {
 }
 
 void FlexGrid::setCellFontBold(int row, int col, bool bold) {
-    if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return;
-    formatFor(row, col).bold = bold;
-    model_->cellChanged(row, col);
+    changeFormat(row, col, [&](CellFormat& f) { f.bold = bold; });
 }
 
 void FlexGrid::setBackColor(const QColor& color) {

@@ -242,6 +242,15 @@ private:
     QModelIndex viewIndex(int row, int col) const;
     const CellFormat* format(int row, int col) const;
     CellFormat& formatFor(int row, int col);
+    // Changes one cell's format through `change`, and redraws the cell; a
+    // cell outside the grid is left alone.
+    template <class Change>
+    void changeFormat(int row, int col, Change change) {
+        if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return;
+        change(formatFor(row, col));
+        cellFormatChanged(row, col);
+    }
+    void cellFormatChanged(int row, int col);
     bool isFixed(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
     qreal charAdvance(char32_t ch) const;
 
