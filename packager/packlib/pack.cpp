@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "vpk_format.h"
+#include "vpk_names.h"
 
 #define PACK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -118,6 +120,8 @@ struct Deflater {
 struct State {
   Writer out;
   std::uint32_t count = 0;
+  vpk::NameSet names;                         // the stored names packed so far
+  std::map<std::string, std::uint64_t> where;  // each name's entry in the package
   Deflater main, probe;
   std::vector<unsigned char> in, zout;
 } g;
@@ -175,6 +179,14 @@ int32_t AddOne(const char* fileName, const char* storedName, PackCallback cb) {
   if (!g.out.IsOpen() || g.out.Failed() || !fileName || !storedName) return 0;
   const std::size_t nameLen = std::strlen(storedName);
   if (nameLen == 0 || nameLen > 0xFFFF) return 0;
+  // A name the stub would refuse is never packed; a name packed before is
+  // replaced by the later file.
+  std::vector<std::string> parts;
+  if (!vpk::SplitName(storedName, parts).empty()) return 0;
+  const vpk::NameSet::Clash clash = g.names.Check(parts);
+  if (clash == vpk::NameSet::Clash::FileAndFolder) return 0;
+  std::string key;
+  for (const std::string& part : parts) key += part + '\0';
 
   int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -277,10 +289,16 @@ int32_t AddOne(const char* fileName, const char* storedName, PackCallback cb) {
   tail[8] = method;
   vpk::PutU32(tail + 9, static_cast<std::uint32_t>(packed));
   g.out.Patch(tailPos, tail, sizeof tail);
+  if (clash == vpk::NameSet::Clash::Same) {
+    g.out.Patch(g.where[key], &vpk::kReplacedTag, 1);
+    --g.count;
+  }
   if (g.out.Failed()) {
     g.out.Truncate(entryStart);
     return 0;
   }
+  g.names.Insert(parts);
+  g.where[key] = entryStart;
   ++g.count;
   return 1;
 }
@@ -290,6 +308,8 @@ int32_t AddOne(const char* fileName, const char* storedName, PackCallback cb) {
 PACK_EXPORT int32_t Create(const char* archiveName) {
   if (g.out.IsOpen()) g.out.Close();
   g.count = 0;
+  g.names.Clear();
+  g.where.clear();
   if (!archiveName) return 0;
   if (!g.out.Open(std::string(archiveName) + ".1")) return 0;
   g.out.Write(vpk::kMagic, sizeof vpk::kMagic);

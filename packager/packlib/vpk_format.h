@@ -4,6 +4,8 @@
 //   per file:  'F', u16 name length, name (stored name, "\" separators),
 //              u32 size, u32 CRC-32 of the file's bytes, u8 method,
 //              u32 packed length, packed bytes
+//              ('X' in place of 'F': a file replaced by a later one of the
+//              same name; it is checked but never extracted or counted)
 //   end mark:  'E', u32 number of files, u64 package length
 //              (from the magic to the end of the end mark)
 //
@@ -18,6 +20,7 @@ namespace vpk {
 
 inline constexpr char kMagic[4] = {'V', 'P', 'K', '1'};
 inline constexpr unsigned char kFileTag = 'F';
+inline constexpr unsigned char kReplacedTag = 'X';
 inline constexpr unsigned char kEndTag = 'E';
 inline constexpr unsigned char kStored = 0;
 inline constexpr unsigned char kDeflated = 8;

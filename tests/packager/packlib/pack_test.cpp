@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -80,6 +81,7 @@ struct Item {
   std::string name;
   unsigned char method;
   std::string data;
+  bool replaced;
 };
 
 // Reads a package as the stub does; fails the test on any flaw.
@@ -88,8 +90,11 @@ std::vector<Item> ReadPackage(const std::string& pkg) {
   const auto* p = reinterpret_cast<const unsigned char*>(pkg.data());
   EXPECT_EQ(pkg.substr(0, 4), "VPK1");
   std::size_t at = 4;
-  while (at < pkg.size() && p[at] == vpk::kFileTag) {
+  std::size_t live = 0;
+  while (at < pkg.size() && (p[at] == vpk::kFileTag || p[at] == vpk::kReplacedTag)) {
     Item it;
+    it.replaced = p[at] == vpk::kReplacedTag;
+    if (!it.replaced) ++live;
     std::size_t len = vpk::GetU16(p + at + 1);
     it.name = pkg.substr(at + 3, len);
     at += 3 + len;
@@ -118,7 +123,7 @@ std::vector<Item> ReadPackage(const std::string& pkg) {
   EXPECT_EQ(at + vpk::kEndMarkSize, pkg.size());
   if (at + vpk::kEndMarkSize == pkg.size()) {
     EXPECT_EQ(p[at], vpk::kEndTag);
-    EXPECT_EQ(vpk::GetU32(p + at + 1), items.size());
+    EXPECT_EQ(vpk::GetU32(p + at + 1), live);
     EXPECT_EQ(vpk::GetU64(p + at + 5), pkg.size());
   }
   return items;
@@ -141,8 +146,9 @@ RunResult RunCmd(const std::string& cmd) {
 }
 
 // stub + package + presetup size + CRC-32, as the build utility lays it out.
-std::string MakeProgram(const std::string& package, uint32_t presetupSize) {
-  std::string prog = ReadFile(kDist + "/Vask.sfx") + package;
+std::string MakeProgram(const std::string& package, uint32_t presetupSize,
+                        const std::string& stub = ReadFile(kDist + "/Vask.sfx")) {
+  std::string prog = stub + package;
   unsigned char n[4];
   vpk::PutU32(n, presetupSize);
   prog.append(reinterpret_cast<char*>(n), 4);
@@ -152,25 +158,65 @@ std::string MakeProgram(const std::string& package, uint32_t presetupSize) {
   return prog;
 }
 
-// A package made by hand, for names the library would never be handed.
-std::string HandPackage(const std::vector<std::pair<std::string, std::string>>& files) {
+// One file of a package made by hand.
+struct HandFile {
+  std::string name, data;
+  bool deflate = false;    // a raw deflate stream in place of the bytes
+  bool badCrc = false;     // a CRC-32 that does not match the bytes
+  bool badStream = false;  // a deflate stream cut short
+  unsigned char tag = vpk::kFileTag;
+};
+
+std::string Deflated(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A package made by hand, for names and data the library would never write.
+std::string HandPackage(const std::vector<HandFile>& files) {
   std::string pkg = "VPK1";
-  for (const auto& [name, data] : files) {
+  uint32_t live = 0;
+  for (const HandFile& f : files) {
+    std::string bytes = f.deflate ? Deflated(f.data) : f.data;
+    if (f.badStream) bytes.resize(bytes.size() / 2);
     unsigned char h[3], t[13];
-    h[0] = vpk::kFileTag;
-    vpk::PutU16(h + 1, static_cast<uint16_t>(name.size()));
-    vpk::PutU32(t, static_cast<uint32_t>(data.size()));
-    vpk::PutU32(t + 4, static_cast<uint32_t>(
-                           crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))));
-    t[8] = vpk::kStored;
-    vpk::PutU32(t + 9, static_cast<uint32_t>(data.size()));
-    pkg.append(reinterpret_cast<char*>(h), 3).append(name).append(reinterpret_cast<char*>(t), 13).append(data);
+    h[0] = f.tag;
+    vpk::PutU16(h + 1, static_cast<uint16_t>(f.name.size()));
+    vpk::PutU32(t, static_cast<uint32_t>(f.data.size()));
+    vpk::PutU32(t + 4, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.data.data()),
+                                                   static_cast<uInt>(f.data.size()))) ^
+                           (f.badCrc ? 1u : 0u));
+    t[8] = f.deflate ? vpk::kDeflated : vpk::kStored;
+    vpk::PutU32(t + 9, static_cast<uint32_t>(bytes.size()));
+    pkg.append(reinterpret_cast<char*>(h), 3).append(f.name).append(reinterpret_cast<char*>(t), 13).append(bytes);
+    if (f.tag == vpk::kFileTag) ++live;
   }
   unsigned char e[13];
   e[0] = vpk::kEndTag;
-  vpk::PutU32(e + 1, static_cast<uint32_t>(files.size()));
+  vpk::PutU32(e + 1, live);
   vpk::PutU64(e + 5, pkg.size() + 13);
   return pkg.append(reinterpret_cast<char*>(e), 13);
+}
+// Every file below a folder with its bytes (links as "-> target").
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> got;
+  if (!fs::exists(fs::symlink_status(root))) return got;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), root).string();
+    if (it->is_symlink()) got[rel] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_regular_file()) got[rel] = ReadFile(it->path());
+    else if (it->is_directory()) got[rel + "/"] = "";
+  }
+  return got;
 }
 
 class PackTest : public ::testing::Test {
@@ -260,6 +306,9 @@ TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
   EXPECT_EQ(lib.add((dir / "missing.txt").c_str(), "Data\\missing.txt", Record), 0);
   EXPECT_EQ(lib.add((dir / "folder").c_str(), "Data\\folder", Record), 0);
   EXPECT_EQ(lib.add((dir / "z.txt").c_str(), "", Record), 0);
+  // Names the stub would refuse are never packed.
+  for (const char* name : {"Data\\..\\..\\x", "Data\\.", "Data\\", "/etc/x", "Data\\a.txt\\y"})
+    EXPECT_EQ(lib.add((dir / "z.txt").c_str(), name, Record), 0) << name;
   EXPECT_NE(lib.add((dir / "z.txt").c_str(), "Data\\z.txt", Record), 0);
   ASSERT_NE(lib.close(), 0);
   std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1"));
@@ -267,6 +316,27 @@ TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
   EXPECT_EQ(items[0].name, "Data\\a.txt");
   EXPECT_EQ(items[1].name, "Data\\z.txt");
   EXPECT_EQ(items[1].data, "zeta");
+}
+
+TEST_F(PackTest, ALaterFileOfTheSameNameReplacesTheEarlierOne) {
+  WriteFile(dir / "a.txt", TextData(3000));
+  WriteFile(dir / "z.txt", "zeta");
+  ASSERT_NE(lib.create((dir / "pkg").c_str()), 0);
+  EXPECT_NE(lib.add((dir / "a.txt").c_str(), "Presetup\\Both.txt", Record), 0);
+  EXPECT_NE(lib.add((dir / "a.txt").c_str(), "Data\\a.txt", Record), 0);
+  EXPECT_NE(lib.add((dir / "z.txt").c_str(), "Presetup/./Both.txt", Record), 0);
+  ASSERT_NE(lib.close(), 0);
+  std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1"));
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_TRUE(items[0].replaced);
+  EXPECT_FALSE(items[2].replaced);
+
+  fs::path prog = WriteProgram("Setup.exe", MakeProgram(ReadFile(dir / "pkg.1"), 0));
+  RunResult l = RunCmd(prog.string() + " --list");
+  EXPECT_EQ(l.out, "      3000  Data\\a.txt\n         4  Presetup/./Both.txt\n2 files, presetup 0 bytes\n");
+  RunResult t = RunCmd(prog.string() + " --target " + (dir / "out").string());
+  EXPECT_EQ(t.code, 0) << t.out;
+  EXPECT_EQ(ReadFile(dir / "out" / "Presetup" / "Both.txt"), "zeta");
 }
 
 TEST_F(PackTest, PackageInAMissingFolderIsRefused) {
@@ -326,6 +396,12 @@ TEST_F(PackTest, DamagedOrHostileProgramsWriteNothing) {
   flipped[flipped.size() - 20] ^= 0x01;  // a byte of the package
   std::string stubFlip = good;
   stubFlip[100] ^= 0x40;  // a byte of the stub's own image
+  // A stub whose section header table offset wraps past the end of memory.
+  std::string wrapped = ReadFile(kDist + "/Vask.sfx");
+  vpk::PutU64(reinterpret_cast<unsigned char*>(wrapped.data()) + 0x28, 0xFFFFFFFFFFFFFF00ull);
+  std::string deep = "Data";
+  for (int i = 0; i < 2000; ++i) deep += "\\d";
+  const HandFile a{"Data\\a.txt", "alpha"};
   const std::vector<Case> cases = {
       {"flipped package byte", flipped, "CRC-32 does not match"},
       {"flipped stub byte", stubFlip, "CRC-32 does not match"},
@@ -333,7 +409,34 @@ TEST_F(PackTest, DamagedOrHostileProgramsWriteNothing) {
       {"climbs out midway", MakeProgram(HandPackage({{"Data\\..\\..\\x", "evil"}}), 0), "unsafe"},
       {"absolute", MakeProgram(HandPackage({{"Data\\a.txt", "a"}, {"/etc/x", "evil"}}), 0), "unsafe file name: /etc/x"},
       {"drive", MakeProgram(HandPackage({{"C:\\x", "evil"}}), 0), "unsafe"},
-      {"bare stub", ReadFile(kDist + "/Vask.sfx"), ""},
+      {"last part a dot", MakeProgram(HandPackage({a, {"Data\\.", "x"}}), 0), "unsafe file name: Data\\. (it names a folder"},
+      {"last part two dots", MakeProgram(HandPackage({a, {"Data\\..", "x"}}), 0), "unsafe file name: Data\\.."},
+      {"names a folder", MakeProgram(HandPackage({a, {"Data\\Sub\\", "x"}}), 0), "it names a folder"},
+      {"same name twice", MakeProgram(HandPackage({a, {"Data\\b.txt", "b"}, {"Data\\a.txt", "evil"}}), 0),
+       "holds the file Data\\a.txt twice"},
+      {"same name spelled twice", MakeProgram(HandPackage({a, {"Data/./a.txt", "evil"}}), 0), "twice"},
+      {"file and folder", MakeProgram(HandPackage({a, {"Data\\a.txt\\b", "evil"}}), 0),
+       "both as a file and as a folder"},
+      {"folder then file", MakeProgram(HandPackage({{"Data\\s\\b", "b"}, {"Data\\s", "evil"}}), 0),
+       "both as a file and as a folder"},
+      {"thousands of levels", MakeProgram(HandPackage({a, {deep, "x"}}), 0), "more than 128 levels deep"},
+      {"name part too long", MakeProgram(HandPackage({a, {"Data\\" + std::string(300, 'n'), "x"}}), 0),
+       "longer than 255 bytes"},
+      {"NUL in a name", MakeProgram(HandPackage({a, {std::string("Data\\b\0c", 8), "x"}}), 0),
+       "unsafe file name: Data\\b\\x00c (it holds a NUL byte)"},
+      {"escape sequence in a name", MakeProgram(HandPackage({a, {"Data\\..\\\033[2Jx", "x"}}), 0),
+       "unsafe file name: Data\\..\\\\x1B[2Jx"},
+      {"bad CRC of the second file",
+       MakeProgram(HandPackage({a, {"Data\\b.txt", TextData(5000), true, true}}), 0),
+       "CRC-32 of Data\\b.txt does not match"},
+      {"bad deflate stream of the second file",
+       MakeProgram(HandPackage({a, {"Data\\b.txt", TextData(50000), true, false, true}}), 0),
+       "packed data of Data\\b.txt is damaged"},
+      {"replaced file named unsafely", MakeProgram(HandPackage({a, {"Data\\..\\x", "evil", false, false, false,
+                                                                    vpk::kReplacedTag}, {"..\\y", "e"}}), 0),
+       "unsafe file name: ..\\y"},
+      {"section header offset wraps", MakeProgram(HandPackage({a}), 0, wrapped), "no package found"},
+      {"bare stub", ReadFile(kDist + "/Vask.sfx"), "no package is attached to this program"},
       {"stub and trailer only", MakeProgram("", 0), "no package"},
   };
   for (const Case& c : cases) {
@@ -346,12 +449,123 @@ TEST_F(PackTest, DamagedOrHostileProgramsWriteNothing) {
     EXPECT_NE(t.out.find(c.message), std::string::npos) << t.out;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(dir / "x"));
+    // A target that exists stays as it was: empty.
+    fs::create_directories(dir / "empty");
+    EXPECT_EQ(RunCmd(prog.string() + " --target " + (dir / "empty").string()).code, 1);
+    EXPECT_TRUE(fs::is_empty(dir / "empty"));
     RunResult v = RunCmd(prog.string() + " --verify");
     EXPECT_EQ(v.code, 1) << v.out;
+    EXPECT_NE(v.out.find(c.message), std::string::npos) << v.out;
     RunResult d = RunCmd("cd " + dir.string() + " && ./p.exe");
     EXPECT_EQ(d.code, 1) << d.out;
     EXPECT_FALSE(fs::exists(dir / "p"));
   }
+}
+
+TEST_F(PackTest, LinksAndOddFilesInTheTargetAreNeverFollowed) {
+  const std::string program = MakeProgram(HandPackage({{"Data\\a.txt", "new a"}, {"Data\\Sub\\b.txt", "new b"}}), 0);
+  const fs::path work = dir / "work";
+  struct Case {
+    std::string what;
+    std::function<void()> plant;
+    std::string target;   // empty: the default target, the folder Setup
+    std::string message;  // empty: the run succeeds
+  };
+  const std::vector<Case> cases = {
+      {"file link",
+       [&] {
+         fs::create_directories(work / "T" / "Data");
+         fs::create_symlink("../../outside/victim.txt", work / "T" / "Data" / "a.txt");
+       },
+       "T", "a symbolic link stands where the package puts T/Data/a.txt"},
+      {"dangling file link",
+       [&] {
+         fs::create_directories(work / "T" / "Data");
+         fs::create_symlink(work / "outside" / "new.txt", work / "T" / "Data" / "a.txt");
+       },
+       "T", "a symbolic link stands where the package puts T/Data/a.txt"},
+      {"folder link",
+       [&] {
+         fs::create_directories(work / "T");
+         fs::create_symlink("../outside", work / "T" / "Data");
+       },
+       "T", "a symbolic link stands where the package puts T/Data"},
+      {"deeper folder link",
+       [&] {
+         fs::create_directories(work / "T" / "Data");
+         fs::create_symlink(work / "outside", work / "T" / "Data" / "Sub");
+       },
+       "T", "a symbolic link stands where the package puts T/Data/Sub"},
+      {"target is a link", [&] { fs::create_symlink("outside", work / "T"); }, "T",
+       "passes through the symbolic link T"},
+      {"link as the target's parent", [&] { fs::create_symlink("outside", work / "L"); }, "L/T",
+       "passes through the symbolic link L;"},
+      {"default target is a link", [&] { fs::create_symlink("outside", work / "Setup"); }, "",
+       "passes through the symbolic link Setup;"},
+      {"named pipe where a file goes",
+       [&] {
+         fs::create_directories(work / "T" / "Data");
+         ASSERT_EQ(mkfifo((work / "T" / "Data" / "a.txt").c_str(), 0644), 0);
+       },
+       "T", "T/Data/a.txt is not a file"},
+      {"file where a folder goes", [&] { WriteFile(work / "T" / "Data", "a file"); }, "T",
+       "T/Data is not a folder"},
+      {"folder where a file goes", [&] { fs::create_directories(work / "T" / "Data" / "a.txt"); }, "T",
+       "T/Data/a.txt is not a file"},
+      // A hard link is replaced by the new file; the other name keeps its bytes.
+      {"hard link",
+       [&] {
+         fs::create_directories(work / "T" / "Data");
+         fs::create_hard_link(work / "outside" / "victim.txt", work / "T" / "Data" / "a.txt");
+       },
+       "T", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work);
+    WriteFile(work / "outside" / "victim.txt", "victim");
+    WriteFile(work / "Setup.exe", program);
+    fs::permissions(work / "Setup.exe", fs::perms::owner_all);
+    c.plant();
+    const auto before = Tree(work);
+    RunResult r = RunCmd("cd " + work.string() + " && ./Setup.exe" + (c.target.empty() ? "" : " --target " + c.target));
+    EXPECT_EQ(Tree(work / "outside"), (std::map<std::string, std::string>{{"victim.txt", "victim"}}));
+    if (c.message.empty()) {
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_EQ(ReadFile(work / c.target / "Data" / "a.txt"), "new a");
+      EXPECT_EQ(ReadFile(work / c.target / "Data" / "Sub" / "b.txt"), "new b");
+    } else {
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_EQ(r.out.rfind("Error: ", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_EQ(Tree(work), before);  // nothing written anywhere
+    }
+  }
+}
+
+TEST_F(PackTest, DefaultTargetIsTheProgramsNameWithoutItsExtension) {
+  const std::string program = MakeProgram(HandPackage({{"Data\\a.txt", "a"}}), 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Setup.exe", "Setup"}, {"my.setup.bin", "my.setup"}, {"Setup", "Setup_files"}, {".hidden", ".hidden_files"}};
+  for (const auto& [name, folder] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path work = dir / ("w" + folder);
+    WriteFile(work / name, program);
+    fs::permissions(work / name, fs::perms::owner_all);
+    RunResult r = RunCmd("cd " + work.string() + " && ./" + name);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(ReadFile(work / folder / "Data" / "a.txt"), "a");
+  }
+}
+
+TEST_F(PackTest, ExtractingAgainReplacesTheFilesInPlace) {
+  const fs::path prog = WriteProgram("Setup.exe", MakeProgram(HandPackage({{"Data\\a.txt", "new a"}}), 0));
+  WriteFile(dir / "T" / "Data" / "a.txt", "old a, longer than the new one");
+  WriteFile(dir / "T" / "Data" / "keep.txt", "kept");
+  RunResult r = RunCmd(prog.string() + " --target " + (dir / "T").string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(Tree(dir / "T"), (std::map<std::string, std::string>{
+                                 {"Data/", ""}, {"Data/a.txt", "new a"}, {"Data/keep.txt", "kept"}}));
 }
 
 TEST_F(PackTest, UnknownOptionShowsUsage) {

@@ -1,0 +1,67 @@
+// The size of an ELF program's own image: the end of the furthest of its
+// headers, segments and sections. Whatever follows it in the file (the
+// package of an installation program) is no part of the program. The stub
+// finds its package there; the build checks with it that Vask.sfx is a bare
+// stub. Every offset and length read from the file is checked without
+// overflow, so a crafted header gives 0, never a read out of bounds.
+#pragma once
+
+#include <elf.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace vpk {
+
+namespace detail {
+
+template <class Ehdr, class Phdr, class Shdr>
+std::uint64_t ElfImageSizeOf(const unsigned char* p, std::uint64_t n) {
+  if (n < sizeof(Ehdr)) return 0;
+  Ehdr eh;
+  std::memcpy(&eh, p, sizeof eh);
+  if (eh.e_type != ET_EXEC && eh.e_type != ET_DYN) return 0;
+  std::uint64_t end = sizeof eh;
+  bool sound = true;
+  // Takes in [off, off + len): false when it does not lie inside the file.
+  auto span = [&](std::uint64_t off, std::uint64_t len) {
+    if (off > n || len > n - off) {
+      sound = false;
+      return;
+    }
+    if (off + len > end) end = off + len;
+  };
+  if (eh.e_phnum != 0) {
+    if (eh.e_phentsize < sizeof(Phdr)) return 0;
+    span(eh.e_phoff, std::uint64_t(eh.e_phnum) * eh.e_phentsize);
+  }
+  if (eh.e_shnum != 0) {
+    if (eh.e_shentsize < sizeof(Shdr)) return 0;
+    span(eh.e_shoff, std::uint64_t(eh.e_shnum) * eh.e_shentsize);
+  }
+  if (!sound) return 0;
+  for (unsigned i = 0; i < eh.e_phnum && sound; ++i) {
+    Phdr ph;
+    std::memcpy(&ph, p + eh.e_phoff + std::uint64_t(i) * eh.e_phentsize, sizeof ph);
+    span(ph.p_offset, ph.p_filesz);
+  }
+  for (unsigned i = 0; i < eh.e_shnum && sound; ++i) {
+    Shdr sh;
+    std::memcpy(&sh, p + eh.e_shoff + std::uint64_t(i) * eh.e_shentsize, sizeof sh);
+    if (sh.sh_type != SHT_NOBITS) span(sh.sh_offset, sh.sh_size);
+  }
+  return sound ? end : 0;
+}
+
+}  // namespace detail
+
+// The image size of the ELF file in [p, p + n); 0 when it is no executable
+// ELF file or one of its headers points outside the file.
+inline std::uint64_t ElfImageSize(const unsigned char* p, std::uint64_t n) {
+  if (n < EI_NIDENT || std::memcmp(p, ELFMAG, SELFMAG) != 0) return 0;
+  if (p[EI_CLASS] == ELFCLASS64) return detail::ElfImageSizeOf<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(p, n);
+  if (p[EI_CLASS] == ELFCLASS32) return detail::ElfImageSizeOf<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(p, n);
+  return 0;
+}
+
+}  // namespace vpk

@@ -1,0 +1,89 @@
+// Stored names: the rules that the pack library, the build utility and the
+// stub share, so that the build never writes a program the stub refuses.
+//
+// A stored name is split at "\" and "/"; "." and empty parts inside it are
+// dropped. It is refused when it is absolute, names a drive, climbs out with
+// "..", names a folder (its last part is empty, "." or ".."), holds a NUL,
+// or is absurdly long or deep. Two names of one package may neither be the
+// same file nor put a file where the other needs a folder.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vpk {
+
+inline constexpr std::size_t kMaxNameLength = 4096;  // bytes of a whole stored name
+inline constexpr std::size_t kMaxNameDepth = 128;    // folders and the file
+inline constexpr std::size_t kMaxPartLength = 255;   // bytes of one folder or file name
+
+// Splits a stored name into its parts. Returns the empty text when the name
+// may be extracted, otherwise why it may not.
+inline std::string SplitName(const std::string& name, std::vector<std::string>& parts) {
+  parts.clear();
+  if (name.empty()) return "it is empty";
+  if (name.size() > kMaxNameLength) return "it is longer than 4096 bytes";
+  if (name[0] == '\\' || name[0] == '/') return "it is absolute";
+  if (name.size() >= 2 && name[1] == ':') return "it names a drive";
+  std::string part;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    const bool end = i == name.size();
+    if (end || name[i] == '\\' || name[i] == '/') {
+      if (part == "..") return "it climbs out with \"..\"";
+      if (end && (part.empty() || part == ".")) return "it names a folder, not a file";
+      if (!part.empty() && part != ".") {
+        if (part.size() > kMaxPartLength) return "one of its parts is longer than 255 bytes";
+        if (parts.size() == kMaxNameDepth) return "it is more than 128 levels deep";
+        parts.push_back(part);
+      }
+      part.clear();
+    } else if (name[i] == '\0') {
+      return "it holds a NUL byte";
+    } else {
+      part += name[i];
+    }
+  }
+  return {};
+}
+
+// The stored names of one package, checked one by one as they come.
+class NameSet {
+ public:
+  enum class Clash { None, Same, FileAndFolder };
+
+  // How the name of these parts clashes with the names inserted so far.
+  Clash Check(const std::vector<std::string>& parts) const {
+    std::string key;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i) key += '\0';
+      key += parts[i];
+      const bool last = i + 1 == parts.size();
+      if (!last && files_.count(key)) return Clash::FileAndFolder;  // a file where a folder goes
+      if (last && folders_.count(key)) return Clash::FileAndFolder;
+      if (last && files_.count(key)) return Clash::Same;
+    }
+    return Clash::None;
+  }
+
+  void Insert(const std::vector<std::string>& parts) {
+    std::string key;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i) key += '\0';
+      key += parts[i];
+      if (i + 1 < parts.size()) folders_.insert(key);
+    }
+    files_.insert(key);
+  }
+
+  void Clear() {
+    files_.clear();
+    folders_.clear();
+  }
+
+ private:
+  std::set<std::string> files_, folders_;
+};
+
+}  // namespace vpk
