@@ -6,14 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "Packer.h"
 #include "Raise.h"
+#include "elf_image.h"
+#include "vpk_names.h"
 #include "qvCRC32.h"
 #include "qvClasses.h"
 #include "qvFileFind.h"
@@ -50,6 +56,31 @@ uint32_t PresetupSize = 0;
 std::string LastFileName;
 bool IsConsole = false;
 std::unique_ptr<Packer::TPacker> Writer;
+std::string PresetupDir;  // the image's Presetup folder, as spelled in the image
+std::string DataDir;      // the image's Data folder, as spelled in the image (may not exist)
+mode_t StubMode = 0755;
+
+// One file to pack: its source, its stored name, its size, and how many
+// leading characters of the source its progress line leaves out.
+struct PackItem {
+  std::string Source, Stored;
+  int64_t Size;
+  int Prefix;
+};
+std::vector<PackItem> PresetupItems, DataItems;
+
+// A signal that asks the run to stop; the run raises at its next step and
+// cleans up as after any exception.
+volatile sig_atomic_t StopSignal = 0;
+
+void OnStopSignal(int sig) { StopSignal = sig; }
+
+void CheckStop() {
+  if (StopSignal != 0)
+    Raise<Exception>(std::string("The build was stopped by ") + (StopSignal == SIGINT    ? "SIGINT"
+                                                                  : StopSignal == SIGTERM ? "SIGTERM"
+                                                                                          : "SIGHUP"));
+}
 
 // A folder search that is closed however the walk ends.
 struct Search {
@@ -62,10 +93,46 @@ struct Search {
   void Next() { Result = qvFileFind::FindNextRec(Rec); }
 };
 
-// The names of the files directly in Dir that match Mask, in listing order.
+// A folder the run must walk; one that cannot be read is an error, never
+// a folder without files.
+void CheckReadableFolder(const std::string& Dir) {
+  DIR* d = ::opendir(Dir.c_str());
+  if (!d) Raise<EInOutError>("Cannot read folder " + Dir + ": " + std::strerror(errno));
+  ::closedir(d);
+}
+
+// A file the run is going to copy, record or pack: it must be a regular
+// file that can be read. A pipe, socket or device would hang the run or
+// give no file; it is refused before it is opened.
+void CheckPackableFile(const std::string& Path) {
+  struct stat st {};
+  if (::stat(Path.c_str(), &st) != 0) {
+    struct stat lst {};
+    if (::lstat(Path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+      Raise<EInOutError>("File " + Path + " is a symbolic link to a file that is not found");
+    Raise<EInOutError>("File " + Path + " is not found");
+  }
+  if (S_ISFIFO(st.st_mode)) Raise<EInOutError>("File " + Path + " is a named pipe, not a regular file");
+  if (S_ISSOCK(st.st_mode)) Raise<EInOutError>("File " + Path + " is a socket, not a regular file");
+  if (!S_ISREG(st.st_mode)) Raise<EInOutError>("File " + Path + " is a device, not a regular file");
+  if (::access(Path.c_str(), R_OK) != 0) Raise<EInOutError>("Cannot read file " + Path + ": " + std::strerror(errno));
+}
+
+// The names of the files directly in Dir that match Mask, in listing order;
+// each one checked with CheckPackableFile.
 std::vector<std::string> FilesIn(const std::string& Dir, const std::string& Mask) {
   std::vector<std::string> names;
-  for (Search s(Dir + Mask, 0, 24); s.Found(); s.Next()) names.push_back(s.Rec.Name);
+  for (Search s(Dir + Mask, 0, 24); s.Found(); s.Next()) {
+    CheckPackableFile(Dir + s.Rec.Name);
+    names.push_back(s.Rec.Name);
+  }
+  return names;
+}
+
+// The folders directly in Dir, in listing order.
+std::vector<std::string> FoldersIn(const std::string& Dir) {
+  std::vector<std::string> names;
+  for (Search s(Dir + "*.*", 16, 0); s.Found(); s.Next()) names.push_back(s.Rec.Name);
   return names;
 }
 
@@ -82,6 +149,36 @@ std::string FindIgnoringCase(const std::string& Dir, const std::string& Name) {
   return found;
 }
 
+// The folder of the image named Name in any case ("data" copied from
+// Windows is the image's Data); empty when there is none. Two spellings of
+// it are an error: which one is meant cannot be told.
+std::string ImageFolder(const std::string& Name) {
+  std::vector<std::string> found;
+  for (const std::string& n : FoldersIn(ImageDir))
+    if (qvSysUtils::SameText(n, Name)) found.push_back(n);
+  if (found.size() > 1)
+    Raise<EInOutError>("The image directory " + ImageDir + " holds both " + found[0] + " and " + found[1] +
+                       ": only one folder " + Name + " may be there");
+  return found.empty() ? std::string() : found[0];
+}
+
+// The file of Base at a stored path ("\" separators), each part found
+// without regard to case; empty when there is none.
+std::string FindPathIgnoringCase(const std::string& Base, const std::string& Stored) {
+  std::string path = qvFileUtils::AddBackslash(Base);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= Stored.size(); ++i) {
+    if (i < Stored.size() && Stored[i] != '\\' && Stored[i] != '/') continue;
+    const std::string part = Stored.substr(start, i - start);
+    start = i + 1;
+    if (part.empty()) continue;
+    const std::string name = FindIgnoringCase(path, part);
+    if (name.empty()) return {};
+    path += name + (i < Stored.size() ? "/" : "");
+  }
+  return path;
+}
+
 // Whether a path is the output program or the package of this run.
 bool IsOutputFile(const std::string& Path) {
   struct stat sp {};
@@ -94,28 +191,21 @@ bool IsOutputFile(const std::string& Path) {
   return false;
 }
 
-std::string ToLocalPath(const std::string& Stored) {
-  std::string s = Stored;
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
-
 void CopyDirectory(const std::string& SourceDir, const std::string& DestDir, bool Overwrite) {
   const std::string Source = qvFileUtils::AddBackslash(SourceDir);
   const std::string Dest = qvFileUtils::AddBackslash(DestDir);
   qvFileUtils::TWalkGuard walk(Source);  // a folder link back into the tree
   if (!walk.Entered()) return;
   qvFileUtils::ForceDirectories(Dest);
+  if (qvFileUtils::DirectoryExists(Source)) CheckReadableFolder(Source);
   for (const std::string& name : FilesIn(Source, "*.*")) {
+    CheckStop();
     if (IsOutputFile(Source + name)) continue;
     if (!Overwrite && !FindIgnoringCase(Dest, name).empty()) continue;
     if (!qvFileUtils::CopyFileTo(Source + name, Dest + name, nullptr, false))
       Raise<EInOutError>("Cannot copy file " + Source + name + " to " + Dest);
   }
-  std::vector<std::string> folders;
-  for (Search s(Source + "*.*", 16, 0); s.Found(); s.Next()) folders.push_back(s.Rec.Name);
-  for (const std::string& name : folders) CopyDirectory(Source + name, Dest + name, Overwrite);
+  for (const std::string& name : FoldersIn(Source)) CopyDirectory(Source + name, Dest + name, Overwrite);
 }
 
 void WriteFileInfo(const std::string& FileName, const std::string& Key) {
@@ -131,68 +221,136 @@ void CollectFileInfo(const std::string& DirName, std::size_t Start) {
   const std::string Dir = qvFileUtils::AddBackslash(DirName);
   qvFileUtils::TWalkGuard walk(Dir);  // a folder link back into the tree
   if (!walk.Entered()) return;
-  for (const std::string& name : FilesIn(Dir, "*.*"))
+  CheckReadableFolder(Dir);
+  for (const std::string& name : FilesIn(Dir, "*.*")) {
+    CheckStop();
     WriteFileInfo(Dir + name, Packer::StoredForm((Dir + name).substr(Start - 1)));
-  std::vector<std::string> folders;
-  for (Search s(Dir + "*.*", 16, 0); s.Found(); s.Next()) folders.push_back(s.Rec.Name);
-  for (const std::string& name : folders) CollectFileInfo(Dir + name, Start);
+  }
+  for (const std::string& name : FoldersIn(Dir)) CollectFileInfo(Dir + name, Start);
 }
 
 void GetFilesInfo() {
-  const std::string DataDir = qvFileUtils::AddBackslash(ImageDir + "Data");
-  if (qvFileUtils::DirectoryExists(DataDir)) CollectFileInfo(DataDir, DataDir.size() + 1);
+  if (!DataDir.empty()) CollectFileInfo(DataDir, DataDir.size() + 1);
   for (int i = 0; i < LinkList.Count(); ++i)
     if (qvStrUtils::MatchMask(LinkList[i], "Data\\*", true))
       WriteFileInfo(qvStrUtils::ValuePart(LinkList[i]), qvStrUtils::NamePart(LinkList[i]).substr(5));
 }
 
-// Why a file did not go into the package: a folder entry that leads nowhere
-// (a dangling link) or cannot be read is named as such, not as a refusal.
-[[noreturn]] void NotAdded(const std::string& FileName) {
-  if (!qvSysUtils::FileExists(FileName)) Raise<EInOutError>("File " + FileName + " is not found");
-  if (::access(FileName.c_str(), R_OK) != 0) Raise<EInOutError>("Cannot read file " + FileName);
-  Raise<EInOutError>("The pack library refused the file " + FileName);
+// The files of a folder tree, stored under Stored ("Presetup\\", "Data\\"):
+// the files of a folder before its subfolders, both by name.
+void ListTree(const std::string& DirName, const std::string& Stored, int Prefix, std::vector<PackItem>& Items) {
+  const std::string Dir = qvFileUtils::AddBackslash(DirName);
+  qvFileUtils::TWalkGuard walk(Dir);  // a folder link back into the tree
+  if (!walk.Entered()) return;
+  CheckReadableFolder(Dir);
+  for (const std::string& name : FilesIn(Dir, "*.*")) {
+    CheckStop();
+    if (IsOutputFile(Dir + name)) continue;
+    struct stat st {};
+    ::stat((Dir + name).c_str(), &st);
+    Items.push_back({Dir + name, Stored + name, static_cast<int64_t>(st.st_size), Prefix});
+  }
+  for (const std::string& name : FoldersIn(Dir)) ListTree(Dir + name, Stored + name + "\\", Prefix, Items);
 }
 
-// The links whose line matches Mask, handed to the writer under their stored
-// names; a link the library refuses ends the run.
-void AddLinks(const char* Mask) {
-  PrefixLen = 0;
+// The links whose line matches Mask ("Presetup\\*", "Data\\*"), under their
+// stored names with the folder spelled as the package spells it.
+void ListLinks(const std::string& Mask, const std::string& Folder, std::vector<PackItem>& Items) {
   for (int i = 0; i < LinkList.Count(); ++i) {
     if (!qvStrUtils::MatchMask(LinkList[i], Mask, true)) continue;
     const std::string Source = qvStrUtils::ValuePart(LinkList[i]);
-    if (!Writer->AddFile(Source, qvStrUtils::NamePart(LinkList[i]), AddingProgress))
-      NotAdded(Source);
+    CheckPackableFile(Source);
+    struct stat st {};
+    ::stat(Source.c_str(), &st);
+    qvSysUtils::CheckFileSize(Source, st.st_size);
+    Items.push_back({Source, Folder + qvStrUtils::NamePart(LinkList[i]).substr(Folder.size()),
+                     static_cast<int64_t>(st.st_size), 0});
   }
 }
 
-void AddTree(const std::string& Base, const char* Folder) {
-  if (!Writer->AddFiles(Base + Folder + "/*.*", Base, true, AddingProgress))
-    NotAdded(Writer->FailedFile());
+// Every file the package will hold, checked before the earlier output is
+// deleted: names the installation program can extract, no name both a file
+// and a folder, and a program below 2 GiB.
+void ListPackage() {
+  PresetupItems.clear();
+  DataItems.clear();
+  ListTree(WorkDir + "Presetup", "Presetup\\", static_cast<int>(WorkDir.size()) + 9, PresetupItems);
+  ListLinks("Presetup\\*", "Presetup\\", PresetupItems);
+  if (!DataDir.empty()) ListTree(DataDir, "Data\\", static_cast<int>(DataDir.size()), DataItems);
+  ListLinks("Data\\*", "Data\\", DataItems);
+
+  vpk::NameSet names;
+  int64_t total = 0;
+  for (const auto* items : {&PresetupItems, &DataItems}) {
+    for (const PackItem& item : *items) {
+      std::vector<std::string> parts;
+      const std::string why = vpk::SplitName(item.Stored, parts);
+      if (!why.empty()) Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored + ": " + why);
+      if (names.Check(parts) == vpk::NameSet::Clash::FileAndFolder)
+        Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored +
+                           ": the package holds that name both as a file and as a folder");
+      names.Insert(parts);
+      total += item.Size + static_cast<int64_t>(item.Stored.size()) + 64;
+    }
+  }
+  struct stat st {};
+  ::stat((AppDir + "Vask.sfx").c_str(), &st);
+  if (total + st.st_size + 64 > qvSysUtils::MaxFileSize)
+    Raise<EInOutError>("The installation program would exceed 2 GiB: its files hold " + std::to_string(total) +
+                       " bytes");
+}
+
+// Hands the items to the writer; a file the library refuses ends the run.
+void AddItems(const std::vector<PackItem>& Items) {
+  for (const PackItem& item : Items) {
+    CheckStop();
+    PrefixLen = item.Prefix;
+    if (!Writer->AddFile(item.Source, item.Stored, AddingProgress)) {
+      CheckStop();
+      CheckPackableFile(item.Source);
+      Raise<EInOutError>("The pack library refused the file " + item.Source);
+    }
+  }
+  PrefixLen = 0;
 }
 
 void CompressPresetup() {
   WriteLine("Compressing presetup files:");
-  PrefixLen = static_cast<int>(WorkDir.size()) + 9;
   TotalSize = 0;
-  AddTree(WorkDir, "Presetup");
-  AddLinks("Presetup\\*");
+  AddItems(PresetupItems);
   PresetupSize = TotalSize;
 }
 
 void CompressData() {
   WriteLine("Compressing data files:");
-  PrefixLen = static_cast<int>(ImageDir.size()) + 5;
-  if (qvFileUtils::DirectoryExists(ImageDir + "Data")) AddTree(ImageDir, "Data");
-  AddLinks("Data\\*");
+  AddItems(DataItems);
+}
+
+// The stub must be a bare installer stub: an ELF program whose own image
+// ends where the file ends. Anything else gives a program that cannot run.
+void CheckStub() {
+  const std::string Stub = AppDir + "Vask.sfx";
+  struct stat st {};
+  if (::stat(Stub.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) Raise<EInOutError>("The stub " + Stub + " is not found");
+  StubMode = st.st_mode & 07777;
+  std::ifstream in(Stub, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (!in.eof() && in.fail()) Raise<EInOutError>("Cannot read file " + Stub);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::uint64_t image = vpk::ElfImageSize(p, bytes.size());
+  if (image == 0) Raise<EInOutError>("The stub " + Stub + " is not an executable program");
+  if (image != bytes.size())
+    Raise<EInOutError>("The stub " + Stub + " is not a bare stub: " + std::to_string(bytes.size() - image) +
+                       " bytes follow its program");
 }
 
 void ConvertToSFX() {
   WriteLine("Converting to SFX...");
   const std::string Stub = AppDir + "Vask.sfx";
-  if (!qvSysUtils::FileExists(Stub)) Raise<EInOutError>("The stub " + Stub + " is not found");
-  if (!qvFileUtils::CopyFileTo(Stub, ExeFile, nullptr, false))
-    Raise<EInOutError>("Cannot write file " + ExeFile);
+  if (!qvFileUtils::CopyFileTo(Stub, ExeFile, nullptr, false)) Raise<EInOutError>("Cannot write file " + ExeFile);
+  // The copy has the stub's mode, which may lack the owner's write bit (an
+  // installed stub is often 0555): writable until the trailer is written.
+  if (::chmod(ExeFile.c_str(), S_IRUSR | S_IWUSR) != 0) Raise<EInOutError>("Cannot write file " + ExeFile);
   if (!qvFileUtils::CopyFileTo(PackageFile, ExeFile, nullptr, true))
     Raise<EInOutError>("Cannot write file " + ExeFile);
 }
@@ -216,14 +374,13 @@ void AppendCRC() {
   if (!qvCRC32::AppendCRC32(ExeFile) || before < 0 || SizeOf(ExeFile) != before + 4) Raise<EInOutError>("Cannot write file " + ExeFile);
 }
 
-// The output program runs wherever it can be read.
-void MakeExecutable(const std::string& Path) {
-  struct stat st {};
-  if (::stat(Path.c_str(), &st) != 0) return;
-  mode_t mode = st.st_mode | S_IXUSR;
+// The output program's final mode: the stub's, with the owner's write and
+// execute bits, and execute for whoever may read it.
+void SetFinalMode() {
+  mode_t mode = StubMode | S_IWUSR | S_IXUSR | S_IRUSR;
   if (mode & S_IRGRP) mode |= S_IXGRP;
   if (mode & S_IROTH) mode |= S_IXOTH;
-  ::chmod(Path.c_str(), mode & 07777);
+  if (::chmod(ExeFile.c_str(), mode) != 0) Raise<EInOutError>("Cannot write file " + ExeFile);
 }
 
 int InputError(const std::string& Message) {
@@ -247,8 +404,12 @@ bool ClimbsOut(const std::string& Stored) {
 void BuildInWorkDir() {
   // The project's links; the image's own file wins over a link.
   qvRegIni::IniReadSectionValues(ProjectFile, "FileLinks", LinkList);
-  for (int i = LinkList.Count() - 1; i >= 0; --i)
-    if (qvSysUtils::FileExists(ImageDir + ToLocalPath(qvStrUtils::NamePart(LinkList[i])))) LinkList.Delete(i);
+  // Its folders and names are found without regard to case, as Windows
+  // found them ("data\\sub\\a.dll" is shadowed by the image's Data/Sub/A.dll).
+  for (int i = LinkList.Count() - 1; i >= 0; --i) {
+    const std::string own = FindPathIgnoringCase(ImageDir, qvStrUtils::NamePart(LinkList[i]));
+    if (!own.empty() && qvSysUtils::FileExists(own)) LinkList.Delete(i);
+  }
   for (int i = 0; i < LinkList.Count(); ++i) {
     const std::string& Line = LinkList[i];
     if (!qvStrUtils::MatchMask(Line, "Presetup\\*", true) && !qvStrUtils::MatchMask(Line, "Data\\*", true))
@@ -260,11 +421,12 @@ void BuildInWorkDir() {
     if (ClimbsOut(Stored)) Raise<Exception>("The link " + Line + " climbs out of its folder");
     if (!qvSysUtils::FileExists(qvStrUtils::ValuePart(Line)))
       Raise<EInOutError>("File " + qvStrUtils::ValuePart(Line) + " of the link " + Stored + " is not found");
+    CheckPackableFile(qvStrUtils::ValuePart(Line));
   }
 
   WriteLine("Building presetup directory...");
   const std::string Presetup = WorkDir + "Presetup/";
-  CopyDirectory(ImageDir + "Presetup", Presetup, true);
+  CopyDirectory(PresetupDir, Presetup, true);
   CopyDirectory(AppDir + "Presetup", Presetup, false);
   std::string IniName = FindIgnoringCase(Presetup, "Vask.ini");
   InstallerIni = Presetup + (IniName.empty() ? "Vask.ini" : IniName);
@@ -294,6 +456,8 @@ void BuildInWorkDir() {
   }
 
   qvRegIni::CloseAllIniFiles();
+  ListPackage();
+  CheckStop();
   qvFileUtils::DeleteFileForce(PackageFile);
   qvFileUtils::DeleteFileForce(ExeFile);
   try {
@@ -318,7 +482,8 @@ void BuildInWorkDir() {
     AppendPresetupSize();
     WriteLine("Calculating CRC...");
     AppendCRC();
-    MakeExecutable(ExeFile);
+    SetFinalMode();
+    CheckStop();
   } catch (...) {
     // No partial package or program is left behind.
     Writer.reset();
@@ -350,15 +515,31 @@ int DoRun(int argc, char** argv) {
   if (ImageDir.empty() || !qvFileUtils::DirectoryExists(ImageDir))
     return InputError("Image directory is not exists!");
 
-  qvFileUtils::ForceDirectories(ImageDir + "Presetup");
+  // The image's folders in whatever case they were copied with; Presetup
+  // is made when there is none.
+  std::string PresetupName = ImageFolder("Presetup");
+  if (PresetupName.empty()) {
+    PresetupName = "Presetup";
+    qvFileUtils::ForceDirectories(ImageDir + PresetupName);
+  }
+  PresetupDir = ImageDir + PresetupName + "/";
+  const std::string DataName = ImageFolder("Data");
+  DataDir = DataName.empty() ? std::string() : ImageDir + DataName + "/";
 
   std::string ExeName = qvRegIni::IniReadString(ProjectFile, "Config", "ExeName", "");
   if (ExeName.empty()) ExeName = "Setup";
+  // A name that names a folder ("/", "out/", "..") gives no output program.
+  const std::string ExeLast = qvSysUtils::ExtractFileName(ExeName);
+  if (ExeLast.empty() || ExeLast == "." || ExeLast == "..")
+    return InputError("Output file " + ExeName + " names a directory!");
   if (!qvSysUtils::SameText(qvSysUtils::ExtractFileExt(ExeName), ".exe")) ExeName += ".exe";
   ExeFile = qvSysUtils::ExpandFileName(ExeName);
   PackageFile = qvSysUtils::ChangeFileExt(ExeFile, ".1");
+  if (qvFileUtils::DirectoryExists(ExeFile)) return InputError("Output file " + ExeName + " names a directory!");
 
-  if (!qvFileUtils::DirectoryExists(ImageDir + "Presetup")) return InputError("Presetup directory is not exists!");
+  if (!qvFileUtils::DirectoryExists(PresetupDir)) return InputError("Presetup directory is not exists!");
+
+  CheckStub();
 
   // The output folder must exist and take new files before anything is done.
   const std::string OutDir = qvSysUtils::ExtractFilePath(ExeFile);
@@ -412,6 +593,9 @@ int64_t Percent(int32_t Processed, int32_t FileSize) {
 }
 
 bool AddingProgress(const std::string& FileName, int32_t BlockSize, int32_t Processed, int32_t FileSize) {
+  // A stop signal ends the file here; the run then raises once the library
+  // has returned (an exception must not cross the library's frames).
+  if (StopSignal != 0) return false;
   TotalSize += static_cast<uint32_t>(BlockSize);
   if (FileName == LastFileName) {
     if (IsConsole) std::fputs("\033[A\r", stdout);
@@ -455,16 +639,34 @@ int Run(int argc, char** argv) {
   // other: it raises, the work folder is removed and no partial output stays.
   // The default signal would end the process on the spot instead.
   std::signal(SIGPIPE, SIG_IGN);
+  // An interrupt, a kill or a closed terminal stops the run at its next
+  // step, through the same clean-up as an exception; the signal then ends
+  // the process as it would have.
+  StopSignal = 0;
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &stop, nullptr);
   IsConsole = ::isatty(STDOUT_FILENO) == 1;
   RaiseAddress = nullptr;
+  int code;
   try {
-    return DoRun(argc, argv);
+    code = DoRun(argc, argv);
   } catch (const std::exception& E) {
+    // The report goes to standard output; when that cannot be written, to
+    // standard error, so that it is never lost.
     std::string report = ExceptionReport(E);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    std::fflush(stdout);
-    return ExitException;
+    std::clearerr(stdout);
+    if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
+      std::fwrite(report.data(), 1, report.size(), stderr);
+    code = ExitException;
   }
+  if (StopSignal != 0) {
+    const int sig = StopSignal;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  return code;
 }
 
 }  // namespace Build

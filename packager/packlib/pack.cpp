@@ -188,7 +188,8 @@ int32_t AddOne(const char* fileName, const char* storedName, PackCallback cb) {
   std::string key;
   for (const std::string& part : parts) key += part + '\0';
 
-  int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a named pipe is refused, not waited on.
+  int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {

@@ -85,10 +85,12 @@ THandle OpenFileHandle(const std::string& fileName, uint32_t access, uint32_t sh
     default: return INVALID_HANDLE_VALUE;
   }
   if (truncate && !wr) return INVALID_HANDLE_VALUE;
-  int fd = open(fileName.c_str(), flags, 0666);
+  // Opened without blocking (a named pipe would wait for a writer for ever);
+  // only regular files are handles here.
+  int fd = open(fileName.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) return INVALID_HANDLE_VALUE;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return INVALID_HANDLE_VALUE;
   }

@@ -15,7 +15,7 @@ namespace {
 class Reader {
 public:
   explicit Reader(const std::string& fileName) {
-    fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe never blocks it
     struct stat st;
     if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
       close(fd_);

@@ -2,16 +2,21 @@
 // against a fake pack library that records every call, then with the real
 // library and stub, whose output program must give back every file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -27,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kDist = TARVEX_PACKAGER_DIST_DIR;
-const char* const kStub = "#!STUB!#\n";
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -80,12 +84,18 @@ class BuildTest : public ::testing::Test {
     for (const fs::path& d : {util, proj, tmp, fake}) fs::create_directories(d);
     fs::copy_file(kDist / "build", util / "build");
     InstallLibrary(FAKE_PACK_LIB);
-    WriteFile(util / "Vask.sfx", kStub);
+    InstallStub();
   }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root, ec);
+  }
+
+  // The real stub: the build refuses anything that is not a bare stub.
+  void InstallStub() {
+    fs::remove(util / "Vask.sfx");
+    fs::copy_file(kDist / "Vask.sfx", util / "Vask.sfx");
   }
 
   void InstallLibrary(const fs::path& lib) {
@@ -96,7 +106,7 @@ class BuildTest : public ::testing::Test {
   Result Build(const std::string& args, const std::string& env = "") {
     Result r;
     const std::string cmd = "cd " + Quote(proj) + " && TMPDIR=" + Quote(tmp) + " FAKE_PACK_DIR=" + Quote(fake) +
-                            " " + env + " " + Quote(util / "build") + " " + args + " >" +
+                            " " + env + " timeout 60 " + Quote(util / "build") + " " + args + " >" +
                             Quote(root / "stdout") + " 2>" + Quote(root / "stderr") + " </dev/null";
     int st = std::system(cmd.c_str());
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -214,7 +224,7 @@ TEST_F(BuildTest, FullRunCallsConsoleWorkCopyAndTrailer) {
 
   uint32_t presetup = 0;
   for (int i = 1; i <= 8; ++i) presetup += static_cast<uint32_t>(Added(i).size());
-  std::string body = std::string(kStub) +
+  std::string body = ReadFile(kDist / "Vask.sfx") +
                      "FAKEPKG\nPresetup\\DEU.lng\nPresetup\\ENU.lng\nPresetup\\Extra.txt\nPresetup\\FRA.lng\n"
                      "Presetup\\UnVask.exe\nPresetup\\Vask.ini\nPresetup\\Sub\\ITA.lng\nPresetup\\p.txt\n"
                      "Data\\a.txt\nData\\Sub\\b.bin\nData\\Sub\\c.txt\nData\\Link\\l.txt\nEND\n" +
@@ -308,7 +318,14 @@ TEST_F(BuildTest, InputErrorsEndTheRunBeforeAnythingIsWritten) {
       {"missing image", "project", "ImagePath=noimage\r\n", "Error: Image directory is not exists!\n"},
       {"no image path", "project", "ExeName=x\r\n", "Error: Image directory is not exists!\n"},
       {"presetup is a file", "project", "ImagePath=fileimage\r\n", "Error: Presetup directory is not exists!\n"},
+      {"output names the root", "project", "ImagePath=image\r\nExeName=/\r\n", "Error: Output file / names a directory!\n"},
+      {"output names a folder", "project", "ImagePath=image\r\nExeName=out/\r\n",
+       "Error: Output file out/ names a directory!\n"},
+      {"output is a folder", "project", "ImagePath=image\r\nExeName=dir.exe\r\n",
+       "Error: Output file dir.exe names a directory!\n"},
   };
+  fs::create_directories(image / "Presetup");
+  fs::create_directories(proj / "dir.exe");
   WriteFile(proj / "fileimage" / "Presetup", "not a folder");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -321,6 +338,7 @@ TEST_F(BuildTest, InputErrorsEndTheRunBeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(fake / "calls.log"));
     EXPECT_FALSE(WorkFoldersLeft());
     EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+    EXPECT_FALSE(fs::exists("/.exe"));
   }
   EXPECT_FALSE(fs::exists(proj / "noimage"));
 }
@@ -343,7 +361,14 @@ TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
        true, false, false},
       {"stub missing", "", "", "",
        "Exception EInOutError in module build at XXXXXXXX.\nThe stub " + util.string() + "/Vask.sfx is not found.\n",
-       false, true, false},
+       false, false, true},
+      {"stub is a text file", "", "", "STUB=text",
+       "Exception EInOutError in module build at XXXXXXXX.\nThe stub " + util.string() +
+           "/Vask.sfx is not an executable program.\n",
+       true, false, true},
+      {"stub with bytes appended", "", "", "STUB=appended",
+       "The stub " + util.string() + "/Vask.sfx is not a bare stub: 7 bytes follow its program.\n", true, false,
+       true},
       {"file refused", "", "", "FAKE_PACK_REFUSE='Data\\d.txt'",
        "Exception EInOutError in module build at XXXXXXXX.\nThe pack library refused the file " + image.string() +
            "/Data/d.txt.\n",
@@ -351,8 +376,9 @@ TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
       {"link refused", "", "Presetup\\l.txt=src/l.txt\r\n", "FAKE_PACK_REFUSE='Presetup\\l.txt'",
        "The pack library refused the file src/l.txt.\n", true, true, false},
       {"dangling link in the image", "", "", "FAKE_DANGLING=1",
-       "Exception EInOutError in module build at XXXXXXXX.\nFile " + image.string() + "/Data/gone is not found.\n",
-       true, true, false},
+       "Exception EInOutError in module build at XXXXXXXX.\nFile " + image.string() +
+           "/Data/gone is a symbolic link to a file that is not found.\n",
+       true, false, true},
       {"link source missing", "", "Data\\gone.txt=src/gone.txt\r\n", "",
        "Exception EInOutError in module build at XXXXXXXX.\nFile src/gone.txt of the link Data\\gone.txt is not "
        "found.\n",
@@ -379,7 +405,9 @@ TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
     if (c.library == "none") fs::remove(util / "Pack.dll");
     else InstallLibrary(c.library == "noclose" ? FAKE_PACK_NOCLOSE_LIB : FAKE_PACK_LIB);
     if (!c.stub) fs::remove(util / "Vask.sfx");
-    else WriteFile(util / "Vask.sfx", kStub);
+    else InstallStub();
+    if (c.env == "STUB=text") WriteFile(util / "Vask.sfx", "#!/bin/sh\necho not a stub\n");
+    if (c.env == "STUB=appended") std::ofstream(util / "Vask.sfx", std::ios::app | std::ios::binary) << "package";
     WriteFile(proj / "Setup.exe", "old program");
     WriteProject("ImagePath=image\r\n", c.links);
     fs::remove(image / "Data" / "gone");
@@ -441,10 +469,13 @@ TEST_F(BuildTest, AFailedWriteToStandardOutputEndsTheRun) {
   WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
   WriteProject("ImagePath=image\r\n");
   const std::string cmd = "cd " + Quote(proj) + " && TMPDIR=" + Quote(tmp) + " FAKE_PACK_DIR=" + Quote(fake) + " " +
-                          Quote(util / "build") + " project >/dev/full 2>/dev/null";
+                          Quote(util / "build") + " project >/dev/full 2>" + Quote(root / "stderr");
   int st = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 1);
+  // The report that standard output could not take is on standard error.
+  EXPECT_EQ(Masked(ReadFile(root / "stderr")),
+            "Exception EInOutError in module build at XXXXXXXX.\nCannot write to standard output.\n");
   EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
   EXPECT_FALSE(WorkFoldersLeft());
 }
@@ -604,6 +635,189 @@ TEST_F(BuildTest, AFolderLinkThatLoopsIsWalkedOnce) {
   EXPECT_EQ(stored, (std::vector<std::string>{"Presetup\\Vask.ini", "Presetup\\Sub\\s.txt", "Data\\a.txt"}));
   EXPECT_EQ(Added(1), "[FileInfo]\r\na.txt=1\r\n\r\n");
   EXPECT_FALSE(WorkFoldersLeft());
+}
+
+TEST_F(BuildTest, OddEntriesOfTheImageEndTheRunBeforeTheOutputGoes) {
+  struct Case {
+    std::string what;
+    std::function<void()> plant;
+    std::string links;
+    std::string message;
+    bool asRootToo;  // the superuser reads every folder
+  };
+  auto fifo = [](const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+  };
+  auto socketAt = [](const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", p.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+  };
+  auto locked = [](const fs::path& p) {
+    WriteFile(p / "hidden.txt", "h");
+    fs::permissions(p, fs::perms::none);
+  };
+  const std::vector<Case> cases = {
+      {"named pipe in Data", [&] { fifo(image / "Data" / "Sub" / "pipe"); }, "",
+       "File " + (image / "Data" / "Sub" / "pipe").string() + " is a named pipe, not a regular file.", true},
+      {"named pipe in Presetup", [&] { fifo(image / "Presetup" / "pipe.lng"); }, "",
+       "File " + (image / "Presetup" / "pipe.lng").string() + " is a named pipe, not a regular file.", true},
+      {"named pipe as a link's source", [&] { fifo(proj / "src" / "pipe"); }, "Data\\p.txt=src/pipe\r\n",
+       "File src/pipe is a named pipe, not a regular file.", true},
+      {"socket in Data", [&] { socketAt(image / "Data" / "sock"); }, "",
+       "File " + (image / "Data" / "sock").string() + " is a socket, not a regular file.", true},
+      {"dangling link in Presetup",
+       [&] {
+         fs::create_directories(image / "Presetup");
+         fs::create_symlink("nowhere.txt", image / "Presetup" / "gone.txt");
+       },
+       "", "File " + (image / "Presetup" / "gone.txt").string() + " is a symbolic link to a file that is not found.",
+       true},
+      {"unreadable folder in Data", [&] { locked(image / "Data" / "Locked"); }, "",
+       "Cannot read folder " + (image / "Data" / "Locked").string() + "/: Permission denied.", false},
+      {"unreadable folder in Presetup", [&] { locked(image / "Presetup" / "Locked"); }, "",
+       "Cannot read folder " + (image / "Presetup" / "Locked").string() + "/: Permission denied.", false},
+      {"Data in two spellings", [&] { WriteFile(image / "data" / "x.txt", "x"); }, "",
+       "The image directory " + image.string() + "/ holds both Data and data: only one folder Data may be there.",
+       true},
+      {"Presetup in two spellings", [&] { WriteFile(image / "PRESETUP" / "x.txt", "x"); }, "",
+       "The image directory " + image.string() + "/ holds both PRESETUP and Presetup", true},
+      {"a link's file where the image has a folder", [&] { WriteFile(image / "Data" / "Sub" / "in.txt", "in"); },
+       "Data\\Sub=src/l.txt\r\n",
+       "File src/l.txt cannot be packed as Data\\Sub: the package holds that name both as a file and as a folder.",
+       true},
+      {"files beyond 2 GiB in all",
+       [&] {
+         for (const char* n : {"big1.bin", "big2.bin"}) {
+           WriteFile(image / "Data" / n, "");
+           fs::resize_file(image / "Data" / n, 0x48000000ull);  // sparse: takes no space
+         }
+       },
+       "", "The installation program would exceed 2 GiB: its files hold", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.asRootToo && geteuid() == 0) continue;
+    std::error_code ec;
+    if (fs::exists(image)) {
+      for (const auto& e : fs::recursive_directory_iterator(image, fs::directory_options::skip_permission_denied))
+        if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, ec);
+      fs::permissions(image / "Data" / "Locked", fs::perms::owner_all, ec);
+      fs::permissions(image / "Presetup" / "Locked", fs::perms::owner_all, ec);
+    }
+    fs::remove_all(image);
+    fs::remove_all(fake);
+    fs::create_directories(fake);
+    WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+    WriteFile(image / "Data" / "d.txt", "data");
+    WriteFile(proj / "src" / "l.txt", "link");
+    c.plant();
+    WriteFile(proj / "Setup.exe", "old program");
+    WriteProject("ImagePath=image\r\n", c.links);
+    Result r = Build("project");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(Masked(r.out).find(" in module build at XXXXXXXX.\n" + c.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Package build completed."), std::string::npos);
+    EXPECT_EQ(r.out.find("Creating package..."), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(proj / "Setup.exe"), "old program");  // refused before the old output goes
+    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
+  std::error_code ec;
+  fs::permissions(image / "Data" / "Locked", fs::perms::owner_all, ec);
+  fs::permissions(image / "Presetup" / "Locked", fs::perms::owner_all, ec);
+}
+
+TEST_F(BuildTest, ImageFoldersAndLinksAreFoundWithoutRegardToCase) {
+  WriteFile(image / "presetup" / "Vask.ini", "[Config]\r\nUninstall=1\r\n");
+  WriteFile(image / "presetup" / "Sub" / "s.txt", "s");
+  WriteFile(image / "data" / "a.txt", "alpha");
+  WriteFile(image / "data" / "Sub" / "b.txt", "image b");
+  WriteFile(proj / "src" / "b.txt", "linked b");
+  WriteFile(proj / "src" / "p.txt", "pp");
+  WriteFile(proj / "src" / "x.txt", "xx");
+  WriteProject("ImagePath=image\r\n",
+               "DATA\\SUB\\B.TXT=src/b.txt\r\n"  // the image's own file wins
+               "PRESETUP\\p.txt=src/p.txt\r\n"
+               "data\\Link\\x.txt=src/x.txt\r\n");
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "Create " + (proj / "Setup").string(),
+                         "AddFile <W>/Presetup/Vask.ini | Presetup\\Vask.ini",
+                         "AddFile <W>/Presetup/Sub/s.txt | Presetup\\Sub\\s.txt",
+                         "AddFile src/p.txt | Presetup\\p.txt",
+                         "AddFile " + image.string() + "/data/a.txt | Data\\a.txt",
+                         "AddFile " + image.string() + "/data/Sub/b.txt | Data\\Sub\\b.txt",
+                         "AddFile src/x.txt | Data\\Link\\x.txt",
+                         "Close",
+                     }));
+  EXPECT_EQ(Added(1), "[Config]\r\nUninstall=1\r\n\r\n[FileInfo]\r\na.txt=5\r\nSub\\b.txt=7\r\nLink\\x.txt=2\r\n\r\n");
+  EXPECT_FALSE(fs::exists(image / "Presetup"));  // no empty Presetup beside presetup
+  EXPECT_NE(r.out.find(Adding("a.txt")), std::string::npos) << r.out;
+}
+
+TEST_F(BuildTest, AStubWithoutWriteBitsGivesAWritableExecutableProgram) {
+  // Run as the superuser this still checks the final mode; as any other
+  // user it also checks that the copy of a 0555 stub can be written to.
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "d.txt", "data");
+  fs::permissions(util / "Vask.sfx", fs::perms(0555));
+  WriteProject("ImagePath=image\r\n");
+  Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(fs::status(proj / "Setup.exe").permissions(), fs::perms(0755));
+  fs::permissions(util / "Vask.sfx", fs::perms(0700));
+  r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(fs::status(proj / "Setup.exe").permissions(), fs::perms(0700));
+}
+
+TEST_F(BuildTest, ASignalCleansUpAsAnExceptionDoes) {
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "a.txt", "a");
+  WriteFile(image / "Data" / "b.txt", "b");
+  WriteProject("ImagePath=image\r\n");
+  const std::vector<std::pair<int, std::string>> signals = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& [sig, name] : signals) {
+    SCOPED_TRACE(name);
+    fs::remove_all(fake);
+    fs::create_directories(fake);
+    WriteFile(proj / "Setup.exe", "old program");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // The library sends the signal while it is handed Data\a.txt.
+      if (chdir(proj.c_str()) != 0) _exit(126);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      setenv("FAKE_PACK_DIR", fake.c_str(), 1);
+      setenv("FAKE_PACK_SIGNAL", std::to_string(sig).c_str(), 1);
+      setenv("FAKE_PACK_SIGNAL_AT", "Data\\a.txt", 1);
+      int out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      signal(sig, SIG_DFL);
+      execl((util / "build").c_str(), "build", "project", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "exit code " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+    EXPECT_EQ(WTERMSIG(st), sig);
+    const std::string out = Masked(ReadFile(root / "stdout"));
+    EXPECT_NE(out.find("Closing package...\nException Exception in module build at XXXXXXXX.\nThe build was stopped by " +
+                       name + ".\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Adding b.txt"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
 }
 
 // The real library and stub: the output program gives back every file.

@@ -2,9 +2,12 @@
 // $FAKE_PACK_DIR/calls.log, keeps a copy of every file it is handed
 // ($FAKE_PACK_DIR/<n>.dat, n counting from 1), reports each file in blocks of
 // $FAKE_PACK_BLOCK bytes (default 4096), refuses the stored name
-// $FAKE_PACK_REFUSE, and writes its own package: "FAKEPKG", one line per
+// $FAKE_PACK_REFUSE, sends itself the signal $FAKE_PACK_SIGNAL when it is
+// handed the stored name $FAKE_PACK_SIGNAL_AT, and writes its own package: "FAKEPKG", one line per
 // stored name, "END". Built without Close when FAKE_NO_CLOSE is defined.
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +51,7 @@ FAKE_EXPORT int32_t Create(const char* archiveName) {
 FAKE_EXPORT int32_t AddFile(const char* fileName, const char* storedName, PackCallback cb) {
   Log(std::string("AddFile ") + fileName + " | " + storedName);
   if (Env("FAKE_PACK_REFUSE") == storedName) return 0;
+  if (Env("FAKE_PACK_SIGNAL_AT") == storedName) std::raise(std::atoi(Env("FAKE_PACK_SIGNAL").c_str()));
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return 0;
   std::string data((std::istreambuf_iterator<char>(in)), {});
