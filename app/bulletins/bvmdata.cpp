@@ -13,6 +13,9 @@ QString CampAparat(int i) { return registerLink().pane(i % 10, 2 * (i / 10) + 1)
 
 Aparat AparatCurent() {
     Aparat a;
+    bool cifra = false;
+    const qint64 cheie = CampAparat(0).trimmed().toLongLong(&cifra);
+    a.cheie = cifra && cheie > 0 ? cheie : 0;
     a.denumire = CampAparat(1);
     a.codIntern = CampAparat(2);
     a.pozLista = CampAparat(4);
@@ -209,6 +212,34 @@ QVariant cheieDupaDenumire(dao::Database& db, const QString& tabel, const QStrin
 }
 }  // namespace
 
+std::optional<AparatGasit> AparatLinie(dao::Database& db, const QString& denumire, const QString& pozLista,
+                                       const QString& codIntern) {
+    const QVariant tip = db.scalar(QStringLiteral("SELECT Tip_aparat FROM TTipuri WHERE ") +
+                                       QString::fromLatin1(kEgalText).arg(QStringLiteral("Denumire")) +
+                                       QStringLiteral(" AND ") +
+                                       QString::fromLatin1(kEgalText).arg(QStringLiteral("Poz_Lista")),
+                                   {denumire, denumire, pozLista, pozLista});
+    if (tip.isNull()) return std::nullopt;
+    // The engine finds the serial without regard to case; the serial as the
+    // line writes it is the instrument meant.
+    auto rs = db.openRecordset(
+        QStringLiteral("SELECT Nr_crt, Cod_intern FROM TAparate WHERE Cod_intern = ? AND Tip_aparat = ? ORDER BY Nr_crt"),
+        {codIntern, tip});
+    std::optional<AparatGasit> primul;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        const AparatGasit a{rs->field(0).value().toLongLong(), tip.toLongLong()};
+        if (rs->field(1).text() == codIntern) return a;
+        if (!primul) primul = a;
+    }
+    return primul;
+}
+
+std::optional<AparatGasit> AparatCheie(dao::Database& db, qint64 nrCrt) {
+    auto rs = db.openRecordset(QStringLiteral("SELECT Nr_crt, Tip_aparat FROM TAparate WHERE Nr_crt = ?"), {nrCrt});
+    if (rs->eof()) return std::nullopt;
+    return AparatGasit{nrCrt, rs->field(1).value().toLongLong()};
+}
+
 RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
     RezultatSalvare rez;
     dao::Transaction t = db.begin();
@@ -241,24 +272,18 @@ RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
     // The instruments.
     const QVariant verificator = cheieDupaDenumire(db, QStringLiteral("TVerificatori"), s.verificator);
     for (const LinieSalvata& l : s.linii) {
-        const QVariant tip = db.scalar(QStringLiteral("SELECT Tip_aparat FROM TTipuri WHERE ") +
-                                           QString::fromLatin1(kEgalText).arg(QStringLiteral("Denumire")) +
-                                           QStringLiteral(" AND ") +
-                                           QString::fromLatin1(kEgalText).arg(QStringLiteral("Poz_Lista")),
-                                       {l.denumire, l.denumire, l.pozLista, l.pozLista});
-        rez.tipuri.push_back(tip.isNull() ? 0 : tip.toLongLong());
-        if (tip.isNull()) continue;
-        auto ap = db.openRecordset(
-            QStringLiteral("SELECT Nr_crt, Interval_verificare_etalonare FROM TAparate WHERE Cod_intern = ? AND "
-                           "Tip_aparat = ? ORDER BY Nr_crt"),
-            {l.codIntern, tip});
-        if (ap->eof()) continue;
-        const qint64 nrCrt = ap->field(0).value().toLongLong();
+        // The line's own instrument when its key is known.
+        const std::optional<AparatGasit> gasit = l.idAparat != 0 ? AparatCheie(db, l.idAparat)
+                                                                 : AparatLinie(db, l.denumire, l.pozLista, l.codIntern);
+        rez.tipuri.push_back(gasit ? gasit->tip : 0);
+        if (!gasit) continue;
+        const QVariant interval = db.scalar(
+            QStringLiteral("SELECT Interval_verificare_etalonare FROM TAparate WHERE Nr_crt = ?"), {gasit->nrCrt});
         int luni = 12;
-        if (!ap->field(1).isNull()) {
+        if (!interval.isNull()) {
             const QVariant n = db.scalar(QStringLiteral("SELECT [Numar luni] FROM [TInterval verificare] WHERE "
                                                         "Interval_verificare_etalonare = ?"),
-                                         {ap->field(1).value()});
+                                         {interval});
             if (!n.isNull()) luni = n.toInt();
         }
         QString set = QStringLiteral("Ultima_verificare = ?, Urmatoarea_verificare = ?, Etalon_folosit = ?, "
@@ -273,7 +298,7 @@ RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
             set += QStringLiteral(", Rezultat_verificare = ?");
             params << rezultat;
         }
-        params << nrCrt;
+        params << gasit->nrCrt;
         db.execute(QStringLiteral("UPDATE TAparate SET ") + set + QStringLiteral(" WHERE Nr_crt = ?"), params);
         ++rez.aparateActualizate;
     }

@@ -26,6 +26,7 @@ QString CampAparat(int i);
 
 // What a bulletin line takes from an instrument (the pane's texts).
 struct Aparat {
+    qint64 cheie = 0;      // 0 the instrument's key (Nr_crt); 0 when the pane holds none
     QString denumire;      // 1 type name
     QString codIntern;     // 2
     QString pozLista;      // 4
@@ -111,6 +112,9 @@ struct LinieSalvata {
     qint64 nrCrt = 0;  // the stored row of the line; 0 for the line to insert
     QString denumire, pozLista, codIntern;
     QString etalon, rezultat;  // grid columns 3 and 4
+    // The instrument the line was filled from (its Nr_crt); 0 for a line read
+    // back from TBVM, which keeps no instrument key.
+    qint64 idAparat = 0;
 };
 struct Salvare {
     QString numar;
@@ -135,6 +139,19 @@ struct RezultatSalvare {
 // verifier or result name with no lookup row leaves that column as it was.
 // Throws dao::Error, and then nothing is written.
 RezultatSalvare Salveaza(dao::Database& db, const Salvare& s);
+
+// The instrument of a line without a key: of the type named by `denumire`
+// and `pozLista`, with serial `codIntern`; among serials equal without
+// regard to case the one written exactly so, else the first by key.
+// Nothing when the type or the instrument is not found.
+struct AparatGasit {
+    qint64 nrCrt = 0;
+    qint64 tip = 0;
+};
+std::optional<AparatGasit> AparatLinie(dao::Database& db, const QString& denumire, const QString& pozLista,
+                                       const QString& codIntern);
+// The instrument of key `nrCrt`; nothing when it was deleted since.
+std::optional<AparatGasit> AparatCheie(dao::Database& db, qint64 nrCrt);
 
 // The next verification after `ultima` for an interval of `luni` months.
 QDate UrmatoareaVerificare(const QDate& ultima, int luni);

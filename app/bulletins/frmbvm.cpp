@@ -500,6 +500,7 @@ void frmBVM::GenerareBVM() {
     PozListaLinii = {a.pozLista};
     TipLinii = {0};
     CheiLinii = {0};
+    AparatLinii = {a.cheie};
     AparatNou = a;
     txtIncadrari->setText(a.incadrare);
     txtDepLocClient->setText(a.departament + QStringLiteral("; ") + a.utilizator);
@@ -562,6 +563,7 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
     CodInternLinii.clear();
     PozListaLinii.clear();
     CheiLinii.clear();
+    AparatLinii = QList<qint64>(n - 1, 0);
     for (int k = 1; k < n; ++k) {
         const bvm::Rand& r = linii[static_cast<size_t>(k - 1)];
         txtIncadrari->setText(r.laborator);
@@ -592,6 +594,7 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
     CodInternLinii << a.codIntern;
     PozListaLinii << a.pozLista;
     CheiLinii << 0;
+    AparatLinii << a.cheie;
     TipLinii = QList<qint64>(n, 0);
     AparatNou = a;
     for (QLineEdit* e : {txtIncadrari, txtDepLocClient, txtVerificator}) e->setReadOnly(true);
@@ -700,6 +703,7 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
         }
     }
     TipLinii = QList<qint64>(k, 0);
+    AparatLinii = QList<qint64>(k, 0);
     AparatNou.reset();
     txtClient->setText(NumeUnitate);
     cboVerificatori->show();
@@ -814,6 +818,7 @@ void frmBVM::SalvareBVM() {
         for (int k = 1; k <= linii; ++k) {
             bvm::LinieSalvata l;
             l.nrCrt = CheiLinii[k - 1];
+            l.idAparat = AparatLinii.value(k - 1);
             l.denumire = DenumireLinii.value(k - 1);
             l.pozLista = PozListaLinii.value(k - 1);
             l.codIntern = CodInternLinii.value(k - 1);

@@ -105,9 +105,11 @@ public:
     QString txtTotal, txtTVA, txtCostCifre;
 
     // The per-line lists, entry k-1 for line k; the stored row of each line
-    // (0 for the line not stored yet).
+    // (0 for the line not stored yet); the instrument each line was filled
+    // from (its Nr_crt, taken from the register's row; 0 for a line read back
+    // from TBVM, whose instrument the save finds by type and serial).
     QStringList DenumireLinii, CodInternLinii, PozListaLinii;
-    QList<qint64> TipLinii, CheiLinii;
+    QList<qint64> TipLinii, CheiLinii, AparatLinii;
     // The instrument the line being added was taken from, as it was then.
     std::optional<bvm::Aparat> AparatNou;
 

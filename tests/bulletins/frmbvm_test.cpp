@@ -5,6 +5,9 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
+#include <functional>
+#include <vector>
+
 #include "bvmfixture.h"
 #include "platform/grid/flexgrid.h"
 #include "register/tabelehooks.h"
@@ -272,6 +275,54 @@ TEST_F(BulletinTest, SavingAnAppendedBulletinInsertsOnceAndRewritesEveryRow) {
     // A second save of the same window does not insert the line again.
     salveaza("5", QDate(2024, 2, 10));
     EXPECT_EQ(randuri("Numar = '5'"), 3);
+}
+
+// Two instruments of one type whose serials differ only in case: each line
+// moves the dates of its own instrument. A line filled from the register keeps
+// that instrument's key; a line read back from TBVM (no key) prefers the
+// serial written exactly so, and only then one equal without regard to case.
+TEST_F(BulletinTest, EachLineMovesItsOwnInstrumentWhenSerialsDifferOnlyInCase) {
+    auto d = db();
+    d->execute("INSERT INTO TAparate (Nr_crt, Tip_aparat, Cod_intern, Incadrare_aparat, Departament, Utilizator, "
+               "Interval_verificare_etalonare, Etalon_folosit, Verificator, Stare_aparat, Verificat_extern, "
+               "Aparat_etalon) SELECT 8, Tip_aparat, 'm-0001', Incadrare_aparat, Departament, Utilizator, "
+               "Interval_verificare_etalonare, 'Etalon E8', Verificator, Stare_aparat, Verificat_extern, Aparat_etalon "
+               "FROM TAparate WHERE Nr_crt = 1");
+    d->execute("UPDATE TAparate SET Cod_intern = 'x-0009' WHERE Nr_crt = 7");
+    reg->SelectBD(QStringLiteral("&Aparate"), 1);
+    struct Caz {
+        const char* descriere;
+        std::function<void()> deschide;
+        qint64 mutat;
+        std::vector<qint64> neatinse;
+    };
+    const Caz cazuri[] = {
+        {"a new bulletin from m-0001", [&] { alege(8); w->GenerareBVM(); }, 8, {1}},
+        {"a new bulletin from M-0001", [&] { alege(1); w->GenerareBVM(); }, 1, {8}},
+        {"m-0001 appended to a stored bulletin",
+         [&] { linie("B2", "M-0003"); alege(8); w->BVMExistent("B2"); }, 8, {1}},
+        {"a stored line m-0001 found by a query",
+         [&] { linie("B3", "m-0001"); w->InterogareBVMDupa("Numar", "B3"); }, 8, {1}},
+        {"a stored line M-0001 found by a query",
+         [&] { linie("B4", "M-0001"); w->InterogareBVMDupa("Numar", "B4"); }, 1, {8}},
+        {"a stored line X-0009 whose instrument is written x-0009",
+         [&] { linie("B5", "X-0009"); w->InterogareBVMDupa("Numar", "B5"); }, 7, {1, 8}},
+    };
+    int numar = 0;
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        db()->execute("UPDATE TAparate SET Ultima_verificare = '2000-01-01', Certificat_nr = NULL");
+        c.deschide();
+        ASSERT_TRUE(w->isLoaded());
+        salveaza(QStringLiteral("N%1").arg(++numar), QDate(2024, 6, 3));
+        EXPECT_EQ(aparat(c.mutat, "Ultima_verificare").toDate(), QDate(2024, 6, 3));
+        EXPECT_FALSE(aparat(c.mutat, "Certificat_nr").toString().isEmpty());
+        for (qint64 a : c.neatinse) {
+            EXPECT_EQ(aparat(a, "Ultima_verificare").toDate(), QDate(2000, 1, 1)) << a;
+            EXPECT_TRUE(aparat(a, "Certificat_nr").isNull()) << a;
+        }
+        w->Iesire();
+    }
 }
 
 TEST_F(BulletinTest, AppendingRefusals) {
