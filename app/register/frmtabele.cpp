@@ -99,8 +99,16 @@ frmTabele::frmTabele(QWidget* parent) : QWidget(parent), dtaTabel_(std::make_uni
         t.setColSel(t.Cols() - 1);
         t.setTopRow(r);
     };
-    link.paneRows = [] { return g_current ? g_current->TabelAparat().Rows() : 0; };
-    link.paneText = [](int r, int c) { return g_current ? g_current->TabelAparat().TextMatrix(r, c) : QString(); };
+    link.paneRows = [] {
+        if (!g_current) return 0;
+        g_current->PanouLaZi();
+        return g_current->TabelAparat().Rows();
+    };
+    link.paneText = [](int r, int c) {
+        if (!g_current) return QString();
+        g_current->PanouLaZi();
+        return g_current->TabelAparat().TextMatrix(r, c);
+    };
     link.setPaneText = [](int r, int c, const QString& t) {
         if (g_current) g_current->TabelAparat().setTextMatrix(r, c, t);
     };
@@ -385,8 +393,18 @@ void frmTabele::Tabel_KeyUp(int key) {
 }
 
 void frmTabele::Tabel_RowColChange() {
-    if (incarcare_ || PlanerAfisat()) return;
+    if (incarcare_) return;
+    // The planner's calendar stands in the pane's place: the pane follows
+    // the row when it is read or shown again.
+    if (PlanerAfisat()) {
+        panouInvechit_ = true;
+        return;
+    }
     refacerePanou();
+}
+
+void frmTabele::PanouLaZi() {
+    if (panouInvechit_) refacerePanou();
 }
 
 // ---- The register: SelectBD and the filters -------------------------------------
@@ -579,6 +597,7 @@ void frmTabele::afisareNumar(bool reasezare) {
 // ---- The pane ---------------------------------------------------------------------
 
 void frmTabele::refacerePanou() {
+    panouInvechit_ = false;
     FlexGrid& t = *Tabel_;
     if (t.Rows() < 2) {
         // An empty register: the pane holds no record (a lookup register
@@ -600,11 +619,13 @@ void frmTabele::refacerePanou() {
 // No current record: the pane keeps no earlier instrument and is hidden.
 void frmTabele::golirePanou() {
     panouGol_ = true;
+    panouInvechit_ = false;
     TabelAparat_->hide();
     panou::pregatire(*TabelAparat_, panou::RanduriAparat, panou::ColoaneAparat);
 }
 
 void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
+    panouInvechit_ = false;
     FlexGrid& p = *TabelAparat_;
     p.hide();
     panou::pregatire(p, panou::RanduriAparat, panou::ColoaneAparat);
@@ -625,6 +646,7 @@ void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
 }
 
 void frmTabele::ActualizareDateAparat(int NewRow) {
+    panouInvechit_ = false;
     FlexGrid& p = *TabelAparat_;
     const FlexGrid& t = *Tabel_;
     p.hide();
@@ -647,6 +669,7 @@ void frmTabele::ActualizareDateAparat(int NewRow) {
 
 void frmTabele::PlanerVisible(bool vizibil) {
     zonaPlaner_->setVisible(vizibil);
+    if (!vizibil) PanouLaZi();
     TabelAparat_->setVisible(!vizibil && !panouGol_);
     if (vizibil) setWindowTitle(QStringLiteral("Planificator lucrari"));
     if (tabeleHooks().planerVizibil) tabeleHooks().planerVizibil(*this, vizibil);

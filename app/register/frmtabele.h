@@ -73,6 +73,11 @@ public:
     void ActualizareDateAparatTabelAparate(int64_t NewRow);
     // The pane from row NewRow of the register grid.
     void ActualizareDateAparat(int NewRow);
+    // While the planner is shown a change of row leaves the pane as it was;
+    // this brings it up to the grid's current row then. Whatever reads the
+    // current instrument (the documents, the card) reads it through here, so
+    // it always takes the row the register has selected.
+    void PanouLaZi();
 
     // The filters of the instrument register (they keep TabelCurent and
     // MeniuSelectat). IndexCampTabel is the dictionary index (1 to 31) of
@@ -159,6 +164,7 @@ private:
     bool loaded_ = false;
     bool incarcare_ = false;  // a reload is running: the row changes it makes do not refill the pane
     bool panouGol_ = true;    // the pane holds no record (empty register or not filled yet)
+    bool panouInvechit_ = false;  // the current row changed while the planner was shown
 
     // The last filter applied, for a re-sort when no command bar answers.
     struct UltimulFiltru {

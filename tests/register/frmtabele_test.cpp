@@ -3,8 +3,13 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <functional>
+#include <string>
+
+#include "bulletins/bvmdata.h"
 #include "platform/grid/datacontrol.h"
 #include "platform/grid/flexgrid.h"
+#include "register/registerlink.h"
 #include "register/registerquery.h"
 #include "registerfixture.h"
 #include "shell/globals.h"
@@ -362,6 +367,50 @@ TEST_F(RegisterWindowTest, WhileThePlannerIsShownEditingIsInertAndThePaneStaysHi
         EXPECT_FALSE(w.PlanerAfisat());
         EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
         EXPECT_EQ(w.windowTitle(), QString("Registrul '%1'").arg(QString(registru).remove('&')));
+    }
+}
+
+// While the planner is shown a change of row does not refill the pane, but
+// whatever reads the current instrument (the documents through the register
+// link, the pane shown again when the planner closes) gets the selected row.
+TEST_F(RegisterWindowTest, TheInstrumentReadWhileThePlannerIsShownIsTheSelectedRow) {
+    struct Mutare {
+        const char* descriere;
+        std::function<void(frmTabele&)> muta;
+    };
+    const Mutare mutari[] = {
+        {"next", [](frmTabele& w) { w.mOperatii_Click(3); }},
+        {"last", [](frmTabele& w) { w.mOperatii_Click(6); }},
+        {"the search's selection", [](frmTabele&) { registerLink().selectRow(3); }},
+    };
+    struct Cititor {
+        const char* descriere;
+        std::function<QString()> serie;
+    };
+    const Cititor cititori[] = {
+        {"the register link's pane", [] { return registerLink().pane(2, 1); }},
+        {"a bulletin line", [] { return bvm::AparatCurent().codIntern; }},
+    };
+    for (const Mutare& m : mutari) {
+        for (const Cititor& c : cititori) {
+            SCOPED_TRACE(std::string(m.descriere) + " / " + c.descriere);
+            frmTabele& w = fereastra();
+            w.mnuPlanificare()->trigger();
+            ASSERT_TRUE(w.PlanerAfisat());
+            m.muta(w);
+            const int rand = w.Tabel().Row();
+            ASSERT_GT(rand, 1);
+            EXPECT_EQ(c.serie(), w.Tabel().TextMatrix(rand, 2));
+            EXPECT_EQ(bvm::AparatCurent().cheie, w.Tabel().TextMatrix(rand, 0).toLongLong());
+            EXPECT_FALSE(w.TabelAparat().isVisibleTo(&w));  // the calendar still stands in its place
+        }
+        // Closing the planner shows the pane of the row selected meanwhile.
+        frmTabele& w = fereastra();
+        w.mnuPlanificare()->trigger();
+        m.muta(w);
+        w.PlanerVisible(false);
+        EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
+        EXPECT_EQ(w.TabelAparat().TextMatrix(2, 1), w.Tabel().TextMatrix(w.Tabel().Row(), 2)) << m.descriere;
     }
 }
 
