@@ -37,7 +37,7 @@ QVariant numar(const QString& text) {
 }  // namespace
 
 void scriereBuletin(dao::Database& db, const Valori& v, const QDate& azi) {
-    const QString tip = v.cbo[cTip];
+    const TipAles tip = tipAles(db, v);
     dao::Transaction tr = db.begin();
     auto rs = db.openRecordset(QStringLiteral("tbvm"));
     rs->addNew();
@@ -48,7 +48,7 @@ void scriereBuletin(dao::Database& db, const Valori& v, const QDate& azi) {
     rs->setValue(QStringLiteral("Departament"), v.cbo[cDepartament]);
     rs->setValue(QStringLiteral("Utilizator"), v.cbo[cUtilizator]);
     rs->setValue(QStringLiteral("Client"), QStringLiteral("Client"));
-    rs->setValue(QStringLiteral("denumire"), ExtrageA(tip));
+    rs->setValue(QStringLiteral("denumire"), tip.denumire);
     rs->setValue(QStringLiteral("cod_intern"), v.cbo[cSerie]);
     rs->setValue(QStringLiteral("Interval"), v.cbo[cDomeniu]);
     rs->setValue(QStringLiteral("Clasa_precizie"), v.cbo[cClasa]);
@@ -62,7 +62,7 @@ void scriereBuletin(dao::Database& db, const Valori& v, const QDate& azi) {
     rs->setValue(QStringLiteral("Verificator"), v.cbo[cVerificator]);
     rs->setValue(QStringLiteral("Reprezentant"), QStringLiteral(" "));
     rs->setValue(QStringLiteral("data_predare"), azi);
-    rs->setValue(QStringLiteral("Poz_Lista"), ExtrageNTM(tip));
+    rs->setValue(QStringLiteral("Poz_Lista"), tip.pozLista);
     rs->update();
     tr.commit();
 }
@@ -80,7 +80,7 @@ void scriereReparatie(dao::Database& db, const Valori& v, qint64 idAparat) {
 }
 
 bool scriereCertificat(dao::Database& db, const Valori& v) {
-    const QString tip = v.cbo[cTip];
+    const TipAles tip = tipAles(db, v);
     dao::Transaction tr = db.begin();
     // A certificate number is unique within the year of its date.
     const auto zi = Basic::readDate(v.cbo[cUltimaVerificare]);
@@ -95,8 +95,8 @@ bool scriereCertificat(dao::Database& db, const Valori& v) {
     rs->addNew();
     rs->setValue(QStringLiteral("Numar"), v.cbo[cCertificat]);
     rs->setValue(QStringLiteral("Data"), data(v.cbo[cUltimaVerificare]));
-    rs->setValue(QStringLiteral("Obiect"), ExtrageA(tip) + QLatin1Char(' ') + v.cbo[cDomeniu]);
-    rs->setValue(QStringLiteral("Poz_Lista"), ExtrageNTM(tip));
+    rs->setValue(QStringLiteral("Obiect"), tip.denumire + QLatin1Char(' ') + v.cbo[cDomeniu]);
+    rs->setValue(QStringLiteral("Poz_Lista"), tip.pozLista);
     rs->setValue(QStringLiteral("Producator"), v.cbo[cFirma]);
     rs->setValue(QStringLiteral("Serie"), v.cbo[cSerie]);
     rs->setValue(QStringLiteral("Beneficiar"), v.cbo[cUtilizator]);

@@ -31,10 +31,35 @@ QString tabelVerificat(dao::Database& db, const QString& tabel) {
 }
 
 QVariant cheieDinNume(dao::Database& db, const QString& tabel, const QString& text) {
-    if (tabel.compare(QLatin1String("TTipuri"), Qt::CaseInsensitive) == 0)
+    if (tabel.compare(QLatin1String("TTipuri"), Qt::CaseInsensitive) == 0) {
+        const QVariant intreg = db.scalar(
+            QStringLiteral("select tip_aparat from [TTipuri] where denumire & '#' & poz_lista = ? collate nocase "
+                           "order by tip_aparat"),
+            {text});
+        if (!intreg.isNull()) return intreg;
         return db.scalar(QStringLiteral("select * from [TTipuri] where denumire=? and poz_lista=?"),
                          {ExtrageA(text), ExtrageNTM(text)});
+    }
     return db.scalar(QStringLiteral("select * from %1 where denumire=?").arg(tabelVerificat(db, tabel)), {text});
+}
+
+TipAles tipAles(dao::Database& db, const Valori& v) {
+    const QString text = v.cbo[cTip];
+    TipAles t;
+    t.cheie = v.cheie[cTip] ? QVariant(*v.cheie[cTip]) : cheieDinNume(db, QStringLiteral("TTipuri"), text);
+    if (!t.cheie.isNull()) {
+        auto rs = db.openRecordset(QStringLiteral("select denumire, poz_lista from [TTipuri] where tip_aparat = ?"),
+                                   {t.cheie});
+        if (!rs->eof()) {
+            t.denumire = rs->field(0).text();
+            t.pozLista = rs->field(1).text();
+            return t;
+        }
+        t.cheie = QVariant();
+    }
+    t.denumire = ExtrageA(text);
+    t.pozLista = ExtrageNTM(text);
+    return t;
 }
 
 namespace {

@@ -28,9 +28,19 @@ std::unique_ptr<dao::Database> deschideBaza();
 QString tabelVerificat(dao::Database& db, const QString& tabel);
 
 // The key of the lookup row named `text` in `tabel`: for TTipuri the row whose
-// Denumire and Poz_Lista are the two parts of the type text. Null when no row
-// has that name.
+// Denumire, "#" and Poz_Lista make the type text (a name may itself hold
+// "#"), else the row of the text's two parts around its first "#". Null when
+// no row has that name.
 QVariant cheieDinNume(dao::Database& db, const QString& tabel, const QString& text);
+
+// The type chosen in the editor's type control: its TTipuri row, by the key
+// of the list item chosen or else by the text (cheieDinNume), gives the name
+// and the list position. With no row, the text's two parts around its first "#".
+struct TipAles {
+    QVariant cheie;  // Null when no row was found
+    QString denumire, pozLista;
+};
+TipAles tipAles(dao::Database& db, const Valori& v);
 
 // Stores the editor's record and returns the key of the row written.
 // Instrument register: TAparate columns 1 to 31 from the 31 controls (names

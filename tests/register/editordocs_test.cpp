@@ -6,6 +6,7 @@
 #include <QDateEdit>
 
 #include "editorfixture.h"
+#include "register/editordocs.h"
 
 using namespace editor;
 
@@ -113,6 +114,48 @@ TEST_F(EditorTest, ABulletinLineTakesTheFieldsAsShownAndItsConstantTexts) {
     boxes().expect(intrebare("Buletin de Verificare?"), vb::vbYes);
     e->ButtonMenuClick(1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from TBVM")), 2) << "the same line twice makes two rows";
+}
+
+// A type name may hold "#": the document takes the name and the list
+// position from the chosen type's row, never from the text split at its
+// first "#". Without the list item's key the row is the one whose name, "#"
+// and position make the text.
+TEST_F(EditorTest, DocumentsTakeTheTypesNameAndPositionFromItsRow) {
+    const qint64 termo = insert(QStringLiteral("insert into TTipuri (Denumire, Poz_Lista) values ('Ter#mo', '21')"));
+    insert(QStringLiteral("insert into TTipuri (Denumire, Poz_Lista) values ('Ter', 'mo#21')"));  // the old split's row
+    db()->execute(QStringLiteral("update TAparate set Tip_aparat = ? where Nr_crt = 1"), {termo});
+    struct Caz {
+        const char* descriere;
+        bool cuCheie;
+        Document document;
+        const char* sql;  // the name (or object) and the position written
+    };
+    const Caz cazuri[] = {
+        {"bulletin, the list item's key", true, Document::Buletin,
+         "select denumire || '|' || Poz_Lista from TBVM order by Nr_crt desc"},
+        {"bulletin, the text alone", false, Document::Buletin,
+         "select denumire || '|' || Poz_Lista from TBVM order by Nr_crt desc"},
+        {"certificate, the list item's key", true, Document::Certificat,
+         "select Obiect || '|' || Poz_Lista from TBCE order by IdCE desc"},
+        {"certificate, the text alone", false, Document::Certificat,
+         "select Obiect || '|' || Poz_Lista from TBCE order by IdCE desc"},
+    };
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    ASSERT_EQ(e->cboAparat(cTip)->currentText(), QStringLiteral("Ter#mo#21"));
+    int an = 2030;
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        Valori v = e->valori();
+        ASSERT_TRUE(v.cheie[cTip].has_value());
+        if (!c.cuCheie) v.cheie[cTip].reset();
+        v.cbo[cUltimaVerificare] = QStringLiteral("15.01.%1").arg(++an);  // a certificate number once a year
+        boxes().expect(intrebare(c.document == Document::Buletin ? "Buletin de Verificare?" : "Certificat de Etalonare?"),
+                       vb::vbYes);
+        ASSERT_TRUE(GenerareDocument(c.document, v));
+        const QString asteptat = c.document == Document::Buletin ? QStringLiteral("Ter#mo|21")
+                                                                 : QStringLiteral("Ter#mo 0-10 bar|21");
+        EXPECT_EQ(scalar(QString::fromLatin1(c.sql)).toString(), asteptat);
+    }
 }
 
 TEST_F(EditorTest, ARepairRecordsTheInstrumentOpenInTheEditor) {
