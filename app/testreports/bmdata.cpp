@@ -34,6 +34,16 @@ std::optional<qint64> Intreg(const QString& text) {
     return static_cast<qint64>(Basic::roundToInteger(*x));
 }
 
+std::optional<qint64> NumarDocument(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 10) return std::nullopt;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    const qint64 n = t.toLongLong();
+    if (n > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return n;
+}
+
 // ---- Searches ------------------------------------------------------------------
 
 QString Coloana(dao::Database& db, const Document& d, const QString& camp) {
@@ -143,7 +153,7 @@ bool numarStocat(dao::Database& db, const Document& d, qint64 n) {
 
 Rezultat SalvareRaport(dao::Database& db, const QString& numar, const QDate& data, bool stocat,
                        std::vector<LinieRaport>& linii) {
-    const auto n = Intreg(numar);
+    const auto n = NumarDocument(numar);
     if (!n) return {Stare::NumarInvalid, 0};
     auto tr = db.begin();
     // A used number refuses the new report before any of its lines is looked at.
@@ -192,7 +202,7 @@ qint64 CautareLinieRaport(dao::Database& db, const QString& numar, const QString
 
 Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& data, bool stocat,
                         const AntetBuletin& a, std::vector<LinieBuletin>& linii) {
-    const auto n = Intreg(numar);
+    const auto n = NumarDocument(numar);
     if (!n) return {Stare::NumarInvalid, 0};
     auto tr = db.begin();
     // A used number refuses the new bulletin before any of its lines is looked at.

@@ -35,6 +35,11 @@ qint64 NumarUrmator(dao::Database& db, const Document& d);
 // A number box's text as the whole number stored (halves to even); nothing
 // for a text that is no number or too large.
 std::optional<qint64> Intreg(const QString& text);
+// A document's number as typed in its number box: a whole decimal number of
+// digits only, blanks around it allowed, up to the largest Long. Nothing for
+// anything else ("5,5", "1e3", "1.000", "-2", ""), which the save refuses;
+// "007" is 7.
+std::optional<qint64> NumarDocument(const QString& text);
 
 // ---- Searches ------------------------------------------------------------------
 

@@ -422,11 +422,14 @@ void frmBM::AdaugareAparat() {
 // ---- Saving ------------------------------------------------------------------------
 
 void frmBM::SalvareBM() {
-    if (!Basic::isNumeric(txtNrBM->text())) {
+    const auto numar = bm::NumarDocument(txtNrBM->text());
+    if (!numar) {
         MsgBox(QStringLiteral("Completati corect numarul raportului!"), vb::vbCritical, kEroareOperare);
         txtNrBM->setFocus();
         return;
     }
+    // The box shows the number as it is stored and printed ("007" is 7).
+    txtNrBM->setText(QString::number(*numar));
     if (txtSef->text().isEmpty()) {
         MsgBox(QStringLiteral("Completati numele metrologului!"), vb::vbCritical, kEroareOperare);
         return;

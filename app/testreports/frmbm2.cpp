@@ -316,7 +316,8 @@ void frmBM2::txtInput_Change() {
 
 bool frmBM2::txtNrBM_Validate() {
     if (!Mod().isEmpty()) return false;
-    const auto n = bm::Intreg(txtNrBM->text());
+    // A text that is no document number is the save's to refuse.
+    const auto n = bm::NumarDocument(txtNrBM->text());
     if (!n || !NumereExistente.contains(*n)) return false;
     MsgBox(QStringLiteral("Acest numar este deja folosit!"), vb::vbCritical, kEroareOperare);
     return true;
@@ -334,11 +335,14 @@ bool frmBM2::eventFilter(QObject* obj, QEvent* event) {
 // ---- Saving ------------------------------------------------------------------------
 
 void frmBM2::cmdSalvare_Click() {
-    if (!Basic::isNumeric(txtNrBM->text())) {
+    const auto numar = bm::NumarDocument(txtNrBM->text());
+    if (!numar) {
         MsgBox(QStringLiteral("Completati corect numarul BM!"), vb::vbCritical, kEroareOperare);
         txtNrBM->setFocus();
         return;
     }
+    // The box shows the number as it is stored and printed ("007" is 7).
+    txtNrBM->setText(QString::number(*numar));
     const std::pair<QLineEdit*, const char*> obligatorii[] = {
         {txtObiect, "Completati denumirea obiectului!"},
         {txtFabricatie, "Completati campul 'Fabricatie'!"},

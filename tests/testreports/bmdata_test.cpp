@@ -44,6 +44,42 @@ TEST_F(BmTest, WholeNumberOfTheNumberBox) {
     for (const Caz& c : cazuri) EXPECT_EQ(bm::Intreg(QString::fromLatin1(c.text)), c.n) << c.text;
 }
 
+// A document number is a whole decimal number of digits only: what is
+// stored is what the window and the printed title show. Anything else is
+// refused by both saves and writes nothing.
+TEST_F(BmTest, ADocumentNumberIsAWholeNumberOfDigitsOnly) {
+    struct Caz {
+        const char* text;
+        std::optional<qint64> n;
+    } cazuri[] = {{"12", 12},           {"007", 7},           {" 12 ", 12},         {"0", 0},
+                  {"2147483647", 2147483647},                 {"5,5", std::nullopt}, {"2,5", std::nullopt},
+                  {"1e3", std::nullopt}, {"1.000", std::nullopt}, {"-3", std::nullopt}, {"+3", std::nullopt},
+                  {"1 2", std::nullopt}, {"", std::nullopt},   {"  ", std::nullopt}, {"2147483648", std::nullopt},
+                  {"0x1A", std::nullopt}};
+    auto d = db();
+    for (const Caz& c : cazuri) {
+        const QString text = QString::fromLatin1(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(bm::NumarDocument(text), c.n);
+        const int rapoarte = randuri("TBTestare"), buletine = randuri("TBM2");
+        std::vector<bm::LinieRaport> raport{linie("M-0001")};
+        const bm::Rezultat r = bm::SalvareRaport(*d, text, QDate(2024, 3, 1), true, raport);
+        std::vector<bm::LinieBuletin> buletin{{0, "Masa", "10 g"}};
+        const bm::Rezultat b = bm::SalvareBuletin(*d, text, QDate(2024, 3, 1), true, {}, buletin);
+        if (c.n) {
+            EXPECT_EQ(r.stare, bm::Stare::Salvat);
+            EXPECT_EQ(b.stare, bm::Stare::Salvat);
+            EXPECT_EQ(d->scalar("SELECT Numar FROM TBTestare WHERE NrCrt = ?", {raport[0].cheie}).toLongLong(), *c.n);
+            EXPECT_EQ(d->scalar("SELECT Numar FROM TBM2 WHERE Nr_crt = ?", {buletin[0].cheie}).toLongLong(), *c.n);
+        } else {
+            EXPECT_EQ(r.stare, bm::Stare::NumarInvalid);
+            EXPECT_EQ(b.stare, bm::Stare::NumarInvalid);
+            EXPECT_EQ(randuri("TBTestare"), rapoarte);
+            EXPECT_EQ(randuri("TBM2"), buletine);
+        }
+    }
+}
+
 TEST_F(BmTest, ReportSaveAddsThenUpdatesByKeyInOneTransaction) {
     auto d = db();
     std::vector<bm::LinieRaport> linii{linie("M-0001", "C1"), linie("M-0002", "C2")};

@@ -98,9 +98,17 @@ TEST_F(FrmBM2Test, SaveChecksInOrder) {
         w->cmdSalvare_Click();
         caseta->setText("x");
     }
-    w->txtNrBM->setText("unu");
-    boxes().expect(QStringLiteral("Completati corect numarul BM!"));
+    for (const char* numar : {"unu", "5,5", "2,5", "1e3", "1.000"}) {
+        w->txtNrBM->setText(numar);
+        boxes().expect(QStringLiteral("Completati corect numarul BM!"));
+        w->cmdSalvare_Click();
+        EXPECT_EQ(w->txtNrBM->text(), numar) << "the box keeps what was typed";
+    }
+    // Leading zeros and blanks are the same number: the box shows it as stored.
+    w->txtNrBM->setText(" 007 ");
+    boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbNo);
     w->cmdSalvare_Click();
+    EXPECT_EQ(w->txtNrBM->text(), "7");
     w->txtNrBM->setText("1");
     w->txtObservatii->clear();
     boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbNo);

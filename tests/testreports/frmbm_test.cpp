@@ -171,6 +171,9 @@ TEST_F(FrmBMTest, SaveRefusalsThenNewReportThenUpdates) {
         QLineEdit* caseta;
         const char *text, *mesaj;
     } cazuri[] = {{w->txtNrBM, "abc", "Completati corect numarul raportului!"},
+                  {w->txtNrBM, "5,5", "Completati corect numarul raportului!"},
+                  {w->txtNrBM, "1e3", "Completati corect numarul raportului!"},
+                  {w->txtNrBM, "1.000", "Completati corect numarul raportului!"},
                   {w->txtSef, "", "Completati numele metrologului!"},
                   {w->txtExecutant, "", "Completati numele responsabilului!"}};
     for (const Caz& c : cazuri) {
