@@ -49,7 +49,7 @@ void StergeTabel(dao::Database& db, const QString& nume) { planAnual::StergeTabe
 QString SirGenerareTFin(dao::Database& db, const QString& tabel, const QString& an, const QDate& azi,
                         const Filtru& filtru) {
     const auto y = anNumeric(an);
-    if (!y) throw dao::Error(QStringLiteral("Anul '") + an + QStringLiteral("' nu este un numar."));
+    if (!y) throw dao::Error(QStringLiteral("Anul '") + an + QStringLiteral("' nu este un numar."), dao::Error::Kind::Text);
     const QDate start = (*y == azi.year()) ? azi : QDate(*y, 1, 1);
     const QString dataStart = QStringLiteral("%1/%2/%3").arg(start.month()).arg(start.day()).arg(start.year());
     QString sql =

@@ -43,7 +43,7 @@ void citireAparat(dao::Database& db, int64_t key, QStringList& names, QStringLis
     names.clear();
     values.clear();
     const auto baza = registru::bazaInterogare(db.queryDef(QStringLiteral("Query2")).sql());
-    if (!baza) throw dao::Error(QStringLiteral("Interogarea Query2 nu se poate completa."));
+    if (!baza) throw dao::Error(QStringLiteral("Interogarea Query2 nu se poate completa."), dao::Error::Kind::Damaged);
     auto rs = db.openRecordset(*baza + QStringLiteral(" WHERE TAparate.Nr_crt=") + QString::number(key));
     names = rs->fieldNames();
     if (rs->eof()) return;

@@ -422,7 +422,7 @@ void frmTabele::eroareBD(const QString& mesaj) {
 QString frmTabele::query3() {
     auto db = dao::Database::open(caleBD());
     const auto baza = registru::bazaInterogare(db->queryDef(QStringLiteral("Query3")).sql());
-    if (!baza) throw dao::Error(QStringLiteral("Interogarea Query3 nu se poate completa."));
+    if (!baza) throw dao::Error(QStringLiteral("Interogarea Query3 nu se poate completa."), dao::Error::Kind::Damaged);
     return *baza;
 }
 
@@ -467,7 +467,7 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
             try {
                 auto db = dao::Database::open(caleBD());
                 if (!db->tableExists(TabelCurent))
-                    throw dao::Error(QStringLiteral("Registrul '%1' nu exista in baza de date.").arg(nume));
+                    throw dao::Error(QStringLiteral("Registrul '%1' nu exista in baza de date.").arg(nume), dao::Error::Kind::Damaged);
                 const QStringList campuri = db->fieldNames(TabelCurent);
                 const QString camp = campuri.value(C >= 0 && C < campuri.size() ? C : 0);
                 sql = QStringLiteral("select * from ") + dao::bracket(TabelCurent) + QStringLiteral(" order by ") +

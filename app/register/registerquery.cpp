@@ -108,7 +108,7 @@ std::optional<int64_t> cheieGrup(dao::Database& db, const QString& tabel, const 
             break;
         }
     }
-    if (gasit.isEmpty()) throw dao::Error(QStringLiteral("'%1' nu este un registru.").arg(tabel));
+    if (gasit.isEmpty()) throw dao::Error(QStringLiteral("'%1' nu este un registru.").arg(tabel), dao::Error::Kind::Text);
 
     QVariant cheie;
     if (gasit == QLatin1String("TTipuri")) {

@@ -26,7 +26,7 @@ std::unique_ptr<dao::Database> deschideBaza() {
 }
 
 QString tabelVerificat(dao::Database& db, const QString& tabel) {
-    if (!db.tableExists(tabel)) throw dao::Error(QStringLiteral("Tabela '%1' nu exista in baza de date.").arg(tabel));
+    if (!db.tableExists(tabel)) throw dao::Error(QStringLiteral("Tabela '%1' nu exista in baza de date.").arg(tabel), dao::Error::Kind::Damaged);
     return dao::bracket(tabel);
 }
 

@@ -116,7 +116,7 @@ QString VerificareBazaDate(const QString& cale) {
             return QStringLiteral("Fisierul este deteriorat (") + constatari.section(QLatin1Char('\n'), 0, 0) +
                    QStringLiteral(").");
     } catch (const dao::Error& e) {
-        return QStringLiteral("Fisierul nu poate fi citit (") + e.message() + QStringLiteral(").");
+        return e.message();
     }
     return {};
 }

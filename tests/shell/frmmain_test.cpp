@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "dbfailures.h"
 #include "fixtures.h"
 #include "shell/childwindow.h"
 #include "shell/frmmain.h"
@@ -130,16 +131,31 @@ TEST_F(Startup, ConfiguredStartAsksNothingAndPlansAutomatically) {
 }
 
 TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
+    // Each failure: what the user reads after the line naming the file (a
+    // Romanian sentence saying what happened and what to do), and part of
+    // the technical detail that follows it.
+    const QString lipsa = QStringLiteral("Fisierul bazei de date nu a fost gasit. Verificati ca fisierul se afla in "
+                                         "dosarul programului sau refaceti baza de date dintr-o copie de siguranta "
+                                         "(meniul Fisier-Refacere baza de date).");
+    const QString deteriorat = QStringLiteral(
+        "Fisierul bazei de date este deteriorat sau nu este o baza de date a programului. Refaceti baza de date "
+        "dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) sau reparati-o (meniul Fisier-Reparare "
+        "baza de date).");
+    const QString ocupat = QStringLiteral(
+        "Baza de date este folosita in acest moment de alt utilizator sau de alt program (poate o alta copie a "
+        "programului). Asteptati cateva momente si incercati din nou.");
+    std::unique_ptr<HeldDatabase> held;
     struct Case {
         const char* name;
         std::function<void()> prepare;
-        const char* reason;
+        QString reason;
+        const char* detail;
     } cases[] = {
-        {"missing", [] {}, "Fisierul nu exista."},
-        {"not a database", [this] { writeFile(QStringLiteral("tarv7.mdb"), QByteArray(4096, 'x')); },
-         "Fisierul nu este o baza de date."},
-        {"empty file", [this] { writeFile(QStringLiteral("tarv7.mdb"), QByteArray()); },
-         "Fisierul nu este o baza de date Tarvex."},
+        {"missing", [] {}, lipsa, "Could not find file"},
+        {"not a database", [this] { writeFile(QStringLiteral("tarv7.mdb"), QByteArray(4096, 'x')); }, deteriorat,
+         "Unrecognized database format"},
+        {"empty file", [this] { writeFile(QStringLiteral("tarv7.mdb"), QByteArray()); }, deteriorat,
+         "Unrecognized database format"},
         {"another program's database",
          [this] {
              sqlite3* db = nullptr;
@@ -147,7 +163,7 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
              sqlite3_exec(db, "CREATE TABLE Clienti (Id INTEGER)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          },
-         "Fisierul nu este o baza de date Tarvex."},
+         deteriorat, "Fisierul nu este o baza de date Tarvex"},
         {"no stored register query",
          [this] {
              copyShippedDatabase();
@@ -156,8 +172,20 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
              sqlite3_exec(db, "DELETE FROM QueryDefs WHERE Name = 'Query3'", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          },
-         "Fisierul nu este o baza de date Tarvex."},
-        {"a folder", [this] { QDir(folder()).mkdir(QStringLiteral("tarv7.mdb")); }, "Fisierul nu poate fi citit."},
+         deteriorat, "Fisierul nu este o baza de date Tarvex"},
+        {"damaged",
+         [this] {
+             copyShippedDatabase();
+             DamageDatabase(file(QStringLiteral("tarv7.mdb")));
+         },
+         deteriorat, "malformed"},
+        {"held by another copy of the program",
+         [this, &held] {
+             copyShippedDatabase();
+             held = std::make_unique<HeldDatabase>(file(QStringLiteral("tarv7.mdb")));
+         },
+         ocupat, "database is locked"},
+        {"a folder", [this] { QDir(folder()).mkdir(QStringLiteral("tarv7.mdb")); }, lipsa, "Could not find file"},
     };
     const QString path = QDir::toNativeSeparators(file(QStringLiteral("tarv7.mdb")));
     writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0'));
@@ -171,11 +199,19 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
         const QStringList filesBefore = files();
         steps_.clear();
         boxes().clear();
-        boxes().expect(QStringLiteral("Nu se poate deschide baza de date ") + path + QStringLiteral("!\r\n") +
-                       QString::fromUtf8(c.reason));
+        const QString lead = QStringLiteral("Nu se poate deschide baza de date ") + path + QStringLiteral("!\r\n") +
+                             c.reason + QStringLiteral("\r\nDetalii: ");
+        boxes().expectContaining(lead);
         frmMain w;
         EXPECT_FALSE(w.Form_Load()) << c.name;
         ASSERT_EQ(boxes().shown().size(), 1u) << c.name;
+        const QString text = boxes().shown()[0].prompt;
+        EXPECT_TRUE(text.startsWith(lead)) << c.name << ": " << text.toStdString();
+        EXPECT_TRUE(text.mid(lead.size()).contains(QString::fromUtf8(c.detail))) << c.name << ": " << text.toStdString();
+        // A file that another program holds is never called a foreign one.
+        if (c.reason == ocupat) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Unrecognized"))) << text.toStdString();
+        }
         EXPECT_EQ(boxes().shown()[0].buttons, vb::vbCritical) << c.name;
         EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare program...")) << c.name;
         EXPECT_TRUE(boxes().unexpected().isEmpty()) << c.name << ": " << boxes().unexpected().join(u'|').toStdString();
@@ -183,6 +219,7 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
         EXPECT_EQ(steps_, QStringList{"loadCommandBar"}) << c.name;
         EXPECT_EQ(files(), filesBefore) << c.name;
         EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), before) << c.name;
+        held.reset();
     }
 }
 

@@ -27,6 +27,7 @@ public:
     sqlite3* handle() const;
     // The engine's last message.
     QString lastMessage() const;
+    // Throws the engine's last failure as a classified Error.
     [[noreturn]] void fail() const;
 
     int depth = 0;   // open transactions (the inner ones are savepoints)
@@ -74,6 +75,18 @@ QString storedDate(const QDate& date);
 QString storedDateTime(const QDateTime& moment);
 // Binds one value (QDate as ISO text, bool as -1/0, null as Null).
 int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+
+// The kind of failure an engine result code stands for (SQLITE_BUSY is
+// Busy, SQLITE_CORRUPT Damaged, SQLITE_FULL Full, ...).
+Error::Kind kindOfResult(int resultCode);
+// The engine's last failure on `db` as an Error, its message after `prefix`.
+Error engineError(sqlite3* db, const QString& prefix = QString());
+// Opens an existing database file for reading and writing (or for reading
+// only), with the busy timeout, never creating it. A missing file, a folder,
+// a file that cannot be read or has no SQLite header, and a file the engine
+// refuses throw an Error naming the file, classified. The caller owns the
+// handle; the Jet functions are not registered yet.
+sqlite3* openHandle(const QString& path, bool readOnly = false);
 
 // Registers the Jet functions and the Unicode NOCASE collation on a connection.
 void registerJetFunctions(sqlite3* db);

@@ -13,8 +13,11 @@
 // Values never enter SQL raw: bind them as "?" parameters, or pass text
 // through dao::quote(), the program's one quoting routine.
 //
-// Every failure throws dao::Error carrying the engine's message; a statement
-// that fails changes nothing.
+// Every failure throws dao::Error: what kind of failure it is (a missing,
+// busy, damaged or read-only file, a full disk, ...), the engine's technical
+// text, and the message the user reads, a Romanian sentence saying what
+// happened and what to do followed by that text. A statement that fails
+// changes nothing.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -32,12 +35,40 @@ namespace dao {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message);
-    QString message() const { return message_; }
+    // What went wrong, as far as the user can do something about it.
+    enum class Kind {
+        Failed,    // the engine or the layer refused the operation
+        Missing,   // the database file is not there
+        Busy,      // another user or program holds the file
+        Damaged,   // the file is damaged, or is no database of the program
+        Full,      // no room left on the disk
+        ReadOnly,  // the file or its folder may not be written
+        NoAccess,  // the file may not be opened
+        Io,        // the disk failed to read or write it
+        TooLong,   // a text longer than its column's declared size
+        Text,      // a message of the program's own, shown as it stands
+    };
+    explicit Error(const QString& detail, Kind kind = Kind::Failed);
+    Kind kind() const { return kind_; }
+    // The technical text (the engine's message, the file and column named).
+    QString detail() const { return detail_; }
+    // What the user reads: explain(kind(), detail()).
+    QString message() const;
 
 private:
-    QString message_;
+    QString detail_;
+    Kind kind_;
 };
+
+// The one wording of database failures: a Romanian sentence saying what
+// happened and what to do, then the technical detail on the next line
+// ("Detalii: ..."). A Text error is its detail alone.
+QString explain(Error::Kind kind, const QString& detail);
+
+// How long a connection waits for another one to let go of the file before
+// it gives up with a Busy error (5000 ms; tests shorten it).
+int busyTimeout();
+void setBusyTimeout(int milliseconds);
 
 // 'text' with every ' doubled: O'Brien -> 'O''Brien'. A null string gives ''.
 QString quote(const QString& text);

@@ -11,7 +11,45 @@ namespace dao {
 
 // ---- Errors and quoting -----------------------------------------------------
 
-Error::Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+Error::Error(const QString& detail, Kind kind)
+    : std::runtime_error(detail.toStdString()), detail_(detail), kind_(kind) {}
+
+QString Error::message() const { return explain(kind_, detail_); }
+
+namespace {
+int busyTimeoutMs = 5000;
+}
+
+int busyTimeout() { return busyTimeoutMs; }
+void setBusyTimeout(int milliseconds) { busyTimeoutMs = milliseconds < 0 ? 0 : milliseconds; }
+
+Error::Kind kindOfResult(int resultCode) {
+    switch (resultCode & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Error::Kind::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Error::Kind::Damaged;
+    case SQLITE_FULL:
+        return Error::Kind::Full;
+    case SQLITE_READONLY:
+        return Error::Kind::ReadOnly;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return Error::Kind::NoAccess;
+    case SQLITE_IOERR:
+        return Error::Kind::Io;
+    default:
+        return Error::Kind::Failed;
+    }
+}
+
+Error engineError(sqlite3* db, const QString& prefix) {
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    return Error(prefix + message, db ? kindOfResult(sqlite3_errcode(db)) : Error::Kind::Failed);
+}
 
 QString quote(const QString& text) {
     QString out;
@@ -184,7 +222,10 @@ QString Connection::lastMessage() const {
     return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("The database is closed.");
 }
 
-void Connection::fail() const { throw Error(lastMessage()); }
+void Connection::fail() const {
+    if (!db_) throw Error(lastMessage());
+    throw engineError(db_);
+}
 
 Statement::Statement(const Connection& conn, const QString& sqliteSql) : conn_(conn) {
     const QByteArray utf8 = sqliteSql.toUtf8();
@@ -231,7 +272,7 @@ void runPlain(const Connection& conn, const char* sql) {
     if (sqlite3_exec(conn.handle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(conn.handle()));
         sqlite3_free(message);
-        throw Error(text);
+        throw Error(text, kindOfResult(sqlite3_errcode(conn.handle())));
     }
 }
 
@@ -282,38 +323,50 @@ void Transaction::rollback() {
 
 // ---- Database -----------------------------------------------------------------
 
-std::unique_ptr<Database> Database::open(const QString& path) {
+sqlite3* openHandle(const QString& path, bool readOnly) {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     if (path.isEmpty() || !info.exists() || !info.isFile())
-        throw Error(QStringLiteral("Could not find file '%1'.").arg(shown));
+        throw Error(QStringLiteral("Could not find file '%1'.").arg(shown), Error::Kind::Missing);
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Could not open file '%1': %2").arg(shown, file.errorString()));
+            throw Error(QStringLiteral("Could not open file '%1': %2").arg(shown, file.errorString()),
+                        Error::Kind::NoAccess);
         const QByteArray header = file.read(16);
         if (header != QByteArray("SQLite format 3\0", 16))
-            throw Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown));
+            throw Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown), Error::Kind::Damaged);
     }
-    auto conn = std::make_shared<Connection>(info.absoluteFilePath());
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db,
-                                   SQLITE_OPEN_READWRITE, nullptr);
+                                   readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        Error e = engineError(db, QStringLiteral("Could not open database '%1': ").arg(shown));
         sqlite3_close_v2(db);
-        throw Error(QStringLiteral("Could not open database '%1': %2").arg(shown, message));
+        throw e;
     }
-    conn->attach(db);
+    sqlite3_busy_timeout(db, busyTimeout());
+    return db;
+}
+
+std::unique_ptr<Database> Database::open(const QString& path) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(full);
+    auto conn = std::make_shared<Connection>(full);
+    conn->attach(openHandle(path));
+    sqlite3* db = conn->handle();
     sqlite3_extended_result_codes(db, 0);
-    sqlite3_busy_timeout(db, 5000);
     registerJetFunctions(db);
     try {
         // Reading the schema shows at once whether the file is a sound database.
         runPlain(*conn, "PRAGMA journal_mode=DELETE; SELECT count(*) FROM sqlite_master;");
     } catch (const Error& e) {
         conn->close();
-        throw Error(QStringLiteral("Unrecognized database format '%1': %2").arg(shown, e.message()));
+        // Only a file the engine cannot read as a database is of an
+        // unrecognized format; one that another program holds is busy.
+        if (e.kind() == Error::Kind::Damaged)
+            throw Error(QStringLiteral("Unrecognized database format '%1': %2").arg(shown, e.detail()), e.kind());
+        throw Error(QStringLiteral("Could not open database '%1': %2").arg(shown, e.detail()), e.kind());
     }
     std::unique_ptr<Database> database(new Database);
     database->conn_ = std::move(conn);
@@ -459,8 +512,8 @@ bool Database::integrityCheck(QString* message) {
         while (st.step())
             findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     } catch (const Error& e) {
-        findings = QStringList{e.message()};
-        if (message) *message = e.message();
+        findings = QStringList{e.detail()};
+        if (message) *message = e.detail();
         return false;
     }
     const bool sound = findings.size() == 1 && findings.front() == u"ok";
@@ -479,7 +532,7 @@ void Database::compactInto(const QString& path) {
         }
     } catch (const Error& e) {
         QFile::remove(info.absoluteFilePath());
-        throw Error(QStringLiteral("Could not compact the database into '%1': %2").arg(shown, e.message()));
+        throw Error(QStringLiteral("Could not compact the database into '%1': %2").arg(shown, e.detail()), e.kind());
     }
 }
 

@@ -259,7 +259,8 @@ QVariant Recordset::convertForColumn(int index, const QVariant& value) const {
                                        "add (%2 characters, at most %3).")
                             .arg(name)
                             .arg(text.size())
-                            .arg(size));
+                            .arg(size),
+                        Error::Kind::TooLong);
         return text;
     }
     case Affinity::Date: {

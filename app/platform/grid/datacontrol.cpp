@@ -126,22 +126,7 @@ struct DataControl::Impl {
         db = nullptr;
     }
     void open(const QString& path) {
-        const QFileInfo info(path);
-        const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-        if (path.isEmpty() || !info.exists() || !info.isFile())
-            throw dao::Error(QStringLiteral("Could not find file '%1'.").arg(shown));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
-            throw dao::Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown));
-        sqlite3* handle = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &handle,
-                                       SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("out of memory");
-            sqlite3_close_v2(handle);
-            throw dao::Error(QStringLiteral("Could not open database '%1': %2").arg(shown, message));
-        }
-        sqlite3_busy_timeout(handle, 5000);
+        sqlite3* handle = dao::openHandle(path);
         dao::registerJetFunctions(handle);
         db = handle;
     }
@@ -168,9 +153,9 @@ void DataControl::Refresh() {
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(impl_->db, sql.constData(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK || !stmt) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(impl_->db));
+        dao::Error e = dao::engineError(impl_->db);
         sqlite3_finalize(stmt);
-        throw dao::Error(message.isEmpty() ? QStringLiteral("Invalid SQL statement.") : message);
+        throw e;
     }
     struct Finalizer {
         sqlite3_stmt* s;
@@ -234,11 +219,11 @@ void DataControl::Refresh() {
     grid_->setRedraw(true);
     recordCount_ = records;
     if (rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(impl_->db));
+        const dao::Error e = dao::engineError(impl_->db);
         // What was read is not the query's result: keep only the names.
         grid_->setRows(1);
         recordCount_ = 0;
-        throw dao::Error(message);
+        throw e;
     }
 }
 

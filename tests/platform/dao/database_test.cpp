@@ -9,6 +9,10 @@
 #include <thread>
 
 #include "daofixture.h"
+#include "dbfailures.h"
+
+#include <functional>
+#include <unistd.h>
 
 using dao::Database;
 using dao::Error;
@@ -83,6 +87,141 @@ TEST_F(DaoTest, TwoConnectionsShareTheFileAndAWriterWaitsForTheOther) {
     EXPECT_EQ(failure, "");
     EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from tbvm")).toInt(), 2);
     EXPECT_EQ(count(QStringLiteral("TBVM")), 2);
+}
+
+// ---- Failures the user can meet ---------------------------------------------------
+
+TEST_F(DaoTest, EveryFailureAUserCanMeetIsToldInRomanianWithTheTechnicalDetailAfter) {
+    // A table of many rows over many pages, for the damage in the middle of a file.
+    db->execute(QStringLiteral("CREATE TABLE Mare (Id INTEGER PRIMARY KEY, Text TEXT COLLATE NOCASE)"));
+    {
+        dao::Transaction tx = db->begin();
+        for (int i = 0; i < 3000; ++i)
+            db->execute(QStringLiteral("INSERT INTO Mare (Text) VALUES (?)"), {QStringLiteral("rand %1").arg(i)});
+        tx.commit();
+    }
+    db.reset();
+    const QString original = file(QStringLiteral("original.mdb"));
+    ASSERT_TRUE(QFile::copy(dbPath, original));
+    const auto fresh = [&]() {
+        db.reset();
+        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(dbPath);
+        QFile::copy(original, dbPath);
+        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    };
+    const auto insert = [&]() { db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('7')")); };
+
+    struct Case {
+        const char* name;
+        std::function<void()> fail;   // brings the failure about (throws)
+        Error::Kind kind;
+        const char* sentence;         // how the Romanian sentence begins
+        const char* detail;           // part of the technical detail
+    };
+    std::unique_ptr<HeldDatabase> held;
+    const Case cases[] = {
+        {"missing file", [&] { Database::open(file(QStringLiteral("lipsa.mdb"))); }, Error::Kind::Missing,
+         "Fisierul bazei de date nu a fost gasit.", "lipsa.mdb"},
+        {"held by another program at opening",
+         [&] {
+             held = std::make_unique<HeldDatabase>(dbPath);
+             Database::open(dbPath);
+         },
+         Error::Kind::Busy, "Baza de date este folosita in acest moment de alt utilizator sau de alt program",
+         "database is locked"},
+        {"held by another program while writing",
+         [&] {
+             db = Database::open(dbPath);
+             held = std::make_unique<HeldDatabase>(dbPath);
+             insert();
+         },
+         Error::Kind::Busy, "Baza de date este folosita in acest moment", "database is locked"},
+        {"damaged schema",
+         [&] {
+             DamageDatabase(dbPath);
+             Database::open(dbPath);
+         },
+         Error::Kind::Damaged, "Fisierul bazei de date este deteriorat sau nu este o baza de date a programului.",
+         "Unrecognized database format"},
+        {"damaged page in the middle",
+         [&] {
+             QFile f(dbPath);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(f.size() / 2 / 4096 * 4096);
+             f.write(QByteArray(4096, '\x5a'));
+             f.close();
+             db = Database::open(dbPath);
+             db->scalar(QStringLiteral("SELECT count(*) FROM Mare WHERE Text Like '*9*'"));
+         },
+         Error::Kind::Damaged, "Fisierul bazei de date este deteriorat", "malformed"},
+        {"read-only file",
+         [&] {
+             QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             db = Database::open(dbPath);
+             // The superuser writes whatever the permissions say; the engine's
+             // own read-only switch gives it the same refusal.
+             if (geteuid() == 0) db->execute(QStringLiteral("PRAGMA query_only = 1"));
+             insert();
+         },
+         Error::Kind::ReadOnly, "Baza de date nu poate fi modificata: fisierul sau dosarul lui este protejat la scriere.",
+         "readonly"},
+        {"no room left",
+         [&] {
+             db = Database::open(dbPath);
+             // No page beyond those the file has: the engine's own "disk full".
+             db->execute(QStringLiteral("PRAGMA max_page_count = ") +
+                         db->scalar(QStringLiteral("PRAGMA page_count")).toString());
+             db->execute(QStringLiteral("INSERT INTO Mare (Text) VALUES (?)"), {QString(20000, u'x')});
+         },
+         Error::Kind::Full, "Nu mai este loc pe disc pentru baza de date.", "full"},
+        {"text longer than its column",
+         [&] {
+             db = Database::open(dbPath);
+             auto rs = db->openRecordset(QStringLiteral("TBVM"));
+             rs->addNew();
+             rs->setValue(QStringLiteral("Numar"), QString(51, u'N'));
+         },
+         Error::Kind::TooLong, "Un text este mai lung decat poate pastra campul lui in baza de date.", "Numar"},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        bool thrown = false;
+        try {
+            c.fail();
+        } catch (const Error& e) {
+            thrown = true;
+            EXPECT_EQ(e.kind(), c.kind) << c.name;
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.sentence))) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.detail().contains(QString::fromUtf8(c.detail), Qt::CaseInsensitive)) << c.name << ": " << e.what();
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\nDetalii: ") + e.detail())) << c.name;
+            // Only a file the engine cannot read is of an unrecognized format.
+            if (c.kind != Error::Kind::Damaged) {
+                EXPECT_FALSE(e.detail().contains(QStringLiteral("Unrecognized"))) << c.name;
+            }
+        }
+        EXPECT_TRUE(thrown) << c.name;
+        held.reset();
+    }
+    fresh();
+    // What failed to be written is not there.
+    db = Database::open(dbPath);
+    EXPECT_EQ(count(QStringLiteral("TBVM")), 0);
+    EXPECT_EQ(count(QStringLiteral("Mare")), 3000);
+}
+
+TEST_F(DaoTest, AMessageOfTheProgramsOwnIsShownAsItStands) {
+    EXPECT_EQ(Error(QStringLiteral("Anul 'x' nu este un numar."), Error::Kind::Text).message(),
+              QStringLiteral("Anul 'x' nu este un numar."));
+    // The layer's own refusals get the general sentence.
+    try {
+        db->openRecordset(QStringLiteral("TBVM"))->field(0).value();
+        FAIL() << "read a field of an empty recordset";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), Error::Kind::Failed);
+        EXPECT_EQ(e.message(), QStringLiteral("Baza de date nu a putut efectua operatia ceruta. Daca eroarea se "
+                                              "repeta, anuntati responsabilul IT.\r\nDetalii: No current record."));
+    }
 }
 
 // ---- Statements -----------------------------------------------------------------

@@ -1,0 +1,61 @@
+// What the user reads when the database fails: one sentence per kind of
+// failure, saying what happened and what to do, then the technical text.
+#include "platform/dao/dao.h"
+
+namespace dao {
+
+namespace {
+
+QString sentence(Error::Kind kind) {
+    switch (kind) {
+    case Error::Kind::Missing:
+        return QStringLiteral(
+            "Fisierul bazei de date nu a fost gasit. Verificati ca fisierul se afla in dosarul programului "
+            "sau refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date).");
+    case Error::Kind::Busy:
+        return QStringLiteral(
+            "Baza de date este folosita in acest moment de alt utilizator sau de alt program (poate o alta "
+            "copie a programului). Asteptati cateva momente si incercati din nou.");
+    case Error::Kind::Damaged:
+        return QStringLiteral(
+            "Fisierul bazei de date este deteriorat sau nu este o baza de date a programului. Refaceti baza "
+            "de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) sau reparati-o "
+            "(meniul Fisier-Reparare baza de date).");
+    case Error::Kind::Full:
+        return QStringLiteral(
+            "Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din nou.");
+    case Error::Kind::ReadOnly:
+        return QStringLiteral(
+            "Baza de date nu poate fi modificata: fisierul sau dosarul lui este protejat la scriere. Cereti "
+            "responsabilului IT drept de scriere si incercati din nou.");
+    case Error::Kind::NoAccess:
+        return QStringLiteral(
+            "Fisierul bazei de date nu poate fi deschis: nu aveti drept de acces la el sau la dosarul lui. "
+            "Cereti responsabilului IT drept de citire si scriere si incercati din nou.");
+    case Error::Kind::Io:
+        return QStringLiteral(
+            "Fisierul bazei de date nu a putut fi citit sau scris (eroare de disc sau de retea). Verificati "
+            "discul sau legatura la retea si incercati din nou.");
+    case Error::Kind::TooLong:
+        return QStringLiteral(
+            "Un text este mai lung decat poate pastra campul lui in baza de date. Scurtati textul si "
+            "incercati din nou.");
+    case Error::Kind::Failed:
+        return QStringLiteral(
+            "Baza de date nu a putut efectua operatia ceruta. Daca eroarea se repeta, anuntati responsabilul IT.");
+    case Error::Kind::Text:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString explain(Error::Kind kind, const QString& detail) {
+    const QString s = sentence(kind);
+    if (s.isEmpty()) return detail;
+    if (detail.isEmpty()) return s;
+    return s + QStringLiteral("\r\nDetalii: ") + detail;
+}
+
+}  // namespace dao
