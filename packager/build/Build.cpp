@@ -103,8 +103,8 @@ void CheckReadableFolder(const std::string& Dir) {
 
 // A file the run is going to copy, record or pack: it must be a regular
 // file that can be read. A pipe, socket or device would hang the run or
-// give no file; it is refused before it is opened.
-void CheckPackableFile(const std::string& Path) {
+// give no file; it is refused before it is opened. What it leads to.
+struct stat CheckPackableFile(const std::string& Path) {
   struct stat st {};
   if (::stat(Path.c_str(), &st) != 0) {
     struct stat lst {};
@@ -116,17 +116,20 @@ void CheckPackableFile(const std::string& Path) {
   if (S_ISSOCK(st.st_mode)) Raise<EInOutError>("File " + Path + " is a socket, not a regular file");
   if (!S_ISREG(st.st_mode)) Raise<EInOutError>("File " + Path + " is a device, not a regular file");
   if (::access(Path.c_str(), R_OK) != 0) Raise<EInOutError>("Cannot read file " + Path + ": " + std::strerror(errno));
+  return st;
 }
 
-// The names of the files directly in Dir that match Mask, in listing order;
-// each one checked with CheckPackableFile.
-std::vector<std::string> FilesIn(const std::string& Dir, const std::string& Mask) {
-  std::vector<std::string> names;
-  for (Search s(Dir + Mask, 0, 24); s.Found(); s.Next()) {
-    CheckPackableFile(Dir + s.Rec.Name);
-    names.push_back(s.Rec.Name);
-  }
-  return names;
+struct FoundFile {
+  std::string Name;
+  struct stat St;  // what the name leads to
+};
+
+// The files directly in Dir that match Mask, in listing order; each one
+// checked with CheckPackableFile.
+std::vector<FoundFile> FilesIn(const std::string& Dir, const std::string& Mask) {
+  std::vector<FoundFile> files;
+  for (Search s(Dir + Mask, 0, 24); s.Found(); s.Next()) files.push_back({s.Rec.Name, CheckPackableFile(Dir + s.Rec.Name)});
+  return files;
 }
 
 // The folders directly in Dir, in listing order.
@@ -179,15 +182,23 @@ std::string FindPathIgnoringCase(const std::string& Base, const std::string& Sto
   return path;
 }
 
-// Whether a path is the output program or the package of this run.
-bool IsOutputFile(const std::string& Path) {
-  struct stat sp {};
-  if (Path == ExeFile || Path == PackageFile) return true;
-  if (::stat(Path.c_str(), &sp) != 0) return false;
+// The output program and the package of this run as files on disk, taken
+// before each walk: the walks never copy, record or pack them.
+std::vector<std::pair<dev_t, ino_t>> OutputIds;
+
+void RememberOutputs() {
+  OutputIds.clear();
   for (const std::string& out : {ExeFile, PackageFile}) {
     struct stat so {};
-    if (::stat(out.c_str(), &so) == 0 && so.st_dev == sp.st_dev && so.st_ino == sp.st_ino) return true;
+    if (::stat(out.c_str(), &so) == 0) OutputIds.emplace_back(so.st_dev, so.st_ino);
   }
+}
+
+// Whether a file (Path, leading to st) is the output program or the package.
+bool IsOutputFile(const std::string& Path, const struct stat& st) {
+  if (Path == ExeFile || Path == PackageFile) return true;
+  for (const auto& id : OutputIds)
+    if (id.first == st.st_dev && id.second == st.st_ino) return true;
   return false;
 }
 
@@ -198,9 +209,10 @@ void CopyDirectory(const std::string& SourceDir, const std::string& DestDir, boo
   if (!walk.Entered()) return;
   qvFileUtils::ForceDirectories(Dest);
   if (qvFileUtils::DirectoryExists(Source)) CheckReadableFolder(Source);
-  for (const std::string& name : FilesIn(Source, "*.*")) {
+  for (const FoundFile& file : FilesIn(Source, "*.*")) {
     CheckStop();
-    if (IsOutputFile(Source + name)) continue;
+    const std::string& name = file.Name;
+    if (IsOutputFile(Source + name, file.St)) continue;
     if (!Overwrite && !FindIgnoringCase(Dest, name).empty()) continue;
     if (!qvFileUtils::CopyFileTo(Source + name, Dest + name, nullptr, false))
       Raise<EInOutError>("Cannot copy file " + Source + name + " to " + Dest);
@@ -208,28 +220,41 @@ void CopyDirectory(const std::string& SourceDir, const std::string& DestDir, boo
   for (const std::string& name : FoldersIn(Source)) CopyDirectory(Source + name, Dest + name, Overwrite);
 }
 
-void WriteFileInfo(const std::string& FileName, const std::string& Key) {
-  if (!qvSysUtils::FileExists(FileName) || IsOutputFile(FileName)) return;
+void WriteFileInfoValue(const std::string& FileName, const std::string& Key, int64_t Size) {
   std::string Version;
   qvUtils2::GetFileVersionStr(FileName, Version);
-  std::string Value = std::to_string(qvFileUtils::FileSizeByName(FileName));
+  std::string Value = std::to_string(Size);
   if (!Version.empty()) Value += "," + Version;
   qvRegIni::IniWriteString(InstallerIni, "FileInfo", Key, Value);
 }
 
+void WriteFileInfo(const std::string& FileName, const std::string& Key) {
+  struct stat st {};
+  if (!qvSysUtils::FileExists(FileName) || ::stat(FileName.c_str(), &st) != 0 || IsOutputFile(FileName, st)) return;
+  WriteFileInfoValue(FileName, Key, qvFileUtils::FileSizeByName(FileName));
+}
+
+// Records the files of the image's Data folder and lists them for packing,
+// in one walk: the files of a folder before its subfolders, both by name.
 void CollectFileInfo(const std::string& DirName, std::size_t Start) {
   const std::string Dir = qvFileUtils::AddBackslash(DirName);
   qvFileUtils::TWalkGuard walk(Dir);  // a folder link back into the tree
   if (!walk.Entered()) return;
   CheckReadableFolder(Dir);
-  for (const std::string& name : FilesIn(Dir, "*.*")) {
+  for (const FoundFile& file : FilesIn(Dir, "*.*")) {
     CheckStop();
-    WriteFileInfo(Dir + name, Packer::StoredForm((Dir + name).substr(Start - 1)));
+    const std::string Full = Dir + file.Name;
+    if (IsOutputFile(Full, file.St)) continue;
+    const std::string Key = Packer::StoredForm(Full.substr(Start - 1));
+    WriteFileInfoValue(Full, Key, file.St.st_size);
+    DataItems.push_back({Full, "Data\\" + Key, static_cast<int64_t>(file.St.st_size), static_cast<int>(Start - 1)});
   }
   for (const std::string& name : FoldersIn(Dir)) CollectFileInfo(Dir + name, Start);
 }
 
 void GetFilesInfo() {
+  RememberOutputs();
+  DataItems.clear();
   if (!DataDir.empty()) CollectFileInfo(DataDir, DataDir.size() + 1);
   for (int i = 0; i < LinkList.Count(); ++i)
     if (qvStrUtils::MatchMask(LinkList[i], "Data\\*", true))
@@ -243,12 +268,10 @@ void ListTree(const std::string& DirName, const std::string& Stored, int Prefix,
   qvFileUtils::TWalkGuard walk(Dir);  // a folder link back into the tree
   if (!walk.Entered()) return;
   CheckReadableFolder(Dir);
-  for (const std::string& name : FilesIn(Dir, "*.*")) {
+  for (const FoundFile& file : FilesIn(Dir, "*.*")) {
     CheckStop();
-    if (IsOutputFile(Dir + name)) continue;
-    struct stat st {};
-    ::stat((Dir + name).c_str(), &st);
-    Items.push_back({Dir + name, Stored + name, static_cast<int64_t>(st.st_size), Prefix});
+    if (IsOutputFile(Dir + file.Name, file.St)) continue;
+    Items.push_back({Dir + file.Name, Stored + file.Name, static_cast<int64_t>(file.St.st_size), Prefix});
   }
   for (const std::string& name : FoldersIn(Dir)) ListTree(Dir + name, Stored + name + "\\", Prefix, Items);
 }
@@ -259,24 +282,22 @@ void ListLinks(const std::string& Mask, const std::string& Folder, std::vector<P
   for (int i = 0; i < LinkList.Count(); ++i) {
     if (!qvStrUtils::MatchMask(LinkList[i], Mask, true)) continue;
     const std::string Source = qvStrUtils::ValuePart(LinkList[i]);
-    CheckPackableFile(Source);
-    struct stat st {};
-    ::stat(Source.c_str(), &st);
+    const struct stat st = CheckPackableFile(Source);
     qvSysUtils::CheckFileSize(Source, st.st_size);
     Items.push_back({Source, Folder + qvStrUtils::NamePart(LinkList[i]).substr(Folder.size()),
                      static_cast<int64_t>(st.st_size), 0});
   }
 }
 
-// Every file the package will hold, checked before the earlier output is
-// deleted: names the installation program can extract, no name both a file
-// and a folder, and a program below 2 GiB.
+// Every file the package will hold (the data files were listed with their
+// [FileInfo] entries), checked before the earlier output is deleted: names
+// the installation program can extract, no name both a file and a folder,
+// and a program below 2 GiB.
 void ListPackage() {
+  RememberOutputs();
   PresetupItems.clear();
-  DataItems.clear();
   ListTree(WorkDir + "Presetup", "Presetup\\", static_cast<int>(WorkDir.size()) + 9, PresetupItems);
   ListLinks("Presetup\\*", "Presetup\\", PresetupItems);
-  if (!DataDir.empty()) ListTree(DataDir, "Data\\", static_cast<int>(DataDir.size()), DataItems);
   ListLinks("Data\\*", "Data\\", DataItems);
 
   vpk::NameSet names;
@@ -425,6 +446,7 @@ void BuildInWorkDir() {
   }
 
   WriteLine("Building presetup directory...");
+  RememberOutputs();
   const std::string Presetup = WorkDir + "Presetup/";
   CopyDirectory(PresetupDir, Presetup, true);
   CopyDirectory(AppDir + "Presetup", Presetup, false);
@@ -442,14 +464,15 @@ void BuildInWorkDir() {
     TStringList Languages;
     qvStrUtils::SplitWords(qvSysUtils::UpperCase(qvRegIni::IniReadString(InstallerIni, "Config", "Languages", "")),
                            Languages, qvStrUtils::CharSet(","));
-    for (const std::string& name : FilesIn(Presetup, "*.lng")) {
+    for (const FoundFile& file : FilesIn(Presetup, "*.lng")) {
+      const std::string& name = file.Name;
       const std::string Code = qvSysUtils::UpperCase(qvSysUtils::ChangeFileExt(name, ""));
       if (Languages.IndexOf(Code) < 0 && Code != "ENU") qvFileUtils::DeleteFileForce(Presetup + name);
     }
     // The uninstaller stays only when asked for.
     if (!qvRegIni::IniReadBool(InstallerIni, "Config", "Uninstall", false)) {
       // Every spelling of the name: Linux can hold more than one.
-      for (const std::string& Un : FilesIn(Presetup, "UnVask.exe")) qvFileUtils::DeleteFileForce(Presetup + Un);
+      for (const FoundFile& Un : FilesIn(Presetup, "UnVask.exe")) qvFileUtils::DeleteFileForce(Presetup + Un.Name);
     }
     WriteLine("Getting files information...");
     GetFilesInfo();

@@ -1,6 +1,9 @@
-// Pack.dll: writes one package at a time (see vpk_format.h). Each file is
-// read in large blocks, its CRC-32 taken on the way, and held deflated
-// unless deflate does not make it smaller, in which case it is stored.
+// Pack.dll: writes one package at a time (see vpk_format.h). AddFile reads
+// each file, takes its CRC-32 and reports its progress on the caller's
+// thread; the bytes go into blocks of the package's stream, which worker
+// threads deflate, one block each, on every core. A block is stored as it
+// is when it does not shrink (already-compressed data is recognised from a
+// few samples and never deflated whole). Blocks reach the file in order.
 #include "pack.h"
 
 #include <fcntl.h>
@@ -8,123 +11,100 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vpk_format.h"
 #include "vpk_names.h"
+#include "vpk_system.h"
 
 #define PACK_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-constexpr std::size_t kBlock = 1u << 20;         // source bytes per block
-constexpr std::size_t kWriteBuffer = 4u << 20;   // package bytes held before a write
-constexpr std::size_t kProbe = 128u << 10;       // bytes tried before a big file is deflated
+constexpr std::size_t kReport = 1u << 20;  // source bytes per progress report
+// Level 6 searching longer chains of earlier matches: the blocks, packed
+// apart, come out a little smaller than one gzip -6 stream of the same
+// bytes, at about its cost (level 7 would cost half as much again).
 constexpr int kLevel = 6;
+constexpr int kMaxChain = 160;
+constexpr std::size_t kSample = 4u << 10;  // bytes of each sample that tells compressible data
+constexpr int kSamples = 16;
 
-// The package file, written through a buffer; a part not yet written can be
-// patched or dropped without touching the disk.
-class Writer {
- public:
-  bool Open(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    flushed_ = 0;
-    buf_.clear();
-    failed_ = fd_ < 0;
-    return fd_ >= 0;
-  }
-  bool IsOpen() const { return fd_ >= 0; }
-  bool Failed() const { return failed_; }
-  std::uint64_t Offset() const { return flushed_ + buf_.size(); }
-
-  void Write(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    buf_.insert(buf_.end(), p, p + n);
-    if (buf_.size() >= kWriteBuffer) Flush();
-  }
-
-  void Flush() {
-    std::size_t done = 0;
-    while (!failed_ && done < buf_.size()) {
-      ssize_t w = ::pwrite(fd_, buf_.data() + done, buf_.size() - done,
-                           static_cast<off_t>(flushed_ + done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        failed_ = true;
-        break;
-      }
-      done += static_cast<std::size_t>(w);
-    }
-    flushed_ += done;
-    buf_.clear();
-  }
-
-  // Overwrites bytes already written (a header whose numbers are known late).
-  void Patch(std::uint64_t pos, const unsigned char* data, std::size_t n) {
-    if (pos >= flushed_) {
-      std::memcpy(buf_.data() + (pos - flushed_), data, n);
-      return;
-    }
-    Flush();
-    if (failed_) return;
-    if (::pwrite(fd_, data, n, static_cast<off_t>(pos)) != static_cast<ssize_t>(n)) failed_ = true;
-  }
-
-  // Drops everything from pos on.
-  void Truncate(std::uint64_t pos) {
-    if (pos >= flushed_) {
-      buf_.resize(static_cast<std::size_t>(pos - flushed_));
-      return;
-    }
-    buf_.clear();
-    if (::ftruncate(fd_, static_cast<off_t>(pos)) != 0) failed_ = true;
-    flushed_ = pos;
-  }
-
-  bool Close() {
-    Flush();
-    bool ok = !failed_;
-    if (fd_ >= 0 && ::close(fd_) != 0) ok = false;
-    fd_ = -1;
-    buf_.clear();
-    buf_.shrink_to_fit();
-    return ok;
-  }
-
- private:
-  int fd_ = -1;
-  std::uint64_t flushed_ = 0;
-  bool failed_ = false;
-  std::vector<unsigned char> buf_;
+struct Block {
+  std::unique_ptr<unsigned char[]> raw;
+  std::size_t rawLen = 0;
+  std::unique_ptr<unsigned char[]> packed;
+  std::size_t packedLen = 0;
+  unsigned char method = vpk::kStored;
+  bool done = false;
 };
 
+// One deflate stream per worker thread, reset for every block.
 struct Deflater {
   z_stream z{};
   bool ready = false;
-  bool Init(int level) {
-    if (ready) return deflateReset(&z) == Z_OK;
+  int level = 0;
+  bool Reset(int lvl) {
+    if (ready && level == lvl) return deflateReset(&z) == Z_OK;
+    if (ready) deflateEnd(&z);
     std::memset(&z, 0, sizeof z);
-    ready = deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    ready = deflateInit2(&z, lvl, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    if (ready && lvl == kLevel) ready = deflateTune(&z, 8, 16, 128, kMaxChain) == Z_OK;
+    level = lvl;
     return ready;
+  }
+  // Deflates [in, in + n) whole into out (of room bytes); the bytes written,
+  // or 0 when they do not fit.
+  std::size_t Whole(int lvl, const unsigned char* in, std::size_t n, unsigned char* out, std::size_t room) {
+    if (!Reset(lvl)) return 0;
+    z.next_in = const_cast<unsigned char*>(in);
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(room);
+    return deflate(&z, Z_FINISH) == Z_STREAM_END ? room - z.avail_out : 0;
   }
   ~Deflater() {
     if (ready) deflateEnd(&z);
   }
 };
 
-struct State {
-  Writer out;
-  std::uint32_t count = 0;
-  vpk::NameSet names;                         // the stored names packed so far
-  std::map<std::string, std::uint64_t> where;  // each name's entry in the package
-  Deflater main, probe;
-  std::vector<unsigned char> in, zout;
-} g;
+// Whether deflate is worth running over a block: samples spread over it
+// (one every 256 KiB of a full block) are tried at the fastest level; one
+// that shrinks is enough.
+bool LooksCompressible(Deflater& d, const unsigned char* p, std::size_t n) {
+  if (n < kSamples * kSample) return true;
+  unsigned char out[kSample + 1024];
+  for (int i = 0; i < kSamples; ++i) {
+    const std::size_t at = (n - kSample) / (kSamples - 1) * static_cast<std::size_t>(i);
+    const std::size_t got = d.Whole(1, p + at, kSample, out, sizeof out);
+    if (got != 0 && got * 10 < kSample * 9) return true;
+  }
+  return false;
+}
+
+void Compress(Block& b) {
+  thread_local Deflater d;
+  b.method = vpk::kStored;
+  if (b.rawLen == 0 || !LooksCompressible(d, b.raw.get(), b.rawLen)) return;
+  const std::size_t got = d.Whole(kLevel, b.raw.get(), b.rawLen, b.packed.get(), compressBound(vpk::kBlockSize));
+  if (got != 0 && got < b.rawLen) {
+    b.method = vpk::kDeflated;
+    b.packedLen = got;
+  }
+}
+
+std::size_t Workers() { return vpk::CoreCount(32); }
 
 // Reads exactly n bytes unless the file ends first; the bytes read.
 std::size_t ReadFull(int fd, unsigned char* p, std::size_t n) {
@@ -138,52 +118,205 @@ std::size_t ReadFull(int fd, unsigned char* p, std::size_t n) {
   return done;
 }
 
-// Runs one slice of input through the stream and writes what comes out;
-// false when zlib reports an error.
-bool Pump(z_stream& z, const unsigned char* p, std::size_t n, int flush, bool write) {
-  z.next_in = const_cast<unsigned char*>(p);
-  z.avail_in = static_cast<uInt>(n);
-  for (;;) {
-    z.next_out = g.zout.data();
-    z.avail_out = static_cast<uInt>(g.zout.size());
-    int rc = deflate(&z, flush);
-    if (rc == Z_STREAM_ERROR) return false;
-    std::size_t produced = g.zout.size() - z.avail_out;
-    if (write && produced) g.out.Write(g.zout.data(), produced);
-    if (flush == Z_FINISH) {
-      if (rc == Z_STREAM_END) return true;
-    } else if (z.avail_in == 0 && z.avail_out != 0) {
-      return true;
+struct DirEntry {
+  std::string name;
+  std::uint64_t offset;
+  std::uint32_t size, crc;
+  bool replaced = false;
+};
+
+// The open package.
+class Package {
+ public:
+  bool Open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
+    failed_ = !vpk::WriteAll(fd_, reinterpret_cast<const unsigned char*>(vpk::kMagic), sizeof vpk::kMagic);
+    offset_ = sizeof vpk::kMagic;
+    maxInFlight_ = Workers() + 2;
+    for (std::size_t i = 0; i < Workers(); ++i) threads_.emplace_back([this] { Work(); });
+    return true;
+  }
+  bool IsOpen() const { return fd_ >= 0; }
+
+  int32_t Add(const char* fileName, const char* storedName, PackCallback cb);
+
+  // Packs what is left, writes the directory and the end mark; true when
+  // every byte reached the file.
+  bool Close() {
+    if (fd_ < 0) return false;
+    if (current_ && current_->rawLen) Submit();
+    Drain(0);
+    Stop();
+    if (!failed_) WriteDirectory();
+    if (::close(fd_) != 0) failed_ = true;
+    fd_ = -1;
+    const bool ok = !failed_;
+    failed_ = false;
+    offset_ = stream_ = 0;
+    blocks_ = 0;
+    entries_.clear();
+    where_.clear();
+    names_.Clear();
+    current_.reset();
+    spare_.clear();
+    return ok;
+  }
+
+  ~Package() { Stop(); }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stop_ || !todo_.empty(); });
+      if (todo_.empty()) return;
+      Block* b = todo_.front();
+      todo_.pop_front();
+      lock.unlock();
+      Compress(*b);
+      lock.lock();
+      b->done = true;
+      done_.notify_all();
     }
   }
-}
 
-// Whether the start of a big file shrinks enough to be worth deflating.
-bool LooksCompressible(const unsigned char* p, std::size_t n) {
-  if (!g.probe.Init(1)) return true;
-  std::size_t take = n < kProbe ? n : kProbe;
-  g.probe.z.next_in = const_cast<unsigned char*>(p);
-  g.probe.z.avail_in = static_cast<uInt>(take);
-  std::size_t produced = 0;
-  int rc;
-  do {
-    g.probe.z.next_out = g.zout.data();
-    g.probe.z.avail_out = static_cast<uInt>(g.zout.size());
-    rc = deflate(&g.probe.z, Z_FINISH);
-    produced += g.zout.size() - g.probe.z.avail_out;
-  } while (rc == Z_OK);
-  return produced * 100 < take * 97;
-}
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    stop_ = false;
+  }
 
-int32_t AddOne(const char* fileName, const char* storedName, PackCallback cb) {
-  if (!g.out.IsOpen() || g.out.Failed() || !fileName || !storedName) return 0;
+  Block& Current() {
+    if (!current_) {
+      if (!spare_.empty()) {
+        current_ = std::move(spare_.back());
+        spare_.pop_back();
+      } else {
+        current_ = std::make_unique<Block>();
+        current_->raw.reset(new unsigned char[vpk::kBlockSize]);
+        current_->packed.reset(new unsigned char[compressBound(vpk::kBlockSize)]);
+      }
+      current_->rawLen = current_->packedLen = 0;
+      current_->done = false;
+    }
+    return *current_;
+  }
+
+  // Hands the full current block to the workers and writes what is done.
+  void Submit() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      todo_.push_back(current_.get());
+      inFlight_.push_back(std::move(current_));
+    }
+    work_.notify_one();
+    ++blocks_;
+    Drain(maxInFlight_);
+  }
+
+  // Writes the finished blocks at the front; waits while more than keep
+  // blocks are in flight.
+  void Drain(std::size_t keep) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!inFlight_.empty()) {
+      Block& b = *inFlight_.front();
+      if (!b.done) {
+        if (inFlight_.size() <= keep) return;
+        done_.wait(lock, [&] { return b.done; });
+      }
+      std::unique_ptr<Block> front = std::move(inFlight_.front());
+      inFlight_.pop_front();
+      lock.unlock();
+      WriteBlock(*front);
+      lock.lock();
+      spare_.push_back(std::move(front));
+    }
+  }
+
+  void WriteRecord(unsigned char method, std::size_t rawLen, const unsigned char* bytes, std::size_t len) {
+    unsigned char head[vpk::kBlockHeadSize];
+    head[0] = method;
+    vpk::PutU32(head + 1, static_cast<std::uint32_t>(rawLen));
+    vpk::PutU32(head + 5, static_cast<std::uint32_t>(len));
+    if (!failed_) failed_ = !vpk::WriteAll(fd_, head, sizeof head) || !vpk::WriteAll(fd_, bytes, len);
+    offset_ += sizeof head + len;
+  }
+
+  void WriteBlock(const Block& b) {
+    if (b.method == vpk::kDeflated) WriteRecord(b.method, b.rawLen, b.packed.get(), b.packedLen);
+    else WriteRecord(b.method, b.rawLen, b.raw.get(), b.rawLen);
+  }
+
+  void WriteDirectory() {
+    std::string dir;
+    std::uint32_t count = 0;
+    std::uint64_t fileEnd = 0;  // where the file before ends
+    for (const DirEntry& e : entries_) {
+      if (e.replaced) continue;
+      unsigned char fixed[vpk::kEntryFixedSize];
+      vpk::PutU16(fixed, static_cast<std::uint16_t>(e.name.size()));
+      vpk::PutU64(fixed + 2, e.offset - fileEnd);
+      fileEnd = e.offset + e.size;
+      vpk::PutU32(fixed + 10, e.size);
+      vpk::PutU32(fixed + 14, e.crc);
+      dir.append(reinterpret_cast<const char*>(fixed), 2).append(e.name);
+      dir.append(reinterpret_cast<const char*>(fixed + 2), sizeof fixed - 2);
+      ++count;
+    }
+    const std::uint64_t dirOffset = offset_;
+    const auto* raw = reinterpret_cast<const unsigned char*>(dir.data());
+    std::vector<unsigned char> packed(compressBound(static_cast<uLong>(dir.size())) + 64);
+    Deflater d;
+    const std::size_t got = dir.empty() ? 0 : d.Whole(kLevel, raw, dir.size(), packed.data(), packed.size());
+    if (got != 0 && got < dir.size()) WriteRecord(vpk::kDeflated, dir.size(), packed.data(), got);
+    else WriteRecord(vpk::kStored, dir.size(), raw, dir.size());
+    unsigned char end[vpk::kEndMarkSize];
+    end[0] = vpk::kEndTag;
+    vpk::PutU32(end + 1, count);
+    vpk::PutU32(end + 5, blocks_);
+    vpk::PutU64(end + 9, stream_);
+    vpk::PutU64(end + 17, dirOffset);
+    vpk::PutU64(end + 25, offset_ + sizeof end);
+    if (!failed_) failed_ = !vpk::WriteAll(fd_, end, sizeof end);
+  }
+
+  int fd_ = -1;
+  bool failed_ = false;
+  std::uint64_t offset_ = 0;  // bytes written to the file
+  std::uint64_t stream_ = 0;  // bytes laid into the stream
+  std::uint32_t blocks_ = 0;  // blocks handed to the workers
+  std::vector<DirEntry> entries_;
+  std::map<std::string, std::size_t> where_;  // a stored name's entry
+  vpk::NameSet names_;
+  std::unique_ptr<Block> current_;
+  std::vector<std::unique_ptr<Block>> spare_;
+
+  std::size_t maxInFlight_ = 3;
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::deque<Block*> todo_;
+  std::deque<std::unique_ptr<Block>> inFlight_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
+Package g;
+
+int32_t Package::Add(const char* fileName, const char* storedName, PackCallback cb) {
+  if (fd_ < 0 || failed_ || !fileName || !storedName) return 0;
   const std::size_t nameLen = std::strlen(storedName);
   if (nameLen == 0 || nameLen > 0xFFFF) return 0;
   // A name the stub would refuse is never packed; a name packed before is
   // replaced by the later file.
   std::vector<std::string> parts;
   if (!vpk::SplitName(storedName, parts).empty()) return 0;
-  const vpk::NameSet::Clash clash = g.names.Check(parts);
+  const vpk::NameSet::Clash clash = names_.Check(parts);
   if (clash == vpk::NameSet::Clash::FileAndFolder) return 0;
   std::string key;
   for (const std::string& part : parts) key += part + '\0';
@@ -197,138 +330,66 @@ int32_t AddOne(const char* fileName, const char* storedName, PackCallback cb) {
     return 0;
   }
   const auto size = static_cast<std::uint32_t>(st.st_size);
-  if (g.in.size() < kBlock) g.in.resize(kBlock);
-  if (g.zout.size() < kBlock + 1024) g.zout.resize(kBlock + 1024);
+  const std::uint64_t start = stream_;
+  const std::uint32_t startBlocks = blocks_;
 
-  const std::uint64_t entryStart = g.out.Offset();
-  unsigned char head[vpk::kEntryHeadSize];
-  head[0] = vpk::kFileTag;
-  vpk::PutU16(head + 1, static_cast<std::uint16_t>(nameLen));
-  g.out.Write(head, sizeof head);
-  g.out.Write(storedName, nameLen);
-  const std::uint64_t tailPos = g.out.Offset();
-  unsigned char tail[vpk::kEntryTailSize] = {};
-  g.out.Write(tail, sizeof tail);
-  const std::uint64_t dataStart = g.out.Offset();
-
+  // A file that is not added leaves its bytes as a gap of the stream, or,
+  // while they are all still in the current block, takes them back.
   auto giveUp = [&]() -> int32_t {
     ::close(fd);
-    g.out.Truncate(entryStart);
+    if (blocks_ == startBlocks && current_) {
+      current_->rawLen -= static_cast<std::size_t>(stream_ - start);
+      stream_ = start;
+    }
     return 0;
   };
 
   uLong crc = crc32(0L, Z_NULL, 0);
-  unsigned char method = vpk::kStored;
   std::uint32_t processed = 0;
   if (size == 0) {
     static const unsigned char none = 0;
     if (cb && cb(fileName, 0, 0, 0, 0, &none) == 0) return giveUp();
   }
   while (processed < size) {
-    std::size_t want = size - processed < kBlock ? size - processed : kBlock;
-    std::size_t n = ReadFull(fd, g.in.data(), want);
-    if (n != want) return giveUp();  // the file shrank or could not be read
-    crc = crc32(crc, g.in.data(), static_cast<uInt>(n));
-    const bool first = processed == 0;
-    const bool last = processed + n == size;
-    if (first) {
-      if (last) {
-        // A file of one block: deflate it whole and keep the smaller form.
-        if (!g.main.Init(kLevel)) return giveUp();
-        std::vector<unsigned char>& z = g.zout;
-        g.main.z.next_in = g.in.data();
-        g.main.z.avail_in = static_cast<uInt>(n);
-        g.main.z.next_out = z.data();
-        g.main.z.avail_out = static_cast<uInt>(z.size());
-        int rc = deflate(&g.main.z, Z_FINISH);
-        std::size_t packed = z.size() - g.main.z.avail_out;
-        if (rc == Z_STREAM_END && packed < n) {
-          method = vpk::kDeflated;
-          g.out.Write(z.data(), packed);
-        } else {
-          g.out.Write(g.in.data(), n);
-        }
-      } else {
-        method = LooksCompressible(g.in.data(), n) ? vpk::kDeflated : vpk::kStored;
-        if (method == vpk::kDeflated) {
-          if (!g.main.Init(kLevel)) return giveUp();
-          if (!Pump(g.main.z, g.in.data(), n, Z_NO_FLUSH, true)) return giveUp();
-        } else {
-          g.out.Write(g.in.data(), n);
-        }
-      }
-    } else if (method == vpk::kDeflated) {
-      if (!Pump(g.main.z, g.in.data(), n, last ? Z_FINISH : Z_NO_FLUSH, true)) return giveUp();
-    } else {
-      g.out.Write(g.in.data(), n);
+    const std::size_t want = std::min<std::size_t>(size - processed, kReport);
+    const unsigned char* reported = nullptr;  // the bytes read last, valid during the callback
+    for (std::size_t got = 0; got < want;) {
+      Block& b = Current();
+      const std::size_t take = std::min(want - got, vpk::kBlockSize - b.rawLen);
+      unsigned char* at = b.raw.get() + b.rawLen;
+      if (ReadFull(fd, at, take) != take) return giveUp();  // the file shrank or could not be read
+      crc = crc32_z(crc, at, take);
+      reported = at;
+      b.rawLen += take;
+      stream_ += take;
+      got += take;
+      if (b.rawLen == vpk::kBlockSize) Submit();
     }
-    processed += static_cast<std::uint32_t>(n);
-    if (cb && cb(fileName, 0, static_cast<int32_t>(size), static_cast<int32_t>(n),
-                 static_cast<int32_t>(processed), g.in.data()) == 0)
+    processed += static_cast<std::uint32_t>(want);
+    if (cb && cb(fileName, 0, static_cast<int32_t>(size), static_cast<int32_t>(want),
+                 static_cast<int32_t>(processed), reported) == 0)
       return giveUp();
-    if (g.out.Failed()) return giveUp();
-  }
-
-  std::uint64_t packed = g.out.Offset() - dataStart;
-  if (method == vpk::kDeflated && packed >= size) {
-    // Deflate did not help after all: store the bytes instead.
-    g.out.Truncate(dataStart);
-    method = vpk::kStored;
-    if (::lseek(fd, 0, SEEK_SET) != 0) return giveUp();
-    for (std::uint32_t done = 0; done < size;) {
-      std::size_t want = size - done < kBlock ? size - done : kBlock;
-      if (ReadFull(fd, g.in.data(), want) != want) return giveUp();
-      g.out.Write(g.in.data(), want);
-      done += static_cast<std::uint32_t>(want);
-    }
-    packed = size;
+    if (failed_) return giveUp();
   }
   ::close(fd);
 
-  vpk::PutU32(tail, size);
-  vpk::PutU32(tail + 4, static_cast<std::uint32_t>(crc));
-  tail[8] = method;
-  vpk::PutU32(tail + 9, static_cast<std::uint32_t>(packed));
-  g.out.Patch(tailPos, tail, sizeof tail);
-  if (clash == vpk::NameSet::Clash::Same) {
-    g.out.Patch(g.where[key], &vpk::kReplacedTag, 1);
-    --g.count;
-  }
-  if (g.out.Failed()) {
-    g.out.Truncate(entryStart);
-    return 0;
-  }
-  g.names.Insert(parts);
-  g.where[key] = entryStart;
-  ++g.count;
+  if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;
+  names_.Insert(parts);
+  where_[key] = entries_.size();
+  entries_.push_back({storedName, start, size, static_cast<std::uint32_t>(crc)});
   return 1;
 }
 
 }  // namespace
 
 PACK_EXPORT int32_t Create(const char* archiveName) {
-  if (g.out.IsOpen()) g.out.Close();
-  g.count = 0;
-  g.names.Clear();
-  g.where.clear();
+  if (g.IsOpen()) g.Close();
   if (!archiveName) return 0;
-  if (!g.out.Open(std::string(archiveName) + ".1")) return 0;
-  g.out.Write(vpk::kMagic, sizeof vpk::kMagic);
-  return 1;
+  return g.Open(std::string(archiveName) + ".1") ? 1 : 0;
 }
 
 PACK_EXPORT int32_t AddFile(const char* fileName, const char* storedName, PackCallback cb) {
-  return AddOne(fileName, storedName, cb);
+  return g.Add(fileName, storedName, cb);
 }
 
-PACK_EXPORT int32_t Close(void) {
-  if (!g.out.IsOpen()) return 0;
-  unsigned char end[vpk::kEndMarkSize];
-  end[0] = vpk::kEndTag;
-  vpk::PutU32(end + 1, g.count);
-  vpk::PutU64(end + 5, g.out.Offset() + vpk::kEndMarkSize);
-  g.out.Write(end, sizeof end);
-  bool ok = g.out.Close();
-  g.count = 0;
-  return ok ? 1 : 0;
-}
+PACK_EXPORT int32_t Close(void) { return g.IsOpen() && g.Close() ? 1 : 0; }

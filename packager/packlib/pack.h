@@ -8,10 +8,12 @@
 extern "C" {
 #endif
 
-// Called after each block of a source file is packed. blockSize counts
-// source bytes, processed is the running total; the last call of a file has
-// processed == fileSize (one call with 0 for an empty file). Answer 0 to
-// stop: the file is then left out and AddFile returns 0.
+// Called after each block of a source file is read into the package (at
+// most 1 MiB), on the caller's thread. blockSize counts source bytes,
+// processed is the running total; the last call of a file has processed ==
+// fileSize (one call with 0 for an empty file); block points at source bytes
+// just read. Answer 0 to stop: the file is then left out and AddFile
+// returns 0.
 typedef int32_t (*PackCallback)(const char* fileName, int32_t reserved, int32_t fileSize,
                                 int32_t blockSize, int32_t processed, const void* block);
 
@@ -22,7 +24,8 @@ int32_t Create(const char* archiveName);
 // Adds one file under its stored name; non-zero when it was added.
 int32_t AddFile(const char* fileName, const char* storedName, PackCallback cb);
 
-// Writes the end mark and closes the package; non-zero when all went well.
+// Waits for the packing threads, writes the directory and the end mark and
+// closes the package; non-zero when every byte reached the file.
 int32_t Close(void);
 
 #ifdef __cplusplus

@@ -1,13 +1,22 @@
 // The package format written by Pack.dll and read by the stub Vask.sfx.
 //
-//   "VPK1"
-//   per file:  'F', u16 name length, name (stored name, "\" separators),
-//              u32 size, u32 CRC-32 of the file's bytes, u8 method,
-//              u32 packed length, packed bytes
-//              ('X' in place of 'F': a file replaced by a later one of the
-//              same name; it is checked but never extracted or counted)
-//   end mark:  'E', u32 number of files, u64 package length
-//              (from the magic to the end of the end mark)
+// The files' bytes are laid one after the other into one stream, which is
+// cut into blocks of kBlockSize bytes (the last may be shorter); small
+// files so share blocks, and each block is packed on its own, so that all
+// cores pack and unpack at once. Bytes of a file that was not added (its
+// progress handler said stop, or a later file of the same name replaced
+// it) stay in the stream as a gap that belongs to no file.
+//
+//   "VPK2"
+//   per block:  u8 method, u32 stream bytes, u32 packed bytes, packed bytes
+//   directory:  u8 method, u32 stream bytes, u32 packed bytes, packed bytes;
+//               unpacked, per file in stream order: u16 name length, name
+//               (stored name, "\" separators), u64 gap (stream bytes
+//               between the end of the file before, or the start, and this
+//               file; mostly 0), u32 size, u32 CRC-32 of the file's bytes
+//   end mark:   'E', u32 number of files, u32 number of blocks,
+//               u64 stream length, u64 offset of the directory,
+//               u64 package length (both from the magic)
 //
 // All numbers are little-endian. Method 0 stores the bytes as they are,
 // method 8 holds them as a raw deflate stream (zlib, no header).
@@ -18,17 +27,18 @@
 
 namespace vpk {
 
-inline constexpr char kMagic[4] = {'V', 'P', 'K', '1'};
-inline constexpr unsigned char kFileTag = 'F';
-inline constexpr unsigned char kReplacedTag = 'X';
+inline constexpr char kMagic[4] = {'V', 'P', 'K', '2'};
 inline constexpr unsigned char kEndTag = 'E';
 inline constexpr unsigned char kStored = 0;
 inline constexpr unsigned char kDeflated = 8;
 
-// tag + name length; after the name: size, CRC, method, packed length.
-inline constexpr std::size_t kEntryHeadSize = 1 + 2;
-inline constexpr std::size_t kEntryTailSize = 4 + 4 + 1 + 4;
-inline constexpr std::size_t kEndMarkSize = 1 + 4 + 8;
+inline constexpr std::size_t kBlockSize = 4u << 20;       // stream bytes per block the library writes
+inline constexpr std::size_t kMaxBlockSize = 16u << 20;   // the most the stub takes for one block
+inline constexpr std::size_t kMaxDirectorySize = 64u << 20;  // the most the stub takes for the directory
+
+inline constexpr std::size_t kBlockHeadSize = 1 + 4 + 4;
+inline constexpr std::size_t kEntryFixedSize = 2 + 8 + 4 + 4;  // besides the name
+inline constexpr std::size_t kEndMarkSize = 1 + 4 + 4 + 8 + 8 + 8;
 
 inline void PutU16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v);

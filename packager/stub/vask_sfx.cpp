@@ -13,31 +13,48 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "elf_image.h"
 #include "vpk_format.h"
 #include "vpk_names.h"
+#include "vpk_system.h"
 
 namespace {
 
 struct Entry {
   std::string name;
   std::vector<std::string> parts;
+  std::uint64_t offset = 0;  // in the package's stream
   std::uint32_t size = 0;
   std::uint32_t crc = 0;
-  unsigned char method = 0;
-  std::uint32_t packed = 0;
-  const unsigned char* data = nullptr;
-  bool replaced = false;  // checked, never extracted
+  bool exists = false;  // a file of that name is in the target already
+};
+
+struct BlockRef {
+  unsigned char method;
+  std::uint64_t start;   // its first byte in the stream
+  std::uint32_t rawLen;  // its bytes in the stream
+  const unsigned char* packed;
+  std::uint32_t packedLen;
+};
+
+struct Package {
+  std::vector<BlockRef> blocks;
+  std::vector<Entry> entries;  // in stream order
+  std::uint64_t streamLength = 0;
 };
 
 // A stored name as it may be shown on a terminal: control bytes (a NUL, an
@@ -61,49 +78,96 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-// Reads the package in [p, p + n); the error text, or empty when sound.
-std::string ParsePackage(const unsigned char* p, std::uint64_t n, std::vector<Entry>& entries) {
-  if (n < sizeof vpk::kMagic + vpk::kEndMarkSize || std::memcmp(p, vpk::kMagic, 4) != 0)
-    return "no package found after the program";
-  std::uint64_t at = 4;
-  std::uint32_t live = 0;
-  for (;;) {
-    if (at >= n) return "the package has no end mark";
-    if (p[at] == vpk::kEndTag) {
-      if (n - at != vpk::kEndMarkSize) return "the package's end mark is misplaced";
-      if (vpk::GetU32(p + at + 1) != live) return "the package's file count is wrong";
-      if (vpk::GetU64(p + at + 5) != n) return "the package's length is wrong";
-      return {};
-    }
-    if ((p[at] != vpk::kFileTag && p[at] != vpk::kReplacedTag) || n - at < vpk::kEntryHeadSize)
-      return "the package is damaged";
-    Entry e;
-    e.replaced = p[at] == vpk::kReplacedTag;
-    const std::uint16_t len = vpk::GetU16(p + at + 1);
-    at += vpk::kEntryHeadSize;
-    if (n - at < std::uint64_t(len) + vpk::kEntryTailSize) return "the package is damaged";
-    e.name.assign(reinterpret_cast<const char*>(p + at), len);
-    at += len;
-    e.size = vpk::GetU32(p + at);
-    e.crc = vpk::GetU32(p + at + 4);
-    e.method = p[at + 8];
-    e.packed = vpk::GetU32(p + at + 9);
-    at += vpk::kEntryTailSize;
-    if (e.method != vpk::kStored && e.method != vpk::kDeflated) return "unknown packing method";
-    if (e.method == vpk::kStored && e.packed != e.size) return "the package is damaged";
-    if (n - at < e.packed) return "the package is damaged";
-    e.data = p + at;
-    at += e.packed;
-    if (!e.replaced) ++live;
-    entries.push_back(std::move(e));
+// Unpacks one record into out, which must come out exactly rawLen bytes
+// long from exactly all of its packed bytes.
+bool UnpackRecord(unsigned char method, const unsigned char* packed, std::uint32_t packedLen, unsigned char* out,
+                  std::uint32_t rawLen) {
+  if (method == vpk::kStored) {
+    std::memcpy(out, packed, rawLen);
+    return true;
   }
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  z.next_in = const_cast<unsigned char*>(packed);
+  z.avail_in = packedLen;
+  z.next_out = out;
+  z.avail_out = rawLen;
+  const int rc = inflate(&z, Z_FINISH);
+  const bool ok = rc == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
+  inflateEnd(&z);
+  return ok;
+}
+
+// Reads the package in [p, p + n); the error text, or empty when sound.
+// Every length and offset is checked against what is there before it is
+// used.
+std::string ParsePackage(const unsigned char* p, std::uint64_t n, Package& pkg) {
+  const std::string damaged = "the package is damaged";
+  if (n < sizeof vpk::kMagic + vpk::kBlockHeadSize + vpk::kEndMarkSize || std::memcmp(p, vpk::kMagic, 4) != 0)
+    return "no package found after the program";
+  const unsigned char* end = p + n - vpk::kEndMarkSize;
+  if (end[0] != vpk::kEndTag || vpk::GetU64(end + 25) != n) return "the package's end mark is damaged";
+  const std::uint32_t files = vpk::GetU32(end + 1), blocks = vpk::GetU32(end + 5);
+  pkg.streamLength = vpk::GetU64(end + 9);
+  const std::uint64_t dirAt = vpk::GetU64(end + 17);
+  const std::uint64_t endAt = n - vpk::kEndMarkSize;
+  if (dirAt < sizeof vpk::kMagic || dirAt > endAt || endAt - dirAt < vpk::kBlockHeadSize) return damaged;
+
+  // A record: its head and its packed bytes lie before limit.
+  auto record = [&](std::uint64_t at, std::uint64_t limit, std::size_t maxRaw, BlockRef& r) {
+    if (at > limit || limit - at < vpk::kBlockHeadSize) return false;
+    r.method = p[at];
+    r.rawLen = vpk::GetU32(p + at + 1);
+    r.packedLen = vpk::GetU32(p + at + 5);
+    r.packed = p + at + vpk::kBlockHeadSize;
+    if (r.method != vpk::kStored && r.method != vpk::kDeflated) return false;
+    if (r.rawLen > maxRaw || (r.method == vpk::kStored && r.packedLen != r.rawLen)) return false;
+    return r.packedLen <= limit - at - vpk::kBlockHeadSize;
+  };
+
+  std::uint64_t at = sizeof vpk::kMagic, stream = 0;
+  while (at < dirAt) {
+    BlockRef r{};
+    if (pkg.blocks.size() == blocks || !record(at, dirAt, vpk::kMaxBlockSize, r) || r.rawLen == 0) return damaged;
+    r.start = stream;
+    stream += r.rawLen;
+    at += vpk::kBlockHeadSize + r.packedLen;
+    pkg.blocks.push_back(r);
+  }
+  if (pkg.blocks.size() != blocks || stream != pkg.streamLength) return damaged;
+
+  BlockRef dir{};
+  if (!record(dirAt, endAt, vpk::kMaxDirectorySize, dir) || dirAt + vpk::kBlockHeadSize + dir.packedLen != endAt)
+    return damaged;
+  std::vector<unsigned char> d(dir.rawLen);
+  if (!UnpackRecord(dir.method, dir.packed, dir.packedLen, d.data(), dir.rawLen)) return "the package's directory is damaged";
+  std::size_t k = 0;
+  std::uint64_t next = 0;  // files lie in stream order and never overlap
+  while (k < d.size()) {
+    Entry e;
+    if (d.size() - k < 2) return damaged;
+    const std::uint16_t len = vpk::GetU16(&d[k]);
+    if (d.size() - k < vpk::kEntryFixedSize + len) return damaged;
+    e.name.assign(reinterpret_cast<const char*>(&d[k + 2]), len);
+    const unsigned char* f = &d[k + 2 + len];
+    const std::uint64_t gap = vpk::GetU64(f);
+    e.size = vpk::GetU32(f + 8);
+    e.crc = vpk::GetU32(f + 12);
+    k += vpk::kEntryFixedSize + len;
+    if (gap > pkg.streamLength - next || e.size > pkg.streamLength - next - gap)
+      return "the package's directory is damaged";
+    e.offset = next + gap;
+    next = e.offset + e.size;
+    pkg.entries.push_back(std::move(e));
+  }
+  if (pkg.entries.size() != files) return "the package's file count is wrong";
+  return {};
 }
 
 // Every name is one that may be extracted, and no two clash.
 std::string CheckNames(std::vector<Entry>& entries) {
   vpk::NameSet names;
   for (Entry& e : entries) {
-    if (e.replaced) continue;
     const std::string why = vpk::SplitName(e.name, e.parts);
     if (!why.empty()) return "the package holds an unsafe file name: " + Printable(e.name) + " (" + why + ")";
     switch (names.Check(e.parts)) {
@@ -119,53 +183,181 @@ std::string CheckNames(std::vector<Entry>& entries) {
   return {};
 }
 
-bool WriteAll(int fd, const unsigned char* p, std::size_t n) {
-  while (n) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
+// Where the unpacked files go.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual std::string Begin(const Entry& e) = 0;
+  virtual std::string Write(const unsigned char* p, std::size_t n) = 0;
+  virtual std::string End(bool ok) = 0;
+};
 
-// Unpacks one entry, writing it to fd when fd >= 0; checks size and CRC.
-std::string Unpack(const Entry& e, int fd, const std::string& shown) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  if (e.method == vpk::kStored) {
-    crc = crc32_z(crc, e.data, e.size);
-    if (fd >= 0 && !WriteAll(fd, e.data, e.size)) return "cannot write " + shown + ": " + std::strerror(errno);
-  } else {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return "out of memory";
-    std::vector<unsigned char> buf(1u << 20);
-    z.next_in = const_cast<unsigned char*>(e.data);
-    z.avail_in = e.packed;
-    std::uint64_t total = 0;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-      z.next_out = buf.data();
-      z.avail_out = static_cast<uInt>(buf.size());
-      rc = inflate(&z, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END) break;
-      std::size_t got = buf.size() - z.avail_out;
-      total += got;
-      if (total > e.size) break;
-      crc = crc32_z(crc, buf.data(), got);
-      if (fd >= 0 && !WriteAll(fd, buf.data(), got)) {
-        const int err = errno;
-        inflateEnd(&z);
-        return "cannot write " + shown + ": " + std::strerror(err);
-      }
-      if (rc == Z_OK && got == 0 && z.avail_in == 0) break;
+// Unpacks every block on all cores and hands the files' bytes, in order, to
+// a sink (none: only checks). Each file's CRC-32 is checked as its last
+// bytes come; the first failure ends the run.
+class Unpacker {
+ public:
+  explicit Unpacker(const Package& pkg) : pkg_(pkg) {
+    threads_ = vpk::CoreCount(16);
+    window_ = threads_ + 2;
+    // The first file that each block holds bytes of.
+    first_.resize(pkg.blocks.size());
+    std::size_t e = 0;
+    for (std::size_t b = 0; b < pkg.blocks.size(); ++b) {
+      while (e < pkg.entries.size() && pkg.entries[e].offset + pkg.entries[e].size <= pkg.blocks[b].start) ++e;
+      first_[b] = e;
     }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END || total != e.size) return "the packed data of " + Printable(e.name) + " is damaged";
   }
-  if (crc != e.crc) return "the CRC-32 of " + Printable(e.name) + " does not match";
-  return {};
-}
+
+  std::string Run(Sink* sink) {
+    slots_.assign(window_, Slot{});
+    next_ = released_ = 0;
+    stop_ = false;
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < std::min(threads_, pkg_.blocks.size()); ++i) workers.emplace_back([this] { Work(); });
+    std::string err = Consume(sink);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (std::thread& t : workers) t.join();
+    return err;
+  }
+
+ private:
+  struct Segment {
+    std::size_t entry;
+    std::uint32_t crc;
+    std::uint64_t len;
+  };
+  struct Slot {
+    std::vector<unsigned char> buffer;
+    const unsigned char* data = nullptr;
+    std::vector<Segment> segments;  // in entry order
+    bool ready = false, sound = false;
+  };
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || next_ >= pkg_.blocks.size() || next_ < released_ + window_; });
+      if (stop_ || next_ >= pkg_.blocks.size()) return;
+      const std::size_t b = next_++;
+      Slot& slot = slots_[b % window_];
+      lock.unlock();
+      Fill(b, slot);
+      lock.lock();
+      slot.ready = true;
+      cv_.notify_all();
+    }
+  }
+
+  // Unpacks block b into its slot and takes the CRC-32 of every file's part.
+  void Fill(std::size_t b, Slot& slot) {
+    const BlockRef& r = pkg_.blocks[b];
+    slot.segments.clear();
+    if (r.method == vpk::kStored) {
+      slot.data = r.packed;
+      slot.sound = true;
+    } else {
+      slot.buffer.resize(r.rawLen);
+      slot.sound = UnpackRecord(r.method, r.packed, r.packedLen, slot.buffer.data(), r.rawLen);
+      slot.data = slot.buffer.data();
+    }
+    if (!slot.sound) return;
+    const std::uint64_t end = r.start + r.rawLen;
+    for (std::size_t e = first_[b]; e < pkg_.entries.size() && pkg_.entries[e].offset < end; ++e) {
+      const Entry& en = pkg_.entries[e];
+      const std::uint64_t from = std::max(en.offset, r.start), to = std::min(en.offset + en.size, end);
+      if (to <= from) continue;
+      slot.segments.push_back({e, static_cast<std::uint32_t>(crc32_z(0, slot.data + (from - r.start), to - from)),
+                               to - from});
+    }
+  }
+
+  // Waits for block b; the slot, or null when the block is damaged.
+  Slot* Await(std::size_t b) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Slot& slot = slots_[b % window_];
+    cv_.wait(lock, [&] { return slot.ready; });
+    return slot.sound ? &slot : nullptr;
+  }
+
+  void Release(std::size_t b) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_[b % window_].ready = false;
+      released_ = b + 1;
+    }
+    cv_.notify_all();
+  }
+
+  std::string Consume(Sink* sink) {
+    std::size_t b = 0;  // the block in hand
+    for (std::size_t e = 0; e < pkg_.entries.size(); ++e) {
+      const Entry& en = pkg_.entries[e];
+      if (sink) {
+        std::string err = sink->Begin(en);
+        if (!err.empty()) return err;
+      }
+      uLong crc = crc32(0L, Z_NULL, 0);
+      std::uint64_t pos = en.offset, left = en.size;
+      while (left > 0) {
+        while (pos >= pkg_.blocks[b].start + pkg_.blocks[b].rawLen) {
+          if (!Await(b)) return Damaged(sink, en);
+          Release(b++);
+        }
+        Slot* slot = Await(b);
+        if (!slot) return Damaged(sink, en);
+        const BlockRef& r = pkg_.blocks[b];
+        const std::uint64_t take = std::min<std::uint64_t>(left, r.start + r.rawLen - pos);
+        const Segment* seg = nullptr;
+        for (const Segment& s : slot->segments)
+          if (s.entry == e) seg = &s;
+        if (!seg || seg->len != take) return Damaged(sink, en);
+        crc = crc32_combine(crc, seg->crc, static_cast<z_off_t>(take));
+        if (sink) {
+          std::string err = sink->Write(slot->data + (pos - r.start), static_cast<std::size_t>(take));
+          if (!err.empty()) {
+            sink->End(false);
+            return err;
+          }
+        }
+        pos += take;
+        left -= take;
+      }
+      if (crc != en.crc) {
+        if (sink) sink->End(false);
+        return "the CRC-32 of " + Printable(en.name) + " does not match";
+      }
+      if (sink) {
+        std::string err = sink->End(true);
+        if (!err.empty()) return err;
+      }
+    }
+    // Blocks past the last file, or between files, are checked too.
+    for (; b < pkg_.blocks.size(); ++b) {
+      if (!Await(b)) return "the packed data of the package is damaged";
+      Release(b);
+    }
+    return {};
+  }
+
+  std::string Damaged(Sink* sink, const Entry& en) {
+    if (sink) sink->End(false);
+    return "the packed data of " + Printable(en.name) + " is damaged";
+  }
+
+  const Package& pkg_;
+  std::size_t threads_ = 1, window_ = 3;
+  std::vector<std::size_t> first_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::size_t next_ = 0, released_ = 0;
+  bool stop_ = false;
+};
 
 // The file being written, removed when a signal ends the extraction.
 volatile sig_atomic_t g_partialDir = -1;
@@ -239,7 +431,7 @@ int OpenTarget(const std::string& target, bool create, std::string& error) {
 }
 
 // Writes the entries below the target folder, which is open as targetFd.
-class Extractor {
+class Extractor : public Sink {
  public:
   // Takes over targetFd, the open target folder.
   Extractor(int targetFd, std::string target) : target_(std::move(target)) {
@@ -254,12 +446,9 @@ class Extractor {
   // Checks, before anything is written, that no link, file or special file
   // stands where the package puts a folder, and no link, folder or special
   // file where it puts a file. Marks the files that exist already.
-  std::string Check(const std::vector<Entry>& entries, std::vector<bool>& exists) {
-    exists.assign(entries.size(), false);
+  std::string Check(std::vector<Entry>& entries) {
     std::set<std::string> folders;  // sound folders seen, as relative paths
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      const Entry& e = entries[k];
-      if (e.replaced) continue;
+    for (Entry& e : entries) {
       std::string rel;
       bool below = true;  // every folder so far exists: look further
       for (std::size_t i = 0; i < e.parts.size() && below; ++i) {
@@ -278,38 +467,50 @@ class Extractor {
         } else if (!last) {
           folders.insert(rel);
         } else {
-          exists[k] = true;
+          e.exists = true;
         }
       }
     }
     return {};
   }
 
-  // Writes one entry. A new file is created exclusively; a file that exists
-  // is replaced by renaming a finished copy over it, so a hard link to it
-  // elsewhere keeps its bytes.
-  std::string Write(const Entry& e, bool exists) {
+  // Starts a file. A new file is created exclusively; a file that exists is
+  // replaced by renaming a finished copy over it (End), so that a hard link
+  // to it elsewhere keeps its bytes.
+  std::string Begin(const Entry& e) override {
     std::string err = Enter(e.parts);
     if (!err.empty()) return err;
-    const int dir = stack_.back().second;
-    const std::string& name = e.parts.back();
-    const std::string shown = Shown(Join(e.parts));
-    int out = -1;
-    if (!exists) {
-      out = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (out >= 0) Mark(dir, name);
-      else if (errno != EEXIST) return "cannot create " + shown + ": " + std::strerror(errno);
+    dir_ = stack_.back().second;
+    name_ = e.parts.back();
+    shown_ = Shown(Join(e.parts));
+    out_ = -1;
+    if (!e.exists) {
+      out_ = ::openat(dir_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (out_ >= 0) Mark(dir_, name_);
+      else if (errno != EEXIST) return "cannot create " + shown_ + ": " + std::strerror(errno);
     }
-    const bool replace = out < 0;
-    if (replace) {
-      out = CreateTemporary(dir);
-      if (out < 0) return "cannot create a file in the folder of " + shown + ": " + std::strerror(errno);
+    replace_ = out_ < 0;
+    if (replace_) {
+      out_ = CreateTemporary(dir_);
+      if (out_ < 0) return "cannot create a file in the folder of " + shown_ + ": " + std::strerror(errno);
     }
-    err = Unpack(e, out, shown);
-    if (::close(out) != 0 && err.empty()) err = "cannot write " + shown + ": " + std::strerror(errno);
-    if (err.empty() && replace && ::renameat(dir, g_partialName, dir, name.c_str()) != 0)
-      err = "cannot replace " + shown + ": " + std::strerror(errno);
-    if (!err.empty()) ::unlinkat(dir, g_partialName, 0);
+    return {};
+  }
+
+  std::string Write(const unsigned char* p, std::size_t n) override {
+    if (!vpk::WriteAll(out_, p, n)) return "cannot write " + shown_ + ": " + std::strerror(errno);
+    return {};
+  }
+
+  // Ends the file; when ok is not set, or it cannot be finished, it is
+  // removed.
+  std::string End(bool ok) override {
+    std::string err;
+    if (out_ >= 0 && ::close(out_) != 0 && ok) err = "cannot write " + shown_ + ": " + std::strerror(errno);
+    out_ = -1;
+    if (ok && err.empty() && replace_ && ::renameat(dir_, g_partialName, dir_, name_.c_str()) != 0)
+      err = "cannot replace " + shown_ + ": " + std::strerror(errno);
+    if (!ok || !err.empty()) ::unlinkat(dir_, g_partialName, 0);
     g_partialDir = -1;
     return err;
   }
@@ -368,6 +569,9 @@ class Extractor {
 
   std::string target_;
   std::vector<std::pair<std::string, int>> stack_;  // open folders from the target down
+  int dir_ = -1, out_ = -1;  // the file being written and its folder
+  std::string name_, shown_;
+  bool replace_ = false;
 };
 
 // The folder the files go to when no target is given: the program's name
@@ -438,30 +642,24 @@ int main(int argc, char** argv) {
     return Fail("the installation program is damaged (CRC-32 does not match)");
   const std::uint32_t presetupSize = vpk::GetU32(p + total - 8);
   if (start == 0 || start > total - 8) return Fail("no package found after the program");
-  std::vector<Entry> entries;
-  std::string err = ParsePackage(p + start, total - 8 - start, entries);
-  if (err.empty()) err = CheckNames(entries);
+  Package pkg;
+  std::string err = ParsePackage(p + start, total - 8 - start, pkg);
+  if (err.empty()) err = CheckNames(pkg.entries);
   if (!err.empty()) return Fail(err);
 
-  std::size_t files = 0;
   std::uint64_t bytes = 0;
-  for (const Entry& e : entries)
-    if (!e.replaced) {
-      ++files;
-      bytes += e.size;
-    }
+  for (const Entry& e : pkg.entries) bytes += e.size;
+  const std::size_t files = pkg.entries.size();
   if (mode == Mode::List) {
-    for (const Entry& e : entries)
-      if (!e.replaced) std::printf("%10u  %s\n", e.size, Printable(e.name).c_str());
+    for (const Entry& e : pkg.entries) std::printf("%10u  %s\n", e.size, Printable(e.name).c_str());
     std::printf("%zu files, presetup %u bytes\n", files, presetupSize);
     return 0;
   }
 
   // Every file unpacks to its size and CRC-32 before the first write.
-  for (const Entry& e : entries) {
-    err = Unpack(e, -1, e.name);
-    if (!err.empty()) return Fail(mode == Mode::Verify ? err : err + "; nothing was written");
-  }
+  Unpacker unpacker(pkg);
+  err = unpacker.Run(nullptr);
+  if (!err.empty()) return Fail(mode == Mode::Verify ? err : err + "; nothing was written");
   if (mode == Mode::Verify) {
     std::printf("OK: %zu files, %llu bytes\n", files, static_cast<unsigned long long>(bytes));
     return 0;
@@ -470,11 +668,10 @@ int main(int argc, char** argv) {
   if (target.empty()) target = DefaultTarget(self);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
   // The target as it stands is checked first; only then is anything made.
-  std::vector<bool> exists(entries.size(), false);
   int targetFd = OpenTarget(target, false, err);
   if (targetFd >= 0) {
     Extractor check(targetFd, target);
-    err = check.Check(entries, exists);
+    err = check.Check(pkg.entries);
   }
   if (!err.empty()) return Fail(err);
   targetFd = OpenTarget(target, true, err);
@@ -482,11 +679,8 @@ int main(int argc, char** argv) {
   Extractor out(targetFd, target);
 
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnSignal);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].replaced) continue;
-    err = out.Write(entries[i], exists[i]);
-    if (!err.empty()) return Fail(err);
-  }
+  err = unpacker.Run(&out);
+  if (!err.empty()) return Fail(err);
   std::printf("%zu files extracted to %s\n", files, target.c_str());
   return 0;
 }

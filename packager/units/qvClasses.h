@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TStringList {
@@ -11,14 +12,26 @@ public:
 
   int Count() const { return static_cast<int>(FItems.size()); }
   const std::string& operator[](int index) const { return FItems.at(static_cast<size_t>(index)); }
-  std::string& operator[](int index) { return FItems.at(static_cast<size_t>(index)); }
+  // Writable access may change a line's name: the name index starts again.
+  std::string& operator[](int index) {
+    InvalidateIndex();
+    return FItems.at(static_cast<size_t>(index));
+  }
+  // Replaces a line; the name index stays when the name stays.
+  void Set(int index, const std::string& s);
   const std::vector<std::string>& Items() const { return FItems; }
 
   int Add(const std::string& s);
   void Insert(int index, const std::string& s);
   void Delete(int index);
-  void Clear() { FItems.clear(); }
-  void Assign(const TStringList& other) { FItems = other.FItems; }
+  void Clear() {
+    FItems.clear();
+    InvalidateIndex();
+  }
+  void Assign(const TStringList& other) {
+    FItems = other.FItems;
+    InvalidateIndex();
+  }
   void AddStrings(const TStringList& other);
   // Sorts without regard to case; equal texts keep their order.
   void Sort();
@@ -31,7 +44,9 @@ public:
   // The text after the first "=" of line index; empty when it holds none.
   std::string ValueFromIndex(int index) const;
   // The first line that holds a "=" and whose text before it equals name
-  // ignoring case; -1 when none.
+  // ignoring case; -1 when none. A long list keeps an index from name to
+  // line, extended as lines are appended, so that filling a section of n
+  // keys takes time in proportion to n, not n squared.
   int IndexOfName(const std::string& name) const;
   // The value of the line found by IndexOfName; empty when none.
   std::string Values(const std::string& name) const;
@@ -42,5 +57,13 @@ public:
   std::string Text() const;
 
 private:
+  void InvalidateIndex() const {
+    FNameIndex.clear();
+    FIndexed = 0;
+  }
+
   std::vector<std::string> FItems;
+  // Upper-cased name -> its first line, for the lines [0, FIndexed).
+  mutable std::unordered_map<std::string, int> FNameIndex;
+  mutable size_t FIndexed = 0;
 };

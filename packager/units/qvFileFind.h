@@ -42,8 +42,10 @@ struct TSearchRecEx {
   intptr_t FindHandle = -1;  // -1: no search open
   TFindData FindData;
 
-  // The listing of the open search.
+  // The listing of the open search, with each entry's type as the listing
+  // gives it (DT_*), which spares a stat where it already rules it out.
   std::vector<std::string> Entries;
+  std::vector<unsigned char> Types;
   size_t Current = 0;
 };
 

@@ -379,13 +379,14 @@ bool CopyFileTo(const std::string& source, const std::string& dest, const TCopyP
   return ok;
 }
 
-uint32_t GetFileAttributes(const std::string& path) {
-  struct stat st;
+uint32_t GetFileAttributesStat(const std::string& path, struct stat& st) {
   if (path.empty() || lstat(path.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
   uint32_t attr = 0;
   if (S_ISLNK(st.st_mode)) {
     attr |= FILE_ATTRIBUTE_REPARSE_POINT;
-    if (stat(path.c_str(), &st) != 0) return attr | FILE_ATTRIBUTE_SYSTEM;
+    struct stat target;
+    if (stat(path.c_str(), &target) != 0) return attr | FILE_ATTRIBUTE_SYSTEM;
+    st = target;
   }
   if (S_ISDIR(st.st_mode))
     attr |= FILE_ATTRIBUTE_DIRECTORY;
@@ -397,6 +398,11 @@ uint32_t GetFileAttributes(const std::string& path) {
   std::string name = qvSysUtils::ExtractFileName(path);
   if (name.size() > 1 && name[0] == '.' && name != "..") attr |= FILE_ATTRIBUTE_HIDDEN;
   return attr;
+}
+
+uint32_t GetFileAttributes(const std::string& path) {
+  struct stat st;
+  return GetFileAttributesStat(path, st);
 }
 
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {

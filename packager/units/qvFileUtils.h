@@ -15,6 +15,8 @@
 //   a signed 32-bit value, as in the package format.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -128,6 +130,9 @@ bool CopyFileTo(const std::string& source, const std::string& dest, const TCopyP
 // Attributes (see above); INVALID_FILE_ATTRIBUTES when the path is missing.
 // A symbolic link to a folder reports FOLDER | REPARSE_POINT.
 uint32_t GetFileAttributes(const std::string& path);
+// The same, with what the path leads to in st (the link itself when it
+// leads nowhere): one lstat, and one stat more for a link.
+uint32_t GetFileAttributesStat(const std::string& path, struct stat& st);
 // Sets or clears the read-only attribute (the owner's write bit); the other
 // attributes have no mode bit and are ignored.
 bool SetFileAttributes(const std::string& path, uint32_t attributes);

@@ -233,7 +233,7 @@ void TqvIniFile::WriteString(const std::string& section, const std::string& iden
     lines->Add(line);
     FModified = true;
   } else if ((*lines)[i] != line) {
-    (*lines)[i] = line;
+    lines->Set(i, line);
     FModified = true;
   }
 }

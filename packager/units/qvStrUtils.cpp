@@ -96,7 +96,7 @@ void SetNameValue(TStringList& list, const std::string& name, const std::string&
   std::string line = name + "=" + value;
   int i = list.IndexOfName(name);
   if (i >= 0)
-    list[i] = line;
+    list.Set(i, line);
   else
     list.Add(line);
 }

@@ -79,54 +79,76 @@ int32_t Record(const char* fileName, int32_t, int32_t fileSize, int32_t blockSiz
 
 struct Item {
   std::string name;
-  unsigned char method;
   std::string data;
-  bool replaced;
+};
+
+struct Read {
+  std::vector<Item> items;
+  std::vector<unsigned char> methods;  // of the blocks, in order
 };
 
 // Reads a package as the stub does; fails the test on any flaw.
-std::vector<Item> ReadPackage(const std::string& pkg) {
-  std::vector<Item> items;
+Read ReadPackage(const std::string& pkg) {
+  Read out;
   const auto* p = reinterpret_cast<const unsigned char*>(pkg.data());
-  EXPECT_EQ(pkg.substr(0, 4), "VPK1");
-  std::size_t at = 4;
-  std::size_t live = 0;
-  while (at < pkg.size() && (p[at] == vpk::kFileTag || p[at] == vpk::kReplacedTag)) {
-    Item it;
-    it.replaced = p[at] == vpk::kReplacedTag;
-    if (!it.replaced) ++live;
-    std::size_t len = vpk::GetU16(p + at + 1);
-    it.name = pkg.substr(at + 3, len);
-    at += 3 + len;
-    uint32_t size = vpk::GetU32(p + at), crc = vpk::GetU32(p + at + 4), packed = vpk::GetU32(p + at + 9);
-    it.method = p[at + 8];
-    at += 13;
-    if (it.method == vpk::kStored) {
-      it.data = pkg.substr(at, packed);
+  EXPECT_EQ(pkg.substr(0, 4), "VPK2");
+  if (pkg.size() < 4 + vpk::kEndMarkSize) {
+    ADD_FAILURE() << "too short";
+    return out;
+  }
+  const unsigned char* end = p + pkg.size() - vpk::kEndMarkSize;
+  EXPECT_EQ(end[0], vpk::kEndTag);
+  EXPECT_EQ(vpk::GetU64(end + 25), pkg.size());
+  const uint64_t dirAt = vpk::GetU64(end + 17);
+  auto unpack = [&](std::size_t at, std::string& raw, unsigned char& method) {
+    method = p[at];
+    const uint32_t rawLen = vpk::GetU32(p + at + 1), packed = vpk::GetU32(p + at + 5);
+    raw.assign(rawLen, '\0');
+    if (method == vpk::kStored) {
+      raw = pkg.substr(at + vpk::kBlockHeadSize, packed);
     } else {
-      it.data.resize(size);
       z_stream z{};
       inflateInit2(&z, -MAX_WBITS);
-      z.next_in = const_cast<unsigned char*>(p + at);
+      z.next_in = const_cast<unsigned char*>(p + at + vpk::kBlockHeadSize);
       z.avail_in = packed;
-      z.next_out = reinterpret_cast<unsigned char*>(it.data.data());
-      z.avail_out = size;
-      EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << it.name;
+      z.next_out = reinterpret_cast<unsigned char*>(raw.data());
+      z.avail_out = rawLen;
+      EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
       inflateEnd(&z);
     }
+    return at + vpk::kBlockHeadSize + packed;
+  };
+  std::string stream, raw;
+  std::size_t at = 4;
+  unsigned char method;
+  while (at < dirAt) {
+    at = unpack(at, raw, method);
+    EXPECT_LE(raw.size(), vpk::kBlockSize);
+    stream += raw;
+    out.methods.push_back(method);
+  }
+  EXPECT_EQ(at, dirAt);
+  EXPECT_EQ(vpk::GetU32(end + 5), out.methods.size());
+  EXPECT_EQ(vpk::GetU64(end + 9), stream.size());
+  std::string dir;
+  EXPECT_EQ(unpack(at, dir, method), pkg.size() - vpk::kEndMarkSize);
+  const auto* d = reinterpret_cast<const unsigned char*>(dir.data());
+  uint64_t fileEnd = 0;
+  for (std::size_t k = 0; k < dir.size();) {
+    const uint16_t len = vpk::GetU16(d + k);
+    Item it{dir.substr(k + 2, len), ""};
+    const uint64_t offset = fileEnd + vpk::GetU64(d + k + 2 + len);
+    const uint32_t size = vpk::GetU32(d + k + 10 + len), crc = vpk::GetU32(d + k + 14 + len);
+    it.data = stream.substr(offset, size);
+    fileEnd = offset + size;
     EXPECT_EQ(it.data.size(), size) << it.name;
     EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(it.data.data()), static_cast<uInt>(it.data.size())), crc)
         << it.name;
-    at += packed;
-    items.push_back(std::move(it));
+    out.items.push_back(std::move(it));
+    k += vpk::kEntryFixedSize + len;
   }
-  EXPECT_EQ(at + vpk::kEndMarkSize, pkg.size());
-  if (at + vpk::kEndMarkSize == pkg.size()) {
-    EXPECT_EQ(p[at], vpk::kEndTag);
-    EXPECT_EQ(vpk::GetU32(p + at + 1), live);
-    EXPECT_EQ(vpk::GetU64(p + at + 5), pkg.size());
-  }
-  return items;
+  EXPECT_EQ(vpk::GetU32(end + 1), out.items.size());
+  return out;
 }
 
 struct RunResult {
@@ -161,10 +183,11 @@ std::string MakeProgram(const std::string& package, uint32_t presetupSize,
 // One file of a package made by hand.
 struct HandFile {
   std::string name, data;
-  bool deflate = false;    // a raw deflate stream in place of the bytes
-  bool badCrc = false;     // a CRC-32 that does not match the bytes
-  bool badStream = false;  // a deflate stream cut short
-  unsigned char tag = vpk::kFileTag;
+  bool deflate = false;      // a raw deflate stream in place of the bytes
+  bool badCrc = false;       // a CRC-32 that does not match the bytes
+  bool badStream = false;    // a deflate stream cut short
+  bool listed = true;        // false: its bytes are a gap of the stream
+  int64_t offsetDelta = 0;   // added to the gap the directory gives
 };
 
 std::string Deflated(const std::string& data) {
@@ -181,31 +204,53 @@ std::string Deflated(const std::string& data) {
   return out;
 }
 
-// A package made by hand, for names and data the library would never write.
-std::string HandPackage(const std::vector<HandFile>& files) {
-  std::string pkg = "VPK1";
-  uint32_t live = 0;
-  for (const HandFile& f : files) {
-    std::string bytes = f.deflate ? Deflated(f.data) : f.data;
-    if (f.badStream) bytes.resize(bytes.size() / 2);
-    unsigned char h[3], t[13];
-    h[0] = f.tag;
-    vpk::PutU16(h + 1, static_cast<uint16_t>(f.name.size()));
-    vpk::PutU32(t, static_cast<uint32_t>(f.data.size()));
-    vpk::PutU32(t + 4, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.data.data()),
-                                                   static_cast<uInt>(f.data.size()))) ^
-                           (f.badCrc ? 1u : 0u));
-    t[8] = f.deflate ? vpk::kDeflated : vpk::kStored;
-    vpk::PutU32(t + 9, static_cast<uint32_t>(bytes.size()));
-    pkg.append(reinterpret_cast<char*>(h), 3).append(f.name).append(reinterpret_cast<char*>(t), 13).append(bytes);
-    if (f.tag == vpk::kFileTag) ++live;
-  }
-  unsigned char e[13];
-  e[0] = vpk::kEndTag;
-  vpk::PutU32(e + 1, live);
-  vpk::PutU64(e + 5, pkg.size() + 13);
-  return pkg.append(reinterpret_cast<char*>(e), 13);
+std::string PackRecord(unsigned char method, std::size_t rawLen, const std::string& bytes) {
+  unsigned char h[vpk::kBlockHeadSize];
+  h[0] = method;
+  vpk::PutU32(h + 1, static_cast<uint32_t>(rawLen));
+  vpk::PutU32(h + 5, static_cast<uint32_t>(bytes.size()));
+  return std::string(reinterpret_cast<char*>(h), sizeof h) + bytes;
 }
+
+// A package made by hand, for names and data the library would never write:
+// each file's bytes in a block of their own, the directory stored.
+std::string HandPackage(const std::vector<HandFile>& files) {
+  std::string pkg = "VPK2", dir;
+  uint64_t stream = 0, fileEnd = 0;
+  uint32_t listed = 0, blocks = 0;
+  for (const HandFile& f : files) {
+    if (!f.data.empty()) {
+      std::string bytes = f.deflate ? Deflated(f.data) : f.data;
+      if (f.badStream) bytes.resize(bytes.size() / 2);
+      pkg += PackRecord(f.deflate ? vpk::kDeflated : vpk::kStored, f.data.size(), bytes);
+      ++blocks;
+    }
+    if (f.listed) {
+      unsigned char e[vpk::kEntryFixedSize];
+      vpk::PutU16(e, static_cast<uint16_t>(f.name.size()));
+      vpk::PutU64(e + 2, static_cast<uint64_t>(static_cast<int64_t>(stream - fileEnd) + f.offsetDelta));
+      fileEnd = stream + f.data.size();
+      vpk::PutU32(e + 10, static_cast<uint32_t>(f.data.size()));
+      vpk::PutU32(e + 14, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.data.data()),
+                                                      static_cast<uInt>(f.data.size()))) ^
+                              (f.badCrc ? 1u : 0u));
+      dir.append(reinterpret_cast<char*>(e), 2).append(f.name).append(reinterpret_cast<char*>(e + 2), 16);
+      ++listed;
+    }
+    stream += f.data.size();
+  }
+  const uint64_t dirAt = pkg.size();
+  pkg += PackRecord(vpk::kStored, dir.size(), dir);
+  unsigned char e[vpk::kEndMarkSize];
+  e[0] = vpk::kEndTag;
+  vpk::PutU32(e + 1, listed);
+  vpk::PutU32(e + 5, blocks);
+  vpk::PutU64(e + 9, stream);
+  vpk::PutU64(e + 17, dirAt);
+  vpk::PutU64(e + 25, pkg.size() + sizeof e);
+  return pkg.append(reinterpret_cast<char*>(e), sizeof e);
+}
+
 // Every file below a folder with its bytes (links as "-> target").
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> got;
@@ -241,12 +286,14 @@ class PackTest : public ::testing::Test {
 };
 
 TEST_F(PackTest, PacksEachKindOfFileAndReportsEveryBlock) {
+  // Laid one after the other: small files share the first block; the
+  // second holds text and random bytes, the third random bytes alone.
   const std::map<std::string, std::string> files = {
       {"text.txt", TextData(300000)},
       {"random.bin", RandomData(200000, 1)},
       {"empty.dat", ""},
-      {"bigtext.txt", TextData(3 * 1048576 + 17)},   // several blocks, deflated
-      {"bigrandom.bin", RandomData(1048576 + 5, 2)},  // several blocks, stored
+      {"bigtext.txt", TextData(5 * 1048576 + 17)},
+      {"bigrandom.bin", RandomData(4 * 1048576 + 5, 2)},
   };
   const std::vector<std::string> order = {"text.txt", "random.bin", "empty.dat", "bigtext.txt", "bigrandom.bin"};
   for (const auto& [n, d] : files) WriteFile(dir / "src" / n, d);
@@ -256,19 +303,13 @@ TEST_F(PackTest, PacksEachKindOfFileAndReportsEveryBlock) {
     EXPECT_NE(lib.add((dir / "src" / n).c_str(), ("Data\\Sub\\" + n).c_str(), Record), 0) << n;
   ASSERT_NE(lib.close(), 0);
 
-  std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1"));
-  ASSERT_EQ(items.size(), order.size());
-  std::map<std::string, unsigned char> method;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    EXPECT_EQ(items[i].name, "Data\\Sub\\" + order[i]);
-    EXPECT_EQ(items[i].data, files.at(order[i])) << order[i];
-    method[order[i]] = items[i].method;
+  const Read pkg = ReadPackage(ReadFile(dir / "pkg.1"));
+  ASSERT_EQ(pkg.items.size(), order.size());
+  for (std::size_t i = 0; i < pkg.items.size(); ++i) {
+    EXPECT_EQ(pkg.items[i].name, "Data\\Sub\\" + order[i]);
+    EXPECT_EQ(pkg.items[i].data, files.at(order[i])) << order[i];
   }
-  EXPECT_EQ(method["text.txt"], vpk::kDeflated);
-  EXPECT_EQ(method["bigtext.txt"], vpk::kDeflated);
-  EXPECT_EQ(method["random.bin"], vpk::kStored);
-  EXPECT_EQ(method["bigrandom.bin"], vpk::kStored);
-  EXPECT_EQ(method["empty.dat"], vpk::kStored);
+  EXPECT_EQ(pkg.methods, (std::vector<unsigned char>{vpk::kDeflated, vpk::kDeflated, vpk::kStored}));
 
   // Per file: the blocks add up to the size, the last report says "done".
   for (const std::string& n : order) {
@@ -311,7 +352,7 @@ TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
     EXPECT_EQ(lib.add((dir / "z.txt").c_str(), name, Record), 0) << name;
   EXPECT_NE(lib.add((dir / "z.txt").c_str(), "Data\\z.txt", Record), 0);
   ASSERT_NE(lib.close(), 0);
-  std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1"));
+  std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1")).items;
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].name, "Data\\a.txt");
   EXPECT_EQ(items[1].name, "Data\\z.txt");
@@ -326,10 +367,10 @@ TEST_F(PackTest, ALaterFileOfTheSameNameReplacesTheEarlierOne) {
   EXPECT_NE(lib.add((dir / "a.txt").c_str(), "Data\\a.txt", Record), 0);
   EXPECT_NE(lib.add((dir / "z.txt").c_str(), "Presetup/./Both.txt", Record), 0);
   ASSERT_NE(lib.close(), 0);
-  std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1"));
-  ASSERT_EQ(items.size(), 3u);
-  EXPECT_TRUE(items[0].replaced);
-  EXPECT_FALSE(items[2].replaced);
+  std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1")).items;
+  ASSERT_EQ(items.size(), 2u);  // the first Both.txt is a gap of the stream
+  EXPECT_EQ(items[0].name, "Data\\a.txt");
+  EXPECT_EQ(items[1].data, "zeta");
 
   fs::path prog = WriteProgram("Setup.exe", MakeProgram(ReadFile(dir / "pkg.1"), 0));
   RunResult l = RunCmd(prog.string() + " --list");
@@ -432,9 +473,32 @@ TEST_F(PackTest, DamagedOrHostileProgramsWriteNothing) {
       {"bad deflate stream of the second file",
        MakeProgram(HandPackage({a, {"Data\\b.txt", TextData(50000), true, false, true}}), 0),
        "packed data of Data\\b.txt is damaged"},
-      {"replaced file named unsafely", MakeProgram(HandPackage({a, {"Data\\..\\x", "evil", false, false, false,
-                                                                    vpk::kReplacedTag}, {"..\\y", "e"}}), 0),
+      {"gap named unsafely", MakeProgram(HandPackage({a, {"Data\\..\\x", "evil", false, false, false, false},
+                                                      {"..\\y", "e"}}), 0),
        "unsafe file name: ..\\y"},
+      {"files overlap", MakeProgram(HandPackage({a, {"Data\\b.txt", "beta", false, false, false, true, -2}}), 0),
+       "the package's directory is damaged"},
+      {"file past the stream", MakeProgram(HandPackage({a, {"Data\\b.txt", "beta", false, false, false, true, 9}}), 0),
+       "the package's directory is damaged"},
+      {"file count wrong", [&] {
+         std::string pkg = HandPackage({a});
+         pkg[pkg.size() - vpk::kEndMarkSize + 1] = 2;
+         return MakeProgram(pkg, 0);
+       }(),
+       "file count is wrong"},
+      {"block longer than allowed", [&] {
+         std::string pkg = HandPackage({a});
+         vpk::PutU32(reinterpret_cast<unsigned char*>(pkg.data()) + 5, 0x7FFFFFFF);
+         return MakeProgram(pkg, 0);
+       }(),
+       "the package is damaged"},
+      {"end mark points outside", [&] {
+         std::string pkg = HandPackage({a});
+         vpk::PutU64(reinterpret_cast<unsigned char*>(pkg.data()) + pkg.size() - vpk::kEndMarkSize + 17,
+                     0xFFFFFFFFFFFFFFF0ull);
+         return MakeProgram(pkg, 0);
+       }(),
+       "the package is damaged"},
       {"section header offset wraps", MakeProgram(HandPackage({a}), 0, wrapped), "no package found"},
       {"bare stub", ReadFile(kDist + "/Vask.sfx"), "no package is attached to this program"},
       {"stub and trailer only", MakeProgram("", 0), "no package"},

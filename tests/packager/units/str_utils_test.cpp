@@ -160,3 +160,40 @@ TEST(SysUtils, PathParts) {
   EXPECT_LT(CompareText("abc", "ABD"), 0);
   EXPECT_EQ(Trim(std::string("\x1a \tx y\r\n", 8)), "x y");
 }
+
+// A long list finds names through its index; every way of changing a line
+// must keep the answers those of a search line by line.
+TEST(StringList, NameLookupsStayRightAsALongListChanges) {
+  TStringList list;
+  for (int i = 0; i < 200; ++i) list.Add("Key" + std::to_string(i) + "=" + std::to_string(i));
+  list.Add("key5=second");  // a later line of the same name is never the answer
+  list.Add("no equals sign");
+  auto find = [&](const std::string& name) { return list.IndexOfName(name); };
+  EXPECT_EQ(find("KEY5"), 5);
+  EXPECT_EQ(find("key199"), 199);
+  EXPECT_EQ(find("no equals sign"), -1);
+  EXPECT_EQ(find("Key200"), -1);
+
+  list.Add("Key200=new");  // appended after the index was made
+  EXPECT_EQ(find("key200"), 202);
+  list.Set(5, "KEY5=changed value");  // same name: still line 5
+  EXPECT_EQ(find("key5"), 5);
+  list.Set(5, "Other=x");  // a new name: key5 is now the later line
+  EXPECT_EQ(find("key5"), 200);
+  EXPECT_EQ(find("other"), 5);
+  list.Delete(0);
+  EXPECT_EQ(find("other"), 4);
+  EXPECT_EQ(find("Key0"), -1);
+  list.Insert(0, "Key0=back");
+  EXPECT_EQ(find("key1"), 1);
+  list[1] = "Renamed=1";  // writable access
+  EXPECT_EQ(find("key1"), -1);
+  EXPECT_EQ(find("renamed"), 1);
+  qvStrUtils::SetNameValue(list, "RENAMED", "2");
+  EXPECT_EQ(list[1], "RENAMED=2");
+  EXPECT_EQ(find("renamed"), 1);
+  list.Sort();
+  EXPECT_EQ(list[find("renamed")], "RENAMED=2");
+  list.Clear();
+  EXPECT_EQ(find("renamed"), -1);
+}
