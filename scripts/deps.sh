@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libgtest-dev libgmock-dev zlib1g-dev
+packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libgtest-dev libgmock-dev zlib1g-dev libdeflate-dev
           fonts-liberation2 fontconfig poppler-utils xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

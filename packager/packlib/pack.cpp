@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -344,7 +345,7 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
     return 0;
   };
 
-  uLong crc = crc32(0L, Z_NULL, 0);
+  std::uint32_t crc = 0;
   std::uint32_t processed = 0;
   if (size == 0) {
     static const unsigned char none = 0;
@@ -358,7 +359,7 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
       const std::size_t take = std::min(want - got, vpk::kBlockSize - b.rawLen);
       unsigned char* at = b.raw.get() + b.rawLen;
       if (ReadFull(fd, at, take) != take) return giveUp();  // the file shrank or could not be read
-      crc = crc32_z(crc, at, take);
+      crc = libdeflate_crc32(crc, at, take);
       reported = at;
       b.rawLen += take;
       stream_ += take;
@@ -376,7 +377,7 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
   if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;
   names_.Insert(parts);
   where_[key] = entries_.size();
-  entries_.push_back({storedName, start, size, static_cast<std::uint32_t>(crc)});
+  entries_.push_back({storedName, start, size, crc});
   return 1;
 }
 

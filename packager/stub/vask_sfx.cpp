@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -86,16 +86,16 @@ bool UnpackRecord(unsigned char method, const unsigned char* packed, std::uint32
     std::memcpy(out, packed, rawLen);
     return true;
   }
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  z.next_in = const_cast<unsigned char*>(packed);
-  z.avail_in = packedLen;
-  z.next_out = out;
-  z.avail_out = rawLen;
-  const int rc = inflate(&z, Z_FINISH);
-  const bool ok = rc == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
-  inflateEnd(&z);
-  return ok;
+  struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+  };
+  thread_local Decompressor inflater;
+  std::size_t in = 0, got = 0;
+  return inflater.d &&
+         libdeflate_deflate_decompress_ex(inflater.d, packed, packedLen, out, rawLen, &in, &got) ==
+             LIBDEFLATE_SUCCESS &&
+         in == packedLen && got == rawLen;
 }
 
 // Reads the package in [p, p + n); the error text, or empty when sound.
@@ -193,20 +193,13 @@ class Sink {
 };
 
 // Unpacks every block on all cores and hands the files' bytes, in order, to
-// a sink (none: only checks). Each file's CRC-32 is checked as its last
-// bytes come; the first failure ends the run.
+// a sink (none: only checks). Each file's CRC-32 is taken as its bytes come
+// and checked after its last; the first failure ends the run.
 class Unpacker {
  public:
   explicit Unpacker(const Package& pkg) : pkg_(pkg) {
     threads_ = vpk::CoreCount(16);
     window_ = threads_ + 2;
-    // The first file that each block holds bytes of.
-    first_.resize(pkg.blocks.size());
-    std::size_t e = 0;
-    for (std::size_t b = 0; b < pkg.blocks.size(); ++b) {
-      while (e < pkg.entries.size() && pkg.entries[e].offset + pkg.entries[e].size <= pkg.blocks[b].start) ++e;
-      first_[b] = e;
-    }
   }
 
   std::string Run(Sink* sink) {
@@ -226,15 +219,9 @@ class Unpacker {
   }
 
  private:
-  struct Segment {
-    std::size_t entry;
-    std::uint32_t crc;
-    std::uint64_t len;
-  };
   struct Slot {
     std::vector<unsigned char> buffer;
     const unsigned char* data = nullptr;
-    std::vector<Segment> segments;  // in entry order
     bool ready = false, sound = false;
   };
 
@@ -253,10 +240,9 @@ class Unpacker {
     }
   }
 
-  // Unpacks block b into its slot and takes the CRC-32 of every file's part.
+  // Unpacks block b into its slot.
   void Fill(std::size_t b, Slot& slot) {
     const BlockRef& r = pkg_.blocks[b];
-    slot.segments.clear();
     if (r.method == vpk::kStored) {
       slot.data = r.packed;
       slot.sound = true;
@@ -264,15 +250,6 @@ class Unpacker {
       slot.buffer.resize(r.rawLen);
       slot.sound = UnpackRecord(r.method, r.packed, r.packedLen, slot.buffer.data(), r.rawLen);
       slot.data = slot.buffer.data();
-    }
-    if (!slot.sound) return;
-    const std::uint64_t end = r.start + r.rawLen;
-    for (std::size_t e = first_[b]; e < pkg_.entries.size() && pkg_.entries[e].offset < end; ++e) {
-      const Entry& en = pkg_.entries[e];
-      const std::uint64_t from = std::max(en.offset, r.start), to = std::min(en.offset + en.size, end);
-      if (to <= from) continue;
-      slot.segments.push_back({e, static_cast<std::uint32_t>(crc32_z(0, slot.data + (from - r.start), to - from)),
-                               to - from});
     }
   }
 
@@ -301,7 +278,7 @@ class Unpacker {
         std::string err = sink->Begin(en);
         if (!err.empty()) return err;
       }
-      uLong crc = crc32(0L, Z_NULL, 0);
+      std::uint32_t crc = 0;
       std::uint64_t pos = en.offset, left = en.size;
       while (left > 0) {
         while (pos >= pkg_.blocks[b].start + pkg_.blocks[b].rawLen) {
@@ -312,13 +289,10 @@ class Unpacker {
         if (!slot) return Damaged(sink, en);
         const BlockRef& r = pkg_.blocks[b];
         const std::uint64_t take = std::min<std::uint64_t>(left, r.start + r.rawLen - pos);
-        const Segment* seg = nullptr;
-        for (const Segment& s : slot->segments)
-          if (s.entry == e) seg = &s;
-        if (!seg || seg->len != take) return Damaged(sink, en);
-        crc = crc32_combine(crc, seg->crc, static_cast<z_off_t>(take));
+        const unsigned char* bytes = slot->data + (pos - r.start);
+        crc = libdeflate_crc32(crc, bytes, static_cast<std::size_t>(take));
         if (sink) {
-          std::string err = sink->Write(slot->data + (pos - r.start), static_cast<std::size_t>(take));
+          std::string err = sink->Write(bytes, static_cast<std::size_t>(take));
           if (!err.empty()) {
             sink->End(false);
             return err;
@@ -351,7 +325,6 @@ class Unpacker {
 
   const Package& pkg_;
   std::size_t threads_ = 1, window_ = 3;
-  std::vector<std::size_t> first_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -638,7 +611,7 @@ int main(int argc, char** argv) {
 
   const std::uint64_t start = vpk::ElfImageSize(p, total);
   if (start == total) return Fail("no package is attached to this program: it is the bare installer stub");
-  if (total < 8 || crc32_z(crc32(0L, Z_NULL, 0), p, total - 4) != vpk::GetU32(p + total - 4))
+  if (total < 8 || libdeflate_crc32(0, p, total - 4) != vpk::GetU32(p + total - 4))
     return Fail("the installation program is damaged (CRC-32 does not match)");
   const std::uint32_t presetupSize = vpk::GetU32(p + total - 8);
   if (start == 0 || start > total - 8) return Fail("no package found after the program");
