@@ -307,9 +307,16 @@ void ListPackage() {
       std::vector<std::string> parts;
       const std::string why = vpk::SplitName(item.Stored, parts);
       if (!why.empty()) Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored + ": " + why);
-      if (names.Check(parts) == vpk::NameSet::Clash::FileAndFolder)
+      const vpk::NameSet::Clash clash = names.Check(parts);
+      if (clash == vpk::NameSet::Clash::FileAndFolder)
         Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored +
                            ": the package holds that name both as a file and as a folder");
+      // A link may stand in for a file of the same name (it is packed last
+      // and replaces it); two files of the image under one name (a name
+      // holding "\\" beside the folder it names) would lose one of them.
+      if (clash == vpk::NameSet::Clash::Same && item.Prefix != 0)
+        Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored +
+                           ": another file of the image is packed under that name");
       names.Insert(parts);
       total += item.Size + static_cast<int64_t>(item.Stored.size()) + 64;
     }

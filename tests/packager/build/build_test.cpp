@@ -691,6 +691,14 @@ TEST_F(BuildTest, OddEntriesOfTheImageEndTheRunBeforeTheOutputGoes) {
        "Data\\Sub=src/l.txt\r\n",
        "File src/l.txt cannot be packed as Data\\Sub: the package holds that name both as a file and as a folder.",
        true},
+      {"a name holding a backslash beside the folder it names",
+       [&] {
+         WriteFile(image / "Data" / "a\\b.txt", "one");
+         WriteFile(image / "Data" / "a" / "b.txt", "other");
+       },
+       "", "File " + (image / "Data" / "a" / "b.txt").string() +
+               " cannot be packed as Data\\a\\b.txt: another file of the image is packed under that name.",
+       true},
       {"files beyond 2 GiB in all",
        [&] {
          for (const char* n : {"big1.bin", "big2.bin"}) {
