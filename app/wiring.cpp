@@ -159,6 +159,10 @@ void wirePlanner(StartupHooks& hooks) {
         }
     };
     hooks.fillPlannerAutomatically = [] {
+        // A register that could not be read was reported as it failed; there
+        // is nothing to plan from, and nothing more to say.
+        frmTabele* registru = frmTabele::current();
+        if (!registru || !registru->RegistruIncarcat()) return;
         if (Planificator* p = Planificator::curent()) p->AddInPlanerAut();
     };
 }

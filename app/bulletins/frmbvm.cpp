@@ -30,6 +30,7 @@
 #include "shell/bars.h"
 #include "shell/globals.h"
 #include "shell/childwindow.h"
+#include "shell/fieldsizes.h"
 #include "shell/windowkit.h"
 
 namespace {
@@ -479,7 +480,14 @@ void frmBVM::GenerareBVM() {
         eroareBD(e.message());
         return;
     }
-    if (autorizatie.isNull()) {
+    if (a.incadrare.isEmpty()) {
+        // No laboratory at all: there is no authorisation to complete.
+        refuz(QStringLiteral("Aparatul selectat nu are ales un laborator (campul 'Incadrare')!") + vb::vbCrLf +
+              QStringLiteral("Alegeti laboratorul aparatului in registrul 'Aparate' (Inregistrari-Modificare) si "
+                             "incercati din nou."));
+        return;
+    }
+    if (autorizatie.toString().isEmpty()) {
         refuz(QStringLiteral("Completati in registrul Incadrari cimpul Autorizatie pentru denumirea ") + a.incadrare +
               QStringLiteral("!"));
         return;
@@ -759,6 +767,9 @@ void frmBVM::txtEtalon_Change() {
 // ---- Saving ---------------------------------------------------------------------------------
 
 void frmBVM::SalvareBVM() {
+    const auto nesalvat = [](const dao::Error& e) {
+        windowkit::eroareProgram(QStringLiteral("Buletinul nu a fost salvat:"), e);
+    };
     const std::pair<QLineEdit*, const char*> obligatorii[] = {
         {txtEtalon, "Completati denumirea aparatului etalon!"},
         {txtSef, "Completati numele Sefului de Laborator!"},
@@ -771,6 +782,16 @@ void frmBVM::SalvareBVM() {
         }
     }
     const QString numar = txtNrBVM->text();
+    // What the user typed must fit its column; the first that does not is named.
+    if (!TexteleIncap(QStringLiteral("TBVM"),
+                      {{QStringLiteral("Numar"), QStringLiteral("Nr."), numar},
+                       {QStringLiteral("Autorizatie"), QStringLiteral("Autorizatia de functionare nr."), txtAutoriz->text()},
+                       {QStringLiteral("loc_verif"), QStringLiteral("Locul efectuarii verificarii"), txtLoc->text()},
+                       {QStringLiteral("Sef"), QStringLiteral("Sef laborator"), txtSef->text()},
+                       {QStringLiteral("Reprezentant"), QStringLiteral("Reprezentantul beneficiarului"),
+                        txtReprezNume->text()}},
+                      QStringLiteral("Buletinul nu a fost salvat:")))
+        return;
     std::unique_ptr<dao::Database> db;
     try {
         db = baza();
@@ -779,7 +800,7 @@ void frmBVM::SalvareBVM() {
             return;
         }
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        nesalvat(e);
         return;
     }
     if (MsgBox(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbQuestion | vb::vbYesNo,
@@ -811,7 +832,7 @@ void frmBVM::SalvareBVM() {
                         .isNull())
                     CheiLinii[n - 1] = 0;
             } catch (const dao::Error& e) {
-                eroareBD(e.message());
+                nesalvat(e);
                 return;
             }
         }
@@ -862,7 +883,7 @@ void frmBVM::SalvareBVM() {
         try {
             rez = bvm::Salveaza(*db, s);
         } catch (const dao::Error& e) {
-            eroareBD(e.message());
+            nesalvat(e);
             return;
         }
         if (rez.cheieNoua != 0) CheiLinii[n - 1] = rez.cheieNoua;
@@ -904,7 +925,7 @@ void frmBVM::StergereLinieBVM() {
                 }
             }
         } catch (const dao::Error& e) {
-            eroareBD(e.message());
+            windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         }
     }
     reumplereExistent();

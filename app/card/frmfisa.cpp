@@ -336,7 +336,7 @@ void frmFisa::cmdSterge_Click() {
                 auto db = dao::Database::open(caleBD());
                 sterse = fisa::Stergere(*db, lista, k, aparat_);
             } catch (const dao::Error& e) {
-                eroareProgram(e);
+                eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
                 eroare = true;
             }
         }

@@ -646,7 +646,7 @@ void frmCE::StergereCE() {
                    QStringLiteral("Stergere certificat"));
         }
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(e);
+        windowkit::eroareProgram(QStringLiteral("Certificatul nu a fost sters:"), e);
     }
     if (cb::Tool* t = unealta("1032")) t->setVisible(false);
     if (cb::Tool* t = unealta("1033")) t->setVisible(false);

@@ -488,6 +488,7 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
         Tabel_->setCols(1);
         Tabel_->setTextMatrix(0, 0, QString());
     }
+    registruIncarcat_ = ok;
     if (Tabel_->Rows() > 1) {
         if (Linie >= Tabel_->Rows()) Linie = Tabel_->Rows() - 1;
         if (Linie < 1) Linie = 1;

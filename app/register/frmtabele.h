@@ -50,6 +50,9 @@ public:
     // Closes the planner's connection and the grid's data control, hides it.
     void Unload();
     bool isLoaded() const { return loaded_; }
+    // Whether the register last loaded (SelectBD) could be read: false after a
+    // database failure left the grid empty.
+    bool RegistruIncarcat() const { return registruIncarcat_; }
 
     // ---- Public operations ----------------------------------------------------
     // Register menu item Index (0 to 2, 4 to 13): switches the register. Other
@@ -162,6 +165,7 @@ private:
     QMdiSubWindow* subWindow_ = nullptr;
     QString textNumar_;
     bool loaded_ = false;
+    bool registruIncarcat_ = false;
     bool incarcare_ = false;  // a reload is running: the row changes it makes do not refill the pane
     bool panouGol_ = true;    // the pane holds no record (empty register or not filled yet)
     bool panouInvechit_ = false;  // the current row changed while the planner was shown

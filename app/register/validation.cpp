@@ -7,6 +7,7 @@
 #include "platform/runtime/basic.h"
 #include "platform/ui/msgbox.h"
 #include "register/savedata.h"
+#include "shell/fieldsizes.h"
 #include "shell/globals.h"
 
 namespace {
@@ -21,6 +22,23 @@ bool lungime(const QString& s) { return !s.isEmpty() && s.size() <= 50; }
 
 QString mesajLungime(const QString& camp) {
     return QStringLiteral("Atentie: campul '%1' nu poate avea lungime zero sau mai mare de 50 caractere!").arg(camp);
+}
+
+// Every text longer than its column, named by its caption: one box each.
+bool marimi(dao::Database& db, const QString& tabel, const QList<CampText>& texte) {
+    const QList<CampPreaLung> lungi = CampuriPreaLungi(db, tabel, texte);
+    for (const CampPreaLung& l : lungi) eroare(l.mesaj);
+    return lungi.isEmpty();
+}
+
+// The texts of a lookup value's boxes from the (1-based) column `primaColoana`
+// on, with the column names the editor shows as their captions.
+QList<CampText> texteRegistru(dao::Database& db, const QString& tabel, const editor::Valori& v, int primaColoana) {
+    const QStringList coloane = db.fieldNames(tabel);
+    QList<CampText> texte;
+    for (int j = primaColoana; j <= 3 && j < coloane.size(); ++j)
+        texte.push_back({coloane[j], coloane[j], v.txt[static_cast<size_t>(j - 1)]});
+    return texte;
 }
 
 const QStringList& registreGenerale() {
@@ -74,8 +92,10 @@ bool validareAparat(const editor::Valori& v) {
         {cEtalonFolosit, Regula::Lungime, "Etalonat cu"},
         {cDefect, Regula::Lungime, "Defect, reparatie"},
     };
+    QList<int> cuLungime;
     for (const Regula& r : reguli) {
         const QString& s = v.cbo[r.control];
+        if (r.test == Regula::Lungime) cuLungime.push_back(r.control);
         bool bun = true;
         QString mesaj = QString::fromLatin1(r.mesaj);
         switch (r.test) {
@@ -88,6 +108,15 @@ bool validareAparat(const editor::Valori& v) {
             rezultat = false;
         }
     }
+    // Every other text the editor writes must fit its column.
+    QList<CampText> texte;
+    for (int k = 0; k < NumarCampuri; ++k) {
+        const Camp& c = campuri()[static_cast<size_t>(k)];
+        if (c.fel == Fel::Text && !cuLungime.contains(k))
+            texte.push_back({QString::fromLatin1(c.coloana), QString::fromLatin1(c.titlu), v.cbo[static_cast<size_t>(k)]});
+    }
+    auto db = deschideBaza();
+    if (!marimi(*db, QStringLiteral("TAparate"), texte)) rezultat = false;
     return rezultat;
 }
 
@@ -115,7 +144,9 @@ bool validareInterval(const editor::Valori& v) {
         eroare(QStringLiteral("Atentie: campul 'Numar luni' necesita valori numerice!"));
         return false;
     }
-    return true;
+    auto db = editor::deschideBaza();
+    const QString tabel = QStringLiteral("TInterval verificare");
+    return marimi(*db, tabel, texteRegistru(*db, tabel, v, 1));
 }
 
 bool validareGenerala(const QString& tabel, const editor::Valori& v) {
@@ -134,6 +165,8 @@ bool validareGenerala(const QString& tabel, const editor::Valori& v) {
         eroare(QStringLiteral("Exista deja o inregistrare cu denumirea '") + v.txt[0] + QStringLiteral("'!"));
         rezultat = false;
     }
+    // The columns after Denumire (the authorisation of a laboratory) must fit.
+    if (!marimi(*db, tabel, texteRegistru(*db, tabel, v, 2))) rezultat = false;
     return rezultat;
 }
 

@@ -28,6 +28,7 @@
 #include "register/registerquery.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
+#include "shell/fieldsizes.h"
 #include "shell/windowkit.h"
 #include "shell/frmsearch.h"
 #include "shell/globals.h"
@@ -438,6 +439,20 @@ void frmBM::SalvareBM() {
         MsgBox(QStringLiteral("Completati numele responsabilului!"), vb::vbCritical, kEroareOperare);
         return;
     }
+    // The texts typed into the lines must fit their columns; the first that
+    // does not is named by its heading and line.
+    {
+        QList<CampText> texte;
+        static const char* const coloane[8] = {"Comanda", "Aparat", "Serie",  "Domeniu",
+                                               "Metoda",  "Rezultat", "Etalon", "Observatii"};
+        for (int r = 1; r < PrimaLinieLibera(); ++r)
+            for (int c = 0; c < 8; ++c)
+                texte.push_back({QString::fromLatin1(coloane[c]),
+                                 QString::fromLatin1(kAntete[c]).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+                                     QStringLiteral(" (linia %1)").arg(r),
+                                 TabelBM->TextMatrix(r, c)});
+        if (!TexteleIncap(QStringLiteral("TBTestare"), texte, QStringLiteral("Raportul nu a fost salvat:"))) return;
+    }
     if (MsgBox(QStringLiteral("Sunteti sigur ca doriti salvarea acestui raport?"), vb::vbQuestion | vb::vbYesNo,
                QStringLiteral("Salvare BM")) != vb::vbYes)
         return;
@@ -464,7 +479,7 @@ void frmBM::SalvareBM() {
             auto db = baza();
             rez = bm::SalvareRaport(*db, txtNrBM->text(), dtp1->date(), !Mod().isEmpty(), linii);
         } catch (const dao::Error& e) {
-            eroareBD(e.message());
+            windowkit::eroareProgram(QStringLiteral("Raportul nu a fost salvat:"), e);
             return;
         }
     }
@@ -508,7 +523,7 @@ void frmBM::StergereLinieBM() {
         bm::StergereRand(*db, bm::Raport(), gasit);
         sters = true;
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         return;
     }
     if (!sters) return;

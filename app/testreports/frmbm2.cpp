@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
+#include "shell/fieldsizes.h"
 #include "shell/windowkit.h"
 #include "shell/globals.h"
 #include "testreports/bmdata.h"
@@ -364,6 +366,42 @@ void frmBM2::cmdSalvare_Click() {
             return;
         }
     }
+    // What the user typed must fit its column; the first text that does not
+    // is named by its caption (a line's cell by its heading and line).
+    {
+        const std::tuple<QLineEdit*, const char*, const char*> casete[] = {
+            {txtObiect, "Obiect_masurat", "Obiectul supus masurarii"},
+            {txtFabricatie, "Fabricatie", "Fabricatie"},
+            {txtTip, "Tip", "Tip"},
+            {txtSerie, "Serie", "Seria"},
+            {txtCaracteristici, "Caracteristici_obiect", "Caracteristici"},
+            {txtSolicitant, "Solicitant", "Solicitant"},
+            {txtMetoda, "Metoda_masurare", "Metoda de masurare"},
+            {txtEtaloane, "Etaloane_folosite", "Etaloane folosite"},
+            {txtValabilitateE, "Valabilitate_etaloane", "Valabilitatea etaloanelor"},
+            {txtObservatii, "Observatii", "Observatii"},
+            {txtRezultat, "Rezultat_verificare", "Rezultatul verificarii"},
+            {txtValabilitateV, "Valabilitate_verificare", "Valabilitatea verificarii"},
+            {txtSef, "Sef_laborator", "Sef laborator"},
+            {txtExecutant, "Executant", "Executant"}};
+        QList<CampText> texte;
+        QList<QLineEdit*> ordine;
+        for (const auto& [caseta, coloana, titlu] : casete) {
+            texte.push_back({QString::fromLatin1(coloana), QString::fromLatin1(titlu), caseta->text()});
+            ordine.push_back(caseta);
+        }
+        for (int r = 1; r < 20 && !TabelBM->TextMatrix(r, 0).isEmpty(); ++r) {
+            texte.push_back({QStringLiteral("Caracteristici"), QStringLiteral("CARACTERISTICI (linia %1)").arg(r),
+                             TabelBM->TextMatrix(r, 0)});
+            texte.push_back({QStringLiteral("Valori_masurate"), QStringLiteral("VALORI MASURATE (linia %1)").arg(r),
+                             TabelBM->TextMatrix(r, 1)});
+        }
+        int primul = -1;
+        if (!TexteleIncap(QStringLiteral("TBM2"), texte, QStringLiteral("Buletinul nu a fost salvat:"), &primul)) {
+            if (primul >= 0 && primul < ordine.size() && ordine[primul]->isVisible()) ordine[primul]->setFocus();
+            return;
+        }
+    }
     if (MsgBox(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbQuestion | vb::vbYesNo,
                QStringLiteral("Salvare BM")) != vb::vbYes)
         return;
@@ -392,7 +430,7 @@ void frmBM2::cmdSalvare_Click() {
             auto db = baza();
             rez = bm::SalvareBuletin(*db, txtNrBM->text(), dtp1->date(), !Mod().isEmpty(), a, linii);
         } catch (const dao::Error& e) {
-            eroareBD(e.message());
+            windowkit::eroareProgram(QStringLiteral("Buletinul nu a fost salvat:"), e);
             return;
         }
     }
@@ -440,7 +478,7 @@ void frmBM2::cmdStergere_Click() {
             return;
         bm::StergereRand(*db, bm::Buletin(), gasit);
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         return;
     }
     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation, QStringLiteral("Stergere inregistrare"));

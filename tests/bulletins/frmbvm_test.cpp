@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bvmfixture.h"
+#include "dbfailures.h"
 #include "platform/grid/flexgrid.h"
 #include "register/tabelehooks.h"
 #include "shell/bars.h"
@@ -94,7 +95,64 @@ TEST_F(BulletinTest, NewBulletinRefusedWithoutAuthorisation) {
     EXPECT_TRUE(banda("Selectie"));
 }
 
+TEST_F(BulletinTest, AnInstrumentWithoutALaboratoryIsToldSo) {
+    // No laboratory chosen: not an authorisation to complete for a laboratory
+    // without a name.
+    db()->execute("UPDATE TAparate SET Incadrare_aparat = NULL WHERE Nr_crt = 7");
+    reg->SelectBD(QStringLiteral("&Aparate"), 1);
+    alege(7);
+    boxes().expect("Aparatul selectat nu are ales un laborator (campul 'Incadrare')!\r\nAlegeti laboratorul "
+                   "aparatului in registrul 'Aparate' (Inregistrari-Modificare) si incercati din nou.");
+    w->GenerareBVM();
+    EXPECT_EQ(boxes().shown().back().title, kEroare);
+    EXPECT_FALSE(w->isLoaded());
+    // A laboratory whose authorisation is an empty text has none either.
+    db()->execute("UPDATE TIncadrari SET Autorizatie = '' WHERE Incadrare_aparat = 2");
+    alege(4);
+    boxes().expect("Completati in registrul Incadrari cimpul Autorizatie pentru denumirea Laborator electric!");
+    w->GenerareBVM();
+    EXPECT_FALSE(w->isLoaded());
+}
+
 // ---- Saving --------------------------------------------------------------------------
+
+TEST_F(BulletinTest, ASaveTheDatabaseRefusesSaysFirstThatTheBulletinWasNotSaved) {
+    alege(2);
+    w->GenerareBVM();
+    w->txtSef->setText(QStringLiteral("Vasile Sef"));
+    w->txtReprezNume->setText(QStringLiteral("Maria Client"));
+    w->txtNrBVM->setText(QStringLiteral("7"));
+    {
+        // Another copy of the program is writing: try again later.
+        HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
+        boxes().expectContaining(
+            "Buletinul nu a fost salvat:\r\nBaza de date este folosita in acest moment de alt utilizator sau de alt "
+            "program (poate o alta copie a programului). Asteptati cateva momente si incercati din nou.\r\nDetalii: ");
+        w->SalvareBVM();
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    }
+    // A text longer than its column is named by its caption and size.
+    const struct {
+        QLineEdit* caseta;
+        const char* mesaj;
+    } lungi[] = {{w->txtSef, "Atentie: campul 'Sef laborator' nu poate avea lungime mai mare de 50 caractere!"},
+                 {w->txtLoc, "Atentie: campul 'Locul efectuarii verificarii' nu poate avea lungime mai mare de 50 caractere!"},
+                 {w->txtNrBVM, "Atentie: campul 'Nr.' nu poate avea lungime mai mare de 50 caractere!"}};
+    for (const auto& l : lungi) {
+        const QString inainte = l.caseta->text();
+        l.caseta->setText(QString(51, u'ș'));
+        boxes().expect(l.mesaj);
+        w->SalvareBVM();
+        EXPECT_EQ(boxes().shown().back().title, kEroare);
+        l.caseta->setText(inainte);
+    }
+    EXPECT_EQ(randuri(), 0);
+    EXPECT_EQ(aparat(2, "Ultima_verificare").toDate(), QDate(2023, 5, 1));
+    // Then it saves.
+    salveaza("7", QDate(2024, 3, 1));
+    EXPECT_EQ(randuri(), 1);
+}
+
 
 TEST_F(BulletinTest, SavingANewBulletinWritesItsRowAndMovesTheDates) {
     alege(2);

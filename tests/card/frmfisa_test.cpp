@@ -11,6 +11,7 @@
 
 #include "card/fisadata.h"
 #include "cardfixture.h"
+#include "dbfailures.h"
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
@@ -172,6 +173,21 @@ TEST_F(CardTest, DeletingACertificateAsksAndRemovesOnlyThatRow) {
     EXPECT_EQ(randuri(f.TabFis(0)), (QStringList{"Nr. Bul/Cer etalonare|Data ver/et|Rezultat ver/et|Ver/Et de",
                                                 "CE 5|02.05.2022|Respins|Popescu Dan",
                                                 "1/2024|15.01.2024|Admis|"}));
+}
+
+TEST_F(CardTest, ADeletionTheDatabaseRefusesSaysFirstThatNothingWasDeleted) {
+    frmFisa& f = fisa();
+    f.TabFis(0).setRow(2);
+    f.TabFis_DblClick(0);
+    boxes().expect(kIntrebare, vb::vbYes);
+    boxes().expectContaining("Inregistrarea nu a fost stearsa:\r\nBaza de date este folosita in acest moment");
+    {
+        HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
+        f.cmdSterge_Click();
+    }
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_FALSE(f.cmdSterge()->isEnabled());
+    EXPECT_EQ(numar("SELECT count(*) FROM TBCE"), 4);
 }
 
 TEST_F(CardTest, DeletingARepairTakesThisInstrumentsRowEvenWithATimeOfDay) {

@@ -106,6 +106,15 @@ protected:
         return out;
     }
     int numar() { return db()->scalar("SELECT COUNT(*) FROM tScheduler").toInt(); }
+    // Start-up runs without the command bar, the splash and the summary.
+    static void startUpWithoutTheBar() {
+        StartupHooks& h = startupHooks();
+        h.loadCommandBar = [] {};
+        h.showSplashAndSummary = [] {};
+        h.presetDateRange = [] {};
+        h.fillCommandBarTools = [] {};
+        h.arrangeBands = [] {};
+    }
 
     // The register window loaded, its planner shown.
     Planificator& deschide() {
@@ -436,12 +445,7 @@ TEST_F(PlannerTest, StartUpFillsThePlannerWhenTheOptionIsSet) {
     writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("0000000000000000ffff00000000ffffffff"));
     writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
     plan(QDate(2024, 5, 6), "VECHI");  // kept: start-up deletes nothing first
-    StartupHooks& h = startupHooks();
-    h.loadCommandBar = [] {};
-    h.showSplashAndSummary = [] {};
-    h.presetDateRange = [] {};
-    h.fillCommandBarTools = [] {};
-    h.arrangeBands = [] {};
+    startUpWithoutTheBar();
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
     ASSERT_TRUE(frmTabele::current());
@@ -454,6 +458,25 @@ TEST_F(PlannerTest, StartUpFillsThePlannerWhenTheOptionIsSet) {
     EXPECT_EQ(e[3].data, QStringLiteral("2025-01-10"));
     EXPECT_EQ(e[3].cod, QStringLiteral("M-0001"));
     EXPECT_TRUE(boxes().shown().empty());
+    w.close();
+}
+
+TEST_F(PlannerTest, AStartUpWhoseRegisterCannotBeReadSkipsThePlanningWithoutAWord) {
+    // The stored register query names a column the file does not have.
+    db()->execute("UPDATE QueryDefs SET SQL = 'SELECT TAparate.Nimic AS Nr FROM TAparate;' || char(13, 10) "
+                  "WHERE Name = 'Query3'");
+    writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("ffffffffffffffffffffffffffffffffffff"));
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
+    startUpWithoutTheBar();
+    // The one box: the register could not be read, and why.
+    boxes().expectContaining(QStringLiteral("Eroare la citirea bazei de date:\r\nBaza de date nu a putut efectua "
+                                            "operatia ceruta."));
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    ASSERT_TRUE(frmTabele::current());
+    EXPECT_FALSE(frmTabele::current()->RegistruIncarcat());
+    EXPECT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(numar(), 0);
     w.close();
 }
 

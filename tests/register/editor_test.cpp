@@ -436,13 +436,13 @@ TEST_F(EditorTest, ATextTheColumnCannotHoldIsRefusedWithAMessageAndTheRowIsLeftW
     auto e = editor(QStringLiteral("&Aparate"), 1);
     e->cboAparat(cDomeniu)->setEditText(QStringLiteral("0-16 bar"));
     e->cboAparat(cModel)->setEditText(QString(60, QLatin1Char('m')));  // Model holds 50 characters
-    boxes()
-        .expect(QStringLiteral("Sunteti sigur ca doriti sa modificati inregistrarea?"), vb::vbYes)
-        .expectContaining(QStringLiteral("Inregistrarea nu a fost salvata"));
+    // The validation names the field by its caption and size before anything
+    // is asked or written.
+    boxes().expect(QStringLiteral("Atentie: campul 'Model' nu poate avea lungime mai mare de 50 caractere!"));
     e->ButtonClick(9);
     EXPECT_EQ(scalar(QStringLiteral("select Domeniu from TAparate where Nr_crt = 1")).toString(), QStringLiteral("0-10 bar"));
     EXPECT_EQ(scalar(QStringLiteral("select Model from TAparate where Nr_crt = 1")).toString(), QStringLiteral("MB-100"));
-    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
     EXPECT_EQ(TabelCurent, QStringLiteral("Query2"));
     EXPECT_EQ(reg->updateCombo, 0);
 }

@@ -13,6 +13,11 @@ QString lungime(const char* camp) {
     return QStringLiteral("Atentie: campul '%1' nu poate avea lungime zero sau mai mare de 50 caractere!")
         .arg(QString::fromLatin1(camp));
 }
+QString preaLung(const char* camp, int marime) {
+    return QStringLiteral("Atentie: campul '%1' nu poate avea lungime mai mare de %2 caractere!")
+        .arg(QString::fromLatin1(camp))
+        .arg(marime);
+}
 }  // namespace
 
 TEST_F(EditorTest, EveryInstrumentRuleShowsItsOwnMessage) {
@@ -41,7 +46,8 @@ TEST_F(EditorTest, EveryInstrumentRuleShowsItsOwnMessage) {
         {cEtalonFolosit, QString(), lungime("Etalonat cu")},
         {cDefect, QString(), lungime("Defect, reparatie")},
         {cModel, QString(), QString()},
-        {cObservatii, QString(300, QLatin1Char('o')), QString()},
+        {cObservatii, QString(255, QLatin1Char('o')), QString()},
+        {cObservatii, QString(300, QLatin1Char('o')), preaLung("Observatii", 255)},
     };
     auto e = editor(QStringLiteral("&Aparate"), 1);
     for (const Caz& c : cazuri) {
@@ -128,7 +134,8 @@ TEST_F(EditorTest, LookupRules) {
         {"Inter&val verificare", QStringLiteral("x"), QString(), {luni0}},
         {"Inter&val verificare", QString(), QStringLiteral("abc"), {luni0}},
         {"Inter&val verificare", QStringLiteral("x"), QStringLiteral("abc"), {luniNr}},
-        {"Inter&val verificare", QString(80, QLatin1Char('i')), QStringLiteral("12"), {}},
+        {"Inter&val verificare", QString(50, QLatin1Char('i')), QStringLiteral("12"), {}},
+        {"Inter&val verificare", QString(80, QLatin1Char('i')), QStringLiteral("12"), {preaLung("Denumire", 50)}},
         {"&Departamente", QString(51, QLatin1Char('d')), QString(), {lungime("Denumire")}},
         {"&Departamente", QString(), QString(), {lungime("Denumire")}},
         {"&Departamente", QStringLiteral("PRODUCTIE"), QString(),
@@ -147,4 +154,54 @@ TEST_F(EditorTest, LookupRules) {
     }
     TabelCurent = QStringLiteral("TNecunoscut");
     EXPECT_FALSE(ValidareDate(Valori{}));
+}
+
+TEST_F(EditorTest, ATextLongerThanItsColumnIsNamedByItsCaptionAndSizeAndNothingIsStored) {
+    // Texts at and beyond their declared sizes, Romanian letters counting
+    // one character each; the fields without a rule of their own included.
+    const QString litere = QStringLiteral("ăâîșțşţ");
+    struct Caz {
+        int control;
+        QString valoare;
+        QString mesaj;  // empty: passes
+    };
+    const Caz cazuri[] = {
+        {cSerie, QString(50, u'S'), QString()},
+        {cSerie, QString(44, u'S') + litere, preaLung("Serie", 50)},
+        {cModel, QString(51, u'M'), preaLung("Model", 50)},
+        {cIntervalLO, QString(51, u'L'), preaLung("Interval ver/et LO", 50)},
+        {cObservatii, QString(249, u'o') + litere, preaLung("Observatii", 255)},
+        {cObservatii, QString(248, u'o') + litere, QString()},
+    };
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    for (const Caz& c : cazuri) {
+        Valori v = e->valori();
+        v.cbo[c.control] = c.valoare;
+        if (!c.mesaj.isEmpty()) boxes().expect(c.mesaj);
+        EXPECT_EQ(ValidareDate(v), c.mesaj.isEmpty()) << c.control << " " << c.valoare.size();
+        boxes().clear();
+    }
+
+    // The lookup registers: the columns after the name too.
+    auto inc = editor(QStringLiteral("&Incadrari"), 0);
+    Valori v = inc->valori();
+    v.txt[0] = QStringLiteral("Laborator presiune");
+    v.txt[1] = QString(51, u'7');
+    boxes().expect(preaLung("Autorizatie", 50));
+    EXPECT_FALSE(ValidareDate(v));
+    boxes().clear();
+
+    // A save that meets several long texts shows one box each, in the
+    // editor's order, then stores nothing: no message of the engine.
+    copieAparat(QStringLiteral("A-2"));
+    ModOperare = 1;
+    auto m = editor(QStringLiteral("&Aparate"), 1, 2);
+    const QString inainte = scalar(QStringLiteral("select Model from TAparate where Nr_crt = ?"), {QVariant::fromValue<qlonglong>(IdInregistrareCurenta)}).toString();
+    m->cboAparat(cSerie)->setEditText(QString(60, u's'));
+    m->cboAparat(cModel)->setEditText(QString(60, u'm'));
+    m->cboAparat(cObservatii)->setEditText(QString(256, u'o'));
+    boxes().expect(preaLung("Serie", 50)).expect(preaLung("Model", 50)).expect(preaLung("Observatii", 255));
+    m->ButtonClick(9);
+    EXPECT_EQ(boxes().shown().size(), 3u);
+    EXPECT_EQ(scalar(QStringLiteral("select Model from TAparate where Nr_crt = ?"), {QVariant::fromValue<qlonglong>(IdInregistrareCurenta)}).toString(), inainte);
 }

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 
 #include "bmfixture.h"
+#include "dbfailures.h"
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
@@ -114,6 +115,35 @@ TEST_F(FrmBM2Test, SaveChecksInOrder) {
     boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui buletin?"), vb::vbNo);
     w->cmdSalvare_Click();
     EXPECT_EQ(randuri("TBM2"), 0);
+}
+
+TEST_F(FrmBM2Test, TooLongTextsAndARefusedSaveAreToldBeforeAnythingIsWritten) {
+    w->GenerareBM();
+    scrie(1, 0, "Masa");
+    scrie(1, 1, "10,02 g");
+    const QString preaLung = QStringLiteral("Atentie: campul '%1' nu poate avea lungime mai mare de %2 caractere!");
+    w->txtObiect->setText(QString(101, u'ș'));
+    boxes().expect(preaLung.arg("Obiectul supus masurarii").arg(100));
+    w->cmdSalvare_Click();
+    EXPECT_EQ(boxes().shown().back().title, kEroare);
+    w->txtObiect->setText("Balanta");
+    w->txtSef->setText(QString(51, u'a'));
+    boxes().expect(preaLung.arg("Sef laborator").arg(50));
+    w->cmdSalvare_Click();
+    w->txtSef->setText("Ion");
+    scrie(1, 1, QString(256, u'1'));
+    boxes().expect(preaLung.arg("VALORI MASURATE (linia 1)").arg(255));
+    w->cmdSalvare_Click();
+    scrie(1, 1, "10,02 g");
+    {
+        HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
+        boxes().expectContaining("Buletinul nu a fost salvat:\r\nBaza de date este folosita in acest moment");
+        w->cmdSalvare_Click();
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    }
+    EXPECT_EQ(randuri("TBM2"), 0);
+    salveaza();
+    EXPECT_EQ(randuri("TBM2"), 1);
 }
 
 TEST_F(FrmBM2Test, SavedLinesAreStoredOnceAndUpdated) {

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 
 #include "bmfixture.h"
+#include "dbfailures.h"
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
@@ -215,6 +216,37 @@ TEST_F(FrmBMTest, SaveRefusalsThenNewReportThenUpdates) {
     EXPECT_EQ(randuri("TBTestare", "Numar = 2 AND Observatii = 'refacut'"), 1);
     salveaza();
     EXPECT_EQ(randuri("TBTestare", "Numar = 2"), 2) << "each line stored once";
+}
+
+TEST_F(FrmBMTest, TooLongTextsAndARefusedSaveAreToldBeforeAnythingIsWritten) {
+    w->GenerareBM();
+    adauga(1, "M-0001");
+    // The order box takes 100 characters, its column 50; the range box any.
+    const QString preaLung = QStringLiteral("Atentie: campul '%1 (linia 1)' nu poate avea lungime mai mare de %2 caractere!");
+    const struct {
+        int coloana;
+        int lungime;
+        QString mesaj;
+    } cazuri[] = {{0, 51, preaLung.arg("Nr. comanda, Data, Client").arg(50)},
+                  {3, 51, preaLung.arg("Domeniul de masurare").arg(50)},
+                  {7, 256, preaLung.arg("Observatii").arg(255)}};
+    for (const auto& c : cazuri) {
+        const QString inainte = w->TabelBM->TextMatrix(1, c.coloana);
+        w->TabelBM->setTextMatrix(1, c.coloana, QString(c.lungime, u'ț'));
+        boxes().expect(c.mesaj);
+        w->SalvareBM();
+        EXPECT_EQ(boxes().shown().back().title, kEroare);
+        w->TabelBM->setTextMatrix(1, c.coloana, inainte);
+    }
+    {
+        HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
+        boxes().expectContaining("Raportul nu a fost salvat:\r\nBaza de date este folosita in acest moment");
+        w->SalvareBM();
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    }
+    EXPECT_EQ(randuri("TBTestare"), 0);
+    salveaza();
+    EXPECT_EQ(randuri("TBTestare"), 1);
 }
 
 TEST_F(FrmBMTest, EmptyNewReportIsMarkedStored) {
