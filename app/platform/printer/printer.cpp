@@ -101,6 +101,14 @@ double ascent(const FontSpec& font) {
     return m.metrics.ascent() * m.mmPerPixel;
 }
 
+QRectF inkBounds(const FontSpec& font, const QString& text) {
+    const Measure& m = measureFor(font);
+    const QRectF r = m.metrics.tightBoundingRect(text);
+    if (r.isEmpty()) return {};
+    return {r.x() * m.mmPerPixel, (r.y() + m.metrics.ascent()) * m.mmPerPixel, r.width() * m.mmPerPixel,
+            r.height() * m.mmPerPixel};
+}
+
 double width(const FontSpec& font, const QString& text) {
     const Measure& m = measureFor(font);
     if (!text.contains(u'\r') && !text.contains(u'\n')) return m.metrics.horizontalAdvance(text) * m.mmPerPixel;
@@ -245,6 +253,10 @@ bool PrinterObject::select(int index) {
 }
 
 PrinterDevice* PrinterObject::device() const { return &current(); }
+std::shared_ptr<PrinterDevice> PrinterObject::sharedDevice() const {
+    current();
+    return device_;
+}
 QString PrinterObject::deviceName() const { return current().deviceName(); }
 
 int PrinterObject::orientation() const { return current().settings.orientation; }

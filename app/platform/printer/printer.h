@@ -60,6 +60,9 @@ double width(const FontSpec& font, const QString& text);
 // Height of all the lines together (one line height per line).
 double height(const FontSpec& font, const QString& text);
 double ascent(const FontSpec& font);
+// Where the glyphs of a one-line text are drawn, relative to the top-left
+// corner the text is printed at (its ink, without the line's leading).
+QRectF inkBounds(const FontSpec& font, const QString& text);
 }  // namespace TextMetrics
 
 // ---- The drawn document -----------------------------------------------------
@@ -141,6 +144,7 @@ public:
     // Index in Printers::list(); false when out of range.
     bool select(int index);
     PrinterDevice* device() const;
+    std::shared_ptr<PrinterDevice> sharedDevice() const;
     QString deviceName() const;
 
     // Settings of the current printer.
