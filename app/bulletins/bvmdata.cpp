@@ -41,19 +41,12 @@ QString Descriere(const QString& denumire, const QString& cod, const QString& in
            QStringLiteral("\r\n") + clasa + QStringLiteral("; ") + producator;
 }
 
-QString NumarSimplu(double x) {
-    const float f = static_cast<float>(x);
-    // Seven significant digits, as a single-precision number prints.
-    const double rotunjit = QString::number(static_cast<double>(f), 'g', 7).toDouble();
-    return Basic::generalNumber(rotunjit);
-}
-
 double Numar(const QString& text) { return Basic::readNumber(text).value_or(0.0); }
 
 QString CostLinie(const QString& buc, const QString& pret) {
     const float b = static_cast<float>(Numar(buc));
     const float p = static_cast<float>(Numar(pret));
-    return NumarSimplu(static_cast<double>(b * p));
+    return QString::number(Basic::roundToInteger(static_cast<double>(b * p)));
 }
 
 std::optional<qint64> Intreg(const QString& text) {

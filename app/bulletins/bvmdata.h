@@ -51,11 +51,10 @@ Aparat AparatCurent();
 // type; serial; range; CR LF class; maker (separators even between empty parts).
 QString Descriere(const QString& denumire, const QString& cod, const QString& interval, const QString& clasa,
                   const QString& producator);
-// A number in the general form at single precision (7 significant digits,
-// the locale's decimal separator).
-QString NumarSimplu(double x);
-// A line's cost: quantity times price, both single precision; a price that
-// is empty or no number counts as 0.
+// A line's cost: quantity times price, both single precision, taken to the
+// nearest whole number (halves to even) as the bulletin stores it, so that the
+// lines shown and printed add up to the total; a price that is empty or no
+// number counts as 0.
 QString CostLinie(const QString& buc, const QString& pret);
 // A text read as a number in the user's format and taken to the nearest whole
 // number (halves to even); nothing for a text that holds no number.

@@ -12,11 +12,11 @@ TEST(BvmTexte, DescriereKeepsEverySeparator) {
     EXPECT_EQ(Descriere("Manometru", "M-1", "", "", ""), "Manometru; M-1; ; \r\n; ");
 }
 
-TEST(BvmTexte, CostIsQuantityTimesPriceInSinglePrecision) {
+TEST(BvmTexte, CostIsQuantityTimesPriceInSinglePrecisionAsTheWholeNumberStored) {
     struct Caz {
         const char *buc, *pret, *cost;
-    } cazuri[] = {{"1", "12,5", "12,5"}, {"1", "100", "100"}, {"2", "0,1", "0,2"},
-                  {"1", "", "0"},        {"1", "abc", "0"},   {"3", "1234567,891", "3703704"}};
+    } cazuri[] = {{"1", "12,5", "12"}, {"1", "13,5", "14"}, {"1", "100", "100"}, {"2", "0,1", "0"},
+                  {"3", "0,5", "2"},   {"1", "", "0"},      {"1", "abc", "0"},   {"3", "1234567,891", "3703704"}};
     for (const Caz& c : cazuri) EXPECT_EQ(CostLinie(c.buc, c.pret), c.cost) << c.pret;
 }
 

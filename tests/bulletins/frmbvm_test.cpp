@@ -70,7 +70,7 @@ TEST_F(BulletinTest, NewBulletinCostAndTotal) {
     struct Caz {
         qint64 aparat;
         const char *cost, *total;
-    } cazuri[] = {{2, "12,5", "12"}, {3, "13,5", "14"}};
+    } cazuri[] = {{2, "12", "12"}, {3, "14", "14"}};
     for (const Caz& c : cazuri) {
         alege(c.aparat);
         w->GenerareBVM();
