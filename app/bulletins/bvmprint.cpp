@@ -139,7 +139,7 @@ void TiparireBVM(const DatePagina& d) {
     if (NumeImprimanta.isEmpty() || !Module4::SelectareImprimanta()) return;
     AsezarePagina = 2;
     PrinterObject& p = Printer();
-    const auto pastrat = p.settings();
+    const Module4::ImprimantaRestaurata restaurare;
     p.setFont(kCurier);
     p.setOrientation(vb::vbPRORPortrait);
     SetPrintPos(0, 0, p);
@@ -164,8 +164,6 @@ void TiparireBVM(const DatePagina& d) {
         }
         p.endDoc();
     }
-    p.restoreSettings(pastrat);
-    Module4::RestaurareImprimanta();
 }
 
 }  // namespace bvm

@@ -169,7 +169,8 @@ void TiparireFisa(const DateFisa& date) {
     if (NumeImprimanta.isEmpty()) return;
     if (!Module4::SelectareImprimanta()) return;
     PrinterObject& printer = Printer();
-    const PrinterDevice::Settings saved = printer.settings();
+    // 9., however the printout ends: the settings and the printer given back.
+    const Module4::ImprimantaRestaurata restaurare;
     // 4.
     printer.setFont(FontSpec{QStringLiteral("Courier New"), 10});
     printer.setOrientation(AsezarePagina != 0 ? vb::vbPRORLandscape : vb::vbPRORPortrait);
@@ -193,8 +194,6 @@ void TiparireFisa(const DateFisa& date) {
     }
     // 9.
     printer.endDoc();
-    printer.restoreSettings(saved);
-    Module4::RestaurareImprimanta();
 }
 
 }  // namespace fisa

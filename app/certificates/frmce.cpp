@@ -661,7 +661,7 @@ void frmCE::TiparireCE() {
     if (!Module4::SelectareImprimanta()) return;
     AsezarePagina = 0;
     PrinterObject& p = Printer();
-    const PrinterDevice::Settings salvate = p.settings();
+    const Module4::ImprimantaRestaurata restaurare;
     p.setFontName(QStringLiteral("Courier New"));
     p.setOrientation(vb::vbPRORPortrait);
     SetPrintPos(0, 0, p);
@@ -698,6 +698,4 @@ void frmCE::TiparireCE() {
         tiparire_.Tiparire(PaginiTiparire[0], PaginiTiparire[1]);
         p.endDoc();
     }
-    p.restoreSettings(salvate);
-    Module4::RestaurareImprimanta();
 }

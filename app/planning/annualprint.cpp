@@ -107,14 +107,7 @@ void TiparireRaport(FlexGrid& grid, const QString& an) {
     const QStringList antet = AntetRaport(NumeUnitate, an);
     const QStringList semnaturi = SemnaturiRaport();
     // 4. The printer's font and orientation go back however the print ends.
-    struct Restaurare {
-        PrinterObject& printer;
-        PrinterDevice::Settings salvat;
-        ~Restaurare() {
-            printer.restoreSettings(salvat);
-            Module4::RestaurareImprimanta();
-        }
-    } restaurare{printer, printer.settings()};
+    const Module4::ImprimantaRestaurata restaurare;
     printer.setFont(FontSpec{QStringLiteral("Courier New"), 7});
     printer.setOrientation(vb::vbPRORLandscape);
     SetPrintPos(0, 0, printer);

@@ -166,12 +166,12 @@ void TiparireRaport(const DateRaport& d) {
     if (NumeImprimanta.isEmpty() || !Module4::SelectareImprimanta()) return;
     AsezarePagina = 1;
     PrinterObject& p = Printer();
-    const auto pastrat = p.settings();
+    // The printer goes back as it was however the printout ends.
+    const Module4::ImprimantaRestaurata restaurare;
     p.setFont(kCurier10);
     p.setOrientation(vb::vbPRORLandscape);
     SetPrintPos(0, 0, p);
     const Asezare a = AsezareRaport(d.tabel);
-    // The printer goes back as it was however the printout ends.
     if (!preaLat(a, p.scaleWidth() - 10, QStringLiteral("Alegeti Landscape2!"))) {
         NumarPagini = static_cast<int16_t>(a.pagini.size());
         PaginiTiparire = {1, NumarPagini};
@@ -187,8 +187,6 @@ void TiparireRaport(const DateRaport& d) {
             p.endDoc();
         }
     }
-    p.restoreSettings(pastrat);
-    Module4::RestaurareImprimanta();
 }
 
 // ---- Measurement bulletin ------------------------------------------------------------
@@ -271,7 +269,9 @@ void TiparireBuletin(const DateBuletin& d) {
     if (!Module4::AlegereImprimantaSistem()) return;
     AsezarePagina = 0;
     PrinterObject& p = Printer();
-    const auto pastrat = p.settings();
+    // The printer chosen in the system's dialog stays the program's printer;
+    // its settings go back as they were however the printout ends.
+    const Module4::ImprimantaRestaurata restaurare(false);
     p.setFont(kCurier10);
     p.setOrientation(vb::vbPRORPortrait);
     SetPrintPos(0, 0, p);
@@ -293,7 +293,6 @@ void TiparireBuletin(const DateBuletin& d) {
             p.endDoc();
         }
     }
-    p.restoreSettings(pastrat);
 }
 
 }  // namespace bm

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "bulletins/bvmprint.h"
+#include "platform/grid/flexgrid.h"
+#include "platform/runtime/basic.h"
 #include "bvmfixture.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
@@ -156,4 +158,78 @@ TEST_F(BulletinPrintTest, PortraitWhateverThePrinterHad) {
     EXPECT_EQ(recorder->last().pages[0].orientation, vb::vbPRORPortrait);
     EXPECT_EQ(Printer().orientation(), vb::vbPRORLandscape);
     EXPECT_EQ(AsezarePagina, 2);
+}
+
+// Printed or not, once the printer is chosen: the printer current before
+// comes back and the chosen one has its orientation and font again.
+TEST_F(BulletinPrintTest, ThePrinterIsGivenBackOnEveryWayOut) {
+    auto implicit = std::make_shared<RecordingPrinter>(QStringLiteral("Implicit"));
+    Printers::install({implicit, recorder, std::make_shared<PdfPrinterDevice>()}, 0);
+    alege(1);
+    w->GenerareBVM();
+    for (const bool tiparit : {false, true}) {
+        SCOPED_TRACE(tiparit ? "printed" : "page range left");
+        recorder->clear();
+        recorder->settings = PrinterDevice::Settings{vb::vbPRORLandscape, FontSpec{QStringLiteral("Arial"), 9, true}};
+        PrintAnswers::choosePrinter("Recorder");
+        if (tiparit) PrintAnswers::allPages();
+        else PrintAnswers::leavePages();
+        w->TiparireBVM();
+        EXPECT_EQ(recorder->documents().size(), tiparit ? 1u : 0u);
+        EXPECT_EQ(Printer().deviceName(), "Implicit");
+        EXPECT_EQ(recorder->settings.orientation, vb::vbPRORLandscape);
+        EXPECT_EQ(recorder->settings.font, (FontSpec{QStringLiteral("Arial"), 9, true}));
+    }
+}
+
+// A line shows and prints the cost the bulletin stores, a whole number, so
+// that its lines add up to the total, on screen and on paper.
+TEST_F(BulletinPrintTest, LineCostsAddUpToTheTotalOnScreenAndOnPaper) {
+    enum Fel { Nou, Adaugat, Interogat };
+    struct Caz {
+        const char* ce;
+        Fel fel;
+        qint64 aparat;                // the instrument of a new or appended line
+        std::vector<int> stocate;     // costs of the lines already stored
+        QStringList costuri;          // the lines' costs shown and printed
+        QString total;                // the total shown and printed
+    };
+    const Caz cazuri[] = {
+        {"12.5 on a new bulletin", Nou, 2, {}, {"12"}, "12"},
+        {"13.5 on a new bulletin", Nou, 3, {}, {"14"}, "14"},
+        {"13.5 appended to a stored 12", Adaugat, 3, {12}, {"12", "14"}, "26,00"},
+        {"a stored bulletin found by its number", Interogat, 0, {12, 13}, {"12", "13"}, "25"},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.ce);
+        recorder->clear();
+        db()->execute("DELETE FROM TBVM");
+        for (size_t i = 0; i < c.stocate.size(); ++i) linie("8", QStringLiteral("M-000%1").arg(i + 1), "Manometru", c.stocate[i]);
+        if (c.fel != Interogat) alege(c.aparat);
+        if (c.fel == Nou) w->GenerareBVM();
+        else if (c.fel == Adaugat) w->BVMExistent("8");
+        else w->InterogareBVMDupa("Numar", "8");
+        ASSERT_EQ(w->TabelBVM->Rows() - 1, c.costuri.size());
+        qint64 suma = 0;
+        for (int k = 1; k < w->TabelBVM->Rows(); ++k) {
+            EXPECT_EQ(w->TabelBVM->TextMatrix(k, 6), c.costuri[k - 1]);
+            suma += c.costuri[k - 1].toLongLong();
+        }
+        EXPECT_EQ(w->txtTotalGen->text(), c.total);
+        EXPECT_EQ(Basic::readNumber(c.total).value_or(-1), static_cast<double>(suma));
+        PrintAnswers::choosePrinter("Recorder");
+        PrintAnswers::allPages();
+        w->TiparireBVM();
+        ASSERT_EQ(recorder->documents().size(), 1u);
+        const PrintedPage& p = recorder->last().pages[0];
+        // The cost column: the texts under the caption "Costul", one per line.
+        const PrintedText* antet = p.find("Costul");
+        ASSERT_TRUE(antet);
+        QStringList tiparite;
+        for (const PrintedText& t : p.texts)
+            if (!t.font.bold && std::abs(t.pos.x() - antet->pos.x()) < 0.01) tiparite << t.text;
+        EXPECT_EQ(tiparite, c.costuri);
+        EXPECT_TRUE(p.at(39 * h).at(0)->text.startsWith("TOTAL GENERAL: " + c.total + " "));
+        w->Iesire();
+    }
 }

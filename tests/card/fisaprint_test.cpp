@@ -284,12 +284,32 @@ TEST_F(CardPrintTest, CancelledDialogsPrintNothing) {
     EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
 }
 
-TEST_F(CardPrintTest, ThePrinterIsGivenBackAsItWas) {
-    tiparire(card(1, 1));
-    EXPECT_EQ(imp.recorder->documents().size(), 1u);
-    EXPECT_EQ(Printer().deviceName(), "Implicit");
-    EXPECT_EQ(imp.recorder->settings.orientation, vb::vbPRORPortrait);
-    EXPECT_EQ(imp.implicit->settings.orientation, vb::vbPRORPortrait);
+// Printed or not, once the printer is chosen: the printer current before
+// comes back, and the chosen one has its orientation and font again, so the
+// next printer choice opens on the printer the user had.
+TEST_F(CardPrintTest, ThePrinterIsGivenBackOnEveryWayOut) {
+    const struct {
+        const char* what;
+        bool printed;
+    } cazuri[] = {{"page range left", false}, {"printed", true}};
+    for (const auto& c : cazuri) {
+        SCOPED_TRACE(c.what);
+        imp.recorder->clear();
+        imp.recorder->settings = PrinterDevice::Settings{vb::vbPRORPortrait, FontSpec{QStringLiteral("Arial"), 9}};
+        PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+        if (c.printed) PrintAnswers::allPages();
+        else PrintAnswers::leavePages();
+        fisa::TiparireFisa(card(1, 1));
+        EXPECT_EQ(imp.recorder->documents().size(), c.printed ? 1u : 0u);
+        EXPECT_EQ(Printer().deviceName(), "Implicit");
+        EXPECT_EQ(imp.recorder->settings.orientation, vb::vbPRORPortrait);
+        EXPECT_EQ(imp.recorder->settings.font, (FontSpec{QStringLiteral("Arial"), 9}));
+        EXPECT_EQ(imp.implicit->settings.orientation, vb::vbPRORPortrait);
+        // The next choice opens on the printer the user had.
+        PrintAnswers::cancelPrinter();
+        fisa::TiparireFisa(card(1, 1));
+        EXPECT_EQ(NumeImprimantaImplicita, "Implicit");
+    }
 }
 
 // The card window prints what it shows: its labels and its two history lists,

@@ -13,6 +13,7 @@
 #include "shell/globals.h"
 #include "shell/printing/printdialogs.h"
 #include "shell/printing/printstate.h"
+#include "platform/printer/printerdevices.h"
 
 namespace {
 
@@ -345,6 +346,28 @@ TEST_F(FrmCETest, DeleteRemovesTheCertificateShownOfSeveralWithItsNumberAndSerie
     boxes().expect(QStringLiteral("Acest numar/an Certificat Etalonare exista deja!"));
     w().SalvareCE();
     EXPECT_EQ(coloana(QStringLiteral("Comanda")), QStringList{"C-1"});
+}
+
+// Printed or not, once the printer is chosen: the printer current before
+// comes back and the chosen one has its orientation and font again.
+TEST_F(FrmCETest, ThePrinterIsGivenBackOnEveryWayOut) {
+    auto implicit = std::make_shared<RecordingPrinter>(QStringLiteral("Implicit"));
+    Printers::install({implicit, recorder}, 0);
+    w().GenerareCE();
+    completare();
+    for (const bool tiparit : {false, true}) {
+        SCOPED_TRACE(tiparit ? "printed" : "page range left");
+        recorder->clear();
+        recorder->settings = PrinterDevice::Settings{vb::vbPRORLandscape, FontSpec{QStringLiteral("Arial"), 9, true}};
+        PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+        if (tiparit) PrintAnswers::allPages();
+        else PrintAnswers::leavePages();
+        w().TiparireCE();
+        EXPECT_EQ(recorder->documents().size(), tiparit ? 1u : 0u);
+        EXPECT_EQ(Printer().deviceName(), QStringLiteral("Implicit"));
+        EXPECT_EQ(recorder->settings.orientation, vb::vbPRORLandscape);
+        EXPECT_EQ(recorder->settings.font, (FontSpec{QStringLiteral("Arial"), 9, true}));
+    }
 }
 
 TEST_F(FrmCETest, PrintWritesThePageCountAndDrawsThroughTheDialogs) {

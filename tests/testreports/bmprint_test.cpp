@@ -255,3 +255,58 @@ TEST_F(BmPrintTest, TheWindowsPrintWhatTheyShow) {
     EXPECT_NE(recorder->last().pages[0].find("Masa"), nullptr);
     EXPECT_NE(recorder->last().pages[0].find("Nr. 4"), nullptr);
 }
+
+// Once a printer is chosen, every way out gives the report's printer its
+// settings back and makes the printer current before the choice current
+// again; the measurement bulletin keeps the printer chosen in the system's
+// dialog, with its settings as they were.
+TEST_F(BmPrintTest, ThePrinterComesBackOnEveryWayOut) {
+    auto alta = std::make_shared<RecordingPrinter>(QStringLiteral("Alta"));
+    Printers::install({recorder, std::make_shared<PdfPrinterDevice>(), alta}, 0);
+    const PrinterDevice::Settings setari{vb::vbPRORPortrait, FontSpec{QStringLiteral("Arial"), 9, true}};
+    const QString preaLat = QStringLiteral("Formatul de asezare in pagina ales nu poate cuprinde toate coloanele!\r\n");
+    enum Iesire { PreaLat, PaginiParasite, Tiparit };
+    for (const bool raportul : {true, false}) {
+        for (const Iesire iesire : {PreaLat, PaginiParasite, Tiparit}) {
+            SCOPED_TRACE(testing::Message() << (raportul ? "test report" : "measurement bulletin") << ", way out "
+                                            << iesire);
+            Printer().select(Printers::item(0));
+            alta->clear();
+            alta->settings = setari;
+            alta->setPrintableSize(iesire == PreaLat ? QSizeF(40, 60) : a4Printable(vb::vbPRORPortrait));
+            if (raportul) PrintAnswers::choosePrinter("Alta");
+            else fileDialogs().answer("Alta");
+            if (iesire == PreaLat)
+                boxes().expect(preaLat + (raportul ? QStringLiteral("Alegeti Landscape2!")
+                                                   : QStringLiteral("Alegeti Landscape1 sau Landscape2!")));
+            else if (iesire == PaginiParasite) PrintAnswers::leavePages();
+            else PrintAnswers::allPages();
+            if (raportul) bm::TiparireRaport(raport(2));
+            else bm::TiparireBuletin(buletin(2));
+            EXPECT_EQ(alta->documents().size(), iesire == Tiparit ? 1u : 0u);
+            EXPECT_EQ(alta->settings.orientation, setari.orientation);
+            EXPECT_EQ(alta->settings.font, setari.font);
+            EXPECT_EQ(Printer().deviceName(), raportul ? "Recorder" : "Alta");
+        }
+    }
+}
+
+// The system printer dialog of the measurement bulletin opens on the
+// program's current printer, not on the first one.
+TEST_F(BmPrintTest, TheBulletinsPrinterDialogOffersTheCurrentPrinter) {
+    auto alta = std::make_shared<RecordingPrinter>(QStringLiteral("Alta"));
+    Printers::install({recorder, std::make_shared<PdfPrinterDevice>(), alta}, 2);
+    fileDialogs().cancel();
+    bm::TiparireBuletin(buletin(1));
+    ASSERT_FALSE(fileDialogs().shown().empty());
+    EXPECT_EQ(fileDialogs().shown().back().kind, FileDialogRequest::Kind::PrinterChoice);
+    EXPECT_EQ(fileDialogs().shown().back().choices, (QStringList{"Recorder", "PDF", "Alta"}));
+    EXPECT_EQ(fileDialogs().shown().back().fileName, "Alta");
+    // The printer chosen there is the one offered next time.
+    fileDialogs().answer("Recorder");
+    PrintAnswers::leavePages();
+    bm::TiparireBuletin(buletin(1));
+    fileDialogs().cancel();
+    bm::TiparireBuletin(buletin(1));
+    EXPECT_EQ(fileDialogs().shown().back().fileName, "Recorder");
+}

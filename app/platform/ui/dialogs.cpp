@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 
+#include <algorithm>
+
 namespace {
 std::shared_ptr<DialogService>& current() {
     static std::shared_ptr<DialogService> service = std::make_shared<QtDialogService>();
@@ -52,7 +54,9 @@ std::optional<QString> QtDialogService::choosePrinter(const FileDialogRequest& r
     bool ok = false;
     const QString chosen = QInputDialog::getItem(QApplication::activeWindow(),
                                                  request.title.isEmpty() ? QStringLiteral("Imprimanta") : request.title,
-                                                 QStringLiteral("Imprimanta:"), request.choices, 0, false, &ok);
+                                                 QStringLiteral("Imprimanta:"), request.choices,
+                                                 std::max<int>(0, static_cast<int>(request.choices.indexOf(request.fileName))),
+                                                 false, &ok);
     if (!ok || chosen.isEmpty()) return std::nullopt;
     return chosen;
 }

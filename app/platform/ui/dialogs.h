@@ -14,7 +14,7 @@ struct FileDialogRequest {
     QString title;
     QString filter;       // "Fisiere SQL (*.sql)|*.sql" or Qt's "Fisiere SQL (*.sql)" form
     QString directory;    // starting folder
-    QString fileName;     // proposed name
+    QString fileName;     // proposed name; for a printer choice, the printer selected at first
     QString defaultSuffix;
     QStringList choices;  // printer names, for a printer choice
 };

@@ -233,11 +233,22 @@ void Module4::RestaurareImprimanta() {
     if (device) Printer().select(device);
 }
 
+Module4::ImprimantaRestaurata::ImprimantaRestaurata(bool revenireLaImprimantaAnterioara)
+    : imprimanta_(Printer().sharedDevice()), setari_(Printer().settings()), revenire_(revenireLaImprimantaAnterioara) {}
+
+Module4::ImprimantaRestaurata::~ImprimantaRestaurata() {
+    // The settings go back on the printer they were taken from, even if the
+    // current printer changed meanwhile.
+    imprimanta_->settings = setari_;
+    if (revenire_) RestaurareImprimanta();
+}
+
 bool Module4::AlegereImprimantaSistem() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::PrinterChoice;
     request.title = QStringLiteral("Tiparire");
     request.choices = Printers::names();
+    request.fileName = Printer().deviceName();  // the program's current printer is offered first
     const auto chosen = dialogs().choosePrinter(request);
     if (!chosen) return false;
     const auto device = Printers::item(Printers::indexOf(*chosen));

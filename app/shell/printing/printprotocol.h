@@ -16,6 +16,25 @@ bool SelectareImprimanta();
 // another printer once the list has changed); the default printer when that
 // name is no longer listed.
 void RestaurareImprimanta();
+// Gives the printer back as it was, whatever way a printout ends (printed,
+// refused, the page range left): made right after the printout's printer
+// became current, it keeps that printer's settings (font, orientation,
+// fill) and puts them back when it goes, then makes the printer that was
+// current before the printer choice current again (RestaurareImprimanta),
+// unless the printout keeps the printer it chose (the system printer dialog's
+// choice stays the program's printer).
+class ImprimantaRestaurata {
+public:
+    explicit ImprimantaRestaurata(bool revenireLaImprimantaAnterioara = true);
+    ~ImprimantaRestaurata();
+    ImprimantaRestaurata(const ImprimantaRestaurata&) = delete;
+    ImprimantaRestaurata& operator=(const ImprimantaRestaurata&) = delete;
+
+private:
+    std::shared_ptr<PrinterDevice> imprimanta_;
+    PrinterDevice::Settings setari_;
+    bool revenire_;
+};
 // The system's printer dialog (the main window's common dialog, used by the
 // measurement bulletin in place of frmPrinter): lists the printers and makes
 // the one chosen the current printer. False when the user cancelled.

@@ -184,7 +184,9 @@ void Module2::TiparireTabel(const TabelText& table) {
     if (!Module4::SelectareImprimanta()) return;
 
     PrinterObject& printer = Printer();
-    const PrinterDevice::Settings saved = printer.settings();
+    // The printer goes back as it was however the printout ends (refused, the
+    // page range left, or printed).
+    const Module4::ImprimantaRestaurata restaurare;
     const int asezare = AsezarePagina <= 2 ? AsezarePagina : 0;
     printer.setFont(FontSpec{QStringLiteral("Courier New"), 10});
     printer.setOrientation(asezare == 0 ? vb::vbPRORPortrait : vb::vbPRORLandscape);
@@ -210,6 +212,4 @@ void Module2::TiparireTabel(const TabelText& table) {
         if (p != NumarPagini) printer.newPage();
     }
     printer.endDoc();
-    printer.restoreSettings(saved);
-    Module4::RestaurareImprimanta();
 }

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 
+#include <functional>
+
 #include "platform/grid/flexgrid.h"
 #include "printfixture.h"
 #include "shell/printing/pageformat.h"
@@ -354,15 +356,56 @@ TEST_F(TablePrintTest, CancellingThePrinterOrThePageRangePrintsNothing) {
     EXPECT_EQ(AntetTiparire[0], QStringLiteral("SC Metrologia SA"));
     EXPECT_EQ(PrintDialogs::shown(), (QStringList{QStringLiteral("Setare format pagina"), QStringLiteral("Tiparire")}));
 
-    // Page range left: nothing printed, and the printer chosen stays current
-    // for the next printout's choice.
+    // Page range left: nothing printed.
     PrintAnswers::keepFormat();
     PrintAnswers::choosePrinter(QStringLiteral("PDF"));
     PrintAnswers::leavePages();
     Module2::TiparireTabel(generated(3));
     EXPECT_TRUE(recorder->documents().empty());
-    EXPECT_EQ(Printer().deviceName(), QStringLiteral("PDF"));
-    EXPECT_EQ(IndexImprimantaImplicita, 0);
+}
+
+// However the printout ends once a printer is chosen, the printer current
+// before comes back and the chosen one has its settings again, so the next
+// printer choice opens on the printer the user had.
+TEST_F(TablePrintTest, ThePrinterComesBackOnEveryWayOut) {
+    auto alta = std::make_shared<RecordingPrinter>(QStringLiteral("Alta"));
+    Printers::install({recorder, pdf, alta}, 0);
+    const QString wide(120, QLatin1Char('W'));
+    const QString tooWide = QStringLiteral("Formatul de asezare in pagina ales nu poate cuprinde toate coloanele!");
+    struct Case {
+        const char* what;
+        TabelText table;
+        std::function<void()> answers;  // after the printer choice
+        QString message;
+        size_t documents;
+    };
+    const Case cases[] = {
+        {"columns too wide", tableOf({{wide, wide}, {QStringLiteral("1"), QStringLiteral("2")}}), [] {},
+         tooWide + vb::vbCrLf + QStringLiteral("Alegeti Landscape1 sau Landscape2!"), 0},
+        {"more than 500 pages", generated(500 * 56 + 1, 1), [] {},
+         QStringLiteral("Programul poate tipari maxim 500 de pagini la o sesiune!") + vb::vbCrLf +
+             QStringLiteral("Micsorati numarul de inregistrari de tiparit!"),
+         0},
+        {"page range left", generated(3), [] { PrintAnswers::leavePages(); }, QString(), 0},
+        {"printed", generated(3), [] { PrintAnswers::allPages(); }, QString(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        format(0);
+        alta->clear();
+        alta->settings = PrinterDevice::Settings{vb::vbPRORLandscape, FontSpec{QStringLiteral("Arial"), 9, true}};
+        PrintAnswers::keepFormat();
+        PrintAnswers::choosePrinter(QStringLiteral("Alta"));
+        c.answers();
+        if (!c.message.isEmpty()) boxes().expect(c.message);
+        Module2::TiparireTabel(c.table);
+        EXPECT_EQ(alta->documents().size(), c.documents);
+        EXPECT_EQ(Printer().deviceName(), QStringLiteral("Recorder"));
+        EXPECT_EQ(alta->settings.orientation, vb::vbPRORLandscape);
+        EXPECT_EQ(alta->settings.font, (FontSpec{QStringLiteral("Arial"), 9, true}));
+        EXPECT_EQ(Printer().fontName(), QStringLiteral("Arial"));
+        EXPECT_EQ(Printer().orientation(), vb::vbPRORPortrait);
+    }
 }
 
 TEST_F(TablePrintTest, WhatIsTypedInThePageFormatsPrintsOnlyOnceSaved) {
