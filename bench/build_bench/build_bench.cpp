@@ -7,9 +7,12 @@
 //   small  20 000 small text files, about 119 MB in all
 //
 // Each side runs several times, the two interleaved (the machine may be
-// shared); the best time of each is kept, with the peak memory (largest
-// resident set of the command and its children) of that run. Printed per
-// image: time, peak memory and size of each side, and the ratios.
+// shared); the best time of each is kept, with the processor time (user and
+// system, of the command and its children) and the peak memory (largest
+// resident set) of that run. Printed per image: time, processor time, peak
+// memory and size of each side, and the ratios. Processor time over wall
+// time tells how many cores a side really had: on a busy machine the
+// scheduler may give a whole session little more than one.
 //
 // Usage: build_bench [--dist DIR] [--runs N] [--images mixed,text,small] [work folder]
 //   --dist    the folder holding build, Pack.dll, Vask.sfx (default: this
@@ -124,6 +127,7 @@ Image MakeImage(const std::string& name, const fs::path& dir) {
 
 struct Run {
   double seconds = 1e30;
+  double cpu = 0;  // user and system seconds
   long peakKiB = 0;
 };
 
@@ -145,7 +149,9 @@ Run Time(const std::string& cmd, const fs::path& dir) {
     std::fprintf(stderr, "failed: %s\n", cmd.c_str());
     std::exit(1);
   }
-  return {std::chrono::duration<double>(t1 - t0).count(), ru.ru_maxrss};
+  const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                     static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  return {std::chrono::duration<double>(t1 - t0).count(), cpu, ru.ru_maxrss};
 }
 
 void Keep(Run& best, const Run& r) {
@@ -186,8 +192,8 @@ int main(int argc, char** argv) {
   }
   const std::string build = fs::absolute(dist).string() + "/build";
   std::printf("build utility: %s\nruns of each side: %d, best time kept\n\n", build.c_str(), runs);
-  std::printf("%-6s | %-9s %9s %9s %12s | %-9s %9s %9s %12s | %6s %6s %6s\n", "image", "side", "time s", "peak",
-              "bytes", "side", "time s", "peak", "", "time", "size", "peak");
+  std::printf("%-6s | %-9s %7s %7s %8s %10s | %-9s %7s %7s %8s %10s | %6s %6s %6s\n", "image", "side", "time s",
+              "cpu s", "peak", "bytes", "side", "time s", "cpu s", "peak", "bytes", "time", "size", "peak");
 
   for (const std::string& name : images) {
     const fs::path work = dir / name;
@@ -227,13 +233,14 @@ int main(int argc, char** argv) {
     }
     const auto sBuild = fs::file_size(work / "Setup.exe");
     const auto sTar = fs::file_size(work / "image.tgz");
-    std::printf("%-6s | %-9s %9.2f %9s %12llu | %-9s %9.2f %9s %12llu | %6.2f %6.3f %6.2f\n", name.c_str(), "build",
-                build1.seconds, Mib(build1.peakKiB).c_str(), static_cast<unsigned long long>(sBuild), "tar -czf",
-                tarc.seconds, Mib(tarc.peakKiB).c_str(), static_cast<unsigned long long>(sTar),
-                build1.seconds / tarc.seconds, static_cast<double>(sBuild) / static_cast<double>(sTar),
+    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10llu | %-9s %7.2f %7.2f %8s %10llu | %6.2f %6.3f %6.2f\n",
+                name.c_str(), "build", build1.seconds, build1.cpu, Mib(build1.peakKiB).c_str(),
+                static_cast<unsigned long long>(sBuild), "tar -czf", tarc.seconds, tarc.cpu,
+                Mib(tarc.peakKiB).c_str(), static_cast<unsigned long long>(sTar), build1.seconds / tarc.seconds,
+                static_cast<double>(sBuild) / static_cast<double>(sTar),
                 static_cast<double>(build1.peakKiB) / static_cast<double>(tarc.peakKiB));
-    std::printf("%-6s | %-9s %9.2f %9s %12s | %-9s %9.2f %9s %12s | %6.2f %6s %6.2f\n", "", "extract",
-                extract.seconds, Mib(extract.peakKiB).c_str(), "", "tar -xzf", tarx.seconds,
+    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10s | %-9s %7.2f %7.2f %8s %10s | %6.2f %6s %6.2f\n", "", "extract",
+                extract.seconds, extract.cpu, Mib(extract.peakKiB).c_str(), "", "tar -xzf", tarx.seconds, tarx.cpu,
                 Mib(tarx.peakKiB).c_str(), "", extract.seconds / tarx.seconds, "",
                 static_cast<double>(extract.peakKiB) / static_cast<double>(tarx.peakKiB));
     std::printf("       (%s: %d files, %llu bytes)\n", img.what.c_str(), img.files,
@@ -241,7 +248,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     fs::remove_all(work);
   }
-  std::printf("\nratios are ours / tar's: time, output size, peak memory\n");
+  std::printf("\nratios are ours / tar's: time, output size, peak memory (the extraction's peak counts the\n"
+              "pages of the program it reads, which it maps)\n");
   if (own) fs::remove_all(dir);
   return 0;
 }
