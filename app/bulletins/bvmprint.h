@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace bvm {
@@ -20,16 +22,30 @@ struct DatePagina {
     QList<QStringList> tabel;  // the grid: row 0 the captions; column 0 is not printed
 };
 
-// The table measured and paginated.
+// The table measured and paginated. The table keeps within `latimeMaxima`
+// (the columns of free text narrowed and their cells broken into lines; the
+// cost keeps its width); a page's table, caption row included, takes at most
+// `liniiTabel` lines.
 struct Asezare {
     std::vector<double> latimi;       // mm per grid column (column 0: 0)
+    QList<QStringList> celule;        // the grid's cells as they print
     std::vector<int> liniiExtra;      // per grid row: its tallest cell's lines less one
     std::vector<std::vector<int>> pagini;  // per page, the grid rows (from 1) placed on it
 };
-// h: the line height in mm; the widths are measured in the current printer font.
-Asezare AsezareTabel(const QList<QStringList>& tabel);
+// The widths are measured in Courier New 8 points.
+Asezare AsezareTabel(const QList<QStringList>& tabel,
+                     double latimeMaxima = std::numeric_limits<double>::infinity(), int liniiTabel = 26);
 // The left part of a footer line padded with blanks to 51 characters, then the right part.
 QString LinieSubsol(const QString& stinga, const QString& dreapta);
+// The footer's five rows, each text broken into the lines of its column (the
+// left one 50 characters wide, the right one `latimeDreapta` mm); a row is
+// as tall as its taller side, and all of them end on line 43.
+struct RandSubsol {
+    QStringList stinga, dreapta;
+    int linii() const { return static_cast<int>(std::max(stinga.size(), dreapta.size())); }
+};
+std::vector<RandSubsol> Subsol(const DatePagina& d, double latimeDreapta);
+int LiniiSubsol(const std::vector<RandSubsol>& subsol);
 
 // The whole print run: printer choice, layout, page range, pages, and the
 // printer given back (the shared print protocol).

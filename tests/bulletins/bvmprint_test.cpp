@@ -4,11 +4,14 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <iostream>
 
 #include "bulletins/bvmprint.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/basic.h"
 #include "bvmfixture.h"
+#include "printcheck.h"
+#include "shell/globals.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
 #include "shell/printing/printdialogs.h"
@@ -59,7 +62,7 @@ TEST_F(BulletinPrintTest, OneLineBulletinOnOnePage) {
         {"Data: 15.03.2024", {115, 8 * h}},
         {"Mijloacele de masurare apartinand: Productie; Atelier mecanic", {5, 10 * h}},
         {"(unitatea economica", {85, 11 * h}},
-        {"telefon)", {215, 11 * h}},
+        {"telefon)", {200 - TextMetrics::width(FontSpec{"Courier New", 8}, "telefon)"), 11 * h}},  // kept on the sheet
         {"Manometru; M-0001; 0-10 bar; ", {5, 15 * h}},  // under a caption row of three lines
         {"1,6; Metrotest SA", {5, 16 * h}},
         {"Pagina 1/1", {0, 44 * h}},
@@ -232,4 +235,97 @@ TEST_F(BulletinPrintTest, LineCostsAddUpToTheTotalOnScreenAndOnPaper) {
         EXPECT_TRUE(p.at(39 * h).at(0)->text.startsWith("TOTAL GENERAL: " + c.total + " "));
         w->Iesire();
     }
+}
+
+// ---- Long texts ------------------------------------------------------------------
+
+// Every field at the size the database holds, in wide letters with the
+// Romanian ones and apostrophes: every value prints whole, on the sheet,
+// inside its own cell, over no other text.
+TEST_F(BulletinPrintTest, LongTextsPrintWholeInsideTheirCells) {
+    const auto L = [](int n, char semn) { return TextLung(n, QLatin1Char(semn)); };
+    const QString tip = L(50, 'A'), cod = L(50, 'B'), domeniu = L(50, 'C'), clasa = L(50, 'D'), firma = L(50, 'E'),
+                  norma = L(50, 'F'), etalon = L(50, 'G'), rezultat = L(50, 'H'), interval = L(50, 'I'),
+                  laborator = L(50, 'J'), autorizatie = L(50, 'K'), departament = L(50, 'M'), utilizator = L(50, 'N'),
+                  verificator = L(50, 'O'), numar = L(50, 'P'), loc = L(50, 'Q'), sef = L(50, 'R'),
+                  reprezentant = L(50, 'S'), unitate = L(60, 'T');
+    {
+        auto d = db();
+        d->execute("UPDATE TTipuri SET Denumire = ?, Poz_Lista = ? WHERE Tip_aparat = 1", {tip, L(50, 'U')});
+        d->execute("UPDATE TIncadrari SET Denumire = ?, Autorizatie = ? WHERE Incadrare_aparat = 1", {laborator, autorizatie});
+        d->execute("UPDATE TDepartamente SET Denumire = ? WHERE Departament = 1", {departament});
+        d->execute("UPDATE TUtilizatori SET Denumire = ? WHERE Utilizator = 1", {utilizator});
+        d->execute("UPDATE [TInterval verificare] SET Denumire = ? WHERE Interval_verificare_etalonare = 1", {interval});
+        d->execute("UPDATE TRezultate SET Denumire = ? WHERE Id = 1", {rezultat});
+        d->execute("UPDATE [TNorma verificare] SET Denumire = ? WHERE Norma_verificare_etalonare = 1", {norma});
+        d->execute("UPDATE TVerificatori SET Denumire = ? WHERE Verificator = 1", {verificator});
+        d->execute("UPDATE [TFirme constructoare] SET Denumire = ? WHERE Firme_constructoare = 1", {firma});
+        d->execute("UPDATE TAparate SET Cod_intern = ?, Domeniu = ?, Clasa_precizie = ?, Etalon_folosit = ?, "
+                   "Valoare_verificare = 1234567.5, Tip_aparat = 1, Incadrare_aparat = 1, Departament = 1, "
+                   "Utilizator = 1, Interval_verificare_etalonare = 1, Rezultat_verificare = 1, "
+                   "Norma_verificare_etalonare = 1, Verificator = 1, Firme_constructoare = 1 WHERE Nr_crt = 1",
+                   {cod, domeniu, clasa, etalon});
+    }
+    NumeUnitate = unitate;
+    reg->SelectBD(QStringLiteral("&Aparate"), 1);
+    alege(1);
+    w->GenerareBVM();
+    ASSERT_TRUE(w->isLoaded());
+    w->txtNrBVM->setText(numar);
+    w->txtLoc->setText(loc);
+    w->txtSef->setText(sef);
+    w->txtReprezNume->setText(reprezentant);
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    w->TiparireBVM();
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedDocument& doc = recorder->last();
+    VerificareAsezare(doc, QStringLiteral("buletin-verificare"));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const PrintedPage& p = doc.pages[0];
+    for (const QString& v : {tip, cod, domeniu, clasa, firma, norma, etalon, rezultat, interval, laborator, autorizatie,
+                             departament, utilizator, verificator, numar, loc, sef, reprezentant, unitate,
+                             w->TabelBVM->TextMatrix(1, 6)})
+        EXPECT_TRUE(TiparitIntreg(p, v)) << v.toStdString();
+    EXPECT_EQ(w->TabelBVM->TextMatrix(1, 6), "1234568");
+    // The table keeps to the sheet's width.
+    double dreapta = 0;
+    for (const PrintedLine& l : p.lines) dreapta = std::max({dreapta, l.from.x(), l.to.x()});
+    EXPECT_LE(dreapta, p.printable.width());
+    std::cout << "bulletin, one line: table right rule at " << dreapta << " mm of " << p.printable.width() << "\n";
+
+    // Sixty-five such lines: every page checked, every line printed once, whole.
+    bvm::DatePagina date;
+    date.client = unitate;
+    date.incadrari = laborator;
+    date.autorizatie = autorizatie;
+    date.numar = numar;
+    date.data = "15.03.2024";
+    date.depLocClient = departament + "; " + utilizator;
+    date.etichete = {"(unitatea economica", "adresa", "telefon)"};
+    date.totalGen = "80246904";
+    date.loc = loc;
+    date.sef = sef;
+    date.reprezentant = reprezentant;
+    date.verificator = verificator;
+    date.dataPredare = "15.03.2024";
+    QStringList antete;
+    for (int c = 0; c < 7; ++c) antete << w->TabelBVM->TextMatrix(0, c);
+    date.tabel << antete;
+    for (int i = 1; i <= 65; ++i)
+        date.tabel << QStringList{"1", bvm::Descriere(tip, QStringLiteral("N%1x").arg(i) + cod.mid(4), domeniu, clasa, firma),
+                                  norma, etalon, rezultat, interval, "1234568"};
+    recorder->clear();
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    bvm::TiparireBVM(date);
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedDocument& lung = recorder->last();
+    VerificareAsezare(lung, QStringLiteral("buletin-verificare-65"));
+    int tiparite = 0;
+    for (const PrintedPage& pg : lung.pages)
+        for (int i = 1; i <= 65; ++i)
+            if (TiparitIntreg(pg, QStringLiteral("N%1x").arg(i) + cod.mid(4))) ++tiparite;
+    EXPECT_EQ(tiparite, 65);
+    std::cout << "bulletin, 65 lines: " << lung.pages.size() << " pages\n";
 }
