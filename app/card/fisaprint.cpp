@@ -16,9 +16,12 @@ namespace {
 enum Aliniere : int16_t { Stanga = 0, Centru = 1, Dreapta = 2 };
 
 constexpr float kRand = 5;  // every table row is 5 mm high
+const FontSpec kValoare{QStringLiteral("Courier New"), 8};
 
 // One text in the box left-right x top-bottom, in the weight and size given:
 // the position is moved to the box's corner and the box is taken from there.
+// A text too long for its box is broken into lines there, or printed
+// smaller, and never leaves it.
 void text(PrinterObject& printer, bool bold, float size, float left, float right, float top, float bottom,
           const QString& t, int16_t aliniere) {
     printer.setFontBold(bold);
@@ -26,11 +29,64 @@ void text(PrinterObject& printer, bool bold, float size, float left, float right
     SetPrintPos(left, top, printer);
     const auto x = static_cast<float>(printer.currentX());
     const auto y = static_cast<float>(printer.currentY());
-    PrintInBox(0, x, x + (right - left), y, y + (bottom - top), t, aliniere);
+    PrintInBoxPotrivit(0, x, x + (right - left), y, y + (bottom - top), t, aliniere);
 }
 
-QString celula(const QVector<QStringList>& randuri, int rand, int coloana) {
-    return randuri.value(rand - 1).value(coloana);
+// The cells of a verification row (date, laboratory, result, number) and of
+// a repair row (date, defect, repairer): the grid column and the box's x.
+struct Celula {
+    int coloana;
+    float left, right;
+};
+const Celula kVerificare[] = {{1, 156, 176}, {3, 176, 206}, {2, 206, 231}, {0, 231, 266}};
+const Celula kReparatie[] = {{0, 16, 36}, {1, 36, 86}, {2, 91, 126}};
+
+// How many 5 mm rows a row's texts need, at most `maxim`.
+template <size_t N>
+int randuriNecesare(const QStringList& rand, const Celula (&celule)[N], int maxim) {
+    for (int n = 1; n < maxim; ++n) {
+        bool incap = true;
+        for (const Celula& c : celule)
+            incap = incap && PotrivireText(rand.value(c.coloana), kValoare, c.right - c.left, kRand * n).intreg;
+        if (incap) return n;
+    }
+    return maxim;
+}
+
+template <size_t N>
+std::vector<std::vector<RandPagina>> pagini(const QVector<QStringList>& randuri, const Celula (&celule)[N], int peTabel) {
+    std::vector<std::vector<RandPagina>> out;
+    int folosite = peTabel;
+    for (int r = 1; r <= randuri.size(); ++r) {
+        const int n = randuriNecesare(randuri[r - 1], celule, peTabel);
+        if (folosite + n > peTabel) {
+            out.emplace_back();
+            folosite = 0;
+        }
+        out.back().push_back({r, n});
+        folosite += n;
+    }
+    return out;
+}
+
+// The rows of a table on a page, each at its row position: the texts in
+// their boxes, and the rules between rows (none inside a row of several).
+template <size_t N>
+void randuriTabel(PrinterObject& printer, const QVector<QStringList>& grila, const std::vector<RandPagina>& randuri,
+                  const Celula (&celule)[N], float sus, int peTabel, float stinga, float dreapta) {
+    std::vector<bool> regula(static_cast<size_t>(peTabel), true);  // the rule under row position k (from 0)
+    int k = 0;
+    for (const RandPagina& r : randuri) {
+        const float y = sus + kRand * static_cast<float>(k);
+        for (const Celula& c : celule)
+            text(printer, false, 8, c.left, c.right, y, y + kRand * static_cast<float>(r.randuri),
+                 grila.value(r.rand - 1).value(c.coloana), Centru);
+        for (int i = 0; i + 1 < r.randuri; ++i) regula[static_cast<size_t>(k + i)] = false;
+        k += r.randuri;
+    }
+    // The last row's rule is the panel's frame or the end of the table.
+    for (int i = 0; i + 1 < peTabel; ++i)
+        if (regula[static_cast<size_t>(i)]) printer.line(stinga, sus + kRand * (i + 1), dreapta, sus + kRand * (i + 1));
 }
 
 void reguliStanga(PrinterObject& printer) {
@@ -50,7 +106,7 @@ void reguliStanga(PrinterObject& printer) {
     printer.box(66, 115, 84, 125);   // entry-date column
     printer.box(16, 120, 126, 125);  // place-of-use value row
     printer.box(16, 125, 126, 135);  // repairs title
-    for (int y = 140; y <= 185; y += 5) printer.line(16, y, 126, y);
+    printer.line(16, 140, 126, 140);  // the repairs' caption row; the rows' rules go with the rows
     printer.line(36, 135, 36, 190);  // date / defect
     printer.line(91, 135, 91, 190);  // defect / repairer
 }
@@ -92,7 +148,7 @@ void texteStanga(PrinterObject& printer, const std::array<QString, 14>& e) {
 void reguliDreapta(PrinterObject& printer) {
     printer.box(156, 20, 266, 30);  // title
     printer.box(156, 30, 266, 45);  // column captions
-    for (int y = 50; y <= 180; y += 5) printer.line(156, y, 266, y);
+    printer.line(156, 180, 266, 180);  // the table's end; the rows' rules go with the rows
     printer.line(176, 30, 176, 180);  // date / laboratory
     printer.line(206, 30, 206, 180);  // laboratory / result
     printer.line(231, 30, 231, 180);  // result / sign
@@ -116,46 +172,22 @@ void texteDreapta(PrinterObject& printer) {
 
 }  // namespace
 
-int NumarPaginiFisa(int verificari, int reparatii) {
-    const int v = (std::max(verificari, 0) + VerificariPePagina - 1) / VerificariPePagina;
-    const int r = (std::max(reparatii, 0) + ReparatiiPePagina - 1) / ReparatiiPePagina;
-    return std::max({1, v, r});
+std::vector<PaginaFisa> AsezareFisa(const DateFisa& date) {
+    const auto verificari = pagini(date.verificari, kVerificare, VerificariPePagina);
+    const auto reparatii = pagini(date.reparatii, kReparatie, ReparatiiPePagina);
+    std::vector<PaginaFisa> out(std::max<size_t>({1, verificari.size(), reparatii.size()}));
+    for (size_t i = 0; i < verificari.size(); ++i) out[i].verificari = verificari[i];
+    for (size_t i = 0; i < reparatii.size(); ++i) out[i].reparatii = reparatii[i];
+    return out;
 }
 
-void DesenarePagina(PrinterObject& printer, const DateFisa& date, int p, int N, int& urmatoareaVerificare,
-                    int& urmatoareaReparatie) {
-    const auto V = static_cast<int>(date.verificari.size());
-    const auto R = static_cast<int>(date.reparatii.size());
-
+void DesenarePagina(PrinterObject& printer, const DateFisa& date, const PaginaFisa& pagina, int p, int N) {
     reguliStanga(printer);
     texteStanga(printer, date.etichete);
-
-    if (urmatoareaReparatie <= R) {
-        for (int k = 1; urmatoareaReparatie <= R && urmatoareaReparatie <= p * ReparatiiPePagina; ++k) {
-            const float y = 140 + kRand * static_cast<float>(k - 1);
-            const int r = urmatoareaReparatie;
-            text(printer, false, 8, 16, 36, y, y + kRand, celula(date.reparatii, r, 0), Centru);
-            text(printer, false, 8, 36, 86, y, y + kRand, celula(date.reparatii, r, 1), Centru);
-            text(printer, false, 8, 91, 126, y, y + kRand, celula(date.reparatii, r, 2), Centru);
-            ++urmatoareaReparatie;
-        }
-    }
-
+    randuriTabel(printer, date.reparatii, pagina.reparatii, kReparatie, 140, ReparatiiPePagina, 16, 126);
     reguliDreapta(printer);
     texteDreapta(printer);
-
-    if (urmatoareaVerificare <= V) {
-        for (int k = 1; urmatoareaVerificare <= V && urmatoareaVerificare <= p * VerificariPePagina; ++k) {
-            const float y = 45 + kRand * static_cast<float>(k - 1);
-            const int r = urmatoareaVerificare;
-            text(printer, false, 8, 156, 176, y, y + kRand, celula(date.verificari, r, 1), Centru);
-            text(printer, false, 8, 176, 206, y, y + kRand, celula(date.verificari, r, 3), Centru);
-            text(printer, false, 8, 206, 231, y, y + kRand, celula(date.verificari, r, 2), Centru);
-            text(printer, false, 8, 231, 266, y, y + kRand, celula(date.verificari, r, 0), Centru);
-            ++urmatoareaVerificare;
-        }
-    }
-
+    randuriTabel(printer, date.verificari, pagina.verificari, kVerificare, 45, VerificariPePagina, 156, 266);
     text(printer, false, 6, 5, 265, 5, 10,
          QStringLiteral("Pagina: ") + QString::number(p) + QStringLiteral("/") + QString::number(N), Stanga);
 }
@@ -176,7 +208,8 @@ void TiparireFisa(const DateFisa& date) {
     printer.setOrientation(AsezarePagina != 0 ? vb::vbPRORLandscape : vb::vbPRORPortrait);
     SetPrintPos(0, 0, printer);
     // 5. and 6.
-    const int N = NumarPaginiFisa(static_cast<int>(date.verificari.size()), static_cast<int>(date.reparatii.size()));
+    const std::vector<PaginaFisa> plan = AsezareFisa(date);
+    const int N = static_cast<int>(plan.size());
     NumarPagini = static_cast<int16_t>(std::min(N, 32767));
     PaginiTiparire = {1, NumarPagini};
     TiparireConfirmata = 0;
@@ -186,10 +219,8 @@ void TiparireFisa(const DateFisa& date) {
     printer.setFillStyle(vb::vbFSTransparent);
     const int first = std::max<int>(PaginiTiparire[0], 1);
     const int last = std::min<int>(PaginiTiparire[1], NumarPagini);
-    int urmV = (first - 1) * VerificariPePagina + 1;
-    int urmR = (first - 1) * ReparatiiPePagina + 1;
     for (int p = first; p <= last; ++p) {
-        DesenarePagina(printer, date, p, N, urmV, urmR);
+        DesenarePagina(printer, date, plan[static_cast<size_t>(p - 1)], p, N);
         if (p < last) printer.newPage();
     }
     // 9.

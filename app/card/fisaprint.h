@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <array>
+#include <vector>
 
 class PrinterObject;
 
@@ -28,13 +29,24 @@ struct DateFisa {
 constexpr int VerificariPePagina = 27;
 constexpr int ReparatiiPePagina = 10;
 
-// The page count: the largest of 1, ceil(V / 27) and ceil(R / 10).
-int NumarPaginiFisa(int verificari, int reparatii);
+// A row of a history grid on a page: its number (from 1) and how many of the
+// table's 5 mm rows it takes. A row takes one unless its texts do not fit
+// there even broken into lines at 6 points; then it takes as many as they
+// need, without the rules between them.
+struct RandPagina {
+    int rand = 0;
+    int randuri = 1;
+};
+struct PaginaFisa {
+    std::vector<RandPagina> verificari, reparatii;
+};
+// The pages of the card: each takes the verification rows while they fill at
+// most 27 table rows and the repair rows while they fill at most 10; as many
+// pages as the longer table needs, at least one.
+std::vector<PaginaFisa> AsezareFisa(const DateFisa& date);
 
-// Draws page p of N. The next verification and repair rows (from 1) carry
-// over from page to page; a page prints the rows up to p * 27 and p * 10.
-void DesenarePagina(PrinterObject& printer, const DateFisa& date, int p, int N, int& urmatoareaVerificare,
-                    int& urmatoareaReparatie);
+// Draws page p of N, with the rows the layout gave it.
+void DesenarePagina(PrinterObject& printer, const DateFisa& date, const PaginaFisa& pagina, int p, int N);
 
 // The whole print run: the printer choice, the page range, the pages, the
 // printer restored. A cancelled dialog prints nothing, without a message.

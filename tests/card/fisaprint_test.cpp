@@ -4,10 +4,12 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 
 #include "card/fisaprint.h"
 #include "cardfixture.h"
+#include "printcheck.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
 #include "shell/globals.h"
@@ -256,10 +258,17 @@ TEST_F(CardPrintTest, ARowsCellsStandInTheirColumns) {
     EXPECT_NEAR(centru("20.11.2023"), 26, 1e-3);
     EXPECT_NEAR(centru("Garnitura inlocuita"), 61, 1e-3);  // the defect box ends at 86
     EXPECT_NEAR(centru("Service intern"), 108.5, 1e-3);
-    // A name too long for its box runs past the panel, neither cut nor wrapped.
-    const PrintedText* nume = p.find("1. Denumirea aparatului: " + d.etichete[0]);
-    ASSERT_TRUE(nume);
-    EXPECT_GT(nume->pos.x() + TextMetrics::width(nume->font, nume->text), 126);
+    // A name too long for its box is printed smaller inside it, whole.
+    EXPECT_TRUE(TiparitIntreg(p, "1. Denumirea aparatului: " + d.etichete[0]));
+    const auto nume = p.containing("1. Denumirea aparatului: ");
+    ASSERT_EQ(nume.size(), 1u);
+    EXPECT_LT(nume[0]->font.size, 8);
+    for (const PrintedText& t : p.texts) {
+        if (t.pos.y() > 49 && t.pos.y() < 55) {
+            EXPECT_LE(t.pos.x() + TextMetrics::width(t.font, t.text), 126);
+        }
+    }
+    EXPECT_TRUE(ProblemeAsezare(p).isEmpty()) << ProblemeAsezare(p).join(" | ").toStdString();
 }
 
 TEST_F(CardPrintTest, CancelledDialogsPrintNothing) {
@@ -341,4 +350,105 @@ TEST_F(CardTest, ThePrintButtonPrintsTheCardAsShown) {
     const PrintedText* r3 = p.find("1/2024");
     ASSERT_TRUE(r1 && r3);
     EXPECT_NEAR(r3->pos.y() - r1->pos.y(), 10, 1e-3);
+}
+
+// Every field and history cell at the size the database holds, in wide
+// letters with the Romanian ones and apostrophes: printed through the card
+// window, every value stays inside its box, whole, over no other text; a row
+// too long for one table row takes as many as it needs.
+TEST_F(CardTest, LongTextsPrintWholeInsideTheirBoxes) {
+    Imprimante imp;
+    CoduriDocumente[0] = TextLung(30, QLatin1Char('Z'));
+    const auto L = [](int n, char semn) { return TextLung(n, QLatin1Char(semn)); };
+    const QString tip = L(50, 'A'), cod = L(50, 'B'), domeniu = L(50, 'C'), utilizator = L(50, 'D'),
+                  interval = L(50, 'E'), laborator = L(50, 'F'), clasa = L(50, 'G'), firma = L(50, 'H'),
+                  model = L(50, 'I'), lista = L(50, 'J'), poz = L(50, 'K'), stare = L(50, 'M');
+    {
+        auto d = db();
+        d->execute("UPDATE TTipuri SET Denumire = ?, Poz_Lista = ? WHERE Tip_aparat = 1", {tip, poz});
+        d->execute("UPDATE TUtilizatori SET Denumire = ? WHERE Utilizator = 1", {utilizator});
+        d->execute("UPDATE [TInterval verificare] SET Denumire = ? WHERE Interval_verificare_etalonare = 1", {interval});
+        d->execute("UPDATE TIncadrari SET Denumire = ? WHERE Incadrare_aparat = 1", {laborator});
+        d->execute("UPDATE [TFirme constructoare] SET Denumire = ? WHERE Firme_constructoare = 1", {firma});
+        d->execute("UPDATE [TStare aparat] SET Denumire = ? WHERE Stare = 1", {stare});
+        d->execute("UPDATE TAparate SET Cod_intern = ?, Domeniu = ?, Clasa_precizie = ?, Model = ?, "
+                   "Interval_verificare_etalonare_LO = ?, Tip_aparat = 1, Utilizator = 1, "
+                   "Interval_verificare_etalonare = 1, Incadrare_aparat = 1, Firme_constructoare = 1, Stare_aparat = 1 "
+                   "WHERE Nr_crt = 1",
+                   {cod, domeniu, clasa, model, lista});
+        d->execute("DELETE FROM TBCE");
+        d->execute("DELETE FROM TBReparatii");
+        for (int i = 1; i <= 30; ++i)
+            d->execute("INSERT INTO TBCE (Numar, Data, Serie, Poz_Lista, Rezultat_verificare, Verificator) VALUES (?, ?, "
+                       "?, ?, ?, ?)",
+                       {QStringLiteral("N%1x").arg(i) + L(46, 'N'), QDate(2020, 1, 1).addDays(i), cod, poz,
+                        QStringLiteral("R%1x").arg(i) + L(46, 'O'), QStringLiteral("V%1x").arg(i) + L(46, 'P')});
+        for (int i = 1; i <= 12; ++i)
+            d->execute("INSERT INTO TBReparatii (Id_aparat, Data, Defect, Nume_reparator) VALUES (1, ?, ?, ?)",
+                       {QDate(2021, 1, 1).addDays(i), QStringLiteral("D%1x").arg(i) + L(251, 'Q'),
+                        QStringLiteral("E%1x").arg(i) + L(46, 'S')});
+    }
+    panou(1);
+    frmFisa& f = fisa();
+    PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+    PrintAnswers::allPages();
+    f.Toolbar1_ButtonClick(1);
+    EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
+    ASSERT_EQ(imp.recorder->documents().size(), 1u);
+    const PrintedDocument& doc = imp.recorder->last();
+    VerificareAsezare(doc, QStringLiteral("fisa"));
+    std::cout << "record card, 30 verifications and 12 repairs: " << doc.pages.size() << " pages\n";
+    for (const PrintedPage& p : doc.pages) {
+        for (const QString& v : {tip, cod, domeniu, utilizator, interval, laborator, clasa, firma, model, lista,
+                                 CoduriDocumente[0]})
+            EXPECT_TRUE(TiparitIntreg(p, v)) << v.toStdString();
+        // The state's box (25 x 5 mm) holds two lines of 19 characters at 6
+        // points: a longer name is cut there, and marked so.
+        EXPECT_FALSE(TiparitIntreg(p, stare));
+        EXPECT_TRUE(TiparitIntreg(p, stare.left(19)));
+        std::vector<const PrintedText*> cut;
+        for (const PrintedText& t : p.texts)
+            if (t.text.endsWith("...") && !t.text.endsWith("....")) cut.push_back(&t);
+        ASSERT_EQ(cut.size(), 1u);
+        EXPECT_EQ(cut[0]->font.size, 6);
+        EXPECT_GE(cut[0]->pos.x(), 101);
+    }
+    // Every history row once, whole, on some page.
+    const auto oData = [&](const QString& v) {
+        int n = 0;
+        for (const PrintedPage& p : doc.pages) n += TiparitIntreg(p, v) ? 1 : 0;
+        return n;
+    };
+    for (int i = 1; i <= 30; ++i) {
+        EXPECT_EQ(oData(QStringLiteral("N%1x").arg(i) + L(46, 'N')), 1) << i;
+        EXPECT_EQ(oData(QStringLiteral("R%1x").arg(i) + L(46, 'O')), 1) << i;
+        EXPECT_EQ(oData(QStringLiteral("V%1x").arg(i) + L(46, 'P')), 1) << i;
+    }
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_EQ(oData(QStringLiteral("D%1x").arg(i) + L(251, 'Q')), 1) << i;
+        EXPECT_EQ(oData(QStringLiteral("E%1x").arg(i) + L(46, 'S')), 1) << i;
+    }
+}
+
+// What a 5 mm row cannot hold even at 6 points takes more rows, and the pages
+// count them: two rows of two, 27 a page.
+TEST_F(CardPrintTest, RowsTooLongForOneTableRowTakeMoreAndThePagesCountThem) {
+    fisa::DateFisa d = card(28, 0);
+    d.verificari[0][3] = TextLung(50, QLatin1Char('V'));  // the laboratory of verification 1: two rows
+    d.verificari[5][3] = QStringLiteral("Popescu-Ionescu Alexandru");  // one row, smaller
+    const std::vector<fisa::PaginaFisa> plan = fisa::AsezareFisa(d);
+    ASSERT_EQ(plan.size(), 2u);
+    ASSERT_EQ(plan[0].verificari.size(), 26u);
+    EXPECT_EQ(plan[0].verificari[0].randuri, 2);
+    EXPECT_EQ(plan[0].verificari[5].randuri, 1);
+    EXPECT_EQ(plan[1].verificari.front().rand, 27);
+    tiparire(d);
+    const PrintedPage& p = imp.recorder->last().pages.at(0);
+    EXPECT_TRUE(ProblemeAsezare(p).isEmpty()) << ProblemeAsezare(p).join(" | ").toStdString();
+    EXPECT_EQ(p.lines.size(), 41u) << "no rule inside the row of two";
+    EXPECT_TRUE(TiparitIntreg(p, d.verificari[0][3]));
+    // Verification 2 starts on the third table row.
+    const PrintedText* v2 = p.find("V2");
+    ASSERT_TRUE(v2);
+    EXPECT_NEAR(v2->pos.y(), topCentrat(55, 60, "V2", courier(8)), 1e-3);
 }
