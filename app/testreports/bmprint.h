@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
+
+#include "platform/printer/printer.h"
 
 namespace bm {
 
@@ -24,15 +27,21 @@ QList<QStringList> TabelMartor(const QList<QStringList>& grila);
 
 struct Asezare {
     std::vector<double> latimi;            // per printed column, mm
+    QList<QStringList> celule;             // the table's cells as they print
     std::vector<int> linii;                // per table row, its line count
     std::vector<std::vector<int>> pagini;  // per page, the table rows it holds (row 0 first)
     double latimeTotala = 0;
+    bool incape = true;                    // the columns fit the width given
 };
 
 // Columns 0 to (count - 2); rows down to the first whose column 1 is empty.
 // Page 1 holds 30 lines, the others 35, each later page beginning with row 0;
-// a row too tall for any page goes alone under the title row.
-Asezare AsezareRaport(const QList<QStringList>& tabel);
+// a row too tall for any page goes alone under the title row. The table keeps
+// within `latimeMaxima`: the columns of free text (all but the serial) are
+// narrowed when the columns are wider together, and their cells broken into
+// lines; `incape` is false when even then they do not fit.
+Asezare AsezareRaport(const QList<QStringList>& tabel,
+                      double latimeMaxima = std::numeric_limits<double>::infinity());
 
 struct DateRaport {
     QString numar, data, sef, executant;
@@ -47,9 +56,12 @@ void TiparireRaport(const DateRaport& d);
 // ---- Measurement bulletin ------------------------------------------------------------
 
 // Every column; rows down to the first in which any cell is empty. A page's
-// table (title row included) keeps within 45 lines from line 18, and takes at
-// least one line row.
-Asezare AsezareBuletin(const QList<QStringList>& tabel);
+// table (title row included) takes at most `liniiTabel` lines (45 from line
+// 18, above the signature block), and at least one line row. Both columns
+// are free text: they are narrowed to keep within `latimeMaxima`, their cells
+// broken into lines.
+Asezare AsezareBuletin(const QList<QStringList>& tabel,
+                       double latimeMaxima = std::numeric_limits<double>::infinity(), int liniiTabel = 45);
 
 struct DateBuletin {
     QString numar, data, obiect, fabricatie, tip, serie, caracteristici, solicitant, metoda, etaloane,
@@ -59,8 +71,29 @@ struct DateBuletin {
 // The names' line of the signature block: the first name filled with blanks
 // to 53 characters, then the second.
 QString LinieSemnaturi(const QString& sef, const QString& executant);
+
+// The texts above the table, in lines of the page: the header lines, the
+// title with the number and date (a little lower when the title would touch
+// them), and the labelled fields from line 9, three
+// of them side by side on line 10. A field too long for its room is broken
+// into lines there and its row grows, moving the rows below and the table
+// down; the number and date keep to their room by being broken or printed
+// smaller. The table starts on the second line after the last field.
+struct TextPagina {
+    double x = 0;
+    double linie = 0;  // the line of its first line
+    QString text;      // with its line breaks
+    FontSpec font;
+};
+struct CampuriBuletin {
+    std::vector<TextPagina> texte;
+    int linieTabel = 18;
+};
+// h is the page's line height in mm.
+CampuriBuletin AsezareAntet(const DateBuletin& d, double latimePagina, double h);
+
 // Draws page p (from 1) with line height h (mm) and usable width w.
-void PaginaBuletin(const DateBuletin& d, const Asezare& a, int p, double h, double w);
+void PaginaBuletin(const DateBuletin& d, const CampuriBuletin& antet, const Asezare& a, int p, double h, double w);
 // The whole printout: the system printer dialog, the width check, frmPrint,
 // the pages of the range, then the printer's orientation as it was.
 void TiparireBuletin(const DateBuletin& d);

@@ -3,7 +3,10 @@
 // texts of first, later and last pages, page ranges, and the refusals.
 #include <QLineEdit>
 
+#include <iostream>
+
 #include "bmfixture.h"
+#include "printcheck.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
 #include "shell/globals.h"
@@ -224,12 +227,21 @@ TEST_F(BmPrintTest, BulletinTablesLongerThanAPageGoOnTheNextPage) {
     EXPECT_NE(pages[0].find("Car 15"), nullptr);
     EXPECT_EQ(pages[0].find("Car 14"), nullptr);
 
+    // A text wider than the sheet is broken into lines inside its column.
     d.tabel[0][1] = QString(200, 'W');
+    fileDialogs().answer("Recorder");
+    PrintAnswers::allPages();
+    bm::TiparireBuletin(d);
+    ASSERT_EQ(recorder->documents().size(), 2u);
+    EXPECT_TRUE(TiparitIntreg(recorder->last().pages[0], d.tabel[0][1]));
+    EXPECT_TRUE(ProblemeAsezare(recorder->last().pages[0]).isEmpty());
+    // Refused only where even the narrowest columns do not fit.
+    recorder->setPrintableSize(QSizeF(60, 287));
     fileDialogs().answer("Recorder");
     boxes().expect(QStringLiteral("Formatul de asezare in pagina ales nu poate cuprinde toate coloanele!\r\nAlegeti "
                                   "Landscape1 sau Landscape2!"));
     bm::TiparireBuletin(d);
-    EXPECT_EQ(recorder->documents().size(), 1u);
+    EXPECT_EQ(recorder->documents().size(), 2u);
 }
 
 TEST_F(BmPrintTest, TheWindowsPrintWhatTheyShow) {
@@ -309,4 +321,84 @@ TEST_F(BmPrintTest, TheBulletinsPrinterDialogOffersTheCurrentPrinter) {
     fileDialogs().cancel();
     bm::TiparireBuletin(buletin(1));
     EXPECT_EQ(fileDialogs().shown().back().fileName, "Recorder");
+}
+
+// ---- Long texts ------------------------------------------------------------------
+
+// Every column of 19 stored lines at the size the database holds, in wide
+// letters with the Romanian ones and apostrophes, printed through the
+// windows: every value whole, inside its cell or its room, over no other text.
+TEST_F(BmPrintTest, LongTextsPrintWholeInsideTheirCells) {
+    const auto L = [](int n, char semn) { return TextLung(n, QLatin1Char(semn)); };
+    const auto marcat = [&](int i, char semn, int n) { return QStringLiteral("%1%2x").arg(QLatin1Char(semn)).arg(i) + L(n - 2 - (i > 9), semn); };
+    {
+        auto d = db();
+        for (int i = 1; i <= 19; ++i)
+            d->execute("INSERT INTO TBTestare (Numar, Id_aparat, Data, Comanda, Aparat, Serie, Domeniu, Metoda, Rezultat, "
+                       "Etalon, Observatii) VALUES (6, 1, '2024-02-10', ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {marcat(i, 'A', 50), marcat(i, 'B', 50), marcat(i, 'C', 50), marcat(i, 'D', 50),
+                        marcat(i, 'E', 100), marcat(i, 'F', 100), marcat(i, 'G', 100), marcat(i, 'H', 255)});
+    }
+    CoduriDocumente[2] = L(30, 'Z');
+    frmBM w;
+    w.InterogareBMDupa("Numar", "6");
+    w.txtSef->setText(L(50, 'I'));
+    w.txtExecutant->setText(L(50, 'J'));
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    w.Toolbar1_ButtonClick("Tiparire");
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedDocument& raport = recorder->last();
+    VerificareAsezare(raport, QStringLiteral("raport-testare"));
+    const auto oData = [](const PrintedDocument& doc, const QString& v) {
+        int n = 0;
+        for (const PrintedPage& p : doc.pages) n += TiparitIntreg(p, v) ? 1 : 0;
+        return n;
+    };
+    for (int i = 1; i <= 19; ++i)
+        for (const auto& [semn, n] : {std::pair{'A', 50}, {'B', 50}, {'C', 50}, {'D', 50}, {'E', 100}, {'F', 100},
+                                      {'G', 100}, {'H', 255}})
+            EXPECT_EQ(oData(raport, marcat(i, semn, n)), 1) << semn << i;
+    const PrintedPage& ultima = raport.pages.back();
+    EXPECT_TRUE(TiparitIntreg(ultima, L(50, 'I')));
+    EXPECT_TRUE(TiparitIntreg(ultima, L(50, 'J')));
+    EXPECT_TRUE(TiparitIntreg(ultima, L(30, 'Z')));
+    std::cout << "test report, 19 long lines: " << raport.pages.size() << " pages\n";
+
+    // The measurement bulletin: its fields and 19 lines of characteristics and values.
+    {
+        auto d = db();
+        for (int i = 1; i <= 19; ++i)
+            d->execute("INSERT INTO TBM2 (Numar, Data, Obiect_masurat, Fabricatie, Tip, Serie, Caracteristici_obiect, "
+                       "Solicitant, Metoda_masurare, Etaloane_folosite, Valabilitate_etaloane, Observatii, "
+                       "Caracteristici, Valori_masurate, Rezultat_verificare, Valabilitate_verificare, Sef_laborator, "
+                       "Executant) VALUES (9, '2024-02-10', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'Rez', 'Val V', ?, ?)",
+                       {L(100, 'a'), L(100, 'b'), L(50, 'c'), L(50, 'd'), L(255, 'e'), L(100, 'f'), L(255, 'g'),
+                        L(255, 'h'), L(100, 'i'), L(255, 'j'), marcat(i, 'K', 255), marcat(i, 'M', 255), L(50, 'n'),
+                        L(50, 'o')});
+    }
+    frmBM2 b;
+    b.InterogareBMDupa("Numar", "9");
+    recorder->clear();
+    fileDialogs().answer("Recorder");
+    PrintAnswers::allPages();
+    b.Toolbar1_ButtonClick("Tiparire");
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedDocument& buletin = recorder->last();
+    VerificareAsezare(buletin, QStringLiteral("buletin-masurare"));
+    for (const PrintedPage& p : buletin.pages)
+        for (const char semn : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'n', 'o'})
+            EXPECT_TRUE(TiparitIntreg(p, L(semn == 'c' || semn == 'd' || semn == 'n' || semn == 'o' ? 50
+                                           : semn == 'a' || semn == 'b' || semn == 'f' || semn == 'i' ? 100
+                                                                                                       : 255,
+                                           semn)))
+                << semn;
+    for (int i = 1; i <= 19; ++i) {
+        EXPECT_EQ(oData(buletin, marcat(i, 'K', 255)), 1) << i;
+        EXPECT_EQ(oData(buletin, marcat(i, 'M', 255)), 1) << i;
+    }
+    double dreapta = 0;
+    for (const PrintedLine& l : buletin.pages[0].lines) dreapta = std::max({dreapta, l.from.x(), l.to.x()});
+    std::cout << "measurement bulletin, 19 long lines: " << buletin.pages.size() << " pages, table right rule at "
+              << dreapta << " mm\n";
 }
