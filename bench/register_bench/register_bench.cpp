@@ -1,7 +1,11 @@
 // The register window on a register of 100 000 instruments: how long opening
 // the instrument register (SelectBD, grid filled, column widths, pane), a
 // header sort and a date filter take, each against the same SQL stepped bare
-// through SQLite, and the memory the process holds.
+// through SQLite; then the single-record work a user does all day (opening
+// the editor, saving a modified record, adding and deleting one, the next
+// record, opening the advanced selection and the record card), each against
+// the bare SQLite statements that do the same reads and writes; and the
+// memory the process holds.
 //
 //   register_bench [instruments]
 #include <QApplication>
@@ -19,6 +23,9 @@
 #include <random>
 #include <vector>
 
+#include <QComboBox>
+
+#include "card/frmfisa.h"
 #include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
 #include "platform/grid/cellstore.h"
@@ -26,7 +33,11 @@
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
+#include "register/editorfields.h"
+#include "register/frmedit.h"
+#include "register/frmsql.h"
 #include "register/frmtabele.h"
+#include "register/selectionquery.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
 
@@ -93,15 +104,25 @@ void populate(const QString& path, int n) {
     fill("INSERT INTO [TFirme constructoare] (Denumire) VALUES (?)", 80,
          [&](sqlite3_stmt* st, int i) { text(st, 1, QString("Firma %1 SRL").arg(i)); });
     const int tipCount = 401, incCount = 13, depCount = 61, utilCount = 401, intCount = 9, firmCount = 81;
+    // Type t is row t - 1 of the fill above; type 1 is the shipped one.
+    auto pozLista = [](int t) {
+        const int i = t - 1;
+        return t == 1 ? QString("2.1.1") : QString("%1.%2.%3").arg(i % 9 + 1).arg(i % 7 + 1).arg(i);
+    };
+    std::vector<int> tipAparat(static_cast<size_t>(n) + 1);
     fill("INSERT INTO TAparate (Tip_aparat, Cod_intern, An_fabricatie, Domeniu, Clasa_precizie, Incadrare_aparat, "
          "Departament, Utilizator, Interval_verificare_etalonare, Ultima_verificare, Urmatoarea_verificare, "
-         "Rezultat_verificare, Certificat_nr, Valoare_verificare, Verificat_extern, Aparat_etalon, Stare_aparat, "
-         "Firme_constructoare, Data_inregistrarii, Model, Interval_verificare_etalonare_LO) "
-         "VALUES (?,?,?,?,?,?,?,?,?,?,?,1,?,?,1,2,?,?,?,?,?)",
+         "Rezultat_verificare, Certificat_nr, Motiv_verificare_etalonare, Metoda_verificare_etalonare, "
+         "Norma_verificare_etalonare, Valoare_verificare, Verificat_extern, Aparat_etalon, Etalon_folosit, "
+         "Verificator, Reparator, Stare_aparat, Firme_constructoare, Ultima_reparatie, Defect_reparatie, "
+         "Data_inregistrarii, Client, Model, Interval_verificare_etalonare_LO, Observatii) "
+         "VALUES (?,?,?,?,?,?,?,?,?,?,?,1,?,1,1,1,?,1,2,?,1,1,?,?,?,?,?,1,?,?,?)",
          n, [&](sqlite3_stmt* st, int i) {
              const QDate ultima = QDate(2022, 1, 1).addDays(pick(900));
              const int luni = pick(8) * 6;
-             sqlite3_bind_int(st, 1, pick(tipCount));
+             const int tip = pick(tipCount);
+             tipAparat[static_cast<size_t>(i)] = tip;
+             sqlite3_bind_int(st, 1, tip);
              text(st, 2, QString("SN-%1").arg(i, 6, 10, QChar('0')));
              sqlite3_bind_int(st, 3, 1990 + pick(34));
              text(st, 4, QString("0-%1 bar").arg(pick(400)));
@@ -114,11 +135,47 @@ void populate(const QString& path, int n) {
              text(st, 11, ultima.addMonths(luni).toString(Qt::ISODate));
              text(st, 12, QString("%1/%2").arg(pick(999)).arg(ultima.year()));
              sqlite3_bind_int(st, 13, 50 + pick(500));
-             sqlite3_bind_int(st, 14, pick(3));
-             sqlite3_bind_int(st, 15, pick(firmCount));
-             text(st, 16, QDate(2015, 1, 1).addDays(pick(3000)).toString(Qt::ISODate));
-             text(st, 17, QString("MX-%1").arg(pick(2000)));
-             text(st, 18, QString("%1 luni").arg(luni));
+             text(st, 14, QString::fromUtf8("Etalon ţară %1").arg(pick(40)));
+             sqlite3_bind_int(st, 15, pick(3));
+             sqlite3_bind_int(st, 16, pick(firmCount));
+             text(st, 17, QDate(2020, 1, 1).addDays(pick(1500)).toString(Qt::ISODate));
+             text(st, 18, QString::fromUtf8("Garnitură înlocuită %1").arg(pick(50)));
+             text(st, 19, QDate(2015, 1, 1).addDays(pick(3000)).toString(Qt::ISODate));
+             text(st, 20, QString("MX-%1").arg(pick(2000)));
+             text(st, 21, QString("%1 luni").arg(luni));
+             text(st, 22, pick(4) == 1 ? QString::fromUtf8("Verificat în laboratorul secției, sigiliu aplicat") : QString());
+         });
+    // The history the record card lists: two certificates of every
+    // instrument, a repair of every second one, a test report of each.
+    fill("INSERT INTO TBCE (Numar, Data, Obiect, Poz_Lista, Serie, Beneficiar, Verificator, Rezultat_verificare, "
+         "Conditii) VALUES (?,?,?,?,?,?,?,?,?)",
+         2 * n, [&](sqlite3_stmt* st, int j) {
+             const int i = (j + 1) / 2;
+             text(st, 1, QString("%1/%2").arg(j).arg(2020 + j % 5));
+             text(st, 2, QDate(2020, 1, 1).addDays(pick(1800)).toString(Qt::ISODate));
+             text(st, 3, QString::fromUtf8(tipuri[tipAparat[static_cast<size_t>(i)] % 10]));
+             text(st, 4, pozLista(tipAparat[static_cast<size_t>(i)]));
+             text(st, 5, QString("SN-%1").arg(i, 6, 10, QChar('0')));
+             text(st, 6, QString::fromUtf8("Secția %1").arg(pick(60)));
+             text(st, 7, QString("Verificator %1").arg(pick(12)));
+             text(st, 8, pick(10) == 1 ? QString("Respins") : QString("Admis"));
+             text(st, 9, QString::fromUtf8("Temperatura 20 °C ± 2 °C, umiditate 45 %, presiune atmosferică normală"));
+         });
+    fill("INSERT INTO TBReparatii (Id_aparat, Data, Defect, Nume_reparator) VALUES (?,?,?,?)", n / 2,
+         [&](sqlite3_stmt* st, int j) {
+             sqlite3_bind_int(st, 1, 2 * j);
+             text(st, 2, QDate(2019, 1, 1).addDays(pick(2000)).toString(Qt::ISODate));
+             text(st, 3, QString::fromUtf8("Ac indicator îndoit, înlocuit; garnitură nouă"));
+             text(st, 4, QString("Service %1").arg(pick(8)));
+         });
+    fill("INSERT INTO TBTestare (Numar, Id_aparat, Data, Aparat, Serie, Rezultat) VALUES (?,?,?,?,?,?)", n,
+         [&](sqlite3_stmt* st, int i) {
+             sqlite3_bind_int(st, 1, i);
+             sqlite3_bind_int(st, 2, i);
+             text(st, 3, QDate(2021, 1, 1).addDays(pick(1200)).toString(Qt::ISODate));
+             text(st, 4, QString::fromUtf8(tipuri[tipAparat[static_cast<size_t>(i)] % 10]));
+             text(st, 5, QString("SN-%1").arg(i, 6, 10, QChar('0')));
+             text(st, 6, QString("Corespunde"));
          });
     exec(db, "COMMIT");
     sqlite3_close(db);
@@ -145,6 +202,41 @@ double bare(const QString& path, const QString& jetSql) {
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     sqlite3_close(db);
     if (bytes == 0) std::printf("(no rows)\n");
+    return ms;
+}
+
+// One statement of a bare recipe: Jet text (translated as the program's
+// would be) and its bound values.
+struct Sql {
+    QString jet;
+    QVariantList params = {};
+};
+
+// Statements run bare on one connection, each stepped to its end with every
+// column's text read, as the window would need them: the floor under an
+// operation's reads and writes.
+double bareRecipe(const QString& path, const std::vector<Sql>& recipe) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    dao::registerJetFunctions(db);
+    sqlite3_busy_timeout(db, 5000);
+    std::vector<QByteArray> texts;
+    for (const Sql& s : recipe) texts.push_back(dao::translateJet(s.jet).toUtf8());
+    QElapsedTimer t;
+    t.start();
+    for (size_t i = 0; i < recipe.size(); ++i) {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, texts[i].constData(), -1, &st, nullptr), db);
+        for (int p = 0; p < recipe[i].params.size(); ++p) dao::bindValue(st, p + 1, recipe[i].params[p]);
+        const int cols = sqlite3_column_count(st);
+        int rc = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            for (int c = 0; c < cols; ++c) sqlite3_column_text(st, c);
+        check(rc, db);
+        sqlite3_finalize(st);
+    }
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
     return ms;
 }
 
@@ -218,17 +310,200 @@ int main(int argc, char** argv) {
         filter.bareBest = std::min(filter.bareBest, bare(path, w.dtaTabel().RecordSource()));
         FiltruDataActiv = 0;
     }
-    // Moving through the register refills the pane from Query2, one small
-    // query per row.
-    w.SelectBD("&Aparate", 1, true, 0);
-    const int moves = 500;
-    const double moving = timed([&] {
-        for (int i = 0; i < moves; ++i) w.mOperatii_Click(3);
-    });
     std::printf("%-62s %10s %10s %7s %8s\n", "operation (best of 3)", "window ms", "bare ms", "ratio", "rows");
     for (const Figure* f : {&open, &sortType, &sortDept, &filter})
         std::printf("%-62s %10.1f %10.1f %7.2f %8d\n", f->name, f->best, f->bareBest, f->best / f->bareBest, f->rows);
-    std::printf("%-62s %10.2f\n", "next record, pane refilled from Query2 (mean of 500)", moving / moves);
+    std::fflush(stdout);
+
+    // ---- Single-record work, on the instrument in the middle of the register.
+    auto db = dao::Database::open(path);
+    const QString query2 = db->queryDef("Query2").sql().chopped(3);
+    w.SelectBD("&Aparate", 1, true, 0);
+    const QString query3 = w.dtaTabel().RecordSource();  // the default order, as the reloads run it
+    auto pane = [&](qint64 key) { return Sql{query2 + QStringLiteral(" WHERE TAparate.Nr_crt=") + QString::number(key)}; };
+    const QStringList coloane = db->fieldNames("TAparate").mid(1);
+    // What the editor reads: the instrument's row and every lookup list.
+    auto editorReads = [&](qint64 key) {
+        std::vector<Sql> r{{"select * from taparate where nr_crt=?", {key}}};
+        for (const editor::Camp& c : editor::campuri())
+            if (c.fel == editor::Fel::Lista) r.push_back({QStringLiteral("select * from [%1]").arg(QLatin1String(c.tabel))});
+        return r;
+    };
+    auto rowValues = [&](qint64 key) {
+        auto rs = db->openRecordset("select * from TAparate where Nr_crt=?", {key});
+        QVariantList v;
+        for (int c = 1; c < rs->fieldCount(); ++c) v << rs->field(c).value();
+        return v;
+    };
+    auto serialCheck = [&](const QVariantList& v) {
+        return Sql{"select * from taparate where cod_intern = ? and tip_aparat = ?", {v[1], v[0]}};
+    };
+    QStringList sets, marks;
+    for (const QString& c : coloane) {
+        sets << dao::bracket(c) + " = ?";
+        marks << "?";
+    }
+    const QString update = "UPDATE TAparate SET " + sets.join(", ") + " WHERE Nr_crt = ?";
+    const QString insert = "INSERT INTO TAparate (" + coloane.join(", ") + ") VALUES (" + marks.join(", ") + ")";
+    auto yes = [&] { boxes->expectAny(vb::vbYes); };
+    auto row = [&](int r) { return w.Tabel().TextMatrix(r, 0).trimmed().toLongLong(); };
+
+    Figure reload{"the register's reload on a record (SelectBD, what a save runs)"};
+    Figure openEdit{"open the editor on a record (modify)"};
+    Figure save{"save a modified record, the reload included"};
+    Figure nextEdit{"next record in the editor"};
+    Figure openAdd{"open the editor to add"};
+    Figure add{"save a new record (add), the reload included"};
+    Figure openDelete{"open the editor to delete"};
+    Figure remove{"delete a record, the reload included"};
+    Figure nextRecord{"next record in the register (pane from Query2)"};
+    Figure openSql{"open the advanced selection (64 value lists)"};
+    Figure openCard{"open the record card (three history lists)"};
+    const int mid = std::max(1, n / 2);
+    for (int i = 0; i < repeats; ++i) {
+        reload.best = std::min(reload.best, timed([&] { w.SelectBD("&Aparate", mid, true, 0); }));
+        const qint64 key = row(mid);
+        reload.bareBest = std::min(reload.bareBest, bareRecipe(path, {{query3}, pane(key)}));
+        reload.rows = 1;
+
+        ModOperare = 1;
+        std::unique_ptr<frmEdit> ed;
+        openEdit.best = std::min(openEdit.best, timed([&] {
+            ed = std::make_unique<frmEdit>(&w);
+            ed->FormLoad();
+            ed->show();
+        }));
+        openEdit.bareBest = std::min(openEdit.bareBest, bareRecipe(path, editorReads(key)));
+        openEdit.rows = 1;
+
+        QVariantList v = rowValues(key);
+        yes();
+        save.best = std::min(save.best, timed([&] { ed->ButtonClick(9); }));
+        {
+            QVariantList params = v;
+            params << key;
+            save.bareBest = std::min(save.bareBest, bareRecipe(path, {serialCheck(v), {"BEGIN"}, {update, params}, {"COMMIT"},
+                                                                {query3}, pane(key)}));
+        }
+        save.rows = 1;
+
+        nextEdit.best = std::min(nextEdit.best, timed([&] { ed->ButtonClick(3); }));
+        {
+            auto reads = editorReads(row(mid + 1));
+            reads.insert(reads.begin(), pane(row(mid + 1)));
+            nextEdit.bareBest = std::min(nextEdit.bareBest, bareRecipe(path, reads));
+        }
+        nextEdit.rows = 1;
+        ed.reset();
+
+        // Add: the editor opens on a copy of the selected instrument; a new
+        // serial makes it a record of its own.
+        w.SelectBD("&Aparate", mid, true, 0);
+        ModOperare = 0;
+        openAdd.best = std::min(openAdd.best, timed([&] {
+            ed = std::make_unique<frmEdit>(&w);
+            ed->FormLoad();
+            ed->show();
+        }));
+        {
+            auto reads = editorReads(key);
+            reads.push_back({"SELECT MAX(Nr_crt) FROM TAparate"});
+            openAdd.bareBest = std::min(openAdd.bareBest, bareRecipe(path, reads));
+        }
+        openAdd.rows = 1;
+        const QString serial = QStringLiteral("NOU-%1").arg(i);
+        ed->cboAparat(editor::cSerie)->setEditText(serial);
+        yes();
+        add.best = std::min(add.best, timed([&] { ed->ButtonClick(9); }));
+        ed.reset();
+        const qint64 added = row(w.Tabel().Row());
+        {
+            QVariantList params = rowValues(added);
+            params[1] = serial + "-bare";
+            add.bareBest = std::min(add.bareBest, bareRecipe(path, {serialCheck(params), {"BEGIN"}, {insert, params}, {"COMMIT"},
+                                                              {query3}, pane(added)}));
+            db->execute("DELETE FROM TAparate WHERE Cod_intern = ?", {params[1]});
+        }
+        add.rows = 1;
+
+        // Delete the record just added (the register stands on it).
+        ModOperare = 3;
+        openDelete.best = std::min(openDelete.best, timed([&] {
+            ed = std::make_unique<frmEdit>(&w);
+            ed->FormLoad();
+            ed->show();
+        }));
+        openDelete.bareBest = std::min(openDelete.bareBest, bareRecipe(path, {{"select * from taparate where nr_crt=?", {added}}}));
+        openDelete.rows = 1;
+        const QVariantList gone = rowValues(added);
+        yes();
+        remove.best = std::min(remove.best, timed([&] { ed->ButtonClick(9); }));
+        ed.reset();
+        {
+            // The bare delete removes a row of its own, put back first.
+            QVariantList params = gone;
+            params[1] = serial + "-bare";
+            db->execute(insert, params);
+            const qint64 copy = db->scalar("SELECT MAX(Nr_crt) FROM TAparate").toLongLong();
+            remove.bareBest = std::min(remove.bareBest,
+                                       bareRecipe(path, {{"BEGIN"}, {"DELETE FROM TAparate WHERE Nr_crt = ?", {copy}}, {"COMMIT"},
+                                                   {query3}, pane(row(1))}));
+        }
+        remove.rows = 1;
+
+        // Moving through the register refills the pane from Query2, one
+        // small query per row.
+        w.SelectBD("&Aparate", mid, true, 0);
+        const int moves = 200;
+        nextRecord.best = std::min(nextRecord.best, timed([&] {
+            for (int m = 0; m < moves; ++m) w.mOperatii_Click(3);
+        }) / moves);
+        nextRecord.bareBest = std::min(nextRecord.bareBest, bareRecipe(path, {pane(row(mid + 1))}));
+        nextRecord.rows = 1;
+
+        openSql.best = std::min(openSql.best, timed([&] {
+            frmSQL dlg(&w);
+            dlg.FormLoad();
+            dlg.show();
+            QApplication::processEvents();
+        }));
+        {
+            std::vector<Sql> lists;
+            for (int r = 0; r < 32; ++r) {
+                const auto sursa = selectie::SursaValori(r);
+                lists.push_back({"SELECT distinct " + sursa.second + " FROM " + sursa.first});
+            }
+            openSql.bareBest = std::min(openSql.bareBest, bareRecipe(path, lists));
+        }
+        openSql.rows = 32;
+
+        w.SelectBD("&Aparate", mid, true, 0);
+        openCard.best = std::min(openCard.best, timed([&] {
+            frmFisa card;
+            card.Form_Load();
+            card.show();
+            QApplication::processEvents();
+            card.Form_Unload();
+        }));
+        {
+            const QString serie = w.TabelAparat().TextMatrix(2, 1);
+            const QString poz = w.TabelAparat().TextMatrix(4, 1);
+            openCard.bareBest = std::min(
+                openCard.bareBest,
+                bareRecipe(path, {{"select IdCE,numar,data,rezultat_verificare,verificator from TBCE where serie=? and "
+                             "poz_Lista=? order by data",
+                             {serie, poz}},
+                            {"select rowid,data,defect,nume_reparator from TBReparatii where id_aparat=? order by data", {key}},
+                            {"select NrCrt,numar,data,rezultat from TBTestare where id_aparat=? order by data, numar",
+                             {key}}}));
+        }
+        openCard.rows = 3;
+    }
+    std::printf("\n%-62s %10s %10s %7s\n", "single-record work (best of 3)", "window ms", "bare ms", "ratio");
+    for (const Figure* f : {&reload, &openEdit, &save, &nextEdit, &openAdd, &add, &openDelete, &remove, &nextRecord,
+                            &openSql, &openCard})
+        std::printf("%-62s %10.1f %10.2f %7.2f\n", f->name, f->best, f->bareBest, f->best / f->bareBest);
+    std::printf("%-62s %10.1f (the reload %.1f)\n", "a save beyond its reload", save.best - reload.best, reload.best);
     std::printf("memory: resident %ld MB before the window, %ld MB at the end, peak %ld MB; "
                 "cell store of the whole register %zu MB\n",
                 before / 1024, rssKb("VmRSS:") / 1024, rssKb("VmHWM:") / 1024, cellsMb);
