@@ -92,8 +92,11 @@ qint64 salvareInregistrare(dao::Database& db, const QString& tabelCurent, int mo
     if (!aparate) tabelVerificat(db, tabel);
 
     dao::Transaction tr = db.begin();
-    auto rs = db.openRecordset(tabel);
-    if (modOperare == 1 && rs->findFirst(rs->field(0).name(), id))
+    // Only the row of the record's key is read: one UPDATE, or one INSERT
+    // when the row has gone meanwhile or the record is new.
+    const QString coloanaCheie = db.fieldNames(tabel).value(0);
+    auto rs = db.openTableRows(tabel, coloanaCheie, QVariant::fromValue<qlonglong>(id));
+    if (modOperare == 1 && rs->recordCount() > 0)
         rs->edit();
     else
         rs->addNew();

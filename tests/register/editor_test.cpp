@@ -140,6 +140,62 @@ TEST_F(EditorTest, ModifyingARecordDeletedMeanwhileAddsItAnew) {
     EXPECT_GT(IdInregistrareCurenta, k2);
 }
 
+TEST_F(EditorTest, AModifySaveWritesEveryColumnOfItsOwnRowAndLeavesEveryOtherRowAsItWas) {
+    const qint64 k2 = copieAparat(QStringLiteral("A-2"));
+    copieAparat(QStringLiteral("A-3"));
+    auto randuri = [&] {
+        QStringList r;
+        auto rs = db()->openRecordset(QStringLiteral("select * from TAparate order by Nr_crt"));
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList c;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                c << (rs->field(i).isNull() ? QStringLiteral("<null>") : rs->field(i).text());
+            r << c.join(u'|');
+        }
+        return r;
+    };
+    const QStringList inainte = randuri();
+    auto e = editor(QStringLiteral("&Aparate"), 1, 2);
+    ASSERT_EQ(IdInregistrareCurenta, k2);
+    struct Camp {
+        int control;
+        QString text;
+    };
+    const Camp texte[] = {
+        {cSerie, QStringLiteral("O'Brien d'Or")},  {cDomeniu, QStringLiteral("0-10 bar 'ţ'")},
+        {cModel, QString()},                       {cIntervalLO, QString()},
+        {cObservatii, QStringLiteral("l'eau, ş")}, {cAnFabricatie, QStringLiteral("1999")},
+        {cValoare, QStringLiteral("12,5")},        {cUltimaReparatie, QString()},
+    };
+    for (const Camp& c : texte) e->cboAparat(c.control)->setEditText(c.text);
+    e->cboAparat(cClient)->setCurrentIndex(-1);  // no client chosen
+    boxes().expect(IntrebareModificare, vb::vbYes);
+    e->ButtonClick(9);
+
+    auto rs = db()->openRecordset(QStringLiteral("select * from TAparate where Nr_crt = ?"), {k2});
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field(QStringLiteral("Cod_intern")).value(), QVariant(QStringLiteral("O'Brien d'Or")));
+    EXPECT_EQ(rs->field(QStringLiteral("Domeniu")).value(), QVariant(QStringLiteral("0-10 bar 'ţ'")));
+    EXPECT_EQ(rs->field(QStringLiteral("Observatii")).value(), QVariant(QStringLiteral("l'eau, ş")));
+    EXPECT_EQ(rs->field(QStringLiteral("An_fabricatie")).value(), QVariant(1999));
+    EXPECT_EQ(rs->field(QStringLiteral("Valoare_verificare")).value(), QVariant(12.5));
+    for (const char* gol : {"Model", "Interval_verificare_etalonare_LO"})
+        EXPECT_TRUE(rs->field(QString::fromLatin1(gol)).text().isEmpty()) << gol;
+    for (const char* nul : {"Ultima_reparatie", "Client"})
+        EXPECT_TRUE(rs->field(QString::fromLatin1(nul)).isNull()) << nul;
+    // The columns the user did not touch keep the stored values.
+    EXPECT_EQ(rs->field(QStringLiteral("Ultima_verificare")).value(), QVariant(QDate(2024, 1, 15)));
+    EXPECT_EQ(rs->field(QStringLiteral("Tip_aparat")).value(), QVariant(1));
+    EXPECT_EQ(rs->field(QStringLiteral("Departament")).value(), QVariant(1));
+
+    const QStringList dupa = randuri();
+    ASSERT_EQ(dupa.size(), inainte.size());
+    for (int i = 0; i < dupa.size(); ++i) {
+        if (dupa[i].startsWith(QString::number(k2) + u'|')) EXPECT_NE(dupa[i], inainte[i]);
+        else EXPECT_EQ(dupa[i], inainte[i]);
+    }
+}
+
 TEST_F(EditorTest, TypeListSelectsTheStoredTypeAmongTypesOfOneName) {
     const qint64 t2 = insert(QStringLiteral("insert into TTipuri (Denumire, Poz_Lista) values ('Manometru', '9.9')"));
     const qint64 t3 = insert(QStringLiteral("insert into TTipuri (Denumire, Poz_Lista) values ('Sonda d''aer', '3.1')"));

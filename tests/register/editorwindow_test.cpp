@@ -87,6 +87,31 @@ TEST_F(EditorWindowTest, ModifySavesTheEditedRecordTwiceWhileTheRegisterWasSorte
     EXPECT_EQ(cheieCurenta(), QString::number(z9));
 }
 
+TEST_F(EditorWindowTest, ASaveUnderADateFilterKeepsTheFilterAndComesBackOnTheSavedRecord) {
+    // Z-9 and A-1 are due in February 2025, the shipped instrument is not.
+    FiltruDataActiv = -1;
+    window->FiltruData(QDate(2025, 2, 1), QDate(2025, 2, 28), true, 2);  // by series: A-1, Z-9
+    ASSERT_EQ(window->Tabel().Rows(), 3);
+    window->Tabel().setRow(1);
+    const QString a1 = cheieCurenta();
+    ASSERT_EQ(window->Tabel().TextMatrix(1, 2), QStringLiteral("A-1"));
+    cuEditorul(1, [&](frmEdit& e) {
+        e.cboAparat(cDomeniu)->setEditText(QStringLiteral("0-60 bar"));
+        boxes().expect(QStringLiteral("Sunteti sigur ca doriti sa modificati inregistrarea?"), vb::vbYes);
+        e.ButtonClick(9);
+        // The filter ran again in its default order (Z-9 first now), and the
+        // register stands on the record saved, second now.
+        EXPECT_EQ(window->Tabel().Rows(), 3);
+        EXPECT_EQ(window->textNumarInregistrari(), QStringLiteral("Total inregistrari: 2"));
+        EXPECT_EQ(window->Tabel().Row(), 2);
+        EXPECT_EQ(cheieCurenta(), a1);
+        EXPECT_EQ(window->TabelAparat().TextMatrix(0, 1), a1);
+        EXPECT_EQ(window->TabelAparat().TextMatrix(5, 1), QStringLiteral("0-60 bar"));
+    });
+    EXPECT_EQ(domeniu(a1.toLongLong()), QStringLiteral("0-60 bar"));
+    EXPECT_EQ(domeniu(1), QStringLiteral("0-10 bar"));
+}
+
 TEST_F(EditorWindowTest, AnAddedInstrumentBecomesTheCurrentRecord) {
     window->Tabel().setRow(2);
     cuEditorul(0, [&](frmEdit& e) {

@@ -267,6 +267,12 @@ public:
     // query (by its name) or of a Jet SELECT statement.
     std::unique_ptr<Recordset> openRecordset(const QString& tableNameOrSql,
                                              const QVariantList& params = {});
+    // A table recordset holding only the rows whose `column` equals `value`
+    // (the engine's comparison: text without regard to case), in key order:
+    // one record changed or added without reading the whole table. Updatable
+    // like any table recordset; a row added joins it. Throws Error for a
+    // table or column the schema does not have.
+    std::unique_ptr<Recordset> openTableRows(const QString& table, const QString& column, const QVariant& value);
     // The first column of the first row of a query; a null QVariant when
     // the query gives no row.
     QVariant scalar(const QString& jetSql, const QVariantList& params = {});
@@ -295,6 +301,10 @@ public:
 
 private:
     Database() = default;
+    // A table recordset (`table` as the schema spells it, found already);
+    // with a column, only the rows where it equals the one parameter.
+    std::unique_ptr<Recordset> openTable(const QString& table, const QString& column, const QVariantList& params);
+    void load(Recordset& rs, const QString& sql, const QVariantList& params, bool table);
     std::shared_ptr<Connection> conn_;
 };
 

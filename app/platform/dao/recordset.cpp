@@ -440,30 +440,57 @@ void Recordset::setBookmark(qint64 bookmark) {
 // ---- Opening -------------------------------------------------------------------
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString& tableNameOrSql, const QVariantList& params) {
-    std::unique_ptr<Recordset> rs(new Recordset);
-    rs->conn_ = conn_;
     const QString bare = bareName(tableNameOrSql);
-    QString sql;
-    bool table = false;
     if (!bare.isEmpty() && tableExists(bare)) {
         if (!params.isEmpty()) throw Error(QStringLiteral("A table recordset takes no parameters."));
-        // The table's own spelling of its name.
-        Statement name(*conn_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
-                                              "COLLATE NOCASE"));
-        name.bind({bare});
-        name.step();
-        rs->table_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(name.get(), 0)));
-        sql = QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(bracket(rs->table_));
-        table = true;
-    } else {
-        QString jet = tableNameOrSql;
-        if (!bare.isEmpty() && !bare.contains(u' ') && queryDefNames().contains(bare, Qt::CaseInsensitive))
-            jet = queryDef(bare).sql();
-        const Translated t = translate(jet);
-        if (!t.intoTable.isEmpty()) throw Error(QStringLiteral("Cannot open a recordset on a SELECT INTO statement."));
-        sql = t.sql;
+        return openTable(bare, QString(), {});
     }
+    QString jet = tableNameOrSql;
+    if (!bare.isEmpty() && !bare.contains(u' ') && queryDefNames().contains(bare, Qt::CaseInsensitive))
+        jet = queryDef(bare).sql();
+    const Translated t = translate(jet);
+    if (!t.intoTable.isEmpty()) throw Error(QStringLiteral("Cannot open a recordset on a SELECT INTO statement."));
+    std::unique_ptr<Recordset> rs(new Recordset);
+    rs->conn_ = conn_;
+    load(*rs, t.sql, params, false);
+    return rs;
+}
 
+std::unique_ptr<Recordset> Database::openTableRows(const QString& table, const QString& column, const QVariant& value) {
+    const QString bare = bareName(table);
+    if (bare.isEmpty() || !tableExists(bare)) throw Error(QStringLiteral("Cannot find table '%1'.").arg(table));
+    if (!fieldExists(bare, column))
+        throw Error(QStringLiteral("Item not found in this collection: field '%1'.").arg(column));
+    return openTable(bare, bareName(column), QVariantList{value});
+}
+
+std::unique_ptr<Recordset> Database::openTable(const QString& table, const QString& column, const QVariantList& params) {
+    std::unique_ptr<Recordset> rs(new Recordset);
+    rs->conn_ = conn_;
+    // The table's own spelling of its name.
+    Statement name(*conn_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                          "COLLATE NOCASE"));
+    name.bind({table});
+    name.step();
+    rs->table_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(name.get(), 0)));
+    const QString where = column.isEmpty() ? QString() : QStringLiteral(" WHERE %1 = ?").arg(bracket(column));
+    load(*rs, QStringLiteral("SELECT rowid, * FROM %1%2 ORDER BY rowid").arg(bracket(rs->table_), where), params, true);
+    // The AutoNumber key, where the table has one, is the rowid itself.
+    Statement pk(*conn_, QStringLiteral("SELECT cid, type FROM pragma_table_info(?) WHERE pk > 0"));
+    pk.bind({rs->table_});
+    int count = 0;
+    int cid = -1;
+    QString type;
+    while (pk.step()) {
+        ++count;
+        cid = sqlite3_column_int(pk.get(), 0);
+        type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(pk.get(), 1)));
+    }
+    if (count == 1 && type.compare(u"INTEGER", Qt::CaseInsensitive) == 0) rs->keyColumn_ = cid;
+    return rs;
+}
+
+void Database::load(Recordset& rs, const QString& sql, const QVariantList& params, bool table) {
     Statement st(*conn_, sql);
     if (st.columnCount() == 0) throw Error(QStringLiteral("Cannot open a recordset on a statement that returns no rows."));
     if (!sqlite3_stmt_readonly(st.get()))
@@ -471,31 +498,16 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& tableNameOrSql
     st.bind(params);
     std::vector<ColumnKind> kinds;
     const int from = table ? 1 : 0;
-    Loader::columns(st.get(), from, rs->names_, rs->lowerNames_, rs->sizes_, rs->declTypes_, kinds);
+    Loader::columns(st.get(), from, rs.names_, rs.lowerNames_, rs.sizes_, rs.declTypes_, kinds);
     const int cols = static_cast<int>(kinds.size());
-    rs->columns_ = cols;
+    rs.columns_ = cols;
     sqlite3_stmt* s = st.get();
     while (st.step()) {
-        if (table) rs->rowids_.push_back(sqlite3_column_int64(s, 0));
-        for (int i = 0; i < cols; ++i) rs->cells_.push_back(readColumn(s, i + from, kinds[static_cast<size_t>(i)]));
-        ++rs->rows_;
+        if (table) rs.rowids_.push_back(sqlite3_column_int64(s, 0));
+        for (int i = 0; i < cols; ++i) rs.cells_.push_back(readColumn(s, i + from, kinds[static_cast<size_t>(i)]));
+        ++rs.rows_;
     }
-    if (table) {
-        // The AutoNumber key, where the table has one, is the rowid itself.
-        Statement pk(*conn_, QStringLiteral("SELECT cid, type FROM pragma_table_info(?) WHERE pk > 0"));
-        pk.bind({rs->table_});
-        int count = 0;
-        int cid = -1;
-        QString type;
-        while (pk.step()) {
-            ++count;
-            cid = sqlite3_column_int(pk.get(), 0);
-            type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(pk.get(), 1)));
-        }
-        if (count == 1 && type.compare(u"INTEGER", Qt::CaseInsensitive) == 0) rs->keyColumn_ = cid;
-    }
-    rs->pos_ = 0;
-    return rs;
+    rs.pos_ = 0;
 }
 
 }  // namespace dao

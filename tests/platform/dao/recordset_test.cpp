@@ -269,3 +269,77 @@ TEST_F(DaoTest, AFailedUpdateWritesNothingAndKeepsTheBuffer) {
     EXPECT_EQ(rs->field(QStringLiteral("Cod")).text(), QStringLiteral("X"));   // the snapshot stays readable
     EXPECT_THROW(rs->edit(), Error);
 }
+
+TEST_F(DaoTest, ATableRecordsetOnOneKeyHoldsThatRowOnlyAndChangesOnlyIt) {
+    struct Case {
+        const char* table;
+        const char* column;
+        QVariant value;
+        QStringList keys;   // Nr_crt / key of the rows held, in key order
+    };
+    const Case cases[] = {
+        {"TAparate", "Nr_crt", 2, {"2"}},
+        {"[taparate]", "[NR_CRT]", 2, {"2"}},
+        {"TAparate", "Nr_crt", 99, {}},
+        {"TAparate", "Nr_crt", QVariant(), {}},
+        {"TAparate", "Cod_intern", QStringLiteral("c-300"), {"3"}},   // text without regard to case
+        {"TAparate", "Tip_aparat", 1, {"1", "3"}},
+        {"TInterval verificare", "Denumire", QStringLiteral("6 luni"), {"2"}},
+    };
+    for (const Case& c : cases) {
+        auto rs = db->openTableRows(QString::fromLatin1(c.table), QString::fromLatin1(c.column), c.value);
+        EXPECT_TRUE(rs->updatable()) << c.table << " " << c.column;
+        QStringList keys;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) keys << rs->field(0).text();
+        EXPECT_EQ(keys, c.keys) << c.table << " " << c.column << " " << c.value.toString().toStdString();
+    }
+
+    // An edit writes that row and no other; the row read back is the stored one.
+    const auto before = [&] {
+        QStringList rows;
+        auto all = db->openRecordset(QStringLiteral("select * from TAparate order by Nr_crt"));
+        for (; !all->eof(); all->moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < all->fieldCount(); ++i) cells << all->field(i).text();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    };
+    const QStringList start = before();
+    auto rs = db->openTableRows(QStringLiteral("TAparate"), QStringLiteral("Nr_crt"), 2);
+    rs->edit();
+    rs->setValue(QStringLiteral("Cod_intern"), QStringLiteral("O'Brien"));
+    rs->setValue(QStringLiteral("Ultima_verificare"), QString());
+    rs->update();
+    EXPECT_EQ(rs->lastModified(), 2);
+    EXPECT_EQ(rs->field(QStringLiteral("Cod_intern")).text(), QStringLiteral("O'Brien"));
+    const QStringList after = before();
+    ASSERT_EQ(after.size(), start.size());
+    EXPECT_EQ(after[0], start[0]);
+    EXPECT_EQ(after[2], start[2]);
+    EXPECT_NE(after[1], start[1]);
+    EXPECT_TRUE(db->scalar(QStringLiteral("select Ultima_verificare from TAparate where Nr_crt = 2")).isNull());
+
+    // A row added through an empty one gets a new key and joins it.
+    auto none = db->openTableRows(QStringLiteral("TAparate"), QStringLiteral("Nr_crt"), 99);
+    none->addNew();
+    none->setValue(QStringLiteral("Cod_intern"), QStringLiteral("D-400"));
+    none->update();
+    EXPECT_EQ(none->lastModified(), 4);
+    EXPECT_EQ(none->recordCount(), 1);
+    EXPECT_EQ(count(QStringLiteral("TAparate")), 4);
+
+    // A row another connection deleted meanwhile is not silently recreated.
+    auto gone = db->openTableRows(QStringLiteral("TAparate"), QStringLiteral("Nr_crt"), 3);
+    dao::Database::open(dbPath)->execute(QStringLiteral("DELETE FROM TAparate WHERE Nr_crt = 3"));
+    gone->edit();
+    gone->setValue(QStringLiteral("Cod_intern"), QStringLiteral("C-301"));
+    EXPECT_THROW(gone->update(), Error);
+    EXPECT_EQ(count(QStringLiteral("TAparate")), 3);
+
+    // Names the schema does not have are refused.
+    EXPECT_THROW(db->openTableRows(QStringLiteral("TNimic"), QStringLiteral("Id"), 1), Error);
+    EXPECT_THROW(db->openTableRows(QStringLiteral("TAparate"), QStringLiteral("Nimic"), 1), Error);
+    EXPECT_THROW(db->openTableRows(QStringLiteral("TAparate"), QStringLiteral("Nr_crt] = 1 OR [Nr_crt"), 1), Error);
+    EXPECT_THROW(db->openTableRows(QStringLiteral("Query3"), QStringLiteral("Nr_crt"), 1), Error);
+}
