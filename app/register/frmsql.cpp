@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QSaveFile>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
@@ -90,10 +91,34 @@ QComboBox* frmSQL::operatie(int index) const {
     return nullptr;
 }
 
-QComboBox* frmSQL::Combo1(int index) const {
+QComboBox* frmSQL::lista(int index) const {
     if (index >= 0 && index < 32) return Combo1_[index];
     if (index >= 100 && index < 132) return Combo1_[index - 100 + 32];
     return nullptr;
+}
+
+QComboBox* frmSQL::Combo1(int index) const {
+    QComboBox* l = lista(index);
+    if (l) citireValori(index % 100);
+    return l;
+}
+
+void frmSQL::citireValori(int r) const {
+    if (valoriCitite_[r]) return;
+    valoriCitite_[r] = true;
+    QStringList valori;
+    try {
+        auto db = dao::Database::open(caleBD());
+        const auto sursa = selectie::SursaValori(r);
+        valori = ValoriCombo(*db, sursa.first, sursa.second);
+    } catch (const dao::Error& e) {
+        // One message for the whole dialog: the other lists stay empty too.
+        valoriCitite_.fill(true);
+        windowkit::eroareProgram(QStringLiteral("Listele de valori nu pot fi citite din baza de date:") + vb::vbCrLf +
+                                 e.message());
+    }
+    UmplereCombo(lista(r), valori);
+    UmplereCombo(lista(r + 100), valori);
 }
 
 QDateEdit* frmSQL::pickerRand(int index) const {
@@ -306,36 +331,25 @@ void frmSQL::FormLoad() {
         item->setCheckState(0, Qt::Unchecked);
     }
 
-    // 7. The value lists, then the date pickers over the date rows' lists.
-    std::unique_ptr<dao::Database> db;
-    QString eroare;
-    try {
-        db = dao::Database::open(caleBD());
-    } catch (const dao::Error& e) {
-        eroare = e.message();
-    }
-    for (int parte = 0; parte < 2; ++parte) {
-        for (int r = 0; r < 32; ++r) {
-            const int index = r + 100 * parte;
-            QComboBox* lista = Combo1(index);
-            lista->clear();
-            if (db && eroare.isEmpty()) {
-                const auto sursa = selectie::SursaValori(r);
-                try {
-                    IncarcaCombo(*db, sursa.first, sursa.second, lista);
-                } catch (const dao::Error& e) {
-                    eroare = e.message();
-                }
-            }
-            if (QDateEdit* d = pickerRand(index)) {
-                d->setGeometry(lista->geometry());
-                d->setDate(Clock::today());
-            }
+    // 7. The value lists, read when first needed (Combo1), then the date
+    // pickers over the date rows' lists. A database that cannot be opened
+    // is reported now and leaves every list empty.
+    valoriCitite_.fill(false);
+    for (int index = 0; index < 132; index = index == 31 ? 100 : index + 1) {
+        QComboBox* l = lista(index);
+        UmplereCombo(l, {});
+        if (QDateEdit* d = pickerRand(index)) {
+            d->setGeometry(l->geometry());
+            d->setDate(Clock::today());
         }
     }
-    if (!eroare.isEmpty())
+    try {
+        dao::Database::open(caleBD());
+    } catch (const dao::Error& e) {
+        valoriCitite_.fill(true);
         windowkit::eroareProgram(QStringLiteral("Listele de valori nu pot fi citite din baza de date:") + vb::vbCrLf +
-                                eroare);
+                                 e.message());
+    }
 }
 
 void frmSQL::IncarcaCombo(const QString& table, const QString& column, QComboBox* list) {
@@ -344,15 +358,31 @@ void frmSQL::IncarcaCombo(const QString& table, const QString& column, QComboBox
 }
 
 void frmSQL::IncarcaCombo(dao::Database& db, const QString& table, const QString& column, QComboBox* list) {
+    UmplereCombo(list, ValoriCombo(db, table, column));
+}
+
+QStringList frmSQL::ValoriCombo(dao::Database& db, const QString& table, const QString& column) {
     // The table and column come from the dialog's own field table.
     auto rs = db.openRecordset(QStringLiteral("SELECT distinct ") + column + QStringLiteral(" FROM ") + table);
     QStringList valori;
+    valori.reserve(rs->recordCount());
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
         const dao::Field f = rs->field(0);
         valori << (f.isNull() ? QStringLiteral(" ") : f.text());
     }
-    list->clear();
-    list->addItems(valori);
+    return valori;
+}
+
+void frmSQL::UmplereCombo(QComboBox* list, const QStringList& valori) {
+    // A list of plain texts: a column of 100 000 distinct values (the keys,
+    // the serials) fills in milliseconds, where one item object per value
+    // took a second.
+    auto* model = qobject_cast<QStringListModel*>(list->model());
+    if (!model || model->parent() != list) {
+        model = new QStringListModel(list);
+        list->setModel(model);
+    }
+    model->setStringList(valori);
     list->setCurrentIndex(valori.isEmpty() ? -1 : 0);
 }
 
@@ -499,8 +529,8 @@ void frmSQL::cmpCond_Click(int r) {
     } else {
         operatie(r)->hide();
         operatie(r + 100)->hide();
-        Combo1(r)->hide();
-        Combo1(r + 100)->hide();
+        lista(r)->hide();
+        lista(r + 100)->hide();
         chSau_[r]->hide();
         chSau_[r]->setChecked(false);
         if (d1) d1->hide();
@@ -513,7 +543,7 @@ void frmSQL::chSau_Click(int r) {
     QDateEdit* d2 = pickerRand(r + 100);
     const bool arata = chSau_[r]->isChecked();
     operatie(r + 100)->setVisible(arata);
-    Combo1(r + 100)->setVisible(arata);
+    (arata ? Combo1(r + 100) : lista(r + 100))->setVisible(arata);
     if (d2) {
         d2->setVisible(arata);
         d2->raise();

@@ -12,6 +12,7 @@
 // to field r + 1 and its second comparison's controls carry index r + 100.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -43,9 +44,10 @@ public:
     // Opens the dialog modally over `parent`, loaded afresh.
     static void Afisare(QWidget* parent);
 
-    // The load: pages, field lists, condition rows with their value lists
-    // (one database opening; a database that cannot be read is reported and
-    // leaves the value lists empty), ordering list in field order.
+    // The load: pages, field lists, condition rows (their value lists are
+    // read when first asked for; a database that cannot be opened is
+    // reported and leaves the value lists empty), ordering list in field
+    // order.
     void FormLoad();
 
     // The first k (1 to 32) whose caption is `caption`, 0 when none.
@@ -54,6 +56,10 @@ public:
     // the first item selected. Throws dao::Error.
     static void IncarcaCombo(const QString& table, const QString& column, QComboBox* list);
     static void IncarcaCombo(dao::Database& db, const QString& table, const QString& column, QComboBox* list);
+    // The values "SELECT distinct column FROM table" gives, Null as " ".
+    static QStringList ValoriCombo(dao::Database& db, const QString& table, const QString& column);
+    // A value list holding `valori`, the first selected (none when empty).
+    static void UmplereCombo(QComboBox* list, const QStringList& valori);
 
     // ---- Handlers ---------------------------------------------------------------
     // Toolbar buttons: 1 load, 2 save, 4 search, 6 close; 3 and 5 do nothing.
@@ -89,6 +95,10 @@ public:
     QCheckBox* chSau(int r) const { return chSau_[r]; }
     // Index r or r + 100.
     QComboBox* operatie(int index) const;
+    // The value list of index r or r + 100, read from the database the first
+    // time it is asked for after the load (the two lists of a row at once):
+    // a list shows only once its row is checked, and reading the 32 lists of
+    // a large register at every opening kept the user waiting.
     QComboBox* Combo1(int index) const;
     QDateEdit* DtpSQL(int i) const { return DtpSQL_[i]; }
 
@@ -103,6 +113,9 @@ private:
     void selecteazaItem(QTreeWidget* list, int p);
     static int pozitieSelectata(QTreeWidget* list);
     QDateEdit* pickerRand(int index) const;  // the picker of row index (r or r + 100), or null
+    QComboBox* lista(int index) const;       // Combo1 without reading its values
+    // Reads row r's values into its two lists, unless done since the load.
+    void citireValori(int r) const;
 
     QToolBar* Toolbar1_ = nullptr;
     std::array<QAction*, 6> butoane_{};
@@ -121,4 +134,7 @@ private:
     std::array<QComboBox*, 64> operatie_{};  // 0-31 first, 32-63 second (r + 100)
     std::array<QComboBox*, 64> Combo1_{};
     std::array<QDateEdit*, 8> DtpSQL_{};
+    // The rows whose value lists hold what the database had when first
+    // asked for; all of them after a failure (reported once).
+    mutable std::array<bool, 32> valoriCitite_{};
 };

@@ -7,7 +7,10 @@
 // the bare SQLite statements that do the same reads and writes; and the
 // memory the process holds.
 //
-//   register_bench [instruments]
+//   register_bench [instruments] [--keep FILE]
+//
+// --keep copies the generated database to FILE first (a tarv7.mdb of that
+// size, with its history, to try the program on).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +26,7 @@
 #include <random>
 #include <vector>
 
+#include <QCheckBox>
 #include <QComboBox>
 
 #include "card/frmfisa.h"
@@ -260,7 +264,12 @@ struct Figure {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    int n = 100000;
+    QString keep;
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
+        else n = std::max(1, std::atoi(argv[i]));
+    }
     const int repeats = 3;
 
     QTemporaryDir dir;
@@ -275,6 +284,10 @@ int main(int argc, char** argv) {
     setup.start();
     populate(path, n);
     std::printf("register_bench: %d instruments, database made in %.0f ms\n", n, setup.nsecsElapsed() / 1e6);
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        if (!QFile::copy(path, keep)) std::fprintf(stderr, "could not keep the database as %s\n", qPrintable(keep));
+    }
 
     auto boxes = std::make_shared<ScriptedMessages>();
     setMessageService(boxes);
@@ -357,7 +370,9 @@ int main(int argc, char** argv) {
     Figure openDelete{"open the editor to delete"};
     Figure remove{"delete a record, the reload included"};
     Figure nextRecord{"next record in the register (pane from Query2)"};
-    Figure openSql{"open the advanced selection (64 value lists)"};
+    Figure openSql{"open the advanced selection (the 32 lists' reads as bare)"};
+    Figure checkNr{"check the row 'Nr' (its list: every key)"};
+    Figure checkAll{"check all 32 rows one after another (every list read)"};
     Figure openCard{"open the record card (three history lists)"};
     const int mid = std::max(1, n / 2);
     for (int i = 0; i < repeats; ++i) {
@@ -477,6 +492,34 @@ int main(int argc, char** argv) {
         }
         openSql.rows = 32;
 
+        {
+            frmSQL dlg(&w);
+            dlg.FormLoad();
+            dlg.show();
+            QApplication::processEvents();
+            dlg.TAB1_Click(2);
+            checkNr.best = std::min(checkNr.best, timed([&] { dlg.cmpCond(0)->setChecked(true); }));
+            const auto sursa = selectie::SursaValori(0);
+            checkNr.bareBest = std::min(checkNr.bareBest,
+                                        bareRecipe(path, {{"SELECT distinct " + sursa.second + " FROM " + sursa.first}}));
+            checkNr.rows = dlg.Combo1(0)->count();
+        }
+        {
+            frmSQL dlg(&w);
+            dlg.FormLoad();
+            dlg.show();
+            QApplication::processEvents();
+            dlg.TAB1_Click(2);
+            checkAll.best = std::min(checkAll.best, timed([&] {
+                for (int r = 0; r < 32; ++r) {
+                    dlg.cmpCond(r)->setChecked(true);
+                    QApplication::processEvents();
+                }
+            }));
+            checkAll.bareBest = openSql.bareBest;
+            checkAll.rows = 32;
+        }
+
         w.SelectBD("&Aparate", mid, true, 0);
         openCard.best = std::min(openCard.best, timed([&] {
             frmFisa card;
@@ -501,7 +544,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%-62s %10s %10s %7s\n", "single-record work (best of 3)", "window ms", "bare ms", "ratio");
     for (const Figure* f : {&reload, &openEdit, &save, &nextEdit, &openAdd, &add, &openDelete, &remove, &nextRecord,
-                            &openSql, &openCard})
+                            &openSql, &checkNr, &checkAll, &openCard})
         std::printf("%-62s %10.1f %10.2f %7.2f\n", f->name, f->best, f->bareBest, f->best / f->bareBest);
     std::printf("%-62s %10.1f (the reload %.1f)\n", "a save beyond its reload", save.best - reload.best, reload.best);
     std::printf("memory: resident %ld MB before the window, %ld MB at the end, peak %ld MB; "

@@ -421,6 +421,37 @@ TEST_F(FrmSqlTest, SavingReportsAFileThatCannotBeWritten) {
     EXPECT_TRUE(QFileInfo(file("dosar.sql")).isDir());
 }
 
+TEST_F(FrmSqlTest, ARowsListsHoldTheirValuesWhenTheRowIsCheckedAndAListThatCannotBeReadIsReportedOnce) {
+    // What the user sees: the lists as the window shows them, found by name.
+    auto vazut = [this](int index) { return dlg->findChild<QComboBox*>(QStringLiteral("Combo1_%1").arg(index)); };
+    dlg->cmpCond(7)->setChecked(true);
+    ASSERT_FALSE(vazut(7)->isHidden());
+    EXPECT_EQ(valori(vazut(7)), (QStringList{"Productie", "Atelier O'Brien", "Calitate"}));
+    EXPECT_EQ(vazut(7)->currentText(), "Productie");
+    dlg->chSau(7)->setChecked(true);
+    ASSERT_FALSE(vazut(107)->isHidden());
+    EXPECT_EQ(valori(vazut(107)), valori(vazut(7)));
+    EXPECT_EQ(vazut(107)->currentIndex(), 0);
+    // A choice stays when the row is unchecked and checked again.
+    vazut(7)->setCurrentText("Calitate");
+    dlg->cmpCond(7)->setChecked(false);
+    dlg->cmpCond(7)->setChecked(true);
+    EXPECT_EQ(vazut(7)->currentText(), "Calitate");
+
+    // A table gone since the opening: one message, the lists stay empty and
+    // the dialog usable.
+    auto db = dao::Database::open(file("tarv7.mdb"));
+    db->execute("DROP TABLE TClienti");
+    db->execute("ALTER TABLE TAparate RENAME COLUMN Model TO Model_vechi");
+    boxes().expectContaining("Listele de valori nu pot fi citite din baza de date:");
+    dlg->cmpCond(28)->setChecked(true);
+    EXPECT_EQ(vazut(28)->count(), 0);
+    dlg->cmpCond(29)->setChecked(true);
+    EXPECT_EQ(vazut(29)->count(), 0);
+    EXPECT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(valori(vazut(7)), (QStringList{"Productie", "Atelier O'Brien", "Calitate"}));
+}
+
 TEST_F(FrmSqlTest, ADatabaseThatCannotBeReadIsReportedAndLeavesTheListsEmpty) {
     writeFile("tarv7.mdb", "nu este o baza de date");
     frmSQL alt;
