@@ -6,6 +6,7 @@
 
 #include "platform/printer/printer.h"
 #include "platform/runtime/basic.h"
+#include "shell/printing/printprimitives.h"
 #include "shell/printing/printprotocol.h"
 
 namespace ce {
@@ -15,6 +16,7 @@ namespace {
 constexpr int kMargine = 30;
 constexpr int kBugetPagina1 = 34;
 constexpr int kBugetPagina = 41;
+constexpr float kSubsol = 260;  // the footer's top
 
 int buget(std::size_t pagina) { return pagina == 1 ? kBugetPagina1 : kBugetPagina; }
 
@@ -210,20 +212,39 @@ void TiparireCE::titlu(float rand) {
     PrintInBox(0, 1, 201, 10 + (rand + 1) * 5, 10 + (rand + 1) * 5, linie, 1);
 }
 
+// A name under its signature label, kept to its column (the verifier's ends
+// where the technical manager's begins, that one at the sheet's edge): one
+// line as it is when it fits, otherwise broken into lines PasRand apart in
+// the room down to the footer, or smaller.
+void TiparireCE::nume(float x1, float x2, const QString& text) {
+    PrinterObject& p = Printer();
+    const double h = TextMetrics::lineHeight(p.font());
+    const TextPotrivit t = PotrivireText(text, p.font(), x2 - x1, kSubsol - 1 - (245 + PasRand / 2 - h / 2), PasRand);
+    const double marime = p.fontSize();
+    p.setFontSize(t.marime);
+    PrintInBox(0, x1, x2, 245, 245 + PasRand, t.text, 0);
+    p.setFontSize(marime);
+}
+
 void TiparireCE::semnaturi(int16_t m) {
+    const auto margine = static_cast<float>(std::min<double>(1 + m + 200, Printer().scaleWidth()));
     SetPrintPos(1, 240, Printer());
     font(9, false);
     PrintInBox(0, 1 + m, 1 + m + 200, 240, 240 + PasRand, QStringLiteral("Metrolog verificator"), 0);
-    PrintInBox(0, 1 + m, 1 + m + 200, 245, 245 + PasRand, Date.verificator, 0);
+    nume(1 + m, 1 + m + 120 - 1, Date.verificator);
     SetPrintPos(1, 245, Printer());
     PrintInBox(0, 1 + m + 120, 1 + m + 200, 240, 240 + PasRand, QStringLiteral("Responsabil tehnic"), 0);
-    PrintInBox(0, 1 + m + 120, 1 + m + 200, 245, 245 + PasRand, Date.responsabil, 0);
+    nume(1 + m + 120, margine, Date.responsabil);
 }
 
 void TiparireCE::subsol(int16_t m, int16_t pagina) {
     SetPrintPos(1, 260, Printer());
     font(8, false);
-    PrintInBox(0, 1 + m, 1 + m + 200, 260, 265, Date.cod, 0);
+    // The document code keeps left of the page counter.
+    const TextPotrivit cod = PotrivireText(Date.cod, Printer().font(), 140 - 1, 5);
+    Printer().setFontSize(cod.marime);
+    PrintInBox(0, 1 + m, 1 + m + 200, 260, 265, cod.text, 0);
+    Printer().setFontSize(8);
     PrintInBox(0, 1 + m + 140, 1 + m + 200, 260, 265,
                QStringLiteral("Pagina: %1/%2").arg(pagina).arg(NumarPaginiCE), 0);
 }

@@ -94,6 +94,7 @@ public:
 
 private:
     void semnaturi(int16_t margine);
+    void nume(float x1, float x2, const QString& text);
     void subsol(int16_t margine, int16_t pagina);
     void titlu(float rand);
     void tiparireBucata(const Bucata& b);

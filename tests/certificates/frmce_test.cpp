@@ -5,8 +5,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QComboBox>
+
+#include <iostream>
 
 #include "certfixture.h"
+#include "printcheck.h"
 #include "certificates/frmce.h"
 #include "shell/bars.h"
 #include "shell/documentservices.h"
@@ -477,4 +481,63 @@ TEST_F(FrmCETest, ADatabaseThatCannotBeOpenedIsReportedOnceAndNothingIsLost) {
     ASSERT_TRUE(QFile::rename(file(QStringLiteral("tarv7.bak")), file(QStringLiteral("tarv7.mdb"))));
     salvare();
     EXPECT_EQ(coloana(QStringLiteral("Numar")), QStringList{"1/2024"});
+}
+
+// Every box at the size the database holds (the unbounded ones long enough to
+// run over pages), in wide letters with the Romanian ones and apostrophes:
+// every value prints whole, on the sheet, off the other texts.
+TEST_F(FrmCETest, LongTextsPrintWholeOnTheSheet) {
+    const auto L = [](int n, char semn) { return TextLung(n, QLatin1Char(semn)); };
+    const QString producator = L(50, 'A'), beneficiar = L(50, 'B'), metoda = L(50, 'C'), norma = L(50, 'D'),
+                  verificator = L(50, 'E');
+    lookup(QStringLiteral("TFirme constructoare"), producator);
+    lookup(QStringLiteral("TUtilizatori"), beneficiar);
+    lookup(QStringLiteral("TMetoda verificare"), metoda);
+    lookup(QStringLiteral("TNorma verificare"), norma);
+    lookup(QStringLiteral("TVerificatori"), verificator);
+    CoduriDocumente[1] = L(30, 'Z');
+    w().GenerareCE();
+    completare();
+    const auto alege = [](QComboBox* c, const QString& t) {
+        const int i = c->findText(t);
+        ASSERT_GE(i, 0) << t.toStdString();
+        c->setCurrentIndex(i);
+    };
+    alege(w().cboProducator, producator);
+    alege(w().cboBeneficiar, beneficiar);
+    alege(w().cboMetoda, metoda);
+    alege(w().cboNorma, norma);
+    alege(w().cboVerificator, verificator);
+    const QString obiect = L(100, 'F'), serie = L(50, 'G'), comanda = L(50, 'H'), conditii = L(600, 'I'),
+                  etaloane = L(600, 'J'), rezultate = L(3000, 'K'), incertitudine = L(600, 'M'), numar = L(50, 'N'),
+                  responsabil = L(50, 'O');
+    w().txtObiect->setText(obiect);
+    w().txtSerie->setText(serie);
+    w().txtComanda->setText(comanda);
+    w().txtConditii->setText(conditii);
+    w().txtEtaloane->setText(etaloane);
+    w().txtRezultate->setText(rezultate);
+    w().txtIncertitudine->setText(incertitudine);
+    w().txtNrCE->setText(numar);
+    w().txtResponsabil->setText(responsabil);
+    PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+    PrintAnswers::allPages();
+    w().TiparireCE();
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedDocument& doc = recorder->last();
+    VerificareAsezare(doc, QStringLiteral("certificat"));
+    // Every value once, whole, in the values' column across the pages (a
+    // section longer than a page runs on over the next ones).
+    QString tot;
+    for (const PrintedPage& p : doc.pages)
+        for (const PrintedText& t : p.texts)
+            if (std::abs(t.pos.x() - 85) < 0.01) tot += t.text;
+    tot.remove(QLatin1Char(' '));
+    for (QString v : {producator, beneficiar, metoda, norma, obiect, serie, comanda, conditii, etaloane, rezultate,
+                      incertitudine})
+        EXPECT_EQ(tot.count(v.remove(QLatin1Char(' '))), 1) << v.left(20).toStdString();
+    const PrintedPage& ultima = doc.pages.back();
+    for (const QString& v : {verificator, responsabil, CoduriDocumente[1]}) EXPECT_TRUE(TiparitIntreg(ultima, v));
+    EXPECT_TRUE(TiparitIntreg(doc.pages[0], numar));
+    std::cout << "certificate: " << doc.pages.size() << " pages\n";
 }
