@@ -9,6 +9,7 @@
 #include "register/registerquery.h"
 #include "shell/globals.h"
 #include "shell/printing/printdialogs.h"
+#include "shell/printing/printprimitives.h"
 #include "shell/printing/printprotocol.h"
 #include "shell/printing/printstate.h"
 
@@ -34,33 +35,44 @@ AsezareRaport Asezare(const FlexGrid& grid, PrinterObject& printer, double latim
     AsezareRaport a;
     a.H = static_cast<double>(Basic::roundToInteger(printer.textHeight(QStringLiteral("XX"))));
     const int C = grid.Cols(), R = grid.Rows();
-    const auto text = [&](int r, int c) {
-        const QString t = grid.TextMatrix(r, c);
-        return (c == 0 && r >= 2) ? registru::extrageA(t) : t;
-    };
-    const double h = printer.textWidth(QStringLiteral("H"));
-    for (int c = 0; c < C; ++c) {
-        double w = 0;
-        for (int r = 0; r < R; ++r) w = std::max(w, printer.textWidth(text(r, c)));
-        w += h;
-        a.latimi.push_back(w);
-        a.total += w;
-        if (a.total > latimeUtila) {
-            a.preaLat = true;
-            return a;
+    QList<QStringList> celule;
+    for (int r = 0; r < R; ++r) {
+        QStringList rand;
+        for (int c = 0; c < C; ++c) {
+            const QString t = grid.TextMatrix(r, c);
+            rand << ((c == 0 && r >= 2) ? registru::extrageA(t) : t);
         }
+        celule << rand;
     }
-    const auto rand = [&](int r) {
-        QStringList out;
-        for (int c = 0; c < C; ++c) out << text(r, c);
-        return out;
-    };
+    // Only the type names are free text; the counts keep their width.
+    std::vector<bool> text(static_cast<size_t>(C), false);
+    if (C > 0) text[0] = true;
+    const TabelPotrivit t = PotrivireTabel(celule, text, printer.font(), printer.textWidth(QStringLiteral("H")), latimeUtila);
+    a.latimi = t.latimi;
+    a.total = t.latimeTotala;
+    if (!t.incape) {
+        a.preaLat = true;
+        return a;
+    }
     std::vector<QStringList> antet;
-    for (int r = 0; r < std::min(R, 2); ++r) antet.push_back(rand(r));
+    std::vector<int> liniiAntet;
+    for (int r = 0; r < std::min(R, 2); ++r) {
+        antet.push_back(t.celule[r]);
+        liniiAntet.push_back(t.linii[static_cast<size_t>(r)]);
+    }
     a.pagini.push_back(antet);
+    a.linii.push_back(liniiAntet);
+    int folosite = 0;  // data lines on the current page
     for (int r = 2; r < R; ++r) {
-        if (static_cast<int>(a.pagini.back().size()) >= 2 + kRanduriDatePePagina) a.pagini.push_back(antet);
-        a.pagini.back().push_back(rand(r));
+        const int n = t.linii[static_cast<size_t>(r)];
+        if (folosite > 0 && folosite + n > kRanduriDatePePagina) {
+            a.pagini.push_back(antet);
+            a.linii.push_back(liniiAntet);
+            folosite = 0;
+        }
+        a.pagini.back().push_back(t.celule[r]);
+        a.linii.back().push_back(n);
+        folosite += n;
     }
     return a;
 }
@@ -75,26 +87,31 @@ void DesenarePagina(PrinterObject& printer, const AsezareRaport& a, int p, const
     };
     for (int i = 0; i < antet.size(); ++i) text(X0, (i + 1) * H, antet[i]);
     const std::vector<QStringList>& randuri = a.pagini[static_cast<size_t>(p - 1)];
-    const int ultim = static_cast<int>(randuri.size()) - 1;
-    for (int v = 0; v <= ultim; ++v) {
+    const std::vector<int>& linii = a.linii[static_cast<size_t>(p - 1)];
+    // The rows one under the other, each as many lines tall as its tallest cell.
+    std::vector<double> sus{Y0};
+    for (size_t v = 0; v < randuri.size(); ++v) {
         double x = X0;
         for (size_t c = 0; c < a.latimi.size(); ++c) {
-            const QString t = randuri[static_cast<size_t>(v)].value(static_cast<int>(c));
-            if (!t.isEmpty()) text(x, Y0 + v * H, t);
+            // A cell's lines one printed line (H) apart.
+            const QStringList linii = TextMetrics::lines(randuri[v].value(static_cast<int>(c)));
+            for (int k = 0; k < linii.size(); ++k)
+                if (!linii[k].isEmpty()) text(x, sus.back() + k * H, linii[k]);
             x += a.latimi[c];
         }
+        sus.push_back(sus.back() + linii[v] * H);
     }
     text(X0, Y0 + 51 * H, semnaturi.value(0));
     text(X0, Y0 + 52 * H, semnaturi.value(1));
     text(X0, Y0 + 54 * H,
          QStringLiteral("Pagina %1/%2").arg(p).arg(static_cast<int>(a.pagini.size())));
-    for (int v = 0; v <= ultim + 1; ++v) printer.line(X0 - 1, Y0 + v * H, X0 - 1 + a.total, Y0 + v * H);
+    for (double y : sus) printer.line(X0 - 1, y, X0 - 1 + a.total, y);
     double x = X0 - 1;
     for (double w : a.latimi) {
-        printer.line(x, Y0, x, Y0 + (ultim + 1) * H);
+        printer.line(x, Y0, x, sus.back());
         x += w;
     }
-    printer.line(X0 - 1 + a.total, Y0, X0 - 1 + a.total, Y0 + (ultim + 1) * H);
+    printer.line(X0 - 1 + a.total, Y0, X0 - 1 + a.total, sus.back());
 }
 
 void TiparireRaport(FlexGrid& grid, const QString& an) {

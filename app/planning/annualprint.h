@@ -20,15 +20,19 @@ inline constexpr int kRanduriDatePePagina = 48;
 QStringList AntetRaport(const QString& numeUnitate, const QString& an);
 QStringList SemnaturiRaport();
 
-// The laid-out plan, measured with the printer's current font.
+// The laid-out plan, measured with the printer's current font. The type
+// column is narrowed when the columns would not fit the usable width, its
+// names broken into lines inside it; a page then takes the data rows while
+// their lines add up to at most 48.
 struct AsezareRaport {
-    bool preaLat = false;         // the columns do not fit the usable width
+    bool preaLat = false;         // the columns do not fit the usable width even so
     double H = 0;                 // line height, whole millimetres
     std::vector<double> latimi;   // each grid column's width
     double total = 0;             // their sum
-    // Per page, its rows: the two heading rows, then up to 48 data rows, the
-    // type column without the part from "#" on.
+    // Per page, its rows: the two heading rows, then the data rows, the type
+    // column without the part from "#" on; and each row's line count.
     std::vector<std::vector<QStringList>> pagini;
+    std::vector<std::vector<int>> linii;
 };
 AsezareRaport Asezare(const FlexGrid& grid, PrinterObject& printer, double latimeUtila);
 

@@ -3,8 +3,10 @@
 // without its list position, and a plan too wide for the page.
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "appfixtures.h"
+#include "printcheck.h"
 #include "fixtures.h"
 #include "planning/annualplan.h"
 #include "planning/annualprint.h"
@@ -131,7 +133,8 @@ TEST_F(AnnualPrintTest, TheTypeColumnIsAsWideAsItsLongestNamePlusOneH) {
 
 TEST_F(AnnualPrintTest, APlanTooWideIsRefusedAndCancelsPrintNothing) {
     plan(1);
-    grid.setTextMatrix(2, 0, QString(400, 'W') + "#1");
+    // Refused only where even a narrowed type column leaves the counts no room.
+    recorder->setPrintableSize(QSizeF(150, 200));
     PrintAnswers::choosePrinter("Recorder");
     boxes().expect("Formatul de asezare in pagina ales nu poate cuprinde toate coloanele!");
     planAnual::TiparireRaport(grid, "2024");
@@ -139,7 +142,7 @@ TEST_F(AnnualPrintTest, APlanTooWideIsRefusedAndCancelsPrintNothing) {
     EXPECT_EQ(boxes().shown().back().icon(), vb::vbExclamation);
     EXPECT_TRUE(recorder->documents().empty());
 
-    grid.setTextMatrix(2, 0, "Tip#1");
+    recorder->setPrintableSize(a4Printable(vb::vbPRORPortrait));
     PrintAnswers::cancelPrinter();
     planAnual::TiparireRaport(grid, "2024");
     PrintAnswers::choosePrinter("Recorder");
@@ -153,4 +156,63 @@ TEST_F(AnnualPrintTest, APlanTooWideIsRefusedAndCancelsPrintNothing) {
     planAnual::TiparireRaport(grid, "2024");
     ASSERT_EQ(recorder->documents().size(), 1u);
     EXPECT_NE(recorder->last().pages[0].find("Pagina 1/1"), nullptr);
+}
+
+// A type name too long for the page is broken into lines inside the type
+// column, and the pages count the taller rows: every name whole, in its cell.
+TEST_F(AnnualPrintTest, LongTypeNamesBreakInsideTheirColumnAndThePagesCountTheirLines) {
+    plan(60);
+    grid.setTextMatrix(2, 0, "Manometru cu tub Bourdon 0-16 bar cl. 1,6#2.1.1");
+    for (int r = 3; r < 62; ++r) grid.setTextMatrix(r, 0, QStringLiteral("T%1x").arg(r) + TextLung(46 - (r > 9), QLatin1Char('A')) + "#3.1");
+    grid.setTextMatrix(10, 0, QString(400, 'W') + "#1");
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    planAnual::TiparireRaport(grid, "2024");
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedDocument& doc = recorder->last();
+    VerificareAsezare(doc, QStringLiteral("plan-anual"));
+    const auto oData = [&](const QString& v) {
+        int n = 0;
+        for (const PrintedPage& p : doc.pages) n += TiparitIntreg(p, v) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(oData("Manometru cu tub Bourdon 0-16 bar cl. 1,6"), 1);
+    EXPECT_EQ(oData(QString(400, 'W')), 1);
+    for (int r = 3; r < 62; ++r)
+        if (r != 10) {
+            EXPECT_EQ(oData(QStringLiteral("T%1x").arg(r) + TextLung(46 - (r > 9), QLatin1Char('A'))), 1) << r;
+        }
+    // No page's table reaches the signatures.
+    for (const PrintedPage& p : doc.pages) {
+        const double H = p.find("P - programat; R - realizat")->pos.y() / 5;
+        for (const PrintedLine& l : p.lines) EXPECT_LE(std::max(l.from.y(), l.to.y()), 7 * H + 50 * H + 1e-6);
+    }
+    double dreapta = 0;
+    for (const PrintedLine& l : doc.pages[0].lines) dreapta = std::max({dreapta, l.from.x(), l.to.x()});
+    std::cout << "annual plan, 60 long type names: " << doc.pages.size() << " pages, table right rule at " << dreapta
+              << " mm of " << doc.pages[0].printable.width() << "\n";
+}
+
+// Printed or not, once the printer is chosen: the printer current before
+// comes back and the chosen one has its orientation and font again.
+TEST_F(AnnualPrintTest, ThePrinterIsGivenBackOnEveryWayOut) {
+    auto implicit = std::make_shared<RecordingPrinter>(QStringLiteral("Implicit"));
+    Printers::install({implicit, recorder}, 0);
+    plan(2);
+    enum Iesire { PreaLat, PaginiParasite, Tiparit };
+    for (const Iesire iesire : {PreaLat, PaginiParasite, Tiparit}) {
+        SCOPED_TRACE(iesire);
+        recorder->clear();
+        recorder->settings = PrinterDevice::Settings{vb::vbPRORPortrait, FontSpec{QStringLiteral("Arial"), 9, true}};
+        recorder->setPrintableSize(iesire == PreaLat ? QSizeF(150, 200) : a4Printable(vb::vbPRORPortrait));
+        PrintAnswers::choosePrinter("Recorder");
+        if (iesire == PreaLat) boxes().expect("Formatul de asezare in pagina ales nu poate cuprinde toate coloanele!");
+        else if (iesire == PaginiParasite) PrintAnswers::leavePages();
+        else PrintAnswers::allPages();
+        planAnual::TiparireRaport(grid, "2024");
+        EXPECT_EQ(recorder->documents().size(), iesire == Tiparit ? 1u : 0u);
+        EXPECT_EQ(Printer().deviceName(), "Implicit");
+        EXPECT_EQ(recorder->settings.orientation, vb::vbPRORPortrait);
+        EXPECT_EQ(recorder->settings.font, (FontSpec{QStringLiteral("Arial"), 9, true}));
+    }
 }
