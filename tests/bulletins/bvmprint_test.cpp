@@ -322,10 +322,7 @@ TEST_F(BulletinPrintTest, LongTextsPrintWholeInsideTheirCells) {
     ASSERT_EQ(recorder->documents().size(), 1u);
     const PrintedDocument& lung = recorder->last();
     VerificareAsezare(lung, QStringLiteral("buletin-verificare-65"));
-    int tiparite = 0;
-    for (const PrintedPage& pg : lung.pages)
-        for (int i = 1; i <= 65; ++i)
-            if (TiparitIntreg(pg, QStringLiteral("N%1x").arg(i) + cod.mid(4))) ++tiparite;
-    EXPECT_EQ(tiparite, 65);
+    for (int i = 1; i <= 65; ++i)
+        EXPECT_EQ(PaginiCuTextIntreg(lung, QStringLiteral("N%1x").arg(i) + cod.mid(4)), 1) << i;
     std::cout << "bulletin, 65 lines: " << lung.pages.size() << " pages\n";
 }

@@ -414,19 +414,14 @@ TEST_F(CardTest, LongTextsPrintWholeInsideTheirBoxes) {
         EXPECT_GE(cut[0]->pos.x(), 101);
     }
     // Every history row once, whole, on some page.
-    const auto oData = [&](const QString& v) {
-        int n = 0;
-        for (const PrintedPage& p : doc.pages) n += TiparitIntreg(p, v) ? 1 : 0;
-        return n;
-    };
     for (int i = 1; i <= 30; ++i) {
-        EXPECT_EQ(oData(QStringLiteral("N%1x").arg(i) + L(46, 'N')), 1) << i;
-        EXPECT_EQ(oData(QStringLiteral("R%1x").arg(i) + L(46, 'O')), 1) << i;
-        EXPECT_EQ(oData(QStringLiteral("V%1x").arg(i) + L(46, 'P')), 1) << i;
+        EXPECT_EQ(PaginiCuTextIntreg(doc, QStringLiteral("N%1x").arg(i) + L(46, 'N')), 1) << i;
+        EXPECT_EQ(PaginiCuTextIntreg(doc, QStringLiteral("R%1x").arg(i) + L(46, 'O')), 1) << i;
+        EXPECT_EQ(PaginiCuTextIntreg(doc, QStringLiteral("V%1x").arg(i) + L(46, 'P')), 1) << i;
     }
     for (int i = 1; i <= 12; ++i) {
-        EXPECT_EQ(oData(QStringLiteral("D%1x").arg(i) + L(251, 'Q')), 1) << i;
-        EXPECT_EQ(oData(QStringLiteral("E%1x").arg(i) + L(46, 'S')), 1) << i;
+        EXPECT_EQ(PaginiCuTextIntreg(doc, QStringLiteral("D%1x").arg(i) + L(251, 'Q')), 1) << i;
+        EXPECT_EQ(PaginiCuTextIntreg(doc, QStringLiteral("E%1x").arg(i) + L(46, 'S')), 1) << i;
     }
 }
 

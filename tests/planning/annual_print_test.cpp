@@ -171,16 +171,11 @@ TEST_F(AnnualPrintTest, LongTypeNamesBreakInsideTheirColumnAndThePagesCountTheir
     ASSERT_EQ(recorder->documents().size(), 1u);
     const PrintedDocument& doc = recorder->last();
     VerificareAsezare(doc, QStringLiteral("plan-anual"));
-    const auto oData = [&](const QString& v) {
-        int n = 0;
-        for (const PrintedPage& p : doc.pages) n += TiparitIntreg(p, v) ? 1 : 0;
-        return n;
-    };
-    EXPECT_EQ(oData("Manometru cu tub Bourdon 0-16 bar cl. 1,6"), 1);
-    EXPECT_EQ(oData(QString(400, 'W')), 1);
+    EXPECT_EQ(PaginiCuTextIntreg(doc, "Manometru cu tub Bourdon 0-16 bar cl. 1,6"), 1);
+    EXPECT_EQ(PaginiCuTextIntreg(doc, QString(400, 'W')), 1);
     for (int r = 3; r < 62; ++r)
         if (r != 10) {
-            EXPECT_EQ(oData(QStringLiteral("T%1x").arg(r) + TextLung(46 - (r > 9), QLatin1Char('A'))), 1) << r;
+            EXPECT_EQ(PaginiCuTextIntreg(doc, QStringLiteral("T%1x").arg(r) + TextLung(46 - (r > 9), QLatin1Char('A'))), 1) << r;
         }
     // No page's table reaches the signatures.
     for (const PrintedPage& p : doc.pages) {

@@ -97,6 +97,12 @@ bool TiparitIntreg(const PrintedPage& page, const QString& valoare) {
     return tot.contains(fara(valoare));
 }
 
+int PaginiCuTextIntreg(const PrintedDocument& document, const QString& valoare) {
+    int n = 0;
+    for (const PrintedPage& p : document.pages) n += TiparitIntreg(p, valoare) ? 1 : 0;
+    return n;
+}
+
 QString TextLung(int lungime, QChar semn, bool cuBlancuri) {
     static const QString cuvinte =
         QStringLiteral("WMȘȚĂÎÂ Măsurători O'Brien ŞŢşţ d'Ţară WWMMWW ășțâî MĂSURĂ Ştefan'Ţ WȘWȚW ");

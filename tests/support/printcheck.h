@@ -20,6 +20,8 @@ void VerificareAsezare(const PrintedDocument& document, const QString& nume);
 // line breaks aside, stand in the page's texts in drawing order (a value
 // broken into lines prints its lines one after the other).
 bool TiparitIntreg(const PrintedPage& page, const QString& valoare);
+// On how many of the document's pages `valoare` is printed whole.
+int PaginiCuTextIntreg(const PrintedDocument& document, const QString& valoare);
 
 // A text of exactly `lungime` characters of wide letters and words, the
 // Romanian letters (both forms of s and t) and apostrophes among them; without

@@ -350,15 +350,10 @@ TEST_F(BmPrintTest, LongTextsPrintWholeInsideTheirCells) {
     ASSERT_EQ(recorder->documents().size(), 1u);
     const PrintedDocument& raport = recorder->last();
     VerificareAsezare(raport, QStringLiteral("raport-testare"));
-    const auto oData = [](const PrintedDocument& doc, const QString& v) {
-        int n = 0;
-        for (const PrintedPage& p : doc.pages) n += TiparitIntreg(p, v) ? 1 : 0;
-        return n;
-    };
     for (int i = 1; i <= 19; ++i)
         for (const auto& [semn, n] : {std::pair{'A', 50}, {'B', 50}, {'C', 50}, {'D', 50}, {'E', 100}, {'F', 100},
                                       {'G', 100}, {'H', 255}})
-            EXPECT_EQ(oData(raport, marcat(i, semn, n)), 1) << semn << i;
+            EXPECT_EQ(PaginiCuTextIntreg(raport, marcat(i, semn, n)), 1) << semn << i;
     const PrintedPage& ultima = raport.pages.back();
     EXPECT_TRUE(TiparitIntreg(ultima, L(50, 'I')));
     EXPECT_TRUE(TiparitIntreg(ultima, L(50, 'J')));
@@ -394,8 +389,8 @@ TEST_F(BmPrintTest, LongTextsPrintWholeInsideTheirCells) {
                                            semn)))
                 << semn;
     for (int i = 1; i <= 19; ++i) {
-        EXPECT_EQ(oData(buletin, marcat(i, 'K', 255)), 1) << i;
-        EXPECT_EQ(oData(buletin, marcat(i, 'M', 255)), 1) << i;
+        EXPECT_EQ(PaginiCuTextIntreg(buletin, marcat(i, 'K', 255)), 1) << i;
+        EXPECT_EQ(PaginiCuTextIntreg(buletin, marcat(i, 'M', 255)), 1) << i;
     }
     double dreapta = 0;
     for (const PrintedLine& l : buletin.pages[0].lines) dreapta = std::max({dreapta, l.from.x(), l.to.x()});
