@@ -269,21 +269,16 @@ int frmFisa::latimeText(const QString& text) const {
     return QFontMetrics(font()).horizontalAdvance(text) * FlexGrid::twipsPerPixel();
 }
 
-int frmFisa::margineCelula(const FlexGrid& g) {
-    // The room the grid leaves on each side of a cell's text.
-    return 2 * (g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1) * FlexGrid::twipsPerPixel();
-}
-
 void frmFisa::latimeColoane(FlexGrid& g) {
-    // A text takes its own width and the cell's margins, so that the widest
-    // one shows whole however little of "XXX" it has beside it.
+    // A text counts as wide as the grid needs to draw it whole, its margins
+    // and grid line included, so that the widest one shows whole however
+    // little of "XXX" it has beside it.
     const int xxx = latimeText(QStringLiteral("XXX"));
-    const int margine = margineCelula(g);
     int total = 0;
     for (int c = 0; c < g.Cols(); ++c) {
         int w = 0;
         for (int r = 0; r < g.Rows(); ++r) {
-            const int t = latimeText(g.TextMatrix(r, c)) + margine;
+            const int t = g.cellWidthPixels(r, c) * FlexGrid::twipsPerPixel();
             if (t > w) w = t + xxx;
         }
         g.setColWidth(c, w);

@@ -75,8 +75,6 @@ public:
     int RandAles() const { return rand_; }
     // The table key of data row `row` (from 1) of list `index`; -1 when none.
     qint64 cheie(int index, int row) const;
-    // Twips a grid cell needs beside its text (both sides together).
-    static int margineCelula(const FlexGrid& g);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

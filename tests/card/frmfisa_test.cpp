@@ -12,6 +12,7 @@
 #include "card/fisadata.h"
 #include "cardfixture.h"
 #include "dbfailures.h"
+#include "gridgeometry.h"
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
@@ -90,19 +91,19 @@ TEST_F(CardTest, TheCardShowsTheInstrumentAndItsHistory) {
                                                 "2|04.09.2023|Corespunzator", "3|01.03.2024|Necorespunzator",
                                                 "7|01.03.2024|Corespunzator"}));
 
-    // Each column shows its widest text whole, with at most "XXX" more.
+    // Each column shows its widest text whole as the grid draws it, with at
+    // most "XXX" more.
     const QFontMetrics fm(f.font());
     for (int i = 0; i < 3; ++i) {
         const FlexGrid& g = f.TabFis(i);
         EXPECT_EQ(g.FixedRows(), 1);
         EXPECT_EQ(g.FixedCols(), 0);
-        const int margine = frmFisa::margineCelula(g);
-        EXPECT_GT(margine, 0);
         for (int c = 0; c < g.Cols(); ++c) {
+            QString why;
+            EXPECT_TRUE(columnShowsEveryTextWhole(g, c, &why)) << i << ": " << why.toStdString();
             int widest = 0;
-            for (int r = 0; r < g.Rows(); ++r) widest = std::max(widest, fm.horizontalAdvance(g.TextMatrix(r, c)) * 15);
-            EXPECT_GE(g.ColWidth(c), widest + margine) << i << "," << c;
-            EXPECT_LE(g.ColWidth(c), widest + margine + fm.horizontalAdvance("XXX") * 15) << i << "," << c;
+            for (int r = 0; r < g.Rows(); ++r) widest = std::max(widest, qtNeededWidthPixels(g, r, c));
+            EXPECT_LE(g.ColWidth(c), (widest + fm.horizontalAdvance("XXX")) * 15 + 15) << i << "," << c;
         }
         EXPECT_EQ(g.pos(), f.TabFis(0).pos());
     }
@@ -236,6 +237,36 @@ TEST_F(CardTest, ARowDeletedMeanwhileIsReportedAndNothingElseGoes) {
     EXPECT_EQ(numar("SELECT count(*) FROM TBCE"), 3);
 }
 
+TEST_F(CardTest, EveryHistoryTextShowsWholeWhateverItsLength) {
+    // Names one letter longer each time, Romanian letters among them, so that
+    // one of them ends exactly where a rule short of the grid's margins
+    // would cut it ("Ionescu Io...").
+    {
+        auto d = db();
+        const QString nume = QStringLiteral("Ionescu Ion Vasile-Ştefan Ţărănuş Mădălina Ăâîșț");
+        for (int n = 8; n <= nume.size(); ++n) {
+            d->execute("INSERT INTO TBCE (Numar, Data, Serie, Poz_Lista, Rezultat_verificare, Verificator) "
+                       "VALUES (?, ?, 'M-0001', '2.1.1', 'Admis', ?)",
+                       {QString("CE %1/2023").arg(n), QDate(2023, 1, 1).addDays(n), nume.left(n)});
+            d->execute("INSERT INTO TBReparatii (Id_aparat, Data, Defect, Nume_reparator) VALUES (1, ?, ?, ?)",
+                       {QDate(2022, 1, 1).addDays(n), nume.left(n), nume.left(n)});
+        }
+    }
+    frmFisa& f = fisa();
+    for (int i = 0; i < 2; ++i) {
+        const FlexGrid& g = f.TabFis(i);
+        ASSERT_GT(g.Rows(), 40) << i;
+        for (int c = 0; c < g.Cols(); ++c) {
+            QString why;
+            EXPECT_TRUE(columnShowsEveryTextWhole(g, c, &why)) << i << ": " << why.toStdString();
+        }
+        // The grid is as wide as its columns: the last one is not cut by the grid's edge.
+        int total = 0;
+        for (int c = 0; c < g.Cols(); ++c) total += g.ColWidth(c) / 15;
+        EXPECT_GE(g.width(), total + 2 * g.frameWidth()) << i;
+    }
+}
+
 TEST_F(CardTest, AnInstrumentWithoutHistoryShowsHeadersAlone) {
     panou(3);
     frmFisa& f = fisa();
@@ -244,9 +275,10 @@ TEST_F(CardTest, AnInstrumentWithoutHistoryShowsHeadersAlone) {
     for (int i = 0; i < 3; ++i) {
         const FlexGrid& g = f.TabFis(i);
         EXPECT_EQ(g.Rows(), 1) << i;
-        for (int c = 0; c < g.Cols(); ++c)
-            EXPECT_EQ(g.ColWidth(c), (fm.horizontalAdvance(g.TextMatrix(0, c)) + fm.horizontalAdvance("XXX")) * 15 +
-                                         frmFisa::margineCelula(g));
+        for (int c = 0; c < g.Cols(); ++c) {
+            EXPECT_EQ(g.ColWidth(c), (g.cellWidthPixels(0, c) + fm.horizontalAdvance("XXX")) * 15);
+            EXPECT_TRUE(columnShowsEveryTextWhole(g, c));
+        }
     }
     EXPECT_EQ(f.TabFis(0).Cols(), 4);
     f.TabFis_DblClick(0);

@@ -1,6 +1,9 @@
 // The shipped layout, start-up's set-up of the bar, the group lists, the
 // bands around a child window, the status description and the customisation.
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -14,6 +17,7 @@
 #include "platform/dao/dao.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/programfolder.h"
+#include "shell/frmmain.h"
 
 namespace {
 
@@ -260,6 +264,83 @@ TEST_F(BarsTest, BandsStandOnTheMainWindowWithTheirControls) {
     Bara::Comanda(102);
     EXPECT_FALSE(data->isHidden());
     resetActiveBar();  // the bar goes before its window, its controls with it
+}
+
+// Every tool a band shows stands whole inside its band, and the band inside
+// the window: none is left behind a band's overflow arrow. `why` names the
+// first that is not.
+bool everyToolShows(QMainWindow& window, QToolBar* bar, QString* why) {
+    const QToolButton* arrow = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    if (arrow && arrow->isVisible()) {
+        *why = bar->objectName() + QStringLiteral(": the overflow arrow shows");
+        return false;
+    }
+    const QRect inWindow(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+    if (!window.rect().contains(inWindow)) {
+        *why = bar->objectName() + QStringLiteral(": the band runs out of the window");
+        return false;
+    }
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible()) continue;
+        QWidget* w = bar->widgetForAction(a);
+        if (!w) continue;
+        const QString name = a->text().isEmpty() ? w->objectName() : a->text();
+        if (!w->isVisible()) {
+            *why = bar->objectName() + QStringLiteral(": '") + name + QStringLiteral("' is hidden");
+            return false;
+        }
+        if (!bar->rect().contains(w->geometry())) {
+            *why = bar->objectName() + QStringLiteral(": '") + name + QStringLiteral("' is cut by the band's edge");
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(BarsTest, EveryToolOfTheBarIsReachableAt1024And1366Pixels) {
+    for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
+        frmMain w;
+        w.resize(ecran);
+        w.show();
+        startBar();
+        QCoreApplication::processEvents();
+        for (const char* stare : {"start-up", "both filters on"}) {
+            if (QLatin1String(stare) == QLatin1String("both filters on")) {
+                Bara::Comanda(102);
+                Bara::Comanda(103);
+            }
+            activeBar().layoutNow();
+            QCoreApplication::processEvents();
+            for (cb::Band* b : activeBar().bands()) {
+                if (!b->visible()) continue;
+                QString why;
+                EXPECT_TRUE(everyToolShows(w, b->toolBar(), &why))
+                    << ecran.width() << " " << stare << ": " << why.toStdString();
+                // Each document band, one page after the other.
+                auto* tabs = b->toolBar()->findChild<QTabWidget*>();
+                if (!tabs) continue;
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    QCoreApplication::processEvents();
+                    auto* page = qobject_cast<QToolBar*>(tabs->widget(i));
+                    ASSERT_TRUE(page);
+                    EXPECT_TRUE(everyToolShows(w, page, &why))
+                        << ecran.width() << " " << stare << ": " << why.toStdString();
+                }
+                tabs->setCurrentIndex(0);
+            }
+        }
+        // The advanced selection in particular is one click away.
+        QToolBar* selectie = Bara::Banda(QStringLiteral("tbSelectie"))->toolBar();
+        QWidget* buton = selectie->widgetForAction(activeBar().tool(QStringLiteral("1010"))->action());
+        ASSERT_TRUE(buton);
+        EXPECT_TRUE(buton->isVisible()) << ecran.width();
+        if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty())
+            w.grab().save(poze + QStringLiteral("/bara-%1.png").arg(ecran.width()));
+        resetActiveBar();
+        FiltruDataActiv = 0;
+        FiltruGrupActiv = 0;
+    }
 }
 
 TEST_F(BarsTest, LayoutProblemsStopStartUpNamingTheFile) {

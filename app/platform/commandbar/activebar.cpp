@@ -408,7 +408,11 @@ void Band::setVisible(bool visible) {
         }
         return;
     }
-    if (toolBar_ && bar_->window()) toolBar_->setVisible(visible);
+    if (toolBar_ && bar_->window()) {
+        toolBar_->setVisible(visible);
+        // A band shown or hidden changes what fits on its row.
+        bar_->scheduleLayout();
+    }
 }
 
 Band* Band::childBand(const QString& name) const {
@@ -635,11 +639,44 @@ void ActiveBar::layoutNow() {
     for (Band* b : allBands()) {
         if (b->dirty_) b->rebuild();
     }
+    wrapRows();
 }
 
 void ActiveBar::attach(QMainWindow* window) {
+    if (window_) window_->removeEventFilter(this);
     window_ = window;
+    if (window_) window_->installEventFilter(this);
     placeBands();
+}
+
+void ActiveBar::wrapRows() {
+    if (!window_) return;
+    // Room beside each band for the window's layout between neighbours.
+    constexpr int kSpacing = 4;
+    const int available = window_->width();
+    bool first = true;
+    int used = 0;
+    for (Band* b : bands_) {
+        if (b->dockedBottom() || !b->toolBar_) continue;
+        QToolBar* tb = b->toolBar_;
+        bool rowBreak = !first && b->newRow();
+        if (rowBreak) used = 0;
+        if (!first && !tb->isHidden()) {
+            const int width = tb->sizeHint().width() + kSpacing;
+            if (!rowBreak && used > 0 && used + width > available) {
+                rowBreak = true;
+                used = 0;
+            }
+            used += width;
+        } else if (first && !tb->isHidden()) {
+            used = tb->sizeHint().width() + kSpacing;
+        }
+        first = false;
+        if (window_->toolBarBreak(tb) != rowBreak) {
+            if (rowBreak) window_->insertToolBarBreak(tb);
+            else window_->removeToolBarBreak(tb);
+        }
+    }
 }
 
 void ActiveBar::placeBands() {
@@ -668,6 +705,10 @@ void ActiveBar::watch(QObject* widget, Tool* tool) {
 }
 
 bool ActiveBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        if (event->type() == QEvent::Resize) wrapRows();
+        return false;
+    }
     auto it = watched_.constFind(watched);
     if (it != watched_.constEnd() && it.value()) {
         Tool* tool = it.value();

@@ -327,6 +327,10 @@ private:
     void clear();
     void bandChanged(Band* band);
     void placeBands();
+    // Starts a new row of bands wherever the next band would not fit beside
+    // the ones before it in the window's width, so that no tool hides behind
+    // a band's overflow arrow; the rows the layout starts stay.
+    void wrapRows();
     void watch(QObject* widget, Tool* tool);
     void scheduleLayout();
     void showContextMenu(QToolBar* bar, const QPoint& pos);

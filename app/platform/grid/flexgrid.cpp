@@ -946,9 +946,50 @@ int FlexGrid::widestTextPixels(int col) const {
     return static_cast<int>(std::ceil(widest));
 }
 
+int FlexGrid::cellPaddingPixels(int row, int col) const {
+    if (row < headerRows_ || col < headerCols_) {
+        const QHeaderView* h = row < headerRows_ ? horizontalHeader() : verticalHeader();
+        return 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    }
+    // The text of an item keeps this margin on each side, and the grid line
+    // is drawn inside the column's width.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return 2 * margin + (showGrid() ? 1 : 0);
+}
+
+int FlexGrid::cellWidthPixels(int row, int col) const {
+    if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return 0;
+    // A header cell as the header measures its section.
+    if (row < headerRows_ && col >= headerCols_) return horizontalHeader()->sectionSizeHint(col - headerCols_);
+    // A multi-line text is as wide as its widest line.
+    const bool bold = cellFontBold(row, col);
+    QFont f = font();
+    f.setBold(bold);
+    const QFontMetricsF fm(f);
+    qreal widest = 0;
+    for (const QString& line : cells_->text(row, col).split(QLatin1Char('\n'))) {
+        QString l = line;
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        widest = std::max<qreal>(widest, bold ? fm.horizontalAdvance(l) : textWidthPixels(l));
+    }
+    return static_cast<int>(std::ceil(widest)) + cellPaddingPixels(row, col);
+}
+
+int FlexGrid::textColumnWidthPixels(int col) const {
+    if (col < 0 || col >= Cols()) return 0;
+    // The body's texts in one fast pass, then the cells drawn otherwise
+    // (header rows, bold cells) one by one.
+    int width = widestTextPixels(col) + cellPaddingPixels(Rows(), col);
+    for (int r = 0; r < std::min(headerRows_, Rows()); ++r) width = std::max(width, cellWidthPixels(r, col));
+    for (auto it = formats_->cells.cbegin(); it != formats_->cells.cend(); ++it)
+        if (static_cast<int>(it.key() & 0xFFFFFFFFu) == col && it.value().bold)
+            width = std::max(width, cellWidthPixels(static_cast<int>(it.key() >> 32), col));
+    return width;
+}
+
 void FlexGrid::fitColumnWidths(const QString& pad) {
     const int padPx = textWidthPixels(pad);
-    for (int c = 0; c < Cols(); ++c) setColWidth(c, (widestTextPixels(c) + padPx) * twipsPerPixel());
+    for (int c = 0; c < Cols(); ++c) setColWidth(c, (textColumnWidthPixels(c) + padPx) * twipsPerPixel());
 }
 
 // ---- Bulk filling -----------------------------------------------------------

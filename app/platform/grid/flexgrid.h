@@ -181,8 +181,16 @@ public:
     // character by character, fast enough for every cell of a large grid).
     int widestTextPixels(int col) const;
     int textWidthPixels(const QString& text) const;
-    // Every column as wide as its widest text plus `pad` (the register's
-    // column-width rule uses "XX").
+    // What a cell needs beside its text for the grid to draw the text whole,
+    // in pixels: the item view's text margins and the grid line, or, for a
+    // cell drawn in a header (a fixed row or column), the header's margins.
+    int cellPaddingPixels(int row, int col) const;
+    // The width a cell's text needs to show whole, as the grid draws it.
+    int cellWidthPixels(int row, int col) const;
+    // The width column `col` needs for every one of its texts to show whole.
+    int textColumnWidthPixels(int col) const;
+    // Every column as wide as its widest text as the grid draws it, plus
+    // `pad` (the register's column-width rule uses "XX").
     void fitColumnWidths(const QString& pad);
 
     // ---- Bulk filling (the data control) -------------------------------

@@ -223,6 +223,12 @@ FrmAntetDialog::FrmAntetDialog(QWidget* parent) : QDialog(parent) {
     IncarcareFormat(0);
 }
 
+QString FaraBlancuriFinale(const QString& text) {
+    int n = static_cast<int>(text.size());
+    while (n > 0 && text.at(n - 1) == u' ') --n;
+    return text.left(n);
+}
+
 void FrmAntetDialog::AlegereAsezare(int i) {
     if (i < 0 || i > 2) i = 0;
     asezare_ = i;
@@ -239,12 +245,15 @@ void FrmAntetDialog::IncarcareFormat(int k) {
     for (int i = 0; i < kNumarFormate; ++i) List1->addItem(QStringLiteral("Format ") + QString::number(i + 1));
     List1->setCurrentRow(k);
     const FormatPagina& f = FormatePagina[k];
+    // The boxes show the texts without the blanks that pad them to 60 (a box
+    // full of blanks would take no typing); saving pads them again. The
+    // print state keeps them as stored.
     for (int i = 1; i <= 4; ++i) {
-        Text1[i]->setText(f.Antet[i]);
+        Text1[i]->setText(FaraBlancuriFinale(f.Antet[i]));
         AntetTiparire[i] = f.Antet[i];
     }
     for (int i = 1; i <= 2; ++i) {
-        Text1[4 + i]->setText(f.Subsol[i]);
+        Text1[4 + i]->setText(FaraBlancuriFinale(f.Subsol[i]));
         NoteSubsol[i] = f.Subsol[i];
     }
     AsezarePagina = f.Asezare;

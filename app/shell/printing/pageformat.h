@@ -40,6 +40,8 @@ inline std::array<FormatPagina, kNumarFormate> FormatePagina;
 
 // A text padded with blanks, or cut, to exactly 60 characters.
 QString TextFormat(const QString& text);
+// A stored text as its box shows it: without the blanks that pad it.
+QString FaraBlancuriFinale(const QString& text);
 // One record's 361 bytes, and back. A layout byte other than 0, 1 or 2 (a
 // file damaged by hand) reads as 0, "Portret".
 QByteArray CodificareFormat(const FormatPagina& format);

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "gridgeometry.h"
 #include "platform/grid/flexgrid.h"
 
 namespace {
@@ -140,8 +141,9 @@ TEST(FlexGrid, WidthsInTwipsAndColumnsFittedToTheWidestText) {
 
     g.fitColumnWidths("XX");
     const int pad = g.textWidthPixels("XX");
-    EXPECT_EQ(g.ColWidth(1), (g.textWidthPixels("un text mult mai lat decat restul") + pad) * 15);
-    EXPECT_EQ(g.ColWidth(0), (std::max(g.textWidthPixels("F0"), g.textWidthPixels("1.0")) + pad) * 15);
+    const int margine = g.cellPaddingPixels(1, 1);
+    EXPECT_EQ(g.ColWidth(1), (g.textWidthPixels("un text mult mai lat decat restul") + margine + pad) * 15);
+    EXPECT_EQ(g.ColWidth(0), (std::max(g.cellWidthPixels(0, 0), g.cellWidthPixels(1, 0)) + pad) * 15);
     // Width 0: the column is kept (its texts read) but not shown.
     g.setColWidth(2, 0);
     EXPECT_EQ(g.ColWidth(2), 0);
@@ -152,10 +154,38 @@ TEST(FlexGrid, WidthsInTwipsAndColumnsFittedToTheWidestText) {
     // The header text counts too; an empty column is as wide as the pad.
     g.setCols(4);
     g.fitColumnWidths("XX");
-    EXPECT_EQ(g.ColWidth(3), pad * 15);
+    EXPECT_EQ(g.ColWidth(3), (std::max(g.cellWidthPixels(0, 3), g.cellPaddingPixels(1, 3)) + pad) * 15);
     // Measuring by characters agrees with the font's own measure.
     EXPECT_NEAR(g.textWidthPixels("Registrul 'Aparate' ăîșțâ"),
                 QFontMetrics(g.font()).horizontalAdvance("Registrul 'Aparate' ăîșțâ"), 3);
+}
+
+TEST(FlexGrid, FittedColumnsShowEveryTextWholeAsTheGridDrawsIt) {
+    // The widest texts of every kind: a header, a bold cell, Romanian
+    // letters, a name as long as a register allows; no pad beside them.
+    FlexGrid g;
+    g.setCols(4);
+    g.setRows(4);
+    g.setFixedRows(1);
+    g.setFixedCols(0);
+    const char* const texte[4][4] = {
+        {"Nr. Bul/Cer etalonare", "Data ver/et", "Rezultat ver/et", "Ver/Et de"},
+        {"CE 10/2023", "05.01.2023", "Admis", "Ionescu Ion"},
+        {"1", "05.02.2023", "Respins", "Ionescu Ion Vasile-Ştefan Ţărănuş"},
+        {"WWWWWWWWWW", "31.12.2099", "Necorespunzator", "Popescu-Mădălina Ă Î Ș Ț"},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) g.setTextMatrix(r, c, QString::fromUtf8(texte[r][c]));
+    g.setRow(3);
+    g.setCol(2);
+    g.setCellFontBold(true);
+    g.fitColumnWidths(QString());
+    g.resize(900, 200);
+    g.show();
+    for (int c = 0; c < 4; ++c) {
+        QString why;
+        EXPECT_TRUE(columnShowsEveryTextWhole(g, c, &why)) << why.toStdString();
+    }
 }
 
 TEST(FlexGrid, TopRowScrollsAsFarAsItCanAndRowIsVisible) {

@@ -133,6 +133,53 @@ TEST_F(PageFormatTest, SavingStoresTheBoxesIntoTheSelectedFormatAndLoadsIt) {
     EXPECT_EQ(AsezarePagina, 1);
 }
 
+TEST_F(PageFormatTest, TheBoxesShowTheTextsWithoutTheirPaddingTakeTypingAndSaveTheSameBytes) {
+    FormatePagina.fill(FormatPagina::blank());
+    FormatePagina[0].Antet[1] = TextFormat(QStringLiteral("Laborator AB"));
+    FormatePagina[0].Antet[2] = TextFormat(QStringLiteral("   centrat cu blancuri"));
+    FormatePagina[0].Subsol[2] = TextFormat(QString(60, QLatin1Char('N')));
+    FormatePagina[0].Asezare = 2;
+    ASSERT_TRUE(SalvareFormate());
+    const QByteArray inainte = readFile(QStringLiteral("format.cfg"));
+
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        EXPECT_EQ(d.Text1[1]->text(), QStringLiteral("Laborator AB"));
+        EXPECT_EQ(d.Text1[2]->text(), QStringLiteral("   centrat cu blancuri")) << "leading blanks are the user's";
+        EXPECT_EQ(d.Text1[3]->text(), QString());
+        EXPECT_EQ(d.Text1[6]->text(), QString(60, QLatin1Char('N')));
+        // Saved as it stands: the file does not change by a byte.
+        d.Salvare->trigger();
+        // A box that looks empty takes what is typed into it.
+        d.Text1[3]->setFocus();
+        d.Text1[3]->insert(QStringLiteral("Rindul patru"));
+        EXPECT_EQ(d.Text1[3]->text(), QStringLiteral("Rindul patru"));
+        d.Text1[1]->end(false);
+        d.Text1[1]->insert(QStringLiteral(" - sectia 2"));
+        EXPECT_EQ(d.Text1[1]->text(), QStringLiteral("Laborator AB - sectia 2"));
+        d.Iesire->trigger();
+    });
+    frmAntet::Show();
+    EXPECT_EQ(readFile(QStringLiteral("format.cfg")), inainte);
+    // What the printout reads keeps the stored padding.
+    EXPECT_EQ(AntetTiparire[1], QStringLiteral("Laborator AB") + QString(48, QLatin1Char(' ')));
+    EXPECT_EQ(AntetTiparire[3], QString(60, QLatin1Char(' ')));
+
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        d.Text1[3]->insert(QStringLiteral("Rindul patru"));
+        d.Salvare->trigger();
+        EXPECT_EQ(d.Text1[3]->text(), QStringLiteral("Rindul patru"));
+        d.Iesire->trigger();
+    });
+    frmAntet::Show();
+    const QByteArray dupa = readFile(QStringLiteral("format.cfg"));
+    ASSERT_EQ(dupa.size(), 3610);
+    EXPECT_EQ(dupa.mid(120, 60), QByteArray("Rindul patru") + QByteArray(48, ' '));
+    EXPECT_EQ(dupa.left(120), inainte.left(120));
+    EXPECT_EQ(dupa.mid(180), inainte.mid(180));
+}
+
 TEST_F(PageFormatTest, OnlyLoadingChangesWhatThePrintoutReads) {
     FormatePagina.fill(FormatPagina::blank());
     FormatePagina[0].Antet[1] = TextFormat(QStringLiteral("Antet unu"));
