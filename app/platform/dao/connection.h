@@ -85,8 +85,10 @@ Error engineError(sqlite3* db, const QString& prefix = QString());
 // only), with the busy timeout, never creating it. A missing file, a folder,
 // a file that cannot be read or has no SQLite header, and a file the engine
 // refuses throw an Error naming the file, classified. The caller owns the
-// handle; the Jet functions are not registered yet.
-sqlite3* openHandle(const QString& path, bool readOnly = false);
+// handle; the Jet functions are not registered yet. `oneThread`: only the
+// thread that opens it will ever use the handle, so the engine takes no lock
+// around each call (the grid's data control reads every cell so).
+sqlite3* openHandle(const QString& path, bool readOnly = false, bool oneThread = false);
 
 // Registers the Jet functions and the Unicode NOCASE collation on a connection.
 void registerJetFunctions(sqlite3* db);

@@ -323,7 +323,7 @@ void Transaction::rollback() {
 
 // ---- Database -----------------------------------------------------------------
 
-sqlite3* openHandle(const QString& path, bool readOnly) {
+sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     if (path.isEmpty() || !info.exists() || !info.isFile())
@@ -339,7 +339,9 @@ sqlite3* openHandle(const QString& path, bool readOnly) {
     }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db,
-                                   readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                       (oneThread ? SQLITE_OPEN_NOMUTEX : 0),
+                                   nullptr);
     if (rc != SQLITE_OK) {
         Error e = engineError(db, QStringLiteral("Could not open database '%1': ").arg(shown));
         sqlite3_close_v2(db);

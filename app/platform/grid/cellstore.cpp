@@ -27,6 +27,20 @@ void CellStore::clearTexts() {
     }
 }
 
+void CellStore::restart(int cols) {
+    cols = std::max(cols, 0);
+    if (cols != this->cols()) {
+        columns_.clear();
+        columns_.resize(static_cast<size_t>(cols));
+    }
+    for (Column& column : columns_) {
+        column.pool.clear();
+        column.refs.clear();
+        column.waste = 0;
+    }
+    rows_ = 0;
+}
+
 std::string_view CellStore::utf8(int row, int col) const {
     if (row < 0 || row >= rows_ || col < 0 || col >= cols()) return {};
     const Column& column = columns_[static_cast<size_t>(col)];

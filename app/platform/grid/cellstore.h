@@ -18,6 +18,11 @@ public:
     void resize(int rows, int cols);
     // Empties every cell, keeping the size.
     void clearTexts();
+    // No rows and `cols` columns, for a new load. Columns that were there
+    // keep the memory they held, so that a register loaded again (a reload
+    // after a save, a sort) fills room it already has instead of growing
+    // and copying its pools all over again.
+    void restart(int cols);
 
     QString text(int row, int col) const;
     std::string_view utf8(int row, int col) const;

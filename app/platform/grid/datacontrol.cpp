@@ -126,7 +126,7 @@ struct DataControl::Impl {
         db = nullptr;
     }
     void open(const QString& path) {
-        sqlite3* handle = dao::openHandle(path);
+        sqlite3* handle = dao::openHandle(path, false, true);
         dao::registerJetFunctions(handle);
         db = handle;
     }

@@ -996,8 +996,7 @@ void FlexGrid::fitColumnWidths(const QString& pad) {
 
 void FlexGrid::beginLoad(int cols, int expectedRows) {
     model_->beginReset();
-    cells_->resize(0, 0);
-    cells_->resize(0, std::max(cols, 0));
+    cells_->restart(cols);
     cells_->reserve(expectedRows, 12);
     formats_->cells.clear();
     spans_.clear();

@@ -53,3 +53,38 @@ TEST(CellStore, AppendsRowsInBulk) {
     EXPECT_EQ(store.text(1000, 0), "9");
     EXPECT_TRUE(store.isEmpty(1000, 2));
 }
+
+TEST(CellStore, ARestartedStoreHoldsOnlyTheNewLoad) {
+    CellStore store;
+    store.resize(0, 3);
+    std::string_view lung[3] = {"Manometru cu ţară", "SN-000001", "Secţia 1"};
+    for (int i = 0; i < 500; ++i) store.appendRowUtf8(lung, 3);
+    store.setText(7, 1, "rescris mai lung decat era");
+    struct Caz {
+        int coloane;
+        std::vector<std::vector<std::string_view>> randuri;
+    };
+    const Caz cazuri[] = {
+        {3, {{"a", "", "ş"}, {"", "b"}}},   // the same columns, fewer and shorter texts
+        {3, {}},                            // nothing at all
+        {2, {{"x", "y"}, {"z", ""}, {"", "w"}}},
+        {4, {{"1", "2", "3", "4"}}},
+    };
+    for (const Caz& c : cazuri) {
+        store.restart(c.coloane);
+        EXPECT_EQ(store.rows(), 0);
+        EXPECT_EQ(store.cols(), c.coloane);
+        for (const auto& r : c.randuri) store.appendRowUtf8(r.data(), static_cast<int>(r.size()));
+        ASSERT_EQ(store.rows(), static_cast<int>(c.randuri.size()));
+        for (int r = 0; r < store.rows(); ++r)
+            for (int k = 0; k < c.coloane; ++k) {
+                const std::string_view asteptat = k < static_cast<int>(c.randuri[r].size()) ? c.randuri[r][k] : "";
+                EXPECT_EQ(store.utf8(r, k), asteptat) << c.coloane << " " << r << "," << k;
+            }
+        // A cell written after the restart lands in its own room.
+        if (store.rows() > 0) {
+            store.setText(0, 0, QString::fromUtf8("după"));
+            EXPECT_EQ(store.text(0, 0), QString::fromUtf8("după"));
+        }
+    }
+}
