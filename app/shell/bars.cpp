@@ -286,8 +286,7 @@ void UpdateCombo(const QString& NumeTabel) {
         MsgBox(e.message(), vb::vbCritical, kEroareProgram);
         return;
     }
-    intrari->clearList();
-    for (const QString& e : entries) intrari->addItem(e);
+    intrari->setList(entries);
     intrari->setListIndex(0);
 }
 

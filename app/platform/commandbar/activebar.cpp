@@ -210,6 +210,13 @@ void Tool::clearList() {
     sync();
 }
 
+void Tool::setList(const QStringList& entries) {
+    items_ = entries;
+    listIndex_ = -1;
+    text_.clear();
+    sync();
+}
+
 void Tool::addItem(const QString& entry) {
     items_.append(entry);
     sync();

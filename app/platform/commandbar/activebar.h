@@ -138,6 +138,9 @@ public:
     // Empties the list and its text.
     void clearList();
     void addItem(const QString& entry);
+    // The list emptied and given these entries at once: one update of the
+    // bands, where an entry at a time redrew the whole list for each.
+    void setList(const QStringList& entries);
     // -1 when no entry is chosen. Setting an index outside the list chooses
     // none and leaves the text as it is; setting a valid one sets the text.
     int listIndex() const { return listIndex_; }

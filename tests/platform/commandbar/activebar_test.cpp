@@ -161,6 +161,20 @@ TEST_F(ActiveBarTest, WidgetsFireOnCommitOnly) {
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentText(), QStringLiteral("b"));
     EXPECT_TRUE(events.isEmpty());
+    // A whole list given at once replaces the entries and the choice, also
+    // in the widget, without an event.
+    const QStringList multe = {QStringLiteral("Secţia 1"), QStringLiteral("O'Brien"), QStringLiteral("c")};
+    tool->setList(multe);
+    EXPECT_EQ(tool->list(), multe);
+    EXPECT_EQ(tool->listIndex(), -1);
+    EXPECT_EQ(tool->text(), QString());
+    QStringList vazut;
+    for (int i = 0; i < list->count(); ++i) vazut << list->itemText(i);
+    EXPECT_EQ(vazut, multe);
+    EXPECT_TRUE(events.isEmpty());
+    tool->setList({QStringLiteral("a"), QStringLiteral("b")});
+    tool->setListIndex(1);
+    EXPECT_EQ(list->currentText(), QStringLiteral("b"));
 
     emit list->activated(0);  // as the popup does when the user picks an entry
     EXPECT_EQ(events, QStringList{QStringLiteral("change 10 'a' 0")});
