@@ -133,6 +133,7 @@ void wirePlanner(StartupHooks& hooks) {
     th.planerDescarcare = [](frmTabele& f) { Planificator::pentru(f).Descarcare(); };
     th.planerRedimensionare = [](frmTabele& f, QWidget*) { Planificator::pentru(f).Redimensionare(); };
     th.planerVizibil = [](frmTabele& f, bool v) { Planificator::pentru(f).Vizibil(v); };
+    th.planerInaltime = [](frmTabele& f) { return Planificator::pentru(f).InaltimeNecesara(); };
 
     FrmTabeleSlots& t = documentServices().frmTabele;
     t.AddInPlaner = [] {

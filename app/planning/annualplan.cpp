@@ -1,8 +1,11 @@
 #include "planning/annualplan.h"
 
+#include <QStyle>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
@@ -255,10 +258,51 @@ void AntetLuna(FlexGrid& grid, int p, int r, const QString& titlu) {
     grid.setTextMatrix(1, r, QStringLiteral("R"));
 }
 
-void LatimeEgala(FlexGrid& grid) {
+void LatimeEgala(FlexGrid& grid, int primaColoana) {
     if (grid.Cols() <= 0) return;
-    const int latime = grid.width() * FlexGrid::twipsPerPixel() / grid.Cols();
-    for (int c = 0; c < grid.Cols(); ++c) grid.setColWidth(c, latime);
+    const int tw = FlexGrid::twipsPerPixel();
+    const int scroll = grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    const int loc = std::max(0, grid.width() - 2 * grid.frameWidth() - scroll);
+    // The labels' column keeps at most a quarter of the width.
+    const int prima = grid.Cols() > 1 ? std::min(primaColoana / tw, loc / 4) : loc;
+    grid.setColWidth(0, prima * tw);
+    if (grid.Cols() == 1) return;
+    // A column whose title stands alone (the due counts' "Scad ") is at least
+    // as wide as its texts; the columns under a title shared by a pair take
+    // equal shares of the rest, in whole pixels rounded down, so that the
+    // last one (the totals) ends inside the grid.
+    auto singur = [&grid](int c) {
+        const QString t = grid.TextMatrix(0, c);
+        return (c + 1 >= grid.Cols() || grid.TextMatrix(0, c + 1) != t) && grid.TextMatrix(0, c - 1) != t;
+    };
+    std::vector<int> necesar(static_cast<size_t>(grid.Cols()), 0);
+    for (int c = 1; c < grid.Cols(); ++c) {
+        if (!singur(c)) continue;
+        int n = 0;
+        for (int r = 0; r < grid.Rows(); ++r) n = std::max(n, grid.cellWidthPixels(r, c));
+        necesar[static_cast<size_t>(c)] = n;
+    }
+    const int rest = loc - prima;
+    std::vector<bool> proprie(static_cast<size_t>(grid.Cols()), false);
+    int latime = 0;
+    for (bool schimbat = true; schimbat;) {
+        int luat = 0;
+        int ramase = 0;
+        for (int c = 1; c < grid.Cols(); ++c) {
+            if (proprie[static_cast<size_t>(c)]) luat += necesar[static_cast<size_t>(c)];
+            else ++ramase;
+        }
+        latime = ramase > 0 ? std::max(0, rest - luat) / ramase : 0;
+        schimbat = false;
+        for (int c = 1; c < grid.Cols(); ++c) {
+            if (!proprie[static_cast<size_t>(c)] && necesar[static_cast<size_t>(c)] > latime) {
+                proprie[static_cast<size_t>(c)] = true;
+                schimbat = true;
+            }
+        }
+    }
+    for (int c = 1; c < grid.Cols(); ++c)
+        grid.setColWidth(c, (proprie[static_cast<size_t>(c)] ? necesar[static_cast<size_t>(c)] : latime) * tw);
 }
 
 void AnulareImbinare(FlexGrid& grid) {

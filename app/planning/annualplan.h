@@ -111,8 +111,12 @@ extern std::array<QString, 13> LuniAn;
 void InitLuni();
 void InitTabel(FlexGrid& grid, int rows, int cols);
 void AntetLuna(FlexGrid& grid, int p, int r, const QString& titlu);
-// Every column the grid's width (twips) divided by the number of columns.
-void LatimeEgala(FlexGrid& grid);
+// Column 0 `primaColoana` twips wide (less when the grid is too narrow for
+// it); a column whose title stands alone at least as wide as its texts; the
+// columns under the titles shared by a pair equal shares of what is left of
+// the grid's width beside its frame and vertical scroll bar, so that the last
+// column (the totals) ends inside the grid.
+void LatimeEgala(FlexGrid& grid, int primaColoana);
 // Merging off for every data row and every column; the heading rows keep theirs.
 void AnulareImbinare(FlexGrid& grid);
 }  // namespace prgAnual

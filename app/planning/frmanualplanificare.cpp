@@ -215,8 +215,9 @@ void frmAnualPlanificare::resizeEvent(QResizeEvent* event) {
 
 void frmAnualPlanificare::Form_Resize() {
     tabel_->resize(width(), tabel_->height());
-    prgAnual::LatimeEgala(*tabel_);
-    tabel_->setColWidth(0, 3000);
+    // The labels' column 3000 twips wide; the months and the totals share the
+    // rest, so that the whole year shows.
+    prgAnual::LatimeEgala(*tabel_, 3000);
 }
 
 void frmAnualPlanificare::cmbDep_Click() {

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -85,6 +86,22 @@ void Planificator::construire(QWidget* zona) {
         if (tabScheduler_->MouseRow() >= 1 && tabScheduler_->MouseCol() >= 1) tabScheduler_DblClick();
     });
 
+    // The chosen day: a frame round its cell, over the colour that tells
+    // what the day holds.
+    marcaj_ = new QFrame(tabScheduler_->viewport());
+    marcaj_->setObjectName(QStringLiteral("marcaj"));
+    marcaj_->setFrameShape(QFrame::Box);
+    marcaj_->setLineWidth(2);
+    {
+        QPalette p = marcaj_->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+        marcaj_->setPalette(p);
+    }
+    marcaj_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    marcaj_->hide();
+    connect(tabScheduler_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { asezareMarcaj(); });
+    connect(tabScheduler_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { asezareMarcaj(); });
+
     cmbSchAn_ = new QComboBox(zona);
     cmbSchAn_->setObjectName(QStringLiteral("cmbSchAn"));
     cmbSchAn_->setEditable(false);
@@ -142,11 +159,23 @@ void Planificator::Descarcare() {
     bd_.reset();
 }
 
+int Planificator::InaltimeNecesara() const {
+    if (!tabScheduler_) return 0;
+    const int zile = planificare::RanduriCalendar - 1;
+    return cmbSchAn_->sizeHint().height() + zile * (tabScheduler_->fontMetrics().height() + 1) +
+           2 * tabScheduler_->frameWidth();
+}
+
 void Planificator::Redimensionare() {
     if (!tabScheduler_ || !zona_) return;
     tabScheduler_->setGeometry(0, 0, zona_->width(), zona_->height());
     const int h = cmbSchAn_->sizeHint().height();
     tabScheduler_->setRowHeight(0, h * FlexGrid::twipsPerPixel());
+    // The day rows share the height left, never lower than their text.
+    const int zile = planificare::RanduriCalendar - 1;
+    const int rand = std::max(tabScheduler_->fontMetrics().height() + 1,
+                              (zona_->height() - h - 2 * tabScheduler_->frameWidth()) / zile);
+    for (int d = 1; d <= zile; ++d) tabScheduler_->setRowHeight(d, rand * FlexGrid::twipsPerPixel());
     const int w = std::max(tabScheduler_->ColWidth(0) / FlexGrid::twipsPerPixel(), cmbSchAn_->sizeHint().width());
     tabScheduler_->setColWidth(0, w * FlexGrid::twipsPerPixel());
     // The month columns share what is left.
@@ -155,6 +184,7 @@ void Planificator::Redimensionare() {
         tabScheduler_->setColWidth(m, std::max(40, rest / 12) * FlexGrid::twipsPerPixel());
     cmbSchAn_->setGeometry(0, 0, w, h);
     cmbSchAn_->raise();
+    asezareMarcaj();
     if (frmPrgBar_->isVisibleTo(zona_)) {
         frmPrgBar_->move((zona_->width() - frmPrgBar_->width()) / 2, (zona_->height() - frmPrgBar_->height()) / 2);
     }
@@ -275,9 +305,24 @@ void Planificator::RefreshPlaner() {
 
 // ---- Events -----------------------------------------------------------------------------------
 
+void Planificator::asezareMarcaj() {
+    if (!marcaj_) return;
+    if (celulaRand_ < 1 || celulaColoana_ < 1 || celulaRand_ >= tabScheduler_->Rows() ||
+        celulaColoana_ >= tabScheduler_->Cols()) {
+        marcaj_->hide();
+        return;
+    }
+    // The day cells are the view's items below the titles and right of the day numbers.
+    const QRect celula = tabScheduler_->visualRect(tabScheduler_->model()->index(celulaRand_ - 1, celulaColoana_ - 1));
+    marcaj_->setGeometry(celula.adjusted(-1, -1, 1, 1));
+    marcaj_->setVisible(celula.isValid());
+    marcaj_->raise();
+}
+
 void Planificator::tabScheduler_Click() {
     celulaRand_ = tabScheduler_->Row();
     celulaColoana_ = tabScheduler_->Col();
+    asezareMarcaj();
     const QDate zi = planificare::DataCelulei(anAles(), celulaColoana_, celulaRand_);
     if (zi.isValid()) {
         dataSelectata_ = Basic::shortDate(zi);

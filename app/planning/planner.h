@@ -55,8 +55,11 @@ public:
     void Incarcare(QWidget* zona);
     // Unload: closes the recordset, then the connection.
     void Descarcare();
-    // After a resize of the window.
+    // After a resize of the window: the day rows share the calendar's height.
     void Redimensionare();
+    // The height that shows a whole month (the titles and 31 day rows at the
+    // least height their text needs).
+    int InaltimeNecesara() const;
     // PlanerVisible: the year list follows the calendar; hidden, the day list
     // closes; shown, the calendar is drawn again from the table.
     void Vizibil(bool vizibil);
@@ -98,6 +101,8 @@ public:
     QGroupBox* PlanerFrame() const { return PlanerFrame_; }
     QTreeWidget* PlanerList() const { return PlanerList_; }
     QFrame* frmPrgBar() const { return frmPrgBar_; }
+    // The frame drawn round the day last clicked (hidden until a day is).
+    QFrame* marcaj() const { return marcaj_; }
     QProgressBar* PrgBar() const { return PrgBar_; }
     // The day list is open (shown while the calendar is).
     bool listaDeschisa() const;
@@ -123,6 +128,8 @@ private:
     void setDataPlan(const QString& caption);
     bool registruAparate();
     void eroareBD(const QString& mesaj);
+    // Lays the frame round the day last clicked.
+    void asezareMarcaj();
 
     frmTabele& fereastra_;
     QPointer<QWidget> zona_;
@@ -133,6 +140,7 @@ private:
     QToolButton* cmdInchide_ = nullptr;
     QFrame* frmPrgBar_ = nullptr;
     QProgressBar* PrgBar_ = nullptr;
+    QFrame* marcaj_ = nullptr;
 
     std::array<QString, 13> titluri_;
     int celulaRand_ = 0;

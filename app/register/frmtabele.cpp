@@ -1,10 +1,12 @@
 #include "register/frmtabele.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -212,13 +214,23 @@ void frmTabele::resizeEvent(QResizeEvent* event) {
     asezare();
 }
 
-// The client area below the menu: the grid on the upper 60 %, the pane (or
-// the planner's calendar) on the lower 40 %.
+// The client area below the menu: the grid on the upper 60 %, the pane on
+// the lower 40 %. The planner's calendar takes the height that shows a whole
+// month, as far as the grid keeps a few rows to choose an instrument from.
 void frmTabele::asezare() {
     const int meniu = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, width(), meniu);
     const int client = std::max(0, height() - meniu);
-    const int sus = static_cast<int>(client * 0.6);
+    int sus = static_cast<int>(client * 0.6);
+    if (PlanerAfisat() && tabeleHooks().planerInaltime) {
+        const int randuriGrila = 4;
+        const int minimGrila = Tabel_->horizontalHeader()->sizeHint().height() +
+                               randuriGrila * Tabel_->verticalHeader()->defaultSectionSize() +
+                               Tabel_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Tabel_) +
+                               2 * Tabel_->frameWidth();
+        const int calendar = tabeleHooks().planerInaltime(*this);
+        sus = std::min(sus, std::max(client - calendar, std::min(minimGrila, sus)));
+    }
     Tabel_->setGeometry(0, meniu, width(), sus);
     TabelAparat_->setGeometry(0, meniu + sus, width(), client - sus);
     zonaPlaner_->setGeometry(0, meniu + sus, width(), client - sus);
@@ -670,6 +682,7 @@ void frmTabele::ActualizareDateAparat(int NewRow) {
 
 void frmTabele::PlanerVisible(bool vizibil) {
     zonaPlaner_->setVisible(vizibil);
+    asezare();
     if (!vizibil) PanouLaZi();
     TabelAparat_->setVisible(!vizibil && !panouGol_);
     if (vizibil) setWindowTitle(QStringLiteral("Planificator lucrari"));

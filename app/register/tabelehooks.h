@@ -61,6 +61,8 @@ struct TabeleHooks {
     std::function<void(frmTabele& fereastra)> planerDescarcare;
     std::function<void(frmTabele& fereastra, QWidget* zona)> planerRedimensionare;
     std::function<void(frmTabele& fereastra, bool vizibil)> planerVizibil;
+    // The height (pixels) the calendar needs to show a whole month.
+    std::function<int(frmTabele& fereastra)> planerInaltime;
 };
 
 TabeleHooks& tabeleHooks();

@@ -2,10 +2,13 @@
 // the plan files through its toolbar, the guards of "Salveaza" and
 // "Realiz", its own connection and the bands hidden while it is open.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 
 #include "annual_fixture.h"
+#include "appfixtures.h"
+#include "gridgeometry.h"
 #include "planning/annualfile.h"
 #include "planning/frmanualplanificare.h"
 #include "planning/frmfin.h"
@@ -18,6 +21,7 @@
 #include "shell/bars.h"
 #include "shell/dispatcher.h"
 #include "shell/documentservices.h"
+#include "shell/frmmain.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
 #include "wiring.h"
@@ -277,4 +281,42 @@ TEST_F(AnnualWindowTest, TheCommandsOpenTheAnnualPlanAndTheForecastThroughTheWir
     startupHooks() = hooks;
     documentServices() = services;
     tabeleHooks() = tabele;
+}
+
+// In the frame at the common screen sizes the whole year shows: every month
+// pair and both totals end inside the grid's view, the labels keep their
+// 3000 twips and the month columns share the rest equally.
+TEST_F(AnnualWindowTest, TheWholeYearAndBothTotalsShowInTheFrameAtCommonScreenSizes) {
+    for (int i = 0; i < 30; ++i) aparat({1, 2, 1, QDate(2023, 1 + i % 12, 10)});
+    const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS");
+    for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(ecran.width());
+        frmMain m;
+        m.resize(ecran);
+        ASSERT_NO_FATAL_FAILURE(incarcareBaraLivrata(file(QStringLiteral("tarvex.tb2"))));
+        m.show();
+        w = std::make_unique<frmAnualPlanificare>();
+        w->Show(m.mdiArea());
+        alege("2024", "Atelier O'Brien");
+        w->Toolbar1_ButtonClick(6);
+        w->Toolbar1_ButtonClick(7);
+        QCoreApplication::processEvents();
+        FlexGrid& t = w->tabel();
+        ASSERT_EQ(t.Cols(), 28);
+        EXPECT_EQ(t.ColWidth(0), 3000);
+        for (int c = 3; c < 28; ++c) EXPECT_EQ(t.ColWidth(c), t.ColWidth(2)) << c;
+        // The due counts' column, titled alone, shows its title and counts whole.
+        QString why;
+        EXPECT_TRUE(columnShowsEveryTextWhole(t, 1, &why)) << why.toStdString();
+        const int vedere = t.viewport()->width();
+        EXPECT_LE(t.columnViewportPosition(27) + t.columnWidth(27), vedere);
+        // The grid stays inside the window.
+        EXPECT_TRUE(w->rect().contains(t.geometry()));
+        // Numbers of four digits read whole in a month's column.
+        EXPECT_GE(t.ColWidth(27) / FlexGrid::twipsPerPixel(), t.fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+        if (!poze.isEmpty()) m.grab().save(poze + QStringLiteral("/plan-anual-%1x%2.png").arg(ecran.width()).arg(ecran.height()));
+        w->Form_Unload();
+        w.reset();
+        resetActiveBar();
+    }
 }

@@ -3,14 +3,18 @@
 // deletion through the command slots, automatic planning over the rows the
 // register grid shows, and the automatic fill at start-up.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QMdiArea>
 #include <QProgressBar>
 #include <QTreeWidget>
 
 #include <memory>
 
+#include "appfixtures.h"
 #include "fixtures.h"
 #include "planning/planner.h"
 #include "platform/dao/dao.h"
@@ -551,4 +555,47 @@ TEST_F(PlannerTest, ADatabaseFailureIsShownAndWritesNothingHalf) {
     boxes().expectContaining("Planificatorul nu poate folosi baza de date:");
     p().RefreshPlaner();
     EXPECT_EQ(cal().TextMatrix(20, 3), QStringLiteral("1"));
+}
+
+TEST_F(PlannerTest, AWholeMonthAndTheChosenDayShowInTheFrameAtCommonScreenSizes) {
+    const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS");
+    for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768), QSize(1280, 900), QSize(1920, 1080)}) {
+        SCOPED_TRACE(ecran.width());
+        frmMain m;
+        m.resize(ecran);
+        // The frame with the shipped bands, as start-up leaves it.
+        ASSERT_NO_FATAL_FAILURE(incarcareBaraLivrata(file(QStringLiteral("tarvex.tb2"))));
+        m.show();
+        window = std::make_unique<frmTabele>();
+        ASSERT_TRUE(window->Show(m.mdiArea()));
+        window->PlanerVisible(true);
+        QCoreApplication::processEvents();
+
+        // Every day of every month lies whole inside the calendar's view, with no scrolling.
+        FlexGrid& c = cal();
+        const QRect vedere = c.viewport()->rect();
+        for (int zi = 1; zi <= 31; ++zi)
+            for (int luna = 1; luna <= 12; ++luna) {
+                const QRect r = c.visualRect(c.model()->index(zi - 1, luna - 1));
+                EXPECT_TRUE(vedere.contains(r)) << "day " << zi << " month " << luna;
+            }
+        // Each day's number reads whole in its row.
+        EXPECT_GE(c.RowHeight(31) / FlexGrid::twipsPerPixel(), c.fontMetrics().height());
+        // The register above keeps rows to choose an instrument from.
+        FlexGrid& t = window->Tabel();
+        EXPECT_GE(t.viewport()->height(), 4 * t.verticalHeader()->defaultSectionSize());
+
+        // The day clicked is framed; the frame follows it to another day.
+        EXPECT_FALSE(p().marcaj()->isVisible());
+        for (const auto& [zi, luna] : {std::pair{31, 12}, std::pair{1, 1}}) {
+            click(zi, luna);
+            const QRect r = c.visualRect(c.model()->index(zi - 1, luna - 1));
+            EXPECT_TRUE(p().marcaj()->isVisible());
+            EXPECT_TRUE(p().marcaj()->geometry().contains(r)) << zi << "/" << luna;
+            EXPECT_LE(p().marcaj()->width(), r.width() + 2);
+        }
+        if (!poze.isEmpty()) m.grab().save(poze + QStringLiteral("/planificator-%1x%2.png").arg(ecran.width()).arg(ecran.height()));
+        window.reset();
+        resetActiveBar();
+    }
 }
