@@ -645,8 +645,6 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
 }
 
 void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
-    CampInterogare = DenCamp;
-    ValoareInterogare = ValCamp;
     std::vector<bvm::Rand> randuri;
     try {
         auto db = baza();
@@ -660,6 +658,8 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
         Form_Unload();
         return;
     }
+    // The search the number list is filled by: a pick there runs it again.
+    InterogareDocument(DocumentInterogat::BVM) = {DenCamp, ValCamp};
     if (!loaded_) Form_Load();
     for (int r = 0; r < TabelBVM->Rows(); ++r)
         for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(r, c, QString());
@@ -934,7 +934,8 @@ void frmBVM::StergereLinieBVM() {
         for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(i, c, QString());
     TabelBVM->setRows(2);
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
-    InterogareBVMDupa(CampInterogare, ValoareInterogare, lista ? lista->text() : QString());
+    const StareInterogare q = InterogareDocument(DocumentInterogat::BVM);
+    InterogareBVMDupa(q.CampInterogare, q.ValoareInterogare, lista ? lista->text() : QString());
 }
 
 // ---- Printing ------------------------------------------------------------------------------

@@ -507,8 +507,6 @@ void frmCE::InterogareCE(const QString& DenCamp) {
 }
 
 void frmCE::InterogareCEDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
-    CampInterogare = DenCamp;
-    ValoareInterogare = ValCamp;
     ce::Cautare r;
     try {
         auto db = dao::Database::open(caleBD());
@@ -522,6 +520,8 @@ void frmCE::InterogareCEDupa(const QString& DenCamp, const QString& ValCamp, con
         if (loaded_) Iesire();
         return;
     }
+    // The search the number list is filled by: a pick there runs it again.
+    InterogareDocument(DocumentInterogat::CE) = {DenCamp, ValCamp};
     if (NrSQL.isEmpty()) {
         if (cb::Tool* t = unealta("1032")) {
             t->clearList();

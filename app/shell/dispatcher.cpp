@@ -57,6 +57,14 @@ void arataRefresh(bool visible) {
     if (cb::Tool* t = Unealta(QStringLiteral("Selectie"), QStringLiteral("bRefresh"))) t->setVisible(visible);
 }
 
+// A number picked in a document's number list runs that document's own
+// query again with the number.
+template <class F>
+void interogareCuNumar(const F& slot, DocumentInterogat document, const QString& numar) {
+    const StareInterogare q = InterogareDocument(document);
+    apel(slot, q.CampInterogare, q.ValoareInterogare, numar);
+}
+
 // A register menu item of the register window: 0 to 2 and 4 to 13.
 bool elementMeniuRegistre(int index) { return (index >= 0 && index <= 2) || (index >= 4 && index <= 13); }
 
@@ -308,7 +316,7 @@ void Lista(int L, const QString& T, int index, const QString& caption) {
         } else if (L == 404) {
             apel(s.frmBVM.InterogareBVMDupa, caption, T, QString());
         } else {
-            apel(s.frmBVM.InterogareBVMDupa, CampInterogare, ValoareInterogare, T);
+            interogareCuNumar(s.frmBVM.InterogareBVMDupa, DocumentInterogat::BVM, T);
         }
         break;
     case 1001:
@@ -318,7 +326,7 @@ void Lista(int L, const QString& T, int index, const QString& caption) {
         if (!T.isEmpty()) apel(s.frmBM.InterogareBMDupa, caption, T, QString());
         break;
     case 1002:
-        if (!T.isEmpty()) apel(s.frmBM.InterogareBMDupa, CampInterogare, ValoareInterogare, T);
+        if (!T.isEmpty()) interogareCuNumar(s.frmBM.InterogareBMDupa, DocumentInterogat::BM, T);
         break;
     case 1005:
         if (!T.isEmpty() && Module3::CampInterogareAcceptat(L, T)) apel(s.frmBM2.InterogareBM, T);
@@ -327,7 +335,7 @@ void Lista(int L, const QString& T, int index, const QString& caption) {
         if (!T.isEmpty()) apel(s.frmBM2.InterogareBMDupa, caption, T, QString());
         break;
     case 1006:
-        if (!T.isEmpty()) apel(s.frmBM2.InterogareBMDupa, CampInterogare, ValoareInterogare, T);
+        if (!T.isEmpty()) interogareCuNumar(s.frmBM2.InterogareBMDupa, DocumentInterogat::BM2, T);
         break;
     case 1031:
         if (!T.isEmpty() && Module3::CampInterogareAcceptat(L, T)) apel(s.frmCE.InterogareCE, T);
@@ -336,7 +344,7 @@ void Lista(int L, const QString& T, int index, const QString& caption) {
         if (!T.isEmpty()) apel(s.frmCE.InterogareCEDupa, caption, T, QString());
         break;
     case 1032:
-        if (!T.isEmpty()) apel(s.frmCE.InterogareCEDupa, CampInterogare, ValoareInterogare, T);
+        if (!T.isEmpty()) interogareCuNumar(s.frmCE.InterogareCEDupa, DocumentInterogat::CE, T);
         break;
     default:
         break;

@@ -21,6 +21,5 @@ void resetGlobals() {
     CautareEditare = 0;
     CautareSelectie = 0;
     CautareAnulata = 0;
-    CampInterogare.clear();
-    ValoareInterogare.clear();
+    InterogariDocumente = {};
 }

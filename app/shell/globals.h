@@ -43,9 +43,19 @@ inline int16_t CautareEditare = 0;
 inline int16_t CautareSelectie = 0;
 inline int16_t CautareAnulata = 0;
 
-// ---- Document queries -------------------------------------------------------
-inline QString CampInterogare;
-inline QString ValoareInterogare;
+// ---- Document queries (the four document windows, the dispatcher) ----------
+// Each document kind keeps its own query: the field and value of its last
+// search that found documents, the search whose numbers its number list
+// holds. A number picked in that list, and a deleted line, run it again.
+enum class DocumentInterogat { BVM, BM, BM2, CE };
+struct StareInterogare {
+    QString CampInterogare;
+    QString ValoareInterogare;
+};
+inline std::array<StareInterogare, 4> InterogariDocumente;
+inline StareInterogare& InterogareDocument(DocumentInterogat d) {
+    return InterogariDocumente[static_cast<std::size_t>(d)];
+}
 
 // Puts every variable above back to its state before start-up (tests).
 void resetGlobals();

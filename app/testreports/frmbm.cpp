@@ -531,7 +531,8 @@ void frmBM::StergereLinieBM() {
     for (int i = 0; i < TabelBM->Rows(); ++i)
         for (int c = 0; c < TabelBM->Cols(); ++c) TabelBM->setTextMatrix(i, c, QString());
     cb::Tool* lista = activeBar().tool(QStringLiteral("1002"));
-    InterogareBMDupa(CampInterogare, ValoareInterogare, lista ? lista->text() : QString());
+    const StareInterogare q = InterogareDocument(DocumentInterogat::BM);
+    InterogareBMDupa(q.CampInterogare, q.ValoareInterogare, lista ? lista->text() : QString());
 }
 
 // ---- Queries ------------------------------------------------------------------------
@@ -571,8 +572,6 @@ void frmBM::InterogareBM(const QString& DenCamp) {
 }
 
 void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
-    CampInterogare = DenCamp;
-    ValoareInterogare = ValCamp;
     cb::Tool* lista = activeBar().tool(QStringLiteral("1002"));
     if (lista) lista->setVisible(false);
     bm::Cautare gasite;
@@ -591,6 +590,8 @@ void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, con
         Form_Unload();
         return;
     }
+    // The search the number list is filled by: a pick there runs it again.
+    InterogareDocument(DocumentInterogat::BM) = {DenCamp, ValCamp};
     if (!loaded_) {
         if (!Form_Load()) return;
     } else {

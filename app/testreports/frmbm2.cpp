@@ -484,7 +484,8 @@ void frmBM2::cmdStergere_Click() {
     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation, QStringLiteral("Stergere inregistrare"));
     golireTabel();
     cb::Tool* lista = activeBar().tool(QStringLiteral("1006"));
-    InterogareBMDupa(CampInterogare, ValoareInterogare, lista ? lista->text() : QString());
+    const StareInterogare q = InterogareDocument(DocumentInterogat::BM2);
+    InterogareBMDupa(q.CampInterogare, q.ValoareInterogare, lista ? lista->text() : QString());
 }
 
 // ---- Queries ------------------------------------------------------------------------
@@ -533,8 +534,6 @@ void frmBM2::InterogareBM(const QString& DenCamp) {
 }
 
 void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
-    CampInterogare = DenCamp;
-    ValoareInterogare = ValCamp;
     cb::Tool* lista = activeBar().tool(QStringLiteral("1006"));
     if (lista) lista->setVisible(false);
     bm::Cautare gasite;
@@ -550,6 +549,8 @@ void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, co
         Form_Unload();
         return;
     }
+    // The search the number list is filled by: a pick there runs it again.
+    InterogareDocument(DocumentInterogat::BM2) = {DenCamp, ValCamp};
     if (!loaded_) {
         if (!Form_Load()) return;
     } else {

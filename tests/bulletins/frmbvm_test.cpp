@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "bvmfixture.h"
+#include "certificates/frmce.h"
+#include "testreports/frmbm.h"
+#include "testreports/frmbm2.h"
 #include "dbfailures.h"
 #include "platform/grid/flexgrid.h"
 #include "register/tabelehooks.h"
@@ -554,8 +557,9 @@ TEST_F(BulletinTest, SearchShowsTheFirstBulletinAndListsTheOthers) {
     linie("100", "M-0007", "Manometru", 10, "Admis", d);
     linie("11", "M-0007", "Manometru", 10, "Admis", QDate(2006, 3, 16));
     w->InterogareBVMDupa("Data", "15.03.2006");
-    EXPECT_EQ(CampInterogare, "Data");
-    EXPECT_EQ(ValoareInterogare, "15.03.2006");
+    const StareInterogare& q = InterogareDocument(DocumentInterogat::BVM);
+    EXPECT_EQ(q.CampInterogare, "Data");
+    EXPECT_EQ(q.ValoareInterogare, "15.03.2006");
     ASSERT_TRUE(w->isLoaded());
     EXPECT_EQ(w->txtNrBVM->text(), "10");
     EXPECT_FALSE(w->txtNrBVM->isEnabled());
@@ -569,7 +573,7 @@ TEST_F(BulletinTest, SearchShowsTheFirstBulletinAndListsTheOthers) {
     EXPECT_EQ(lista->list(), (QStringList{"10", "100", "9"}));
     EXPECT_TRUE(lista->visible());
 
-    w->InterogareBVMDupa(CampInterogare, ValoareInterogare, "9");
+    w->InterogareBVMDupa(q.CampInterogare, q.ValoareInterogare, "9");
     EXPECT_EQ(w->txtNrBVM->text(), "9");
     EXPECT_EQ(w->TabelBVM->Rows(), 2);
     EXPECT_EQ(lista->list(), (QStringList{"10", "100", "9"}));
@@ -588,7 +592,8 @@ TEST_F(BulletinTest, SearchWithoutMatch) {
     EXPECT_EQ(boxes().shown().back().icon(), vb::vbInformation);
     EXPECT_EQ(boxes().shown().back().title, vb::AppTitle);
     EXPECT_FALSE(w->isLoaded());
-    EXPECT_EQ(CampInterogare, "Serie/nr.");
+    EXPECT_TRUE(InterogareDocument(DocumentInterogat::BVM).CampInterogare.isEmpty())
+        << "no numbers were listed: no query to repeat";
     // A value with a quote is only a value.
     boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
     w->InterogareBVMDupa("Sef", "x' OR '1'='1");
@@ -650,6 +655,65 @@ TEST_F(BulletinTest, DeletingTheOnlyLineRemovesTheBulletin) {
 }
 
 // ---- From the command bar, through the program's wiring -------------------------------
+
+// Each document kind keeps its own query: a number picked in the bulletins'
+// number list repeats the last bulletin search, whatever document was looked
+// up in between.
+TEST_F(BulletinTest, ABulletinNumberPickedAfterAnotherDocumentsSearchFindsTheBulletin) {
+    const StartupHooks hooks = startupHooks();
+    const DocumentServices servicii = documentServices();
+    const TabeleHooks tabele = tabeleHooks();
+    wireTarvex();
+    TabelCurent = QStringLiteral("Query2");
+    const QDate d(2006, 3, 15);
+    linie("10", "M-0001", "Manometru", 10, "Admis", d);
+    linie("9", "M-0002", "Manometru", 10, "Admis", d);
+    auto baza = db();
+    baza->execute("INSERT INTO TBCE (Numar, Data, Obiect, Serie) VALUES ('12/2006', '2006-03-15', 'Balanta', 'B-1')");
+    baza->execute("INSERT INTO TBCE (Numar, Data, Obiect, Serie) VALUES ('13/2006', '2006-03-16', 'Balanta', 'B-2')");
+    baza->execute("INSERT INTO TBTestare (Numar, Data, Comanda, Aparat, Serie, Metoda) VALUES (4, '2006-03-15', 'C', "
+                  "'Manometru', 'S1', 'M1')");
+    baza->execute("INSERT INTO TBM2 (Numar, Data, Obiect_masurat, Caracteristici, Valori_masurate) VALUES "
+                  "(6, '2006-03-15', 'Masa', 'Lungime', '2 m')");
+    struct Caz {
+        const char* descriere;
+        std::function<void()> cautare;  // another document's search that finds something
+    };
+    const Caz cazuri[] = {
+        {"a certificate search", [] {
+             Bara::Lista(1031, "Obiect", -1);
+             Bara::Lista(1033, "Balanta", -1, "Obiect");
+             frmCE::instance().Iesire();
+         }},
+        {"a test report search", [] {
+             Bara::Lista(1001, "Metoda", -1);
+             Bara::Lista(1003, "M1", -1, "Metoda");
+             frmBM::instance().Iesire();
+         }},
+        {"a measurement bulletin search", [] {
+             Bara::Lista(1005, "Obiect_masurat", -1);
+             Bara::Lista(1007, "Masa", -1, "Obiect_masurat");
+             frmBM2::instance().cmdIesire_Click();
+         }},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        Bara::Lista(402, "Data", unealta("402")->list().indexOf("Data"));
+        Bara::Lista(404, "15.03.2006", -1, "Data");
+        ASSERT_TRUE(w->isLoaded());
+        EXPECT_EQ(unealta("405")->list(), (QStringList{"10", "9"}));
+        w->Iesire();
+        c.cautare();
+        Bara::Lista(405, "9", 1);
+        ASSERT_TRUE(w->isLoaded());
+        EXPECT_EQ(w->txtNrBVM->text(), "9");
+        EXPECT_TRUE(w->TabelBVM->TextMatrix(1, 1).contains("M-0002"));
+        w->Iesire();
+    }
+    startupHooks() = hooks;
+    documentServices() = servicii;
+    tabeleHooks() = tabele;
+}
 
 TEST_F(BulletinTest, TheCommandBarReachesTheWindow) {
     const StartupHooks hooks = startupHooks();

@@ -233,8 +233,8 @@ TEST_F(FrmCETest, SearchThroughTheToolsShowsTheStoredCertificate) {
     unealta("1033")->enterText(QStringLiteral("Balanta"));
     frmCE& f = w();
     ASSERT_TRUE(f.isLoaded());
-    EXPECT_EQ(CampInterogare, QStringLiteral("Obiect"));
-    EXPECT_EQ(ValoareInterogare, QStringLiteral("Balanta"));
+    EXPECT_EQ(InterogareDocument(DocumentInterogat::CE).CampInterogare, QStringLiteral("Obiect"));
+    EXPECT_EQ(InterogareDocument(DocumentInterogat::CE).ValoareInterogare, QStringLiteral("Balanta"));
     EXPECT_EQ(f.txtNrCE->text(), QStringLiteral("12/2006"));
     EXPECT_EQ(f.dtp1->date(), QDate(2006, 3, 15));
     EXPECT_EQ(f.txtComanda->text(), QStringLiteral("C-1"));
@@ -282,8 +282,9 @@ TEST_F(FrmCETest, SearchThroughTheToolsShowsTheStoredCertificate) {
     EXPECT_EQ(boxes().shown().back().title, vb::AppTitle);
     EXPECT_FALSE(w().isLoaded());
     EXPECT_EQ(numere->list(), QStringList{"14/2006"});
-    EXPECT_EQ(CampInterogare, QStringLiteral("Obiect"));
-    EXPECT_EQ(ValoareInterogare, QStringLiteral("Termometru"));
+    // The query stays the one whose numbers the list holds.
+    EXPECT_EQ(InterogareDocument(DocumentInterogat::CE).CampInterogare, QStringLiteral("Numar"));
+    EXPECT_EQ(InterogareDocument(DocumentInterogat::CE).ValoareInterogare, QStringLiteral("14/2006"));
 }
 
 TEST_F(FrmCETest, DeleteAsksRemovesTheRowAndClosesTheWindow) {

@@ -236,8 +236,11 @@ struct ListCase {
 };
 
 TEST_F(DispatcherTest, ListHandlerHandsChoicesToTheDocumentWindows) {
-    CampInterogare = QStringLiteral("Client");
-    ValoareInterogare = QStringLiteral("O'Brien");
+    // Each document kind's number list hands back that kind's own query.
+    InterogareDocument(DocumentInterogat::BVM) = {QStringLiteral("Client"), QStringLiteral("O'Brien")};
+    InterogareDocument(DocumentInterogat::BM) = {QStringLiteral("Metoda"), QStringLiteral("M1")};
+    InterogareDocument(DocumentInterogat::BM2) = {QStringLiteral("Tip"), QStringLiteral("T 2")};
+    InterogareDocument(DocumentInterogat::CE) = {QStringLiteral("Obiect"), QStringLiteral("Balanta")};
     const QString T2 = QStringLiteral("TTipuri");
     const ListCase cases[] = {
         {402, "Data", "", "Query2", {"InterogareBVM(Data)"}, false},
@@ -268,15 +271,15 @@ TEST_F(DispatcherTest, ListHandlerHandsChoicesToTheDocumentWindows) {
         {1031, "[Beneficiar]", "", T2, {}, false},
         {1031, "beneficiar", "", T2, {"InterogareCE(beneficiar)"}, false},
         {1003, "5", "Numar", T2, {"frmBM.InterogareBMDupa(Numar,5,)"}, false},
-        {1002, "3", "", T2, {"frmBM.InterogareBMDupa(Client,O'Brien,3)"}, false},
+        {1002, "3", "", T2, {"frmBM.InterogareBMDupa(Metoda,M1,3)"}, false},
         {1002, "", "", T2, {}, false},
         {1005, "Tip", "", kQuery, {"frmBM2.InterogareBM(Tip)"}, false},
         {1007, "x", "Tip", kQuery, {"frmBM2.InterogareBMDupa(Tip,x,)"}, false},
-        {1006, "9", "", kQuery, {"frmBM2.InterogareBMDupa(Client,O'Brien,9)"}, false},
+        {1006, "9", "", kQuery, {"frmBM2.InterogareBMDupa(Tip,T 2,9)"}, false},
         {1031, "Beneficiar", "", T2, {"InterogareCE(Beneficiar)"}, false},
         {1031, "Serie/nr.", "", T2, {}, false},
         {1033, "ABC", "Beneficiar", T2, {"InterogareCEDupa(Beneficiar,ABC,)"}, false},
-        {1032, "4", "", T2, {"InterogareCEDupa(Client,O'Brien,4)"}, false},
+        {1032, "4", "", T2, {"InterogareCEDupa(Obiect,Balanta,4)"}, false},
         {9999, "x", "", "Query2", {}, false},
     };
     for (const ListCase& c : cases) {

@@ -283,8 +283,8 @@ TEST_F(FrmBMTest, QueriesShowTheFirstReportAndListTheOthers) {
 
     w->InterogareBMDupa("Metoda", "M1");
     ASSERT_TRUE(w->isLoaded());
-    EXPECT_EQ(CampInterogare, "Metoda");
-    EXPECT_EQ(ValoareInterogare, "M1");
+    EXPECT_EQ(InterogareDocument(DocumentInterogat::BM).CampInterogare, "Metoda");
+    EXPECT_EQ(InterogareDocument(DocumentInterogat::BM).ValoareInterogare, "M1");
     EXPECT_EQ(w->txtNrBM->text(), "5");
     EXPECT_TRUE(w->txtNrBM->isReadOnly());
     EXPECT_EQ(w->TabelBM->TextMatrix(1, 2), "S1");
