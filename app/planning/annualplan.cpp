@@ -9,6 +9,7 @@
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/ansi.h"
 #include "platform/ui/msgbox.h"
 
 namespace planAnual {
@@ -183,8 +184,11 @@ void CompleteazaRealizate(dao::Database& db, const QString& an, const QString& d
         for (int m = 1; m <= 12; ++m) tabel.setTextMatrix(r, 2 * m + 1, QStringLiteral("0"));
     for (const Realizat& g : grupuri) {
         int gasit = -1;
+        // A label read from a plan file holds the cedilla letters that
+        // Windows-1250 keeps for Ș and Ț; the database may hold either form.
+        const QString eticheta = Ansi::cedila(g.eticheta);
         for (int r = 2; r < tabel.Rows(); ++r) {
-            if (tabel.TextMatrix(r, 0) == g.eticheta) {
+            if (Ansi::cedila(tabel.TextMatrix(r, 0)) == eticheta) {
                 gasit = r;
                 break;
             }
@@ -212,6 +216,8 @@ void AfiseazaPlanificare(FlexGrid& tabel, const Plan& plan) {
     prgAnual::AnulareImbinare(tabel);
     for (int i = 0; i < plan.randuri(); ++i) {
         const int r = i + 2;
+        // The done counts belonged to the rows shown before: "Realiz" counts anew.
+        for (int c = 3; c < tabel.Cols(); c += 2) tabel.setTextMatrix(r, c, QString());
         tabel.setTextMatrix(r, 0, plan.etichete.value(i));
         tabel.setTextMatrix(r, 1, QString::number(plan.matrice[i][0]));
         for (int j = 1; j <= 13; ++j) tabel.setTextMatrix(r, 2 * j, QString::number(plan.matrice[i][j]));

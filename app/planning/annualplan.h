@@ -92,13 +92,15 @@ struct Realizat {
 QVector<Realizat> Realizate(dao::Database& db, const QString& an, const QString& departament);
 
 // Fills the grid's R columns from the bulletins: clears the monthly R cells
-// of every data row, writes each group's count into its type's row (a group
+// of every data row, writes each group's count into its type's row (the
+// label exactly, a comma-below letter the same as its cedilla form; a group
 // with no row gives "Nu gasesc denumirea '...'!" and the next group goes
 // on), then writes each row's R total into column 27.
 void CompleteazaRealizate(dao::Database& db, const QString& an, const QString& departament, FlexGrid& tabel);
 
 // Shows the plan in the grid: N + 2 rows, merging off for the data rows,
-// label, due count, the twelve P counts and the P total. R cells untouched.
+// label, due count, the twelve P counts and the P total. The R cells are
+// emptied: they counted the rows shown before, until "Realiz" counts again.
 void AfiseazaPlanificare(FlexGrid& tabel, const Plan& plan);
 
 }  // namespace planAnual

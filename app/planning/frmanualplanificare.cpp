@@ -306,6 +306,8 @@ void frmAnualPlanificare::CompleteazaRealizate() {
 
 void frmAnualPlanificare::SalveazaPlanificare() {
     FileDialogRequest r = cerere(FileDialogRequest::Kind::Save, QStringLiteral("Salveaza planificarea in fisierul..."));
+    // A name typed without its suffix gets it, so the open dialog finds the plan.
+    r.defaultSuffix = QStringLiteral("pln");
     const auto cale = dialogs().saveFile(r);
     if (!cale || cale->isEmpty()) return;
     QString eroare;

@@ -254,7 +254,7 @@ TEST_F(AnnualDoneTest, DoneLinesAreCountedByTypeAndMonthForTheYearAndDepartment)
     EXPECT_EQ(boxes().shown()[0].icon(), vb::vbInformation);
 }
 
-TEST_F(AnnualDoneTest, AShownPlanKeepsItsRColumnsAndTheHeadingsTheirMerging) {
+TEST_F(AnnualDoneTest, AShownPlanEmptiesItsRColumnsAndTheHeadingsKeepTheirMerging) {
     grid.setTextMatrix(2, 3, "4");
     Plan p;
     p.matrice = {RandPlan{2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 1}};
@@ -266,7 +266,7 @@ TEST_F(AnnualDoneTest, AShownPlanKeepsItsRColumnsAndTheHeadingsTheirMerging) {
     EXPECT_EQ(grid.TextMatrix(2, 2), "1");
     EXPECT_EQ(grid.TextMatrix(2, 24), "1");
     EXPECT_EQ(grid.TextMatrix(2, 26), "2");
-    EXPECT_EQ(grid.TextMatrix(2, 3), "4");  // R kept until "Realiz"
+    EXPECT_EQ(grid.TextMatrix(2, 3), "");  // R counted for the rows shown before: emptied until "Realiz"
     EXPECT_TRUE(grid.MergeRow(0));
     EXPECT_TRUE(grid.MergeRow(1));
     EXPECT_FALSE(grid.MergeRow(2));

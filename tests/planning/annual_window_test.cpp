@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFrame>
 
+#include <functional>
+
 #include "annual_fixture.h"
 #include "appfixtures.h"
 #include "gridgeometry.h"
@@ -154,6 +156,102 @@ TEST_F(AnnualWindowTest, APlanIsComputedShownFilledWithDoneCountsSavedAndLoaded)
     EXPECT_EQ(g.tabel().TextMatrix(2, 17), "2");  // August R
     EXPECT_EQ(g.tabel().TextMatrix(2, 11), "0");  // May R of 2024 is not this year's
     EXPECT_EQ(g.tabel().TextMatrix(2, 27), "2");
+}
+
+// The done counts belong to the rows they were counted on: a new plan or a
+// loaded one empties every R cell, so no type shows (or prints) another
+// type's count.
+TEST_F(AnnualWindowTest, DoneCellsAreEmptiedWhenThePlansRowsChange) {
+    const qint64 termo = tip("Termometru", "3.1");
+    aparat({1, 2, 1, QDate(2023, 5, 10)});
+    aparat({termo, 2, 1, QDate(2023, 7, 1)});
+    aparat({termo, 1, 1, QDate(2023, 8, 1)});  // Productie: the thermometer alone
+    linieBVM("Manometru", "2.1.1", QDate(2024, 5, 20), "Atelier O'Brien");
+    linieBVM("Termometru", "3.1", QDate(2024, 7, 2), "Atelier O'Brien");
+    planAnual::Plan incarcat;
+    incarcat.matrice = {planAnual::RandPlan{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, static_cast<int16_t>(termo)}};
+    incarcat.etichete = {QStringLiteral("Termometru#3.1")};
+    QString eroare;
+    ASSERT_TRUE(planAnual::SalvarePlan(file("termo.pln"), incarcat, &eroare)) << eroare.toStdString();
+    struct Caz {
+        const char* descriere;
+        std::function<void(frmAnualPlanificare&)> schimba;
+        const char* mesaj;  // what "Realiz" then says of a counted type with no row
+    };
+    const Caz cazuri[] = {
+        {"Planif for another department", [this](frmAnualPlanificare& f) {
+             alege("2024", "Productie");
+             f.Toolbar1_ButtonClick(6);
+         }, nullptr},
+        {"Incarca", [this](frmAnualPlanificare& f) {
+             fileDialogs().answer(file("termo.pln"));
+             f.Toolbar1_ButtonClick(3);
+         }, "Nu gasesc denumirea 'Manometru#2.1.1'!"},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        frmAnualPlanificare& f = fereastra();
+        alege("2024", "Atelier O'Brien");
+        f.Toolbar1_ButtonClick(6);
+        f.Toolbar1_ButtonClick(7);
+        FlexGrid& t = f.tabel();
+        ASSERT_EQ(t.Rows(), 4);
+        ASSERT_EQ(t.TextMatrix(2, 0), "Manometru#2.1.1");
+        ASSERT_EQ(t.TextMatrix(2, 11), "1");  // May R
+        c.schimba(f);
+        ASSERT_EQ(t.Rows(), 3);
+        EXPECT_EQ(t.TextMatrix(2, 0), "Termometru#3.1");
+        for (int col = 3; col < t.Cols(); col += 2) EXPECT_EQ(t.TextMatrix(2, col), "") << col;
+        if (c.mesaj) boxes().expect(QString::fromLatin1(c.mesaj));
+        f.Toolbar1_ButtonClick(7);  // counted again for the rows shown
+        EXPECT_EQ(t.TextMatrix(2, 11), "0");  // May: the thermometer's, not the pressure gauge's
+        f.Iesire();
+    }
+}
+
+// A type name typed with the comma-below letters (Ș, ț) is written to the
+// label file in Windows-1250's cedilla forms; read back, it still finds the
+// type's bulletin lines, whichever of the two forms they were stored in.
+TEST_F(AnnualWindowTest, ATypeNameWithCommaBelowLettersSurvivesThePlanFile) {
+    const QString virgula = QStringLiteral("\u0218ubler \u021B");  // Șubler ț
+    const QString sedila = QStringLiteral("\u015Eubler \u0163");   // Şubler ţ
+    aparat({tip(virgula, "5"), 2, 1, QDate(2023, 6, 10)});
+    struct Caz {
+        const char* descriere;
+        QString linie;     // the type's name as the bulletin line holds it
+        bool dinFisier;    // the plan saved and loaded before "Realiz"
+    };
+    const Caz cazuri[] = {
+        {"computed, line as typed", virgula, false},
+        {"computed, older line in cedilla letters", sedila, false},
+        {"loaded from its file, line as typed", virgula, true},
+        {"loaded from its file, older line in cedilla letters", sedila, true},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        db->execute("DELETE FROM TBVM");
+        linieBVM(c.linie, "5", QDate(2024, 6, 12), "Atelier O'Brien");
+        frmAnualPlanificare* f = &fereastra();
+        alege("2024", "Atelier O'Brien");
+        f->Toolbar1_ButtonClick(6);
+        ASSERT_EQ(f->tabel().TextMatrix(2, 0), virgula + "#5");
+        if (c.dinFisier) {
+            fileDialogs().answer(file("subler.pln"));
+            f->Toolbar1_ButtonClick(4);
+            EXPECT_EQ(fileDialogs().shown().back().defaultSuffix, "pln");
+            EXPECT_EQ(readFile("subler.p"), QByteArray("\xAAubler \xFE#5\r\n"));
+            f->Iesire();
+            f = &fereastra();
+            alege("2024", "Atelier O'Brien");
+            fileDialogs().answer(file("subler.pln"));
+            f->Toolbar1_ButtonClick(3);
+            ASSERT_EQ(f->tabel().TextMatrix(2, 0), sedila + "#5");
+        }
+        f->Toolbar1_ButtonClick(7);  // no "Nu gasesc denumirea" box
+        EXPECT_EQ(f->tabel().TextMatrix(2, 13), "1");  // June R
+        EXPECT_EQ(f->tabel().TextMatrix(2, 27), "1");
+        f->Iesire();
+    }
 }
 
 // "Print" prints what the grid shows under the year shown in the list, also

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/dao/connection.h"
+#include "platform/runtime/ansi.h"
 #include "platform/runtime/basic.h"
 #include "platform/runtime/clock.h"
 
@@ -494,6 +495,10 @@ int noCaseCollation(void*, int la, const void* a, int lb, const void* b) {
     return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
+// A letter as text without regard to case compares it: its case folded, and
+// a comma-below letter as its cedilla form (Ș = Ş = ş).
+QChar pliat(QChar c) { return Ansi::cedila(c).toCaseFolded(); }
+
 // Like with the engine's wildcards: * (or %) any run, ? any one character,
 // # one digit, [abc], [a-z] and [!abc] one character of (or not of) a list;
 // letters without regard to case.
@@ -501,7 +506,7 @@ bool likeMatch(const QString& pattern, int pi, const QString& text, int ti, QCha
     while (pi < pattern.size()) {
         const QChar p = pattern[pi];
         if (!escape.isNull() && p == escape && pi + 1 < pattern.size()) {
-            if (ti >= text.size() || pattern[pi + 1].toCaseFolded() != text[ti].toCaseFolded()) return false;
+            if (ti >= text.size() || pliat(pattern[pi + 1]) != pliat(text[ti])) return false;
             pi += 2, ++ti;
             continue;
         }
@@ -524,19 +529,19 @@ bool likeMatch(const QString& pattern, int pi, const QString& text, int ti, QCha
             bool negate = set.startsWith(u'!');
             if (negate) set.remove(0, 1);
             bool found = false;
-            const QChar ft = t.toCaseFolded();
+            const QChar ft = pliat(t);
             for (int k = 0; k < set.size(); ++k) {
                 if (k + 2 < set.size() && set[k + 1] == u'-') {
-                    if (ft >= set[k].toCaseFolded() && ft <= set[k + 2].toCaseFolded()) found = true;
+                    if (ft >= pliat(set[k]) && ft <= pliat(set[k + 2])) found = true;
                     k += 2;
-                } else if (set[k].toCaseFolded() == ft) {
+                } else if (pliat(set[k]) == ft) {
                     found = true;
                 }
             }
             if (found == negate) return false;
             pi = close + 1, ++ti;
             continue;
-        } else if (p.toCaseFolded() != t.toCaseFolded()) {
+        } else if (pliat(p) != pliat(t)) {
             return false;
         }
         ++pi, ++ti;
@@ -566,7 +571,9 @@ struct FunctionDef {
 }  // namespace
 
 int compareNoCase(const QString& a, const QString& b) {
-    const int c = a.compare(b, Qt::CaseInsensitive);
+    // A comma-below letter is its cedilla form: names typed on a Romanian
+    // keyboard find the same names kept in Windows-1250 (Ș = Ş).
+    const int c = Ansi::cedila(a).compare(Ansi::cedila(b), Qt::CaseInsensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 

@@ -25,17 +25,29 @@ constexpr std::array<char16_t, 128> kHigh = {
 
 namespace Ansi {
 
+QChar cedila(QChar c) {
+    switch (c.unicode()) {
+    case 0x0218: return QChar(0x015E);  // Ș -> Ş
+    case 0x0219: return QChar(0x015F);  // ș -> ş
+    case 0x021A: return QChar(0x0162);  // Ț -> Ţ
+    case 0x021B: return QChar(0x0163);  // ț -> ţ
+    default: return c;
+    }
+}
+
+QString cedila(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) c = cedila(c);
+    return out;
+}
+
 QByteArray encode(const QString& text) {
     QByteArray out;
     out.reserve(text.size());
     for (QChar ch : text) {
-        char16_t u = ch.unicode();
         // Romanian comma-below letters have no Windows-1250 byte: the cedilla
         // forms stand in for them, as they always did on that code page.
-        if (u == 0x0218) u = 0x015E;
-        if (u == 0x0219) u = 0x015F;
-        if (u == 0x021A) u = 0x0162;
-        if (u == 0x021B) u = 0x0163;
+        const char16_t u = cedila(ch).unicode();
         if (u < 0x80) {
             out.append(static_cast<char>(u));
             continue;

@@ -10,6 +10,12 @@ namespace Ansi {
 // Unicode to Windows-1250; a character with no Windows-1250 form becomes '?'.
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
+// The Romanian comma-below letters Ș ș Ț ț written as their cedilla forms
+// Ş ş Ţ ţ, the only forms Windows-1250 has: a name typed on a Romanian
+// keyboard and the same name read back from a file are one name once both
+// go through here. Every other character is left as it is.
+QChar cedila(QChar c);
+QString cedila(const QString& text);
 // Encodes `text` into exactly `width` bytes: cut when longer, filled with
 // blanks when shorter (the fixed-length strings of record files).
 QByteArray fixed(const QString& text, int width);

@@ -244,10 +244,18 @@ TEST_F(DaoTest, TextIsComparedWithoutRegardToCase) {
     };
     const Case cases[] = {
         {"select count(*) from tbvm where rezultat='admis'", 3},
-        {"select count(*) from TBVM where Rezultat = 'Admis' and departament='ţesătorie'", 2},
-        {"select count(*) from tbvm where departament='ȚESĂTORIE'", 1},   // comma below: another letter
+        // The comma-below letters (a Romanian keyboard) are their cedilla
+        // forms (Windows-1250): Ț = Ţ = ţ = ț.
+        {"select count(*) from TBVM where Rezultat = 'Admis' and departament='ţesătorie'", 3},
+        {"select count(*) from tbvm where departament='ȚESĂTORIE'", 3},
+        {"select count(*) from tbvm where departament='țesătorie'", 3},
+        {"select count(*) from tbvm where departament='Sculărie'", 1},
+        {"select count(*) from tbvm where departament='Şcularie'", 0},   // ă is not a
         {"select count(*) from tbvm where rezultat like 'ADM*'", 3},
-        {"select count(*) from tbvm where departament like 'ţes*'", 2},
+        {"select count(*) from tbvm where departament like 'ţes*'", 3},
+        {"select count(*) from tbvm where departament like '[ș-ț]es*'", 3},
+        {"select count(*) from tbvm where departament like 'Ț?S*'", 3},
+        {"select count(*) from (select distinct departament from tbvm)", 2},
         {"select count(*) from (select distinct rezultat from tbvm)", 2},
         {"select count(*) from (select rezultat from tbvm group by rezultat)", 2},
     };
