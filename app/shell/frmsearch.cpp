@@ -17,7 +17,8 @@
 
 QStringList pozitiiTipuri() {
     auto db = editor::deschideBaza();
-    auto rs = db->openRecordset(QStringLiteral("select distinct poz_lista from ttipuri"));
+    // Sorted as text, as the positions are written ("1.5", "10", "12", "2.1.1").
+    auto rs = db->openRecordset(QStringLiteral("select distinct poz_lista from ttipuri order by poz_lista"));
     QStringList lista;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) lista << rs->field(0).text();
     return lista;
@@ -87,12 +88,14 @@ frmSearch::frmSearch(QWidget* parent) : QDialog(parent) {
 void frmSearch::Afisare(QWidget* parent) {
     if (!parent) parent = registerLink().window ? registerLink().window() : nullptr;
     frmSearch dlg(parent);
-    dlg.FormLoad();
+    // Without the list positions nothing can be found: the error is shown and
+    // the dialog does not open.
+    if (!dlg.FormLoad()) return;
     if (auto* ecran = dlg.screen()) dlg.move(ecran->availableGeometry().center() - dlg.rect().center());
     dlg.exec();
 }
 
-void frmSearch::FormLoad() {
+bool frmSearch::FormLoad() {
     CautareAnulata = 0;
     txtSerie_->setText(QStringLiteral("0"));
     cmbPozNTM_->clear();
@@ -101,8 +104,12 @@ void frmSearch::FormLoad() {
     } catch (const dao::Error& e) {
         MsgBox(QStringLiteral("Lista tipurilor de aparate nu a putut fi citita:") + vb::vbCrLf + e.message(),
                vb::vbCritical, QStringLiteral("Eroare program..."));
+        // Left without a pick, as "Iesire" leaves it.
+        CautareAnulata = -1;
+        return false;
     }
     cmbPozNTM_->setCurrentIndex(cmbPozNTM_->count() > 0 ? 0 : -1);
+    return true;
 }
 
 void frmSearch::ButtonClick(int index) {

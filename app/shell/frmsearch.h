@@ -14,7 +14,7 @@ class QToolBar;
 struct RegisterLink;
 
 // The type list positions the dialog offers: "select distinct poz_lista from
-// ttipuri", in the order returned (throws dao::Error).
+// ttipuri", sorted as text (throws dao::Error).
 QStringList pozitiiTipuri();
 // The first grid row (from 1) whose column 4 is `poz` and column 2 is `serie`,
 // both compared exactly; -1 when none.
@@ -28,8 +28,10 @@ public:
     // Shows the dialog modal over `parent` (the register window when null).
     static void Afisare(QWidget* parent);
 
-    // The load: CautareAnulata := 0, serial "0", the list positions.
-    void FormLoad();
+    // The load: CautareAnulata := 0, serial "0", the list positions, the
+    // first chosen. False, after its message, when the positions cannot be
+    // read: the dialog is not shown, and CautareAnulata is -1 (no pick).
+    bool FormLoad();
     // Toolbar buttons: 1 "Cauta", 2 "Iesire".
     void ButtonClick(int index);
 

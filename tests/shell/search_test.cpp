@@ -36,6 +36,39 @@ TEST_F(SearchTest, LoadOffersTheListPositionsAndSerialZero) {
     EXPECT_EQ(s.cmbPozNTM()->itemText(1), QStringLiteral("4.1"));
 }
 
+// The list positions come sorted as text, the way they are written, and the
+// first of them is chosen.
+TEST_F(SearchTest, TheListPositionsComeSortedAsTextTheFirstChosen) {
+    for (const char* poz : {"10", "2.1.10", "1.5", "12", "2.1.2"})
+        insert(QStringLiteral("insert into TTipuri (Denumire, Poz_Lista) values ('T', ?)"), {QString::fromLatin1(poz)});
+    frmSearch s;
+    ASSERT_TRUE(s.FormLoad());
+    QStringList lista;
+    for (int i = 0; i < s.cmbPozNTM()->count(); ++i) lista << s.cmbPozNTM()->itemText(i);
+    EXPECT_EQ(lista, (QStringList{"1.5", "10", "12", "2.1.1", "2.1.10", "2.1.2", "4.1"}));
+    EXPECT_EQ(s.cmbPozNTM()->currentIndex(), 0);
+}
+
+// A database that cannot be read: the error is shown and the dialog does not
+// open empty; the caller learns that nothing was picked.
+TEST_F(SearchTest, AnUnreadableDatabaseIsReportedAndTheDialogDoesNotOpen) {
+    writeFile(QStringLiteral("tarv7.mdb"), QByteArray("not a database, just some bytes of text"));
+    CautareAnulata = 0;
+    bool deschis = false;
+    QObject paza;  // the timer goes with the test
+    QTimer::singleShot(0, &paza, [&deschis] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            deschis = true;
+            m->close();
+        }
+    });
+    boxes().expectContaining(QStringLiteral("Lista tipurilor de aparate nu a putut fi citita:"));
+    frmSearch::Afisare(nullptr);
+    EXPECT_FALSE(deschis);
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_EQ(CautareAnulata, -1);
+}
+
 TEST_F(SearchTest, FromTheCommandBarAMatchSelectsTheRowAndTheDialogStaysOpen) {
     frmSearch s;
     s.FormLoad();
