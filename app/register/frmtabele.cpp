@@ -384,7 +384,7 @@ void frmTabele::SortareRegistru() {
 }
 
 void frmTabele::Tabel_DblClick() {
-    if (Tabel_->MouseRow() == 0) return;  // a double click on the header sorts, it edits nothing
+    // Anywhere on the grid, the header row too: the current record.
     if (registru::esteRegistrulInterogare(TabelCurent)) {
         MsgBox(kInterogare, vb::vbInformation, QStringLiteral("Atentie..."));
         return;

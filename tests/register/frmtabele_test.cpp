@@ -1,5 +1,6 @@
 // The register window driven as the user drives it, on a small database.
 #include <QAction>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QTest>
 
@@ -411,6 +412,47 @@ TEST_F(RegisterWindowTest, TheInstrumentReadWhileThePlannerIsShownIsTheSelectedR
         w.PlanerVisible(false);
         EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
         EXPECT_EQ(w.TabelAparat().TextMatrix(2, 1), w.Tabel().TextMatrix(w.Tabel().Row(), 2)) << m.descriere;
+    }
+}
+
+// A double click on the header row acts as one on the rows: the editor in
+// modify mode on the current record, the information box in the query
+// register, nothing while the planner is shown.
+TEST_F(RegisterWindowTest, ADoubleClickOnTheHeaderRowActsAsOnTheRows) {
+    struct Caz {
+        const char* descriere;
+        std::function<void(frmTabele&)> pregatire;
+        int editor;          // editors opened
+        bool informatie;     // the query register's box
+    };
+    const Caz cazuri[] = {
+        {"the instrument register", [](frmTabele&) {}, 1, false},
+        {"a lookup register", [](frmTabele& w) { w.mTabele_Click(4); }, 1, false},
+        {"the query register", [](frmTabele& w) {
+             SirSQL = "SELECT TAparate.Nr_crt, TAparate.Cod_intern FROM TAparate";
+             w.SelectBD("Aparate - interogare", 1, true, 0);
+         }, 0, true},
+        {"the planner shown", [](frmTabele& w) { w.mnuPlanificare()->trigger(); }, 0, false},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        frmTabele& w = fereastra(true);
+        c.pregatire(w);
+        editorDeschis = 0;
+        modEditor = -1;
+        if (c.informatie)
+            boxes().expect("In registrul de interogare nu se pot face operatii de editare "
+                           "(adaugare/modificare/stergere)!");
+        QHeaderView* antet = w.Tabel().horizontalHeader();
+        const int x = antet->sectionViewportPosition(1) + antet->sectionSize(1) / 2;
+        QTest::mouseDClick(antet->viewport(), Qt::LeftButton, {}, QPoint(x, antet->height() / 2));
+        EXPECT_EQ(editorDeschis, c.editor);
+        if (c.editor) {
+            EXPECT_EQ(modEditor, 1);
+        }
+        if (c.informatie) {
+            EXPECT_EQ(boxes().shown().back().title, "Atentie...");
+        }
     }
 }
 

@@ -232,6 +232,17 @@ FlexGrid::FlexGrid(QWidget* parent)
         mouseCol_ = 0;
         emit Click();
     });
+    // A double click on a header is a double click on a fixed cell.
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        mouseRow_ = 0;
+        mouseCol_ = section + headerCols_;
+        emit DblClick();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        mouseRow_ = section + headerRows_;
+        mouseCol_ = 0;
+        emit DblClick();
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (syncing_) return;
         const QModelIndexList selected = selectionModel()->selectedIndexes();

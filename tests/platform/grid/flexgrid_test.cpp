@@ -234,6 +234,12 @@ TEST(FlexGrid, HeaderClickCellClickDoubleClickAndKeys) {
     EXPECT_EQ(g.Row(), 4);
     QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(doubles.count(), 1);
+    // A double click on the header row is a double click too, on row 0.
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    EXPECT_EQ(doubles.count(), 2);
+    EXPECT_EQ(g.MouseRow(), 0);
+    EXPECT_EQ(g.MouseCol(), 2);
+    EXPECT_EQ(g.Row(), 4);  // it moves nothing
 
     QTest::keyClick(&g, Qt::Key_Down);
     EXPECT_EQ(g.Row(), 5);
