@@ -64,6 +64,7 @@ void wireCommandBar(StartupHooks& hooks) {
     };
     th.afiseazaBara = [](int index) { Module2::AfiseazaBara(static_cast<int16_t>(index)); };
     th.updateCombo = [] { Bara::UpdateCombo(QString()); };
+    th.registruAfisat = [](int index) { Bara::AfisareRegistru(index); };
 
     FrmTabeleSlots& t = documentServices().frmTabele;
     t.mTabele_Click = [](int16_t i) { frmTabele::instance().mTabele_Click(i); };

@@ -604,7 +604,16 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
 
 void frmTabele::afisareNumar(bool reasezare) {
     textNumar_ = QStringLiteral("Total inregistrari: ") + QString::number(std::max(0, Tabel_->Rows() - 1));
+    // Every load of the grid comes here: the bar names the register on screen.
+    if (tabeleHooks().registruAfisat) tabeleHooks().registruAfisat(indexRegistruAfisat());
     if (tabeleHooks().numarInregistrari) tabeleHooks().numarInregistrari(textNumar_, reasezare);
+}
+
+int frmTabele::indexRegistruAfisat() const {
+    if (registru::esteRegistrulAparate(TabelCurent)) return 0;
+    for (int i = 1; i < 14; ++i)
+        if (mTabele_[i] && QStringLiteral("T") + registru::numeRegistru(mTabele_[i]->text()) == TabelCurent) return i;
+    return -1;
 }
 
 // ---- The pane ---------------------------------------------------------------------

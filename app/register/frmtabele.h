@@ -143,6 +143,8 @@ private:
     void despre();
     void deschideEditor();
     void afisareNumar(bool reasezare);
+    // The register menu index of the register shown; -1 for the query register.
+    int indexRegistruAfisat() const;
     void refacerePanou();
     void golirePanou();
     bool incarcareSql(const QString& sql);

@@ -40,6 +40,10 @@ struct TabeleHooks {
     std::function<void(int index)> afiseazaBara;
     // frmMain.UpdateCombo(""): refills the group filter's entries.
     std::function<void()> updateCombo;
+    // The register now on screen, as the index of its register menu item
+    // (0 the instruments), or -1 (the query register): the bar's register
+    // list shows it. Called after every load of the grid.
+    std::function<void(int index)> registruAfisat;
 
     // ---- Other windows -------------------------------------------------------
     // frmEdit shown modal over the register window (ModOperare is set).

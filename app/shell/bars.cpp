@@ -303,6 +303,17 @@ void AfisareNrInregistrari(int count) {
         t->setCaption(QStringLiteral("Total inregistrari: ") + QString::number(count));
 }
 
+void AfisareRegistru(int index) {
+    cb::Tool* t = activeBar().tool(QStringLiteral("101"));
+    if (!t) return;
+    if (index >= 0 && index < t->listCount()) {
+        t->setListIndex(index);
+    } else {
+        t->setListIndex(-1);
+        t->setText(QString());
+    }
+}
+
 QString Descriere() {
     cb::Tool* d = Unealta(QStringLiteral("Status"), QStringLiteral("Descriere"));
     return d ? d->caption() : QString();

@@ -77,6 +77,12 @@ int16_t ColoanaGrup();
 // "Total inregistrari: " and the count, in tool "tNrInreg" of band "Selectie".
 void AfisareNrInregistrari(int count);
 
+// The register list "Registru:" (101) names the register on screen: its
+// entry at the register menu index `index` (the entries stand at their
+// registers' menu indexes), or no entry and an empty text when the list has
+// none there (-1: the query register).
+void AfisareRegistru(int index);
+
 // The caption of "Descriere" of band "Status" (the description of the tool
 // under the pointer).
 QString Descriere();

@@ -3,6 +3,8 @@
 #include <QMenuBar>
 #include <QSet>
 
+#include <functional>
+
 #include "barfixture.h"
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
@@ -97,6 +99,42 @@ TEST_F(BarRegisterTest, RegisterListAndRegisterToolsSwitchTheRegister) {
     EXPECT_EQ(rows(), 4);
     EXPECT_EQ(barState(), QStringLiteral("-- -- -"));
     EXPECT_EQ(FiltruDataActiv, 0);
+}
+
+// "Registru:" always names the register on screen, whatever switched it:
+// the window's own menu, a register tool, a filter run again, the advanced
+// selection. A register the list has no entry for leaves it empty.
+TEST_F(BarRegisterTest, TheRegisterListNamesTheRegisterOnScreen) {
+    cb::Tool* registre = activeBar().tool(QStringLiteral("101"));
+    struct Pas {
+        const char* descriere;
+        std::function<void()> fa;
+        int index;
+        const char* text;
+    };
+    const Pas pasi[] = {
+        {"start-up", [] {}, 0, "Aparate"},
+        {"the window's menu, Tipuri", [this] { window->mTabele(1)->trigger(); }, 1, "Tipuri"},
+        {"register tool 3", [] { activeBar().tool(QStringLiteral("3"))->click(); }, 2, "Incadrari"},
+        {"register tool 5, not in the list", [] { activeBar().tool(QStringLiteral("5"))->click(); }, -1, ""},
+        {"the list itself", [registre] { registre->choose(0); }, 0, "Aparate"},
+        {"date filter on, then Tipuri from the list", [registre] {
+             activeBar().tool(QStringLiteral("102"))->click();
+             registre->choose(1);
+         }, 1, "Tipuri"},
+        {"Reimprospatare runs the filter on the instruments",
+         [] { activeBar().tool(QStringLiteral("208"))->click(); }, 0, "Aparate"},
+        {"the advanced selection's register", [this] {
+             SirSQL = QStringLiteral("SELECT TAparate.Nr_crt, TAparate.Cod_intern FROM TAparate");
+             window->SelectBD(QStringLiteral("Aparate - interogare"), 1, true, 0);
+         }, -1, ""},
+    };
+    for (const Pas& p : pasi) {
+        SCOPED_TRACE(p.descriere);
+        p.fa();
+        EXPECT_EQ(registre->listIndex(), p.index);
+        EXPECT_EQ(registre->text(), QString::fromLatin1(p.text));
+    }
 }
 
 // Alt and a letter opens one menu: the bar's menus and the register window's
