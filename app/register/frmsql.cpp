@@ -560,9 +560,13 @@ selectie::Selectie frmSQL::citireSelectie() const {
         rc.activ = cmpCond_[r]->isChecked();
         rc.sau = chSau_[r]->isChecked();
         rc.prima.op = operatie(r)->currentIndex();
-        rc.prima.valoare = Combo1(r)->currentText();
         rc.doua.op = operatie(r + 100)->currentIndex();
-        rc.doua.valoare = Combo1(r + 100)->currentText();
+        // Only a checked row's values count: the lists of the other rows are
+        // not read for them (32 lists of a large register took seconds).
+        if (rc.activ) {
+            rc.prima.valoare = Combo1(r)->currentText();
+            rc.doua.valoare = Combo1(r + 100)->currentText();
+        }
         if (QDateEdit* d = pickerRand(r)) rc.prima.data = d->date();
         if (QDateEdit* d = pickerRand(r + 100)) rc.doua.data = d->date();
     }

@@ -3,9 +3,9 @@
 // header sort and a date filter take, each against the same SQL stepped bare
 // through SQLite; then the single-record work a user does all day (opening
 // the editor, saving a modified record, adding and deleting one, the next
-// record, opening the advanced selection and the record card), each against
-// the bare SQLite statements that do the same reads and writes; and the
-// memory the process holds.
+// record, opening the advanced selection and searching with it, opening the
+// record card), each against the bare SQLite statements that do the same
+// reads and writes; and the memory the process holds.
 //
 //   register_bench [instruments] [--keep FILE]
 //
@@ -28,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTreeWidget>
 
 #include "card/frmfisa.h"
 #include "platform/dao/connection.h"
@@ -373,6 +374,7 @@ int main(int argc, char** argv) {
     Figure openSql{"open the advanced selection (the 32 lists' reads as bare)"};
     Figure checkNr{"check the row 'Nr' (its list: every key)"};
     Figure checkAll{"check all 32 rows one after another (every list read)"};
+    Figure search{"search, one condition (the register shows the selection)"};
     Figure openCard{"open the record card (three history lists)"};
     const int mid = std::max(1, n / 2);
     for (int i = 0; i < repeats; ++i) {
@@ -520,6 +522,26 @@ int main(int argc, char** argv) {
             checkAll.rows = 32;
         }
 
+        {
+            // A search with one condition: the department's list is read when
+            // the row is checked, before the click on "Cauta".
+            frmSQL dlg(&w);
+            dlg.FormLoad();
+            dlg.show();
+            QApplication::processEvents();
+            for (const char* camp : {"Nr", "Aparat", "Serie", "Departament", "Se verifica la"}) {
+                const auto gasite = dlg.SourceList()->findItems(QString::fromLatin1(camp), Qt::MatchExactly);
+                if (gasite.isEmpty()) continue;
+                dlg.SourceList()->setCurrentItem(gasite.first());
+                dlg.cmdInOut_Click(0);
+            }
+            dlg.TAB1_Click(2);
+            dlg.cmpCond(7)->setChecked(true);
+            search.best = std::min(search.best, timed([&] { dlg.Toolbar1_ButtonClick(4); }));
+            search.rows = w.Tabel().Rows() - 1;
+            search.bareBest = std::min(search.bareBest, bare(path, SirSQL));
+        }
+
         w.SelectBD("&Aparate", mid, true, 0);
         openCard.best = std::min(openCard.best, timed([&] {
             frmFisa card;
@@ -544,7 +566,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%-62s %10s %10s %7s\n", "single-record work (best of 3)", "window ms", "bare ms", "ratio");
     for (const Figure* f : {&reload, &openEdit, &save, &nextEdit, &openAdd, &add, &openDelete, &remove, &nextRecord,
-                            &openSql, &checkNr, &checkAll, &openCard})
+                            &openSql, &checkNr, &checkAll, &search, &openCard})
         std::printf("%-62s %10.1f %10.2f %7.2f\n", f->name, f->best, f->bareBest, f->best / f->bareBest);
     std::printf("%-62s %10.1f (the reload %.1f)\n", "a save beyond its reload", save.best - reload.best, reload.best);
     std::printf("memory: resident %ld MB before the window, %ld MB at the end, peak %ld MB; "

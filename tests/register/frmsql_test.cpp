@@ -254,6 +254,10 @@ TEST_F(FrmSqlTest, SearchHandsTheStatementToTheRegisterAndStaysOpen) {
                                 "by taparate.Cod_intern"))
         << SirSQL.toStdString();
     EXPECT_EQ(numere(SirSQL), QList<qint64>{2});
+    // The search reads no value list of an unchecked row: those rows count
+    // for nothing, and reading every list of a large register took seconds.
+    for (int r : {1, 2, 28, 31})
+        EXPECT_EQ(dlg->findChild<QComboBox*>(QStringLiteral("Combo1_%1").arg(r))->count(), 0) << r;
     // Twice with the same settings: the same statement again.
     const QString prima = SirSQL;
     dlg->Cauta();
