@@ -36,8 +36,13 @@ QChar cedila(QChar c) {
 }
 
 QString cedila(const QString& text) {
+    // Most texts hold none of the four letters: they come back shared, not
+    // copied (the text collation calls this for every comparison).
+    qsizetype i = 0;
+    while (i < text.size() && cedila(text[i]) == text[i]) ++i;
+    if (i == text.size()) return text;
     QString out = text;
-    for (QChar& c : out) c = cedila(c);
+    for (; i < out.size(); ++i) out[i] = cedila(out[i]);
     return out;
 }
 

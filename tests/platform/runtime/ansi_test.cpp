@@ -21,6 +21,26 @@ TEST(Ansi, CommaBelowLettersTakeTheCedillaBytesAndForeignLettersAQuestionMark) {
     EXPECT_EQ(Ansi::encode(QString::fromUtf8("\xe6\x97\xa5")), QByteArray("?"));
 }
 
+// A name typed with the comma-below letters and the same name read back from
+// a Windows-1250 file are one name once both are written in the cedilla forms;
+// nothing else of the text changes, wherever the letters stand.
+TEST(Ansi, CedillaFormsTheFourCommaBelowLettersAndNothingElse) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Șubler", "Şubler"},
+        {"Balanță de precizie ș Ț", "Balanţă de precizie ş Ţ"},
+        {"Şubler ţ", "Şubler ţ"},              // already cedilla
+        {"Măsurători îâ ĂÎÂ", "Măsurători îâ ĂÎÂ"},  // other letters stay
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ansi::cedila(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(Ansi::encode(QString::fromUtf8(c.text)), Ansi::encode(QString::fromUtf8(c.expected))) << c.text;
+    }
+}
+
 TEST(Ansi, FixedCutsAndPads) {
     EXPECT_EQ(Ansi::fixed(QStringLiteral("abc"), 5), QByteArray("abc  "));
     EXPECT_EQ(Ansi::fixed(QStringLiteral("abcdef"), 4), QByteArray("abcd"));
