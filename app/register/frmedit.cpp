@@ -318,6 +318,22 @@ void frmEdit::VizibilRapoarte(bool vizibil) {
     for (int i : {5, 7, 8}) buton_[i]->setVisible(vizibil);
 }
 
+namespace {
+// A locked field looks read-only: the grey of a read-only box instead of the
+// white of one that takes typing, and no list arrow.
+const QString kAspectBlocat = QStringLiteral(
+    "QComboBox, QLineEdit { background: #D4D0C8; color: black; border: 1px solid #808080; padding-left: 2px; }"
+    "QComboBox:!editable { padding-left: 4px; }"
+    "QComboBox QLineEdit { border: none; padding: 0px; }"
+    "QComboBox::drop-down { width: 0px; border: none; }"
+    "QComboBox::down-arrow { image: none; }");
+}  // namespace
+
+void frmEdit::aspectBlocat(QWidget* camp, bool blocat) {
+    const QString aspect = blocat ? kAspectBlocat : QString();
+    if (camp->styleSheet() != aspect) camp->setStyleSheet(aspect);
+}
+
 void frmEdit::blocareCampuri(bool blocat) {
     // Locked, not disabled: a disabled field greys its text out of reading.
     blocat_ = blocat;
@@ -325,6 +341,7 @@ void frmEdit::blocareCampuri(bool blocat) {
         QComboBox* c = cboAparat_[k];
         if (c->isEditable())
             c->lineEdit()->setReadOnly(blocat || k == cUltimaVerificare || k == cUrmatoareaVerificare);
+        aspectBlocat(c, blocat);
     }
 }
 
@@ -387,6 +404,7 @@ void frmEdit::FormLoad() {
             lblNumeTabel_[i]->setText(are ? reg.pane(r, 0) : QString());
             txtEdit_[i]->setText(ModOperare == 0 || !are ? QString() : reg.pane(r, 1));
             txtEdit_[i]->setReadOnly(ModOperare == 3);
+            aspectBlocat(txtEdit_[i], ModOperare == 3);
             if (ModOperare == 1) txtEdit_[i]->selectAll();
         }
         if (ModOperare == 3) {

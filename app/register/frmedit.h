@@ -88,6 +88,7 @@ private:
     void SalvareEdit();
     void IesireEdit();
     void blocareCampuri(bool blocat);
+    static void aspectBlocat(QWidget* camp, bool blocat);
 
     std::array<QComboBox*, editor::NumarCampuri> cboAparat_{};
     std::array<QLabel*, editor::NumarCampuri> lblAparat_{};

@@ -11,6 +11,8 @@
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "editorfixture.h"
 #include "register/savedata.h"
@@ -436,6 +438,45 @@ TEST_F(EditorTest, EveryFieldIsLaidOutInsideTheWindow) {
     EXPECT_TRUE(e->Frame1()->isVisible());
     EXPECT_TRUE(e->rect().contains(QRect(e->Combo1()->mapTo(e.get(), QPoint(0, 0)), e->Combo1()->size())));
     if (!poze.isEmpty()) e->grab().save(QStringLiteral("%1/frmEdit-lookup.png").arg(poze));
+}
+
+// In delete mode the locked fields look read-only (grey, no list arrow);
+// opened again to modify, they are white with their arrows again.
+TEST_F(EditorTest, LockedFieldsOfTheDeleteModeLookReadOnly) {
+    const auto sageata = [](QComboBox* c) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, c).width();
+    };
+    const auto fond = [](QWidget* c) { return c->grab().toImage().pixelColor(c->width() - 4, c->height() / 2); };
+    const QColor gri(0xD4, 0xD0, 0xC8);
+    for (int mod : {3, 1}) {
+        SCOPED_TRACE(mod);
+        auto e = editor(QStringLiteral("&Aparate"), mod);
+        e->show();
+        for (int k = 0; k < NumarCampuri; ++k) {
+            QComboBox* c = e->cboAparat(k);
+            if (mod == 3) {
+                EXPECT_EQ(sageata(c), 0) << k;
+                EXPECT_EQ(fond(c), gri) << k;
+            } else {
+                EXPECT_GT(sageata(c), 0) << k;
+                EXPECT_NE(fond(c), gri) << k;
+            }
+        }
+        e->ButtonClick(10);
+    }
+    // A lookup value to delete: its boxes are grey too.
+    reg->SelectBD(QStringLiteral("&Clienti"), 1);
+    auto l = editor(QStringLiteral("&Clienti"), 3);
+    l->show();
+    EXPECT_TRUE(l->txtEdit(0)->isReadOnly());
+    EXPECT_EQ(fond(l->txtEdit(0)), gri);
+    l->ButtonClick(10);
+    auto m = editor(QStringLiteral("&Clienti"), 1);
+    m->show();
+    EXPECT_NE(fond(m->txtEdit(0)), gri);
 }
 
 TEST_F(EditorTest, AnInstrumentWithNoTypeOrAnUnknownIntervalNeitherCrashesNorInventsAKey) {
