@@ -132,23 +132,29 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
 
     // A caption takes the room its text needs; the box beside it moves right
     // when the caption would run under it.
+    // The same holds for a caption after another on its line.
     QLabel* ultima = nullptr;
-    auto eticheta = [this, &ultima](const QString& text, int l, int t, int w, int h, const QFont* f = nullptr) {
+    auto dupaEticheta = [&ultima](QWidget* e) {
+        if (ultima && ultima->geometry().right() + 4 > e->x() && ultima->y() < e->geometry().bottom() &&
+            ultima->geometry().bottom() > e->y() && ultima->x() < e->x())
+            e->move(ultima->geometry().right() + 4, e->y());
+    };
+    auto eticheta = [this, &ultima, &dupaEticheta](const QString& text, int l, int t, int w, int h,
+                                                   const QFont* f = nullptr) {
         auto* e = new QLabel(text, foaie_);
         if (f) e->setFont(*f);
         e->setGeometry(tw(l, t, w, h));
         e->resize(std::max(e->width(), e->sizeHint().width()), e->height());
+        dupaEticheta(e);
         ultima = e;
         return e;
     };
-    auto caseta = [this, &ultima](const char* name, int l, int t, int w, int h, const QColor& culoare) {
+    auto caseta = [this, &ultima, &dupaEticheta](const char* name, int l, int t, int w, int h, const QColor& culoare) {
         auto* e = new QLineEdit(foaie_);
         e->setObjectName(QString::fromLatin1(name));
         e->setFrame(false);
         e->setGeometry(tw(l, t, w, h + 60));
-        if (ultima && ultima->geometry().right() + 4 > e->x() && ultima->y() < e->geometry().bottom() &&
-            ultima->geometry().bottom() > e->y() && ultima->x() < e->x())
-            e->move(ultima->geometry().right() + 4, e->y());
+        dupaEticheta(e);
         ultima = nullptr;
         QPalette p = e->palette();
         p.setColor(QPalette::Text, culoare);
@@ -179,18 +185,26 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setCalendarPopup(true);
     dtp1->setGeometry(tw(5490, 1920, 1845, 315));
+    dupaEticheta(dtp1);
+    ultima = nullptr;
     eticheta(QStringLiteral("Mijloacele de masurare apartinand"), 120, 2340, 2460, 195);
     txtDepLocClient = caseta("txtDepLocClient", 2580, 2340, 6825, 195, albastru);
-    eticheta(QStringLiteral("(unitatea economica"), 1275, 2520, 1500, 195)->setObjectName(QStringLiteral("lblCamp9"));
     ultima = nullptr;
-    eticheta(QStringLiteral("adresa"), 3000, 2520, 900, 195)->setObjectName(QStringLiteral("lblCamp10"));
+    // The owner's three captions stand under its box, and the grid under them.
+    QLabel* sub[] = {eticheta(QStringLiteral("(unitatea economica"), 1275, 2520, 1500, 195),
+                     eticheta(QStringLiteral("adresa"), 3000, 2520, 900, 195),
+                     eticheta(QStringLiteral("telefon)"), 3900, 2520, 900, 195)};
     ultima = nullptr;
-    eticheta(QStringLiteral("telefon)"), 3900, 2520, 900, 195)->setObjectName(QStringLiteral("lblCamp11"));
-    ultima = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        sub[i]->setObjectName(QStringLiteral("lblCamp%1").arg(9 + i));
+        sub[i]->move(sub[i]->x(), std::max(sub[i]->y(), txtDepLocClient->geometry().bottom() + 1));
+    }
 
     TabelBVM = new FlexGrid(foaie_);
     TabelBVM->setObjectName(QStringLiteral("TabelBVM"));
     TabelBVM->setGeometry(tw(90, 2700, 9675, 3405));
+    if (const int sus = sub[0]->geometry().bottom() + 1; TabelBVM->y() < sus)
+        TabelBVM->setGeometry(TabelBVM->x(), sus, TabelBVM->width(), TabelBVM->geometry().bottom() + 1 - sus);
     TabelBVM->setCols(7);
     TabelBVM->setRows(2);
     TabelBVM->setFixedRows(1);
@@ -232,6 +246,7 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     dtp2->setObjectName(QStringLiteral("dtp2"));
     dtp2->setCalendarPopup(true);
     dtp2->setGeometry(tw(4950, 7170, 1755, 315));
+    dupaEticheta(dtp2);
     txtDataPredare = caseta("txtDataPredare", 4980, 7170, 1605, 195, rosu);
     txtDataPredare->setFont(arial);
     txtDataPredare->hide();  // lies under the date picker; never saved nor printed
@@ -399,17 +414,20 @@ void frmBVM::AsezareEditoare(int r) {
     const bool asezat = TabelBVM->isVisible();
     if (asezat && !TabelBVM->RowIsVisible(r)) TabelBVM->setTopRow(r);
     if (!asezat) TabelBVM->setTopRow(std::min(r, TabelBVM->TopRow()));
-    auto celula = [this, r, p, asezat](int c) {
+    // The editors keep off the cell's grid lines (drawn along its right and
+    // bottom edges), so the table's lines stay in sight round them.
+    const int linie = TabelBVM->showGrid() ? 1 : 0;
+    auto celula = [this, r, p, asezat, linie](int c) {
         if (asezat) {
             TabelBVM->setCol(c);
             return QRect(TabelBVM->x() + TabelBVM->CellLeft() / p, TabelBVM->y() + TabelBVM->CellTop() / p,
-                         TabelBVM->ColWidth(c) / p, TabelBVM->RowHeight(r) / p);
+                         TabelBVM->ColWidth(c) / p - linie, TabelBVM->RowHeight(r) / p - linie);
         }
         int x = 0, y = TabelBVM->RowHeight(0);
         for (int i = 0; i < c; ++i) x += TabelBVM->ColWidth(i);
         for (int i = std::max(1, TabelBVM->TopRow()); i < r; ++i) y += TabelBVM->RowHeight(i);
-        return QRect(TabelBVM->x() + 1 + x / p, TabelBVM->y() + 1 + y / p, TabelBVM->ColWidth(c) / p,
-                     TabelBVM->RowHeight(r) / p);
+        return QRect(TabelBVM->x() + 1 + x / p, TabelBVM->y() + 1 + y / p, TabelBVM->ColWidth(c) / p - linie,
+                     TabelBVM->RowHeight(r) / p - linie);
     };
     TabelBVM->setRow(r);
     TabelBVM->setCol(4);

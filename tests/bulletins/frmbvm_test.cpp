@@ -2,7 +2,10 @@
 // deleting a line and the queries, against the database rows they leave.
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QLabel>
+#include <QMdiArea>
 #include <QLineEdit>
 
 #include <functional>
@@ -18,6 +21,7 @@
 #include "shell/bars.h"
 #include "shell/dispatcher.h"
 #include "shell/documentservices.h"
+#include "shell/frmmain.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
 #include "wiring.h"
@@ -749,4 +753,66 @@ TEST_F(BulletinTest, TheCommandBarReachesTheWindow) {
     startupHooks() = hooks;
     documentServices() = servicii;
     tabeleHooks() = tabele;
+}
+
+// ---- The window's look ----------------------------------------------------------
+
+// In the frame at the common screen sizes no caption runs into another
+// caption or into a box (a few pixels apart at least), and the cell editors
+// leave the grid's lines in sight, standing inside their cells.
+TEST_F(BulletinTest, CaptionsKeepApartAndTheEditorsLeaveTheGridLinesInSight) {
+    const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS");
+    frmMain m;
+    m.show();
+    frmBVM::setArea(m.mdiArea());
+    for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(ecran.width());
+        m.resize(ecran);
+        alege(2);
+        w->GenerareBVM();
+        ASSERT_TRUE(w->isVisible());
+        QCoreApplication::processEvents();
+        w->AsezareEditoare(1);
+        QWidget* foaie = w->TabelBVM->parentWidget();
+
+        // What each visible control takes: a caption the extent of its text,
+        // a wrapped caption and a box the whole of it.
+        struct Loc {
+            QString nume;
+            QRect r;
+            bool eticheta;
+        };
+        std::vector<Loc> locuri;
+        for (QWidget* c : foaie->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!c->isVisible() || c == w->txtEtalon || c == w->cboRezultate) continue;
+            QRect r = c->geometry();
+            auto* l = qobject_cast<QLabel*>(c);
+            if (l && !l->wordWrap()) r.setWidth(l->fontMetrics().horizontalAdvance(l->text()));
+            locuri.push_back({l ? l->text() : c->objectName(), r, l != nullptr});
+        }
+        for (size_t i = 0; i < locuri.size(); ++i)
+            for (size_t j = i + 1; j < locuri.size(); ++j) {
+                const Loc& a = locuri[i];
+                const Loc& b = locuri[j];
+                if (!a.eticheta && !b.eticheta) continue;  // boxes lie where they were drawn
+                // On one line (sharing more than a pixel or two of height),
+                // at least three pixels apart.
+                const int comun = std::min(a.r.bottom(), b.r.bottom()) - std::max(a.r.top(), b.r.top()) + 1;
+                if (comun <= 2) continue;
+                EXPECT_FALSE(a.r.adjusted(-3, 0, 3, 0).intersects(b.r))
+                    << a.nume.toStdString() << " and " << b.nume.toStdString();
+            }
+
+        // Each editor inside its cell as the grid draws it, the lines outside.
+        FlexGrid& g = *w->TabelBVM;
+        for (const auto& [editor, col] : {std::pair<QWidget*, int>{w->txtEtalon, 3}, {w->cboRezultate, 4}}) {
+            const QRect celula = g.visualRect(g.model()->index(0, col)).translated(g.viewport()->mapTo(foaie, QPoint()));
+            EXPECT_TRUE(celula.contains(editor->geometry())) << col;
+        }
+        if (!poze.isEmpty()) m.grab().save(poze + QStringLiteral("/buletin-%1x%2.png").arg(ecran.width()).arg(ecran.height()));
+        w->Iesire();
+    }
+    // The window outlives the frame.
+    m.mdiArea()->removeSubWindow(w.get());
+    frmBVM::setArea(nullptr);
 }
