@@ -450,7 +450,8 @@ int main(int argc, char** argv) {
             ed->FormLoad();
             ed->show();
         }));
-        openDelete.bareBest = std::min(openDelete.bareBest, bareRecipe(path, {{"select * from taparate where nr_crt=?", {added}}}));
+        // Delete mode shows every field too, locked: the same reads as modify.
+        openDelete.bareBest = std::min(openDelete.bareBest, bareRecipe(path, editorReads(added)));
         openDelete.rows = 1;
         const QVariantList gone = rowValues(added);
         yes();
