@@ -52,6 +52,34 @@ QString textSau(int r) {
     return (r == 10 || r == 11 || r == 25 || r == 27) ? QStringLiteral("Si") : QStringLiteral("Sau");
 }
 
+// A condition's value list: narrow on its row, it opens as wide as its
+// longest value (as far as the screen allows), and the value chosen shows
+// whole when the pointer rests on it. The width is measured when the list
+// first opens after a fill, not at every fill: a list of 100 000 serials is
+// filled without measuring them.
+class ListaValori : public QComboBox {
+public:
+    explicit ListaValori(QWidget* parent) : QComboBox(parent) {
+        connect(this, &QComboBox::currentTextChanged, this, [this](const QString& t) { setToolTip(t); });
+    }
+    void umplut() { latime_ = -1; }
+    void showPopup() override {
+        if (latime_ < 0) {
+            const QFontMetrics fm(view()->font());
+            int cea = 0;
+            for (int i = 0; i < count(); ++i) cea = std::max(cea, fm.horizontalAdvance(itemText(i)));
+            // The item's margins and the list's own scroll bar.
+            latime_ = cea + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view()) + 8 +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view());
+        }
+        view()->setMinimumWidth(latime_);
+        QComboBox::showPopup();
+    }
+
+private:
+    int latime_ = -1;
+};
+
 QTreeWidget* listView(QWidget* parent, const QString& antet, const QString& nume) {
     auto* l = new QTreeWidget(parent);
     l->setObjectName(nume);
@@ -247,7 +275,7 @@ void frmSQL::construireConditii(QFrame* page) {
             op->hide();
             x += wOp + gap;
             operatie_[idx] = op;
-            auto* val = new QComboBox(page);
+            auto* val = new ListaValori(page);
             val->setObjectName(QStringLiteral("Combo1_%1").arg(r + 100 * parte));
             val->setEditable(false);
             val->setGeometry(x, y, wVal, 20);
@@ -383,6 +411,7 @@ void frmSQL::UmplereCombo(QComboBox* list, const QStringList& valori) {
         list->setModel(model);
     }
     model->setStringList(valori);
+    if (auto* l = dynamic_cast<ListaValori*>(list)) l->umplut();
     list->setCurrentIndex(valori.isEmpty() ? -1 : 0);
 }
 

@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QAbstractItemView>
 #include <QDir>
+#include <QScreen>
 #include <QFrame>
 #include <QTabBar>
 #include <QToolButton>
@@ -472,4 +474,41 @@ TEST_F(FrmSqlTest, ADatabaseThatCannotBeReadIsReportedAndLeavesTheListsEmpty) {
     EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
     EXPECT_TRUE(SirSQL.isEmpty());
     EXPECT_TRUE(apeluri.isEmpty());
+}
+
+TEST_F(FrmSqlTest, AValueListOpensWideEnoughForItsLongestNameAndShowsTheChosenOneOnHover) {
+    // A department name at its declared size, with Romanian letters.
+    const QString lung = QStringLiteral("Întreținere și reparații aparatură de măsurare ȘȚĂ");
+    ASSERT_EQ(lung.size(), 50);
+    dao::Database::open(file("tarv7.mdb"))->execute("INSERT INTO TDepartamente (Denumire) VALUES (?)", {lung});
+    dlg->show();
+    dlg->TAB1_Click(2);
+    dlg->cmpCond(7)->setChecked(true);
+    auto* lista = dlg->findChild<QComboBox*>(QStringLiteral("Combo1_7"));
+    ASSERT_TRUE(lista);
+    ASSERT_GE(lista->findText(lung), 0);
+    const int text = lista->view()->fontMetrics().horizontalAdvance(lung);
+    ASSERT_GT(text, lista->width()) << "the row's list is narrower than the name";
+
+    lista->showPopup();
+    QWidget* popup = lista->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_GE(lista->view()->viewport()->width(), text);
+    EXPECT_TRUE(lista->screen()->availableGeometry().contains(popup->geometry()));
+    if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty()) {
+        dlg->grab().save(poze + QStringLiteral("/frmSQL-lista.png"));
+        popup->grab().save(poze + QStringLiteral("/frmSQL-lista-deschisa.png"));
+    }
+    lista->hidePopup();
+
+    // The value chosen reads whole when the pointer rests on the list.
+    EXPECT_EQ(lista->toolTip(), lista->currentText());
+    lista->setCurrentIndex(lista->findText(lung));
+    EXPECT_EQ(lista->toolTip(), lung);
+    // Filled again (the row checked again after a change), measured again.
+    dlg->cmpCond(7)->setChecked(false);
+    dlg->cmpCond(7)->setChecked(true);
+    lista->showPopup();
+    EXPECT_GE(lista->view()->viewport()->width(), text);
+    lista->hidePopup();
 }
