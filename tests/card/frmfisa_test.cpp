@@ -265,6 +265,12 @@ TEST_F(CardTest, EveryHistoryTextShowsWholeWhateverItsLength) {
         for (int c = 0; c < g.Cols(); ++c) total += g.ColWidth(c) / 15;
         EXPECT_GE(g.width(), total + 2 * g.frameWidth()) << i;
     }
+    if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty()) {
+        for (const QSize marime : {QSize(1024, 680), QSize(1366, 680)}) {
+            f.resize(marime);
+            f.grab().save(poze + QStringLiteral("/fisa-%1.png").arg(marime.width()));
+        }
+    }
 }
 
 TEST_F(CardTest, AnInstrumentWithoutHistoryShowsHeadersAlone) {

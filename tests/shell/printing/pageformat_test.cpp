@@ -148,6 +148,8 @@ TEST_F(PageFormatTest, TheBoxesShowTheTextsWithoutTheirPaddingTakeTypingAndSaveT
         EXPECT_EQ(d.Text1[2]->text(), QStringLiteral("   centrat cu blancuri")) << "leading blanks are the user's";
         EXPECT_EQ(d.Text1[3]->text(), QString());
         EXPECT_EQ(d.Text1[6]->text(), QString(60, QLatin1Char('N')));
+        if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty())
+            d.grab().save(poze + QStringLiteral("/format-pagina.png"));
         // Saved as it stands: the file does not change by a byte.
         d.Salvare->trigger();
         // A box that looks empty takes what is typed into it.
