@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -53,10 +54,12 @@ QString DataSfarsit(const QString& an) {
 }
 
 void StergeTabel(dao::Database& db, const QString& nume) {
-    // Only a table of exactly that name: "PRGANUAL" made by something else stays.
+    // Only a table of exactly that name: "PRGANUAL" made by something else
+    // stays. The connection's own comes first; one the file still holds from
+    // a run of an earlier version goes too.
     const QStringList tabele = db.tableNames();
     for (const QString& t : tabele)
-        if (t == nume) db.execute(QStringLiteral("DROP TABLE ") + dao::bracket(nume) + QLatin1Char(';'));
+        if (t == nume) db.execute(QStringLiteral("DROP TABLE IF EXISTS ") + dao::bracket(nume) + QLatin1Char(';'));
 }
 
 bool GenerarePrgAnual(dao::Database& db, const QString& tabel, const QString& start, const QString& sfarsit,
@@ -70,7 +73,8 @@ bool GenerarePrgAnual(dao::Database& db, const QString& tabel, const QString& st
         QStringLiteral("stare_aparat=1 and dateadd('m',[tinterval verificare].[numar luni],ultima_verificare) >= #") +
         start + QStringLiteral("# and dateadd('m',[tinterval verificare].[numar luni],ultima_verificare) <= #") +
         sfarsit + QStringLiteral("# and departament=") + QString::number(cheieDepartament) + QLatin1Char(';');
-    db.execute(sql);
+    // The connection's own table: two users computing at once never meet.
+    db.executeIntoTemporary(sql);
 
     auto rs = db.openRecordset(QStringLiteral("select aparat,count(aparat) from ") + dao::bracket(tabel) +
                                QStringLiteral(" group by aparat"));
@@ -118,23 +122,54 @@ void AdaugaPlanificat(Plan& plan, int cheie, int m, int c) {
     }
 }
 
+std::optional<QDate> DataVerificare(const QVariant& verificat, const QVariant& interval, int k) {
+    // interval*k as the engine multiplies: whole numbers stay whole (a
+    // product beyond 64 bits becomes a fraction), a fraction stays one.
+    QVariant luni;
+    if (interval.typeId() == QMetaType::Double || interval.typeId() == QMetaType::Float) {
+        luni = interval.toDouble() * k;
+    } else if (!interval.isNull() && interval.isValid()) {
+        qint64 produs = 0;
+        if (__builtin_mul_overflow(interval.toLongLong(), static_cast<qint64>(k), &produs))
+            luni = interval.toDouble() * k;
+        else
+            luni = produs;
+    }
+    return dao::jetAddMonths(luni, verificat);
+}
+
 void CompleteazaPlanificate(dao::Database& db, const QString& an, Plan& plan, const std::function<void(int)>& progres) {
-    // The year enters the statement as the number it holds, never as typed text.
+    // The year enters the count as the number it holds, never as typed text.
     const auto y = anNumeric(an);
     if (!y) return;
-    const QString anSql = QString::number(*y);
-    for (int m = 1; m <= 12; ++m) {
+    // The work table is read once; each instrument's k-th date is reckoned
+    // here as the statements of SirSQLLuna reckon it, and counted in its
+    // month when it falls in the year. "interval*1" gives the interval as the
+    // engine multiplies it.
+    auto rs = db.openRecordset(QStringLiteral("select aparat, verificat, interval*1 from prganual"));
+    const int n = rs->recordCount();
+    std::map<qint64, std::array<long long, 13>> numar;  // per type key, per month 1 to 12
+    int raportat = 0;
+    for (int r = 0; r < n; ++r) {
+        const QVariant cheie = rs->valueAt(r, 0);
         for (int k = 1; k <= 12; ++k) {
-            auto rs = db.openRecordset(SirSQLLuna(k, m, anSql));
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const QVariant cheie = rs->field(0).value();
-                if (cheie.isNull()) continue;
-                AdaugaPlanificat(plan, static_cast<int>(cheie.toLongLong()), m,
-                                 static_cast<int>(rs->field(1).value().toLongLong()));
-            }
+            const std::optional<QDate> zi = DataVerificare(rs->valueAt(r, 1), rs->valueAt(r, 2), k);
+            if (zi && zi->year() == *y && !cheie.isNull()) ++numar[cheie.toLongLong()][static_cast<size_t>(zi->month())];
         }
-        if (progres) progres(m);
+        // The progress moves once for every twelfth of the instruments.
+        const int gata = (r + 1) * 12 / n;
+        while (raportat < gata) {
+            ++raportat;
+            if (progres) progres(raportat);
+        }
     }
+    for (int m = 1; m <= 12; ++m)
+        for (const auto& [cheie, luni] : numar)
+            if (const long long c = luni[static_cast<size_t>(m)]; c > 0)
+                AdaugaPlanificat(plan, static_cast<int>(cheie), m,
+                                 static_cast<int>(std::min<long long>(c, std::numeric_limits<int>::max())));
+    for (; raportat < 12; ++raportat)
+        if (progres) progres(raportat + 1);
 }
 
 bool CalculPlan(dao::Database& db, const QString& an, qint64 cheieDepartament, const QDate& azi, Plan& plan,

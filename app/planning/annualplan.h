@@ -4,10 +4,11 @@
 // how many passed a verification in each month (R).
 //
 // The instruments taken into the plan are copied into the work table
-// prgAnual (SELECT ... INTO), which lives only while a computation runs; the
-// planned counts are then read month by month from their k-th verification
-// dates (last verification + k * interval months, k = 1 to 12). The done
-// counts come from the bulletin lines of TBVM.
+// prgAnual (SELECT ... INTO), a temporary table of the computation's own
+// connection that lives only while a computation runs; the planned counts
+// are then reckoned month by month from their k-th verification dates (last
+// verification + k * interval months, k = 1 to 12). The done counts come
+// from the bulletin lines of TBVM.
 //
 // The grid layout shared by the window and its printout is here too
 // (module prgAnual): two heading rows, then one row per type.
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class FlexGrid;
 
@@ -51,8 +53,9 @@ QString DataStart(const QString& an, const QDate& azi);
 // 12/31/Y.
 QString DataSfarsit(const QString& an);
 
-// Drops the table when the database holds a table of exactly that name
-// (letter case counting).
+// Drops the table when the connection sees a table of exactly that name
+// (letter case counting): its own temporary one, and one the file still
+// holds from an earlier version.
 void StergeTabel(dao::Database& db, const QString& nume);
 
 // Makes the work table of the department's functional instruments whose
@@ -69,8 +72,14 @@ QString SirSQLLuna(int k, int m, const QString& an);
 // Adds c to month m and to the total of the first row holding the key.
 void AdaugaPlanificat(Plan& plan, int cheie, int m, int c);
 
-// Fills the monthly planned counts from the work table; `progres` hears
-// each month done (1 to 12).
+// An instrument's k-th verification date from the work table's values, as
+// dateadd('m',interval*k,verificat) gives it inside a statement: nothing
+// where that is Null; dao::Error where it fails.
+std::optional<QDate> DataVerificare(const QVariant& verificat, const QVariant& interval, int k);
+
+// Fills the monthly planned counts from the work table, as the twelve
+// months' count statements of SirSQLLuna give them, from one read of the
+// table; `progres` hears 1 to 12 as the instruments are counted.
 void CompleteazaPlanificate(dao::Database& db, const QString& an, Plan& plan,
                             const std::function<void(int)>& progres = {});
 

@@ -84,7 +84,8 @@ QString SirGenerareTFin(dao::Database& db, const QString& tabel, const QString& 
 }
 
 void GenerareTFin(dao::Database& db, const QString& tabel, const QString& an, const QDate& azi, const Filtru& filtru) {
-    db.execute(SirGenerareTFin(db, tabel, an, azi, filtru));
+    // The connection's own table: two users computing at once never meet.
+    db.executeIntoTemporary(SirGenerareTFin(db, tabel, an, azi, filtru));
 }
 
 QString SirSQLSuma(int k, int m, const QString& an, int etalon) {
@@ -94,26 +95,74 @@ QString SirSQLSuma(int k, int m, const QString& an, int etalon) {
            QStringLiteral(" and etalon=") + QString::number(etalon);
 }
 
+void SumaMotor::adauga(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return;
+    ++termeni_;
+    const int tip = v.typeId();
+    if (tip == QMetaType::Int || tip == QMetaType::UInt || tip == QMetaType::LongLong || tip == QMetaType::ULongLong) {
+        const qint64 x = v.toLongLong();
+        real_ += static_cast<double>(x);
+        if (!aproximativ_ && !depasit_ && __builtin_add_overflow(intreg_, x, &intreg_)) aproximativ_ = depasit_ = true;
+        return;
+    }
+    real_ += v.toDouble();
+    aproximativ_ = true;
+}
+
+std::optional<double> SumaMotor::rezultat() const {
+    if (termeni_ == 0) return std::nullopt;
+    if (depasit_) throw dao::Error(QStringLiteral("integer overflow"));
+    return aproximativ_ ? real_ : static_cast<double>(intreg_);
+}
+
 Sume CalculSume(dao::Database& db, const QString& an, const QDate& azi, const std::function<void(int)>& progres) {
     Sume s;
     const auto y = anNumeric(an);
     if (!y) return s;
-    const QString anSql = QString::number(*y);
     const int prima = (*y == azi.year()) ? azi.month() : 1;
+    // The work table is read once, in its order; each price joins the sum of
+    // the month, multiple and kind of its k-th date, added as the engine's
+    // sum() of the SirSQLSuma statement adds. "suma" gives a text price as the
+    // engine takes it, "interval*1" the interval as the engine multiplies it.
+    auto rs = db.openRecordset(QStringLiteral(
+        "select verificat, interval*1, case when typeof(suma) = 'text' then cast(suma as real) else suma end, etalon "
+        "from tfin"));
+    const int n = rs->recordCount();
+    std::array<std::array<std::array<SumaMotor, 2>, 13>, 13> sume;  // [month][k][income, expense]
+    int raportat = prima - 1;
+    for (int r = 0; r < n; ++r) {
+        const QVariant etalon = rs->valueAt(r, 3);
+        const std::optional<double> e = Basic::toNumber(etalon);
+        const bool numar = etalon.typeId() != QMetaType::QString;
+        const int fel = numar && e && *e == 1.0 ? 0 : (numar && e && *e == 2.0 ? 1 : -1);
+        for (int k = 1; k <= 12; ++k) {
+            const std::optional<QDate> zi = planAnual::DataVerificare(rs->valueAt(r, 0), rs->valueAt(r, 1), k);
+            if (!zi || zi->year() != *y || zi->month() < prima || fel < 0) continue;
+            sume[static_cast<size_t>(zi->month())][static_cast<size_t>(k)][static_cast<size_t>(fel)].adauga(
+                rs->valueAt(r, 2));
+        }
+        // The progress moves through the months computed as the instruments are summed.
+        const int gata = prima - 1 + (r + 1) * (13 - prima) / n;
+        while (raportat < gata) {
+            ++raportat;
+            if (progres) progres(raportat);
+        }
+    }
     for (int m = prima; m <= 12; ++m) {
         double incasari = 0, cheltuieli = 0;
         for (int k = 1; k <= 12; ++k) {
-            for (int etalon : {1, 2}) {
-                const QVariant v = db.scalar(SirSQLSuma(k, m, anSql, etalon));
-                if (v.isNull()) continue;
-                double& tinta = etalon == 1 ? incasari : cheltuieli;
-                tinta = static_cast<double>(Basic::roundToInteger(tinta + v.toDouble()));
+            for (int fel = 0; fel < 2; ++fel) {
+                const std::optional<double> v = sume[static_cast<size_t>(m)][static_cast<size_t>(k)][static_cast<size_t>(fel)].rezultat();
+                if (!v) continue;
+                double& tinta = fel == 0 ? incasari : cheltuieli;
+                tinta = static_cast<double>(Basic::roundToInteger(tinta + *v));
             }
-            if (progres) progres(m);
         }
         s.incasari[static_cast<size_t>(m - 1)] = limitat(static_cast<int64_t>(incasari));
         s.cheltuieli[static_cast<size_t>(m - 1)] = limitat(static_cast<int64_t>(cheltuieli));
     }
+    for (; raportat < 12; ++raportat)
+        if (progres) progres(raportat + 1);
     return s;
 }
 

@@ -5,17 +5,20 @@
 //
 // The functional instruments whose first due date lies between the start
 // date (today in the current year, 1 January otherwise) and 31 December are
-// copied into the work table TFin (SELECT ... INTO); each month then sums the
-// price of every k-th due date that falls in it (k = 1 to 12), Aparat_etalon
-// 1 counting as income and 2 as expense. TFin stays in the database until
-// the next analysis or the window's unload.
+// copied into the work table TFin (SELECT ... INTO), a temporary table of the
+// analysis's own connection; each month then sums the price of every k-th due
+// date that falls in it (k = 1 to 12), Aparat_etalon 1 counting as income and
+// 2 as expense. TFin stays until the next analysis on that connection or its
+// closing.
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class FlexGrid;
 
@@ -58,8 +61,28 @@ struct Sume {
     std::array<int32_t, 12> incasari{};
     std::array<int32_t, 12> cheltuieli{};
 };
-// The months before the first (the current month in the current year,
-// January otherwise) are 0; `progres` hears each month computed.
+
+// The sum of one SirSQLSuma statement, added as the engine's sum() adds the
+// rows in their order: whole numbers exactly while every term is whole (an
+// overflow fails as "integer overflow"), otherwise as one double added to
+// term by term. Null terms are left out; no term at all sums to Null.
+class SumaMotor {
+public:
+    void adauga(const QVariant& termen);
+    std::optional<double> rezultat() const;
+
+private:
+    double real_ = 0;
+    qint64 intreg_ = 0;
+    qint64 termeni_ = 0;
+    bool aproximativ_ = false;
+    bool depasit_ = false;
+};
+
+// The monthly sums of the work table, as the month's statements of
+// SirSQLSuma give them, from one read of the table. The months before the
+// first (the current month in the current year, January otherwise) are 0;
+// `progres` hears the months up to 12 as the instruments are summed.
 Sume CalculSume(dao::Database& db, const QString& an, const QDate& azi, const std::function<void(int)>& progres = {});
 
 // The whole analysis on an open database: drops TFin, makes it, sums.

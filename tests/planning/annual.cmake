@@ -5,4 +5,5 @@ tarvex_add_test(test_planning_annual
   ${CMAKE_CURRENT_LIST_DIR}/annual_window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/annual_print_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forecast_analysis_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/work_tables_test.cpp
   LIBS tarvex_app tarvex_testsupport_app)

@@ -184,6 +184,46 @@ TEST_F(AnnualPlanTest, ATypeKeyBeyondSixteenBitsStopsTheComputation) {
     EXPECT_EQ(luni(*r), "7:1");
 }
 
+// The plan reckoned from one read of the work table is the plan that the
+// twelve months' count statements give, on a register of every kind of
+// interval, last verification and month's end.
+TEST_F(AnnualPlanTest, OneReadOfTheWorkTableGivesWhatTheMonthStatementsGive) {
+    const std::vector<qint64> departamente = registruAmestecat(450, 7);
+    int planificate = 0;
+    for (const QDate& azi : {QDate(2024, 3, 15), QDate(2024, 12, 31)}) {
+        for (const QString an : {"2023", "2024", "2025"}) {
+            for (const qint64 dep : departamente) {
+                SCOPED_TRACE(QStringLiteral("today %1, year %2, department %3")
+                                 .arg(azi.toString(Qt::ISODate), an)
+                                 .arg(dep)
+                                 .toStdString());
+                Plan plan;
+                const bool gasit = planAnual::CalculPlan(*db, an, dep, azi, plan);
+                // The same plan through the statements, month by month and multiple by multiple.
+                Plan prinInterogari;
+                const bool gasitPrinInterogari = planAnual::GenerarePrgAnual(
+                    *db, planAnual::kTabelLucru, planAnual::DataStart(an, azi), planAnual::DataSfarsit(an), dep,
+                    prinInterogari);
+                for (int m = 1; gasitPrinInterogari && m <= 12; ++m) {
+                    for (int k = 1; k <= 12; ++k) {
+                        auto rs = db->openRecordset(planAnual::SirSQLLuna(k, m, an));
+                        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+                            if (!rs->field(0).isNull())
+                                planAnual::AdaugaPlanificat(prinInterogari, rs->field(0).value().toInt(), m,
+                                                            rs->field(1).value().toInt());
+                    }
+                }
+                planAnual::StergeTabel(*db, planAnual::kTabelLucru);
+                ASSERT_EQ(gasit, gasitPrinInterogari);
+                EXPECT_EQ(plan.matrice, prinInterogari.matrice);
+                EXPECT_EQ(plan.etichete, prinInterogari.etichete);
+                for (const RandPlan& r : plan.matrice) planificate += r[13];
+            }
+        }
+    }
+    EXPECT_GT(planificate, 400);  // a register that plans
+}
+
 TEST_F(AnnualPlanTest, AddingToAKeyAddsToItsFirstRowOnly) {
     Plan p;
     p.matrice = {RandPlan{}, RandPlan{}, RandPlan{}};

@@ -9,6 +9,7 @@
 #include "planning/forecast.h"
 #include "planning/forecastfile.h"
 #include "planning/frmfin.h"
+#include "platform/runtime/basic.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
@@ -112,6 +113,99 @@ TEST_F(ForecastTest, TheGridShowsTheMonthsOfTheYearAndTheTotals) {
     EXPECT_EQ(g.TextMatrix(13, 0), "Total");
     EXPECT_EQ(g.TextMatrix(13, 1), "250");
     EXPECT_EQ(g.TextMatrix(13, 2), "120");
+}
+
+class ForecastResultsTest : public AnnualTest {};
+
+// The sums reckoned from one read of the work table are those that the
+// month's sum statements give, each added and rounded in the same order, on
+// a register of every kind of interval, date and price.
+TEST_F(ForecastResultsTest, OneReadOfTheWorkTableGivesWhatTheSumStatementsGive) {
+    registruAmestecat(450, 11);
+    const analizaFin::Filtru filtre[] = {{analizaFin::OptToate, {}, {}},
+                                         {analizaFin::OptClient, QStringLiteral("Client Ş"), {}},
+                                         {analizaFin::OptDepartament, {}, QStringLiteral("Atelier")}};
+    long long total = 0;
+    for (const QDate& azi : {QDate(2024, 3, 15), QDate(2024, 12, 31)}) {
+        for (const int an : {azi.year(), azi.year() + 1}) {
+            for (const analizaFin::Filtru& f : filtre) {
+                SCOPED_TRACE(QStringLiteral("today %1, year %2, option %3")
+                                 .arg(azi.toString(Qt::ISODate))
+                                 .arg(an)
+                                 .arg(f.optiune)
+                                 .toStdString());
+                const analizaFin::Sume sume = analizaFin::Analiza(*db, QString::number(an), azi, f);
+                // The same sums through the statements: one per month, multiple and kind.
+                analizaFin::StergeTabel(*db, analizaFin::kTabelLucru);
+                analizaFin::GenerareTFin(*db, analizaFin::kTabelLucru, QString::number(an), azi, f);
+                analizaFin::Sume prinInterogari;
+                for (int m = an == azi.year() ? azi.month() : 1; m <= 12; ++m) {
+                    double luna[2] = {0, 0};
+                    for (int k = 1; k <= 12; ++k) {
+                        for (int e = 1; e <= 2; ++e) {
+                            const QVariant v = db->scalar(analizaFin::SirSQLSuma(k, m, QString::number(an), e));
+                            if (!v.isNull())
+                                luna[e - 1] = static_cast<double>(Basic::roundToInteger(luna[e - 1] + v.toDouble()));
+                        }
+                    }
+                    prinInterogari.incasari[static_cast<size_t>(m - 1)] = static_cast<int32_t>(luna[0]);
+                    prinInterogari.cheltuieli[static_cast<size_t>(m - 1)] = static_cast<int32_t>(luna[1]);
+                }
+                EXPECT_EQ(luni(sume.incasari), luni(prinInterogari.incasari));
+                EXPECT_EQ(luni(sume.cheltuieli), luni(prinInterogari.cheltuieli));
+                for (int m = 0; m < 12; ++m) total += sume.incasari[static_cast<size_t>(m)];
+            }
+        }
+    }
+    EXPECT_GT(total, 10000);  // a register that brings money in
+}
+
+// Sums of one statement: whole numbers stay exact, a fraction makes the sum
+// one double added term by term in order, Null terms are left out, and a
+// whole sum beyond 64 bits fails, each as the engine's sum() does.
+TEST_F(ForecastResultsTest, TermsAreAddedAsTheEngineAddsThem) {
+    struct Caz {
+        const char* nume;
+        QVariantList termeni;
+    };
+    const Caz cazuri[] = {
+        {"whole", {100, 250, QVariant(), 7}},
+        {"tenths", {0.1, 0.2, 0.3, 0.1, 0.2, 0.7}},
+        {"whole then tenths", {1, 0.1, 2, 0.2, 0.3}},
+        {"large and small", {1e16, 1, 1, 1, 1}},
+        {"whole beyond 53 bits", {qlonglong(9007199254740993LL), qlonglong(2)}},
+        {"whole beyond 64 bits", {qlonglong(9223372036854775807LL), 1}},
+        {"beyond 64 bits after a fraction", {0.5, qlonglong(9223372036854775807LL), 1}},
+        {"only Null", {QVariant()}},
+        {"none", {}},
+    };
+    db->execute("CREATE TEMP TABLE termeni (nr INTEGER, x)");
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        db->execute("DELETE FROM termeni");
+        analizaFin::SumaMotor suma;
+        for (int i = 0; i < c.termeni.size(); ++i) {
+            db->execute("INSERT INTO termeni VALUES (?, ?)", {i, c.termeni[i]});
+            suma.adauga(c.termeni[i]);
+        }
+        QVariant motor;
+        bool esuat = false;
+        try {
+            motor = db->scalar("SELECT sum(x) FROM (SELECT x FROM termeni ORDER BY nr)");
+        } catch (const dao::Error&) {
+            esuat = true;
+        }
+        try {
+            const std::optional<double> v = suma.rezultat();
+            EXPECT_FALSE(esuat);
+            EXPECT_EQ(v.has_value(), !motor.isNull());
+            if (v) {
+                EXPECT_EQ(*v, motor.toDouble());  // bit for bit
+            }
+        } catch (const dao::Error& e) {
+            EXPECT_TRUE(esuat) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(ForecastFile, TheFileHoldsTheOptionAndTheGridTextsQuoted) {
@@ -229,7 +323,8 @@ TEST_F(ForecastWindowTest, AnAnalysisIsSavedLoadedBackAndItsTableDroppedAtClose)
     EXPECT_EQ(f.Grid().TextMatrix(6, 1), "50");
     EXPECT_EQ(f.Grid().TextMatrix(13, 1), "50");
     EXPECT_FALSE(f.Frame1()->isVisible());
-    EXPECT_TRUE(db->tableExists("TFin"));
+    // The work table was the analysis's own: another user of the file never saw it.
+    EXPECT_FALSE(db->tableExists("TFin"));
     const QStringList analiza = grila();
 
     fileDialogs().answer(file("an.fin"));

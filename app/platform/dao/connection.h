@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "platform/dao/dao.h"
 
 namespace dao {
@@ -31,6 +33,7 @@ public:
     [[noreturn]] void fail() const;
 
     int depth = 0;   // open transactions (the inner ones are savepoints)
+    std::function<bool()> keepGoing;   // the progress handler (Database::setProgressHandler)
 
 private:
     QString path_;
@@ -66,9 +69,22 @@ ColumnKind kindOfDeclType(const char* declType);
 int sizeOfDeclType(const QString& declType);
 // The value of column `i` of the current row.
 QVariant readColumn(sqlite3_stmt* stmt, int i, ColumnKind kind);
+// The parts of a stored date text, "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" (a
+// "T" also separates them); false for any other text, a day the calendar
+// lacks or a time that is no time.
+struct StoredParts {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    bool hasTime = false;
+};
+bool parseStoredDate(const char* text, int length, StoredParts& parts);
 // What a stored date text reads back as: QDate, or QDateTime when it holds a
 // time; an invalid QVariant when the text is no stored date.
 QVariant storedDateValue(const char* text, int length);
+// The storage form of a day and a time of day (seconds since midnight)
+// written into `out`, which holds at least 20 bytes; its length. The same
+// text as storedDateTime.
+int writeStoredDate(char* out, const QDate& date, int secondsOfDay);
 // The storage form of a date: "YYYY-MM-DD", with " HH:MM:SS" when the time
 // is not midnight.
 QString storedDate(const QDate& date);

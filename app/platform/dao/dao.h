@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -79,6 +80,23 @@ QString dateLiteral(const QDate& date);
 QString bracket(const QString& name);
 // The SQLite form of a Jet statement (exposed for tests and diagnostics).
 QString translateJet(const QString& jetSql);
+
+// Dates as the engine's functions take them, for work done on rows read
+// back (one rule with year(), month() and dateadd() inside a statement).
+// The day a value stands for: a stored date (QDate, QDateTime or its text),
+// a day number counted from 30 December 1899, or a text read as a date in
+// the user's locale; nothing for Null or a text that is no date. The day is
+// invalid for a day number beyond the calendar.
+std::optional<QDate> jetDate(const QVariant& value);
+// dateadd('m', n, day): n, taken to the nearest whole number (halves to the
+// even one), calendar months on, a day the target month lacks becoming its
+// last. Throws Error, as the function fails inside a statement, for n beyond
+// 4 000 000 or a result outside the years 100 to 9999.
+QDate jetAddMonths(const QDate& day, double n);
+// dateadd('m', n, value) on values read back: nothing where the function
+// gives Null (either is Null); Error where it fails (a value that is no date,
+// n no number, or as above).
+std::optional<QDate> jetAddMonths(const QVariant& n, const QVariant& value);
 
 class Connection;   // internal, shared by a database and its recordsets
 class Recordset;
@@ -263,6 +281,12 @@ public:
     // Runs one Jet statement; "?" marks the bound parameters. Returns the
     // number of rows changed (inserted rows for SELECT ... INTO).
     int execute(const QString& jetSql, const QVariantList& params = {});
+    // Runs a SELECT ... INTO whose new table is temporary: only this
+    // connection sees it (before a table of the file of the same name), and
+    // it goes when dropped or when the connection closes. Nothing of the file
+    // is written. Refused when the connection already has such a table; a
+    // failure leaves none. Returns the rows inserted.
+    int executeIntoTemporary(const QString& jetSql, const QVariantList& params = {});
     // A snapshot of a table (updatable, rows in key order), of a stored
     // query (by its name) or of a Jet SELECT statement.
     std::unique_ptr<Recordset> openRecordset(const QString& tableNameOrSql,
@@ -283,8 +307,10 @@ public:
 
     // Names are matched without regard to case, with or without brackets.
     // tableNames() lists the tables the program sees (not the engine's own
-    // nor the stored queries' table).
+    // nor the stored queries' table), this connection's temporary tables
+    // included; a name both have is listed twice.
     bool tableExists(const QString& name);
+    bool temporaryTableExists(const QString& name);
     QStringList tableNames();
     QStringList fieldNames(const QString& table);
     bool fieldExists(const QString& table, const QString& field);
@@ -299,12 +325,19 @@ public:
     Transaction begin();
     qint64 lastInsertId();
 
+    // While set, the engine asks `keepGoing` every few thousand steps of a
+    // statement on this connection (long work keeps its window alive there);
+    // an answer of false stops the statement, which then fails with Error
+    // "interrupted" and changes nothing. An empty function removes it.
+    void setProgressHandler(std::function<bool()> keepGoing);
+
 private:
     Database() = default;
     // A table recordset (`table` as the schema spells it, found already);
     // with a column, only the rows where it equals the one parameter.
     std::unique_ptr<Recordset> openTable(const QString& table, const QString& column, const QVariantList& params);
     void load(Recordset& rs, const QString& sql, const QVariantList& params, bool table);
+    int selectInto(const QString& table, const QString& select, const QVariantList& params, bool temporary);
     std::shared_ptr<Connection> conn_;
 };
 

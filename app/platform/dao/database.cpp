@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -92,19 +93,62 @@ inline int numberAt(const char* p, int n) {
 
 }  // namespace
 
-QVariant storedDateValue(const char* p, int len) {
+bool parseStoredDate(const char* p, int len, StoredParts& s) {
     // YYYY-MM-DD or YYYY-MM-DD HH:MM:SS (a "T" also separates them)
-    if (!p || (len != 10 && len != 19)) return {};
-    if (!digitsAt(p, 4) || p[4] != '-' || !digitsAt(p + 5, 2) || p[7] != '-' || !digitsAt(p + 8, 2)) return {};
-    const QDate d(numberAt(p, 4), numberAt(p + 5, 2), numberAt(p + 8, 2));
-    if (!d.isValid()) return {};
-    if (len == 10) return d;
+    if (!p || (len != 10 && len != 19)) return false;
+    if (!digitsAt(p, 4) || p[4] != '-' || !digitsAt(p + 5, 2) || p[7] != '-' || !digitsAt(p + 8, 2)) return false;
+    s.year = numberAt(p, 4);
+    s.month = numberAt(p + 5, 2);
+    s.day = numberAt(p + 8, 2);
+    if (!QDate::isValid(s.year, s.month, s.day)) return false;
+    s.hasTime = len == 19;
+    if (!s.hasTime) {
+        s.hour = s.minute = s.second = 0;
+        return true;
+    }
     if ((p[10] != ' ' && p[10] != 'T') || !digitsAt(p + 11, 2) || p[13] != ':' || !digitsAt(p + 14, 2) ||
         p[16] != ':' || !digitsAt(p + 17, 2))
-        return {};
-    const QTime t(numberAt(p + 11, 2), numberAt(p + 14, 2), numberAt(p + 17, 2));
-    if (!t.isValid()) return {};
-    return QDateTime(d, t);
+        return false;
+    s.hour = numberAt(p + 11, 2);
+    s.minute = numberAt(p + 14, 2);
+    s.second = numberAt(p + 17, 2);
+    return QTime::isValid(s.hour, s.minute, s.second);
+}
+
+QVariant storedDateValue(const char* p, int len) {
+    StoredParts s;
+    if (!parseStoredDate(p, len, s)) return {};
+    const QDate d(s.year, s.month, s.day);
+    if (!s.hasTime) return d;
+    return QDateTime(d, QTime(s.hour, s.minute, s.second));
+}
+
+int writeStoredDate(char* out, const QDate& date, int secondsOfDay) {
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999) return std::snprintf(out, 20, "%d", y);  // never written: callers keep 100..9999
+    const auto two = [](char* p, int v) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+    };
+    two(out, y / 100);
+    two(out + 2, y % 100);
+    out[4] = '-';
+    two(out + 5, m);
+    out[7] = '-';
+    two(out + 8, d);
+    if (secondsOfDay == 0) {
+        out[10] = '\0';
+        return 10;
+    }
+    out[10] = ' ';
+    two(out + 11, secondsOfDay / 3600);
+    out[13] = ':';
+    two(out + 14, secondsOfDay / 60 % 60);
+    out[16] = ':';
+    two(out + 17, secondsOfDay % 60);
+    out[19] = '\0';
+    return 19;
 }
 
 QString storedDate(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
@@ -394,17 +438,29 @@ int Database::execute(const QString& jetSql, const QVariantList& params) {
         }
         return static_cast<int>(sqlite3_total_changes64(db) - before);
     }
+    return selectInto(t.intoTable, t.sql, params, false);
+}
 
-    // SELECT ... INTO: a new table with the columns, declared types and text
-    // comparison of what the query gives, then its rows; all or nothing.
-    if (tableExists(t.intoTable))
-        throw Error(QStringLiteral("Table '%1' already exists.").arg(t.intoTable));
-    Statement select(*conn_, t.sql);
-    if (select.columnCount() == 0) throw Error(QStringLiteral("Syntax error in SELECT INTO statement."));
+int Database::executeIntoTemporary(const QString& jetSql, const QVariantList& params) {
+    const Translated t = translate(jetSql);
+    if (t.intoTable.isEmpty()) throw Error(QStringLiteral("Syntax error in SELECT INTO statement."));
+    return selectInto(t.intoTable, t.sql, params, true);
+}
+
+// SELECT ... INTO: a new table with the columns, declared types and text
+// comparison of what the query gives, then its rows; all or nothing. A
+// temporary one lives in the connection's own schema: making it writes
+// nothing to the file and waits for no other connection.
+int Database::selectInto(const QString& table, const QString& select, const QVariantList& params, bool temporary) {
+    sqlite3* db = conn_->handle();
+    if (temporary ? temporaryTableExists(table) : tableExists(table))
+        throw Error(QStringLiteral("Table '%1' already exists.").arg(table));
+    Statement query(*conn_, select);
+    if (query.columnCount() == 0) throw Error(QStringLiteral("Syntax error in SELECT INTO statement."));
     QStringList columns;
-    for (int i = 0; i < select.columnCount(); ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(select.get(), i));
-        const QString decl = QString::fromUtf8(sqlite3_column_decltype(select.get(), i));
+    for (int i = 0; i < query.columnCount(); ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(query.get(), i));
+        const QString decl = QString::fromUtf8(sqlite3_column_decltype(query.get(), i));
         const QString upper = decl.toUpper();
         const bool numeric = upper.contains(u"INT") || upper.contains(u"NUM") || upper.contains(u"REAL") ||
                              upper.contains(u"FLOA") || upper.contains(u"DOUB") || upper.contains(u"DEC");
@@ -416,20 +472,33 @@ int Database::execute(const QString& jetSql, const QVariantList& params) {
             column += QStringLiteral(" COLLATE NOCASE");
         columns << column;
     }
-    Transaction tx = begin();
-    {
-        Statement create(*conn_, QStringLiteral("CREATE TABLE %1 (%2)")
-                                     .arg(bracket(t.intoTable), columns.join(QStringLiteral(", "))));
-        create.step();
+    const QString target = temporary ? QStringLiteral("temp.") + bracket(table) : bracket(table);
+    const auto fill = [&] {
+        {
+            Statement create(*conn_, QStringLiteral("CREATE %1TABLE %2 (%3)")
+                                         .arg(temporary ? QStringLiteral("TEMP ") : QString(), target,
+                                              columns.join(QStringLiteral(", "))));
+            create.step();
+        }
+        Statement insert(*conn_, QStringLiteral("INSERT INTO %1 %2").arg(target, select));
+        insert.bind(params);
+        const sqlite3_int64 before = sqlite3_total_changes64(db);
+        while (insert.step()) {
+        }
+        return static_cast<int>(sqlite3_total_changes64(db) - before);
+    };
+    if (!temporary) {
+        Transaction tx = begin();
+        const int added = fill();
+        tx.commit();
+        return added;
     }
-    Statement insert(*conn_, QStringLiteral("INSERT INTO %1 %2").arg(bracket(t.intoTable), t.sql));
-    insert.bind(params);
-    const sqlite3_int64 before = sqlite3_total_changes64(db);
-    while (insert.step()) {
+    try {
+        return fill();
+    } catch (const Error&) {
+        runPlain(*conn_, ("DROP TABLE IF EXISTS " + target.toUtf8()).constData());
+        throw;
     }
-    const int added = static_cast<int>(sqlite3_total_changes64(db) - before);
-    tx.commit();
-    return added;
 }
 
 QVariant Database::scalar(const QString& jetSql, const QVariantList& params) {
@@ -474,15 +543,24 @@ QString bareName(const QString& name) {
 }  // namespace
 
 bool Database::tableExists(const QString& name) {
+    Statement st(*conn_, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
+                                        "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' "
+                                        "AND name = ?1 COLLATE NOCASE"));
+    st.bind({bareName(name)});
+    return st.step();
+}
+
+bool Database::temporaryTableExists(const QString& name) {
     Statement st(*conn_,
-                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+                 QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
     st.bind({bareName(name)});
     return st.step();
 }
 
 QStringList Database::tableNames() {
     QStringList names;
-    Statement st(*conn_, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+    Statement st(*conn_, QStringLiteral("SELECT name FROM (SELECT name, type FROM sqlite_master UNION ALL "
+                                        "SELECT name, type FROM sqlite_temp_master) WHERE type = 'table' "
                                         "AND substr(name, 1, 7) <> 'sqlite_' AND name <> 'QueryDefs' COLLATE NOCASE "
                                         "ORDER BY name COLLATE NOCASE"));
     while (st.step()) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
@@ -549,5 +627,21 @@ Transaction Database::begin() {
 }
 
 qint64 Database::lastInsertId() { return sqlite3_last_insert_rowid(conn_->handle()); }
+
+namespace {
+int progressTrampoline(void* context) {
+    const auto* keepGoing = static_cast<const std::function<bool()>*>(context);
+    return (*keepGoing)() ? 0 : 1;
+}
+}  // namespace
+
+void Database::setProgressHandler(std::function<bool()> keepGoing) {
+    sqlite3* db = conn_->handle();
+    conn_->keepGoing = std::move(keepGoing);
+    if (conn_->keepGoing)
+        sqlite3_progress_handler(db, 20000, progressTrampoline, &conn_->keepGoing);
+    else
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+}
 
 }  // namespace dao

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -35,40 +36,89 @@ void resultError(sqlite3_context* ctx, const QString& message) {
     sqlite3_result_error(ctx, utf8.constData(), utf8.size());
 }
 
-// A date argument: stored text ("YYYY-MM-DD[ HH:MM:SS]"), a text that reads
-// as a date in the user's locale, or a day number counted from 30 December
-// 1899 as the engine kept them.
-std::optional<QDateTime> argDateTime(sqlite3_value* v) {
+const QString kInvalidCall = QStringLiteral("Invalid procedure call or argument.");
+const QString kTypeMismatch = QStringLiteral("Data type mismatch in criteria expression.");
+
+// A date value read once: its day and the seconds of its time of day. The
+// day may be invalid (a day number beyond the calendar).
+struct Moment {
+    QDate date;
+    int secs = 0;
+};
+
+// A day number counted from 30 December 1899, as the engine kept dates.
+Moment fromSerial(double serial) {
+    const double days = std::floor(serial);
+    const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
+    const int secs = static_cast<int>(std::lround((serial - days) * 86400.0));
+    return {d, std::min(secs, 86399)};
+}
+
+// A text: the stored form ("YYYY-MM-DD[ HH:MM:SS]"), read without a detour
+// through other types, or a date in the user's locale; nothing otherwise.
+std::optional<Moment> fromText(const char* p, int len) {
+    StoredParts s;
+    if (parseStoredDate(p, len, s))
+        return Moment{QDate(s.year, s.month, s.day), s.hour * 3600 + s.minute * 60 + s.second};
+    const auto dt = Basic::readDateTime(QString::fromUtf8(p, len));
+    if (!dt) return std::nullopt;
+    return Moment{dt->date(), dt->time().msecsSinceStartOfDay() / 1000};
+}
+
+// A date argument: stored text, a text that reads as a date in the user's
+// locale, or a day number.
+std::optional<Moment> argMoment(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: {
-        const double serial = sqlite3_value_double(v);
-        const double days = std::floor(serial);
-        const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
-        const int secs = static_cast<int>(std::lround((serial - days) * 86400.0));
-        return QDateTime(d, QTime(0, 0).addSecs(std::min(secs, 86399)));
-    }
-    default: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        const int len = sqlite3_value_bytes(v);
-        const QVariant stored = storedDateValue(p, len);
-        if (stored.typeId() == QMetaType::QDate) return QDateTime(stored.toDate(), QTime(0, 0));
-        if (stored.typeId() == QMetaType::QDateTime) return stored.toDateTime();
-        return Basic::readDateTime(QString::fromUtf8(p, len));
-    }
+    case SQLITE_FLOAT:
+        return fromSerial(sqlite3_value_double(v));
+    default:
+        return fromText(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
     }
 }
 
+QDateTime dateTimeOf(const Moment& m) { return QDateTime(m.date, QTime(0, 0).addSecs(m.secs)); }
+
 bool hasTime(const QDateTime& dt) { return dt.time() != QTime(0, 0); }
 
-void resultDateTime(sqlite3_context* ctx, const QDateTime& dt) {
-    if (!dt.isValid() || dt.date().year() < 100 || dt.date().year() > 9999) {
-        resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+// A result date in its stored form; an error beyond the years the engine keeps.
+void resultMoment(sqlite3_context* ctx, const QDate& d, int secs) {
+    if (!d.isValid() || d.year() < 100 || d.year() > 9999) {
+        resultError(ctx, kInvalidCall);
         return;
     }
-    resultText(ctx, storedDateTime(dt));
+    char text[20];
+    sqlite3_result_text(ctx, text, writeStoredDate(text, d, secs), SQLITE_TRANSIENT);
+}
+
+void resultDateTime(sqlite3_context* ctx, const QDateTime& dt) {
+    if (!dt.isValid()) {
+        resultError(ctx, kInvalidCall);
+        return;
+    }
+    resultMoment(ctx, dt.date(), dt.time().msecsSinceStartOfDay() / 1000);
+}
+
+// The interval argument of dateadd, datediff and datepart, its blanks
+// trimmed and its letters lowered, held without an allocation.
+struct Interval {
+    char text[8] = {};
+    bool is(const char* other) const { return std::strcmp(text, other) == 0; }
+};
+Interval argInterval(sqlite3_value* v) {
+    Interval out;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    int len = sqlite3_value_bytes(v);
+    while (len > 0 && std::isspace(static_cast<unsigned char>(*p))) ++p, --len;
+    while (len > 0 && std::isspace(static_cast<unsigned char>(p[len - 1]))) --len;
+    if (len <= 0 || len >= static_cast<int>(sizeof out.text)) {
+        std::strcpy(out.text, "?");  // no interval the functions know
+        return out;
+    }
+    for (int i = 0; i < len; ++i) out.text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
+    return out;
 }
 
 bool truthy(sqlite3_value* v) {
@@ -110,84 +160,96 @@ void resultNumber(sqlite3_context* ctx, double x) {
 template <int Part>
 JET_FN(datePartOf) {
     (void)argc;
-    const auto dt = argDateTime(argv[0]);
-    if (!dt) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        // The stored form, read straight from its digits.
+        StoredParts s;
+        if (parseStoredDate(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]),
+                            s)) {
+            const int parts[] = {s.year, s.month, s.day, s.hour, s.minute, s.second};
+            return sqlite3_result_int(ctx, parts[Part]);
+        }
+    }
+    const auto m = argMoment(argv[0]);
+    if (!m) return sqlite3_result_null(ctx);
     int value = 0;
     switch (Part) {
-    case 0: value = dt->date().year(); break;
-    case 1: value = dt->date().month(); break;
-    case 2: value = dt->date().day(); break;
-    case 3: value = dt->time().hour(); break;
-    case 4: value = dt->time().minute(); break;
-    default: value = dt->time().second(); break;
+    case 0: value = m->date.year(); break;
+    case 1: value = m->date.month(); break;
+    case 2: value = m->date.day(); break;
+    case 3: value = m->secs / 3600; break;
+    case 4: value = m->secs / 60 % 60; break;
+    default: value = m->secs % 60; break;
     }
     sqlite3_result_int(ctx, value);
 }
 
 JET_FN(weekdayFn) {
-    const auto dt = argDateTime(argv[0]);
-    if (!dt) return sqlite3_result_null(ctx);
+    const auto m = argMoment(argv[0]);
+    if (!m) return sqlite3_result_null(ctx);
     const int first = argc > 1 && !isNull(argv[1]) ? sqlite3_value_int(argv[1]) : Basic::vbSunday;
-    sqlite3_result_int(ctx, Basic::weekday(dt->date(), first < 1 || first > 7 ? 1 : first));
+    sqlite3_result_int(ctx, Basic::weekday(m->date, first < 1 || first > 7 ? 1 : first));
 }
 
 // DateAdd(interval, n, date): months clamp to the end of a shorter month.
 JET_FN(dateAddFn) {
     (void)argc;
     if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
-    const QString interval = argText(argv[0]).trimmed().toLower();
+    const Interval interval = argInterval(argv[0]);
     const auto count = argNumber(argv[1]);
-    const auto dt = argDateTime(argv[2]);
-    if (!count || !dt) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
-    const auto k = Basic::roundToInteger(*count);
-    if (std::llabs(k) > 4000000) return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
-    const int n = static_cast<int>(k);
-    QDateTime r;
-    if (interval == u"h") r = dt->addSecs(qint64(n) * 3600);
-    else if (interval == u"n") r = dt->addSecs(qint64(n) * 60);
-    else if (interval == u"s") r = dt->addSecs(n);
-    else {
-        const QDate d = Basic::dateAdd(interval, n, dt->date());
-        if (!d.isValid()) return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
-        r = QDateTime(d, dt->time());
+    const auto m = argMoment(argv[2]);
+    if (!count || !m) return resultError(ctx, kTypeMismatch);
+    if (interval.is("h") || interval.is("n") || interval.is("s")) {
+        const auto k = Basic::roundToInteger(*count);
+        if (std::llabs(k) > 4000000) return resultError(ctx, kInvalidCall);
+        const qint64 unit = interval.is("h") ? 3600 : (interval.is("n") ? 60 : 1);
+        return resultDateTime(ctx, dateTimeOf(*m).addSecs(k * unit));
     }
-    resultDateTime(ctx, r);
+    try {
+        if (interval.is("m")) return resultMoment(ctx, jetAddMonths(m->date, *count), m->secs);
+        const auto k = Basic::roundToInteger(*count);
+        if (std::llabs(k) > 4000000) return resultError(ctx, kInvalidCall);
+        const QDate d = Basic::dateAdd(QString::fromLatin1(interval.text), static_cast<int>(k), m->date);
+        resultMoment(ctx, d, m->secs);
+    } catch (const Error& e) {
+        resultError(ctx, e.message());
+    }
 }
 
 JET_FN(dateDiffFn) {
     (void)argc;
     if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
-    const QString interval = argText(argv[0]).trimmed().toLower();
-    const auto a = argDateTime(argv[1]);
-    const auto b = argDateTime(argv[2]);
-    if (!a || !b) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
-    const qint64 secs = a->secsTo(*b);
-    if (interval == u"h") return sqlite3_result_int64(ctx, secs / 3600);
-    if (interval == u"n") return sqlite3_result_int64(ctx, secs / 60);
-    if (interval == u"s") return sqlite3_result_int64(ctx, secs);
-    sqlite3_result_int64(ctx, Basic::dateDiff(interval == u"y" || interval == u"w" ? QStringLiteral("d") : interval,
-                                              a->date(), b->date()));
+    const Interval interval = argInterval(argv[0]);
+    const auto ma = argMoment(argv[1]);
+    const auto mb = argMoment(argv[2]);
+    if (!ma || !mb) return resultError(ctx, kTypeMismatch);
+    const QDateTime a = dateTimeOf(*ma), b = dateTimeOf(*mb);
+    const qint64 secs = a.secsTo(b);
+    if (interval.is("h")) return sqlite3_result_int64(ctx, secs / 3600);
+    if (interval.is("n")) return sqlite3_result_int64(ctx, secs / 60);
+    if (interval.is("s")) return sqlite3_result_int64(ctx, secs);
+    const QString unit = interval.is("y") || interval.is("w") ? QStringLiteral("d") : QString::fromLatin1(interval.text);
+    sqlite3_result_int64(ctx, Basic::dateDiff(unit, a.date(), b.date()));
 }
 
 JET_FN(datePartFn) {
     (void)argc;
     if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
-    const QString interval = argText(argv[0]).trimmed().toLower();
-    const auto dt = argDateTime(argv[1]);
-    if (!dt) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
-    const QDate d = dt->date();
+    const Interval interval = argInterval(argv[0]);
+    const auto m = argMoment(argv[1]);
+    if (!m) return resultError(ctx, kTypeMismatch);
+    const QDate d = m->date;
     int v = 0;
-    if (interval == u"yyyy") v = d.year();
-    else if (interval == u"q") v = (d.month() - 1) / 3 + 1;
-    else if (interval == u"m") v = d.month();
-    else if (interval == u"y") v = d.dayOfYear();
-    else if (interval == u"d") v = d.day();
-    else if (interval == u"w") v = Basic::weekday(d);
-    else if (interval == u"ww") v = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
-    else if (interval == u"h") v = dt->time().hour();
-    else if (interval == u"n") v = dt->time().minute();
-    else if (interval == u"s") v = dt->time().second();
-    else return resultError(ctx, QStringLiteral("Invalid procedure call or argument."));
+    if (interval.is("yyyy")) v = d.year();
+    else if (interval.is("q")) v = (d.month() - 1) / 3 + 1;
+    else if (interval.is("m")) v = d.month();
+    else if (interval.is("y")) v = d.dayOfYear();
+    else if (interval.is("d")) v = d.day();
+    else if (interval.is("w")) v = Basic::weekday(d);
+    else if (interval.is("ww")) v = (d.dayOfYear() + QDate(d.year(), 1, 1).dayOfWeek() % 7 - 1) / 7 + 1;
+    else if (interval.is("h")) v = m->secs / 3600;
+    else if (interval.is("n")) v = m->secs / 60 % 60;
+    else if (interval.is("s")) v = m->secs % 60;
+    else return resultError(ctx, kInvalidCall);
     sqlite3_result_int(ctx, v);
 }
 
@@ -204,9 +266,9 @@ JET_FN(dateSerialFn) {
 JET_FN(dateValueFn) {
     (void)argc;
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
-    const auto dt = argDateTime(argv[0]);
-    if (!dt) return resultError(ctx, QStringLiteral("Data type mismatch in criteria expression."));
-    resultDateTime(ctx, *dt);
+    const auto m = argMoment(argv[0]);
+    if (!m) return resultError(ctx, kTypeMismatch);
+    resultMoment(ctx, m->date, m->secs);
 }
 
 JET_FN(todayFn) {
@@ -569,6 +631,53 @@ struct FunctionDef {
 };
 
 }  // namespace
+
+std::optional<QDate> jetDate(const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return std::nullopt;
+    std::optional<Moment> m;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate();
+    case QMetaType::QDateTime:
+        return value.toDateTime().date();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        m = fromSerial(value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        m = fromText(b.constData(), static_cast<int>(b.size()));
+        break;
+    }
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        m = fromText(utf8.constData(), static_cast<int>(utf8.size()));
+        break;
+    }
+    }
+    if (!m) return std::nullopt;
+    return m->date;
+}
+
+QDate jetAddMonths(const QDate& day, double n) {
+    const int64_t k = Basic::roundToInteger(n);
+    if (std::llabs(k) > 4000000) throw Error(kInvalidCall);
+    const QDate d = Basic::addMonths(day, static_cast<int>(k));
+    if (!d.isValid() || d.year() < 100 || d.year() > 9999) throw Error(kInvalidCall);
+    return d;
+}
+
+std::optional<QDate> jetAddMonths(const QVariant& n, const QVariant& value) {
+    if (n.isNull() || !n.isValid() || value.isNull() || !value.isValid()) return std::nullopt;
+    const auto count = Basic::toNumber(n);
+    const auto day = jetDate(value);
+    if (!count || !day) throw Error(kTypeMismatch);
+    return jetAddMonths(*day, *count);
+}
 
 int compareNoCase(const QString& a, const QString& b) {
     // A comma-below letter is its cedilla form: names typed on a Romanian

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "daofixture.h"
@@ -16,6 +17,8 @@
 
 using dao::Database;
 using dao::Error;
+using dao::jetAddMonths;
+using dao::jetDate;
 
 // ---- Opening --------------------------------------------------------------------
 
@@ -318,6 +321,76 @@ TEST_F(DaoTest, TheJetFunctionsGiveTheEngineResults) {
     }
 }
 
+TEST_F(DaoTest, DatesReadBackAgreeWithTheDateFunctions) {
+    // Work done in the program on rows read back takes a value for the day
+    // the engine's functions take it for, and adds months as dateadd does,
+    // failing where dateadd fails. Each value goes into a DATE column, as the
+    // work tables hold it, and is read back as a recordset gives it.
+    db->execute(QStringLiteral("CREATE TABLE zile (nr INTEGER, v DATE, luni)"));
+    struct Caz {
+        QVariant valoare;
+        QVariant luni;
+    };
+    const Caz cazuri[] = {
+        {QStringLiteral("2024-01-31"), 1},            // to 29 February
+        {QStringLiteral("2023-01-31"), 13},           // to 29 February of a leap year
+        {QStringLiteral("2024-02-29"), 12},           // to 28 February
+        {QStringLiteral("2024-03-31"), -1},           // back to 29 February
+        {QStringLiteral("2024-08-31 10:30:00"), 6},   // a time is kept beside the day
+        {QStringLiteral("2024-05-15"), 0},
+        {QStringLiteral("2024-05-15"), 2.5},          // halves to the even number: 2
+        {QStringLiteral("2024-05-15"), 3.5},          // 4
+        {45000, 1},                                   // a day number: 15 March 2023
+        {45000.75, 1},                                // with a time
+        {QStringLiteral("15.03.2024"), 1},            // the locale's short date
+        {QStringLiteral("2024-02-30"), 1},            // no such day: read in the locale, or no date
+        {QStringLiteral("nu e data"), 1},
+        {QVariant(), 1},
+        {QStringLiteral("2024-05-15"), QVariant()},
+        {QStringLiteral("2024-05-15"), QStringLiteral("doi")},  // no number
+        {QStringLiteral("9999-11-30"), 1},            // the last month the engine keeps
+        {QStringLiteral("9999-11-30"), 2},            // beyond it
+        {QStringLiteral("0100-02-28"), -2},
+        {QStringLiteral("2024-05-15"), 4000001},      // beyond what dateadd takes
+    };
+    for (int i = 0; i < static_cast<int>(std::size(cazuri)); ++i)
+        db->execute(QStringLiteral("INSERT INTO zile VALUES (?, ?, ?)"), {i, cazuri[i].valoare, cazuri[i].luni});
+    auto rs = db->openRecordset(QStringLiteral("SELECT nr, v, luni FROM zile ORDER BY nr"));
+    int zile = 0, nule = 0, esecuri = 0;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        const int i = rs->field(0).value().toInt();
+        SCOPED_TRACE(cazuri[i].valoare.toString().toStdString() + " + " + cazuri[i].luni.toString().toStdString());
+        QVariant sql;
+        bool sqlEsuat = false;
+        try {
+            sql = db->scalar(QStringLiteral("SELECT year(dateadd('m', luni, v)) * 10000 + month(dateadd('m', luni, v)) "
+                                            "* 100 + day(dateadd('m', luni, v)) FROM zile WHERE nr = ?"),
+                             {i});
+        } catch (const Error&) {
+            sqlEsuat = true;
+        }
+        try {
+            const std::optional<QDate> d = jetAddMonths(rs->field(2).value(), rs->field(1).value());
+            ASSERT_FALSE(sqlEsuat);
+            if (!d) {
+                EXPECT_TRUE(sql.isNull());
+                ++nule;
+                continue;
+            }
+            EXPECT_EQ(sql.toInt(), d->year() * 10000 + d->month() * 100 + d->day());
+            ++zile;
+        } catch (const Error& e) {
+            EXPECT_TRUE(sqlEsuat) << e.message().toStdString() << "; the engine gave " << sql.toString().toStdString();
+            ++esecuri;
+        }
+    }
+    EXPECT_EQ(zile, 12);
+    EXPECT_EQ(nule, 2);
+    EXPECT_EQ(esecuri, 6);
+    EXPECT_EQ(jetDate(QVariant(45000.75)), QDate(2023, 3, 15));
+    EXPECT_EQ(jetAddMonths(QDate(2024, 1, 31), 1), QDate(2024, 2, 29));
+}
+
 TEST_F(DaoTest, ColumnDatesFeedTheDateFunctions) {
     // The planner's and the plan's forms: dateadd over a column and a join.
     const QString sql = QStringLiteral(
@@ -484,6 +557,75 @@ TEST_F(DaoTest, SelectIntoMakesAWorkTableWithTheSourceTypes) {
     // A failing SELECT ... INTO leaves no table behind.
     EXPECT_THROW(db->execute(QStringLiteral("select nimic into TFin from taparate")), Error);
     EXPECT_FALSE(db->tableExists(QStringLiteral("TFin")));
+}
+
+TEST_F(DaoTest, ATemporaryWorkTableBelongsToItsConnection) {
+    const QString sql = QStringLiteral(
+        "select cod_intern as serie, ultima_verificare as verificat into prgAnual from taparate where stare_aparat=?");
+    auto other = Database::open(dbPath);
+    // Two connections make a table of one name at once, each with its own rows.
+    EXPECT_EQ(db->executeIntoTemporary(sql, {1}), 2);
+    EXPECT_EQ(other->executeIntoTemporary(sql, {2}), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from prganual")).toInt(), 2);
+    EXPECT_EQ(other->scalar(QStringLiteral("select min(serie) from prganual")).toString(), QStringLiteral("C-300"));
+    EXPECT_EQ(db->fieldNames(QStringLiteral("prgAnual")), (QStringList{"serie", "verificat"}));
+    auto rs = db->openRecordset(QStringLiteral("select verificat from prgAnual order by serie"));
+    EXPECT_EQ(rs->field(0).value(), QVariant(QDate(2023, 1, 31)));
+    EXPECT_TRUE(db->tableExists(QStringLiteral("PRGANUAL")));
+    EXPECT_TRUE(db->tableNames().contains(QStringLiteral("prgAnual")));
+    // The file holds no such table: a third connection sees none.
+    auto third = Database::open(dbPath);
+    EXPECT_FALSE(third->tableExists(QStringLiteral("prgAnual")));
+    // A table of the file of the same name is no obstacle, and the connection's own comes first.
+    third->execute(QStringLiteral("select nr_crt into prgAnual from taparate"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from prganual")).toInt(), 2);
+    EXPECT_EQ(db->tableNames().count(QStringLiteral("prgAnual")), 2);
+    third->execute(QStringLiteral("DROP TABLE prgAnual"));
+    // Made again while it exists: refused, its rows stay.
+    EXPECT_THROW(db->executeIntoTemporary(sql, {2}), Error);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from prganual")).toInt(), 2);
+    // Dropped, or gone with its connection.
+    db->execute(QStringLiteral("DROP TABLE prgAnual;"));
+    EXPECT_FALSE(db->temporaryTableExists(QStringLiteral("prgAnual")));
+    other->close();
+    other = Database::open(dbPath);
+    EXPECT_FALSE(other->tableExists(QStringLiteral("prgAnual")));
+    // A failing one leaves no table; a statement without INTO is refused.
+    EXPECT_THROW(db->executeIntoTemporary(QStringLiteral("select nimic into TFin from taparate")), Error);
+    EXPECT_THROW(db->executeIntoTemporary(QStringLiteral("select dateadd('m', 1, 'nu e data') as x into TFin from taparate")),
+                 Error);
+    EXPECT_FALSE(db->tableExists(QStringLiteral("TFin")));
+    EXPECT_THROW(db->executeIntoTemporary(QStringLiteral("select 1")), Error);
+}
+
+TEST_F(DaoTest, TheProgressHandlerSeesLongStatementsAndCanStopThem) {
+    const QString lung = QStringLiteral(
+        "UPDATE TTipuri SET Poz_Lista = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 200000) SELECT count(*) FROM n) WHERE Tip_aparat = 1");
+    int intrebari = 0;
+    db->setProgressHandler([&intrebari] {
+        ++intrebari;
+        return true;
+    });
+    EXPECT_EQ(db->execute(lung), 1);
+    EXPECT_GT(intrebari, 5);
+    EXPECT_EQ(db->scalar(QStringLiteral("select Poz_Lista from TTipuri where Tip_aparat = 1")).toString(),
+              QStringLiteral("200000"));
+    // Stopped: the statement fails and changes nothing.
+    db->execute(QStringLiteral("UPDATE TTipuri SET Poz_Lista = '1.1' WHERE Tip_aparat = 1"));
+    db->setProgressHandler([] { return false; });
+    try {
+        db->execute(lung);
+        ADD_FAILURE() << "not stopped";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("interrupt"))) << e.message().toStdString();
+    }
+    db->setProgressHandler({});
+    EXPECT_EQ(db->scalar(QStringLiteral("select Poz_Lista from TTipuri where Tip_aparat = 1")).toString(),
+              QStringLiteral("1.1"));
+    const int inainte = intrebari;
+    EXPECT_EQ(db->execute(lung), 1);
+    EXPECT_EQ(intrebari, inainte);
 }
 
 // ---- Schema and stored queries -------------------------------------------------
