@@ -20,6 +20,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/longwork.h"
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
@@ -268,21 +269,30 @@ void frmAnualPlanificare::btnGenTabel_Click() {
     const QString an = cmbAn_->currentText();
     PB_->setRange(0, 12);
     PB_->setValue(0);
+    const auto progres = [this] {
+        if (Frame1_->isVisible()) return;
+        Frame1_->show();
+        Frame1_->raise();
+    };
+    // The window answers meanwhile; a close stops the computation.
+    LongWork lucru(progres);
     bool gasit = false;
     try {
+        dao::ProgressScope pasi(*db_, [&lucru] { return lucru.keepGoing(); });
         planAnual::Plan nou = plan_;
-        gasit = planAnual::CalculPlan(*db_, an, cheieDepartament_, Clock::today(), nou, [this](int m) {
-            if (!Frame1_->isVisible()) {
-                Frame1_->show();
-                Frame1_->raise();
-            }
+        gasit = planAnual::CalculPlan(*db_, an, cheieDepartament_, Clock::today(), nou, [&](int m) {
+            progres();
             PB_->setValue(m);
+            lucru.step();
         });
         Frame1_->hide();
         if (gasit) plan_ = std::move(nou);
+    } catch (const LongWork::Stopped&) {
+        Frame1_->hide();
+        return;
     } catch (const dao::Error& e) {
         Frame1_->hide();
-        windowkit::eroareDescriere(e.message());
+        if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
         return;
     }
     if (!gasit) {
@@ -297,10 +307,12 @@ void frmAnualPlanificare::AfiseazaPlanificare() { planAnual::AfiseazaPlanificare
 
 void frmAnualPlanificare::CompleteazaRealizate() {
     if (!bazaDisponibila()) return;
+    LongWork lucru;
     try {
+        dao::ProgressScope pasi(*db_, [&lucru] { return lucru.keepGoing(); });
         planAnual::CompleteazaRealizate(*db_, cmbAn_->currentText(), cmbDep_->currentText(), *tabel_);
     } catch (const dao::Error& e) {
-        windowkit::eroareDescriere(e.message());
+        if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/longwork.h"
 #include "platform/ui/msgbox.h"
 #include "register/frmtabele.h"
 #include "shell/bars.h"
@@ -284,12 +285,21 @@ void frmFin::Analiza() {
     Frame1_->move((width() - Frame1_->width()) / 2, (height() - Frame1_->height()) / 2);
     Frame1_->show();
     Frame1_->raise();
+    // The window answers meanwhile; a close stops the analysis.
+    LongWork lucru;
     try {
         auto db = dao::Database::open(caleBD());
-        sume_ = analizaFin::Analiza(*db, an, Clock::today(), filtru, [this](int m) { PB_->setValue(m); });
+        dao::ProgressScope pasi(*db, [&lucru] { return lucru.keepGoing(); });
+        sume_ = analizaFin::Analiza(*db, an, Clock::today(), filtru, [&](int m) {
+            PB_->setValue(m);
+            lucru.step();
+        });
+    } catch (const LongWork::Stopped&) {
+        Frame1_->hide();
+        return;
     } catch (const dao::Error& e) {
         Frame1_->hide();
-        windowkit::eroareDescriere(e.message());
+        if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
         return;
     }
     Frame1_->hide();

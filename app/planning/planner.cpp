@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "planning/planninglogic.h"
 #include "platform/dao/dao.h"
@@ -19,6 +20,7 @@
 #include "platform/runtime/basic.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/programfolder.h"
+#include "platform/ui/longwork.h"
 #include "platform/ui/msgbox.h"
 #include "register/frmtabele.h"
 #include "register/registerquery.h"
@@ -128,7 +130,9 @@ void Planificator::construire(QWidget* zona) {
     connect(PlanerList_, &QTreeWidget::itemActivated, this, [this] { PlanerList_Click(); });
     connect(cmdInchide_, &QToolButton::clicked, this, [this] { cmdInchide_Click(); });
 
-    frmPrgBar_ = new QFrame(zona);
+    // The progress frame belongs to the window, so that a start-up's planning
+    // shows it with the calendar hidden too.
+    frmPrgBar_ = new QFrame(&fereastra_);
     frmPrgBar_->setObjectName(QStringLiteral("frmPrgBar"));
     frmPrgBar_->setFrameShape(QFrame::Box);
     frmPrgBar_->setAutoFillBackground(true);
@@ -185,9 +189,7 @@ void Planificator::Redimensionare() {
     cmbSchAn_->setGeometry(0, 0, w, h);
     cmbSchAn_->raise();
     asezareMarcaj();
-    if (frmPrgBar_->isVisibleTo(zona_)) {
-        frmPrgBar_->move((zona_->width() - frmPrgBar_->width()) / 2, (zona_->height() - frmPrgBar_->height()) / 2);
-    }
+    if (frmPrgBar_->isVisibleTo(&fereastra_)) centrareProgres();
 }
 
 void Planificator::Vizibil(bool vizibil) {
@@ -484,6 +486,13 @@ int Planificator::NumarLuniInterval(const QString& denumire) {
 
 // ---- Automatic planning ---------------------------------------------------------------------
 
+// Over the calendar's place in the window.
+void Planificator::centrareProgres() {
+    const QRect loc = zona_ ? zona_->geometry() : fereastra_.rect();
+    frmPrgBar_->move(loc.x() + (loc.width() - frmPrgBar_->width()) / 2,
+                     loc.y() + (loc.height() - frmPrgBar_->height()) / 2);
+}
+
 void Planificator::AddInPlanerAut() {
     if (!tabScheduler_) return;
     if (!registruAparate()) return;
@@ -497,34 +506,47 @@ void Planificator::AddInPlanerAut() {
     p.rand = [&t](int i) { return planificare::CitireInstrument([&t, i](int col) { return t.TextMatrix(i, col); }); };
 
     bool oprit = false;
+    // The window answers meanwhile; a close stops the run and undoes it.
+    LongWork lucru;
     try {
         dao::Database& db = bd();
         redeschidere(sqlDeLaAzi() + QStringLiteral(" ORDER BY data ASC"));
-        p.luniInterval = [&db](const QString& nume) { return planificare::LuniInterval(db, nume); };
-        p.adauga = [&db](const planificare::Instrument& instrument, const QDate& zi) {
-            planificare::AdaugareRand(db, zi, instrument, zi);
-        };
-        const int pas = std::max(1, t.Rows() / 100);
-        p.progres = [this, pas](int i) {
-            PrgBar_->setValue(i);
-            if (i % pas == 0) frmPrgBar_->repaint();
-        };
-
         PrgBar_->setMinimum(0);
         PrgBar_->setMaximum(std::max(0, t.Rows() - 1));
         PrgBar_->setValue(0);
-        frmPrgBar_->move((tabScheduler_->width() - frmPrgBar_->width()) / 2,
-                         tabScheduler_->y() + (tabScheduler_->height() - frmPrgBar_->height()) / 2);
+        centrareProgres();
         frmPrgBar_->raise();
         frmPrgBar_->show();
 
+        dao::ProgressScope pasi(db, [&lucru] { return lucru.keepGoing(); });
         // One run is written whole or not at all; stopping for want of an
-        // allowed weekday keeps what was planned before.
+        // allowed weekday keeps what was planned before. The run holds the
+        // database for writing, so an interval's months, looked up once, stay
+        // what they are until it ends.
         dao::Transaction tr = db.begin();
+        std::unordered_map<QString, int> luni;
+        p.luniInterval = [&db, &luni](const QString& nume) {
+            const auto gasit = luni.find(nume);
+            if (gasit != luni.end()) return gasit->second;
+            return luni.emplace(nume, planificare::LuniInterval(db, nume)).first->second;
+        };
+        // An entry the planner already holds (a start-up after another) is not added again.
+        planificare::IntrariTinute tinute = planificare::IntrariTinute::Citire(db, p.azi.addDays(-10));
+        p.adauga = [&db, &tinute](const planificare::Instrument& instrument, const QDate& zi) {
+            if (!tinute.scoate(zi, instrument)) planificare::AdaugareRand(db, zi, instrument, zi);
+        };
+        p.progres = [this, &lucru](int i) {
+            PrgBar_->setValue(i);
+            lucru.step();
+        };
         oprit = !planificare::PlanificareAutomata(p, t.Rows());
         tr.commit();
+    } catch (const LongWork::Stopped&) {
+        frmPrgBar_->hide();
+        return;
     } catch (const dao::Error& e) {
         frmPrgBar_->hide();
+        if (lucru.stopped()) return;
         eroareBD(e.message());
         RefreshPlaner();
         return;

@@ -130,6 +130,7 @@ private:
     void eroareBD(const QString& mesaj);
     // Lays the frame round the day last clicked.
     void asezareMarcaj();
+    void centrareProgres();
 
     frmTabele& fereastra_;
     QPointer<QWidget> zona_;

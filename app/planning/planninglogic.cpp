@@ -142,4 +142,36 @@ int LuniInterval(dao::Database& db, const QString& denumire) {
     return static_cast<int>(std::clamp<int64_t>(r, -1, 1200));
 }
 
+// ---- Entries already held ---------------------------------------------------------------
+
+QString IntrariTinute::cheie(const QDate& zi, const QString& cod, const QString& aparat, const QString& incadrare,
+                             const QString& dep) {
+    const QChar sep(0x1F);
+    return zi.toString(Qt::ISODate) + sep + cod.toCaseFolded() + sep + aparat.toCaseFolded() + sep +
+           incadrare.toCaseFolded() + sep + dep.toCaseFolded();
+}
+
+IntrariTinute IntrariTinute::Citire(dao::Database& db, const QDate& dela) {
+    IntrariTinute t;
+    auto rs = db.openRecordset(QStringLiteral("SELECT Data, Cod, Aparat, Incadrare, Dep FROM tScheduler "
+                                              "WHERE Data >= ? AND Expira = Data"),
+                               {dela});
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        const std::optional<QDate> zi = Basic::toDate(rs->valueAt(r, 0));
+        if (!zi) continue;
+        const auto text = [&rs, r](int c) { return rs->valueAt(r, c).toString(); };
+        ++t.tinute_[cheie(*zi, text(1), text(2), text(3), text(4))];
+        ++t.numar_;
+    }
+    return t;
+}
+
+bool IntrariTinute::scoate(const QDate& zi, const Instrument& i) {
+    const auto it = tinute_.find(cheie(zi, i.cod, i.aparat, i.incadrare, i.dep));
+    if (it == tinute_.end() || it->second == 0) return false;
+    --it->second;
+    --numar_;
+    return true;
+}
+
 }  // namespace planificare

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace dao {
@@ -112,5 +113,25 @@ std::vector<QStringList> RanduriZi(dao::Database& db, const QDate& zi);
 int StergereCod(dao::Database& db, const QDate& zi, const QString& cod);
 // [Numar luni] of the interval named `denumire`; 0 when no row has that name.
 int LuniInterval(dao::Database& db, const QString& denumire);
+
+// The automatic entries tScheduler already holds (Expira the same day as
+// Data) from `dela` on, each as many times as it is held, so that a run of
+// automatic planning adds none of them again: the same instrument (Cod,
+// Aparat, Incadrare and Dep, letter case ignored as the engine compares
+// them) on the same day. Manual entries, whose Expira is the instrument's
+// due date, are neither counted nor touched.
+class IntrariTinute {
+public:
+    static IntrariTinute Citire(dao::Database& db, const QDate& dela);
+    // True, and one fewer held, when such an entry is held.
+    bool scoate(const QDate& zi, const Instrument& instrument);
+    int numar() const { return numar_; }
+
+private:
+    static QString cheie(const QDate& zi, const QString& cod, const QString& aparat, const QString& incadrare,
+                         const QString& dep);
+    std::unordered_map<QString, int> tinute_;
+    int numar_ = 0;
+};
 
 }  // namespace planificare

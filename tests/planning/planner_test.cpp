@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "appfixtures.h"
@@ -413,11 +414,20 @@ TEST_F(PlannerTest, AutomaticPlanningOverTheRowsShown) {
     EXPECT_EQ(cal().TextMatrix(15, 3), QStringLiteral("1"));
     EXPECT_EQ(culoare(13, 9), QStringLiteral("verde"));
 
-    // A second run doubles every entry; the open day list follows.
+    // A second run adds only what the planner does not hold: the entry deleted
+    // meanwhile comes back, no other is doubled. A manual entry of the same
+    // instrument on the same day (Expira its due date) stays as it was and
+    // holds no automatic entry's place. The open day list follows.
     dublu(15, 3);
     ASSERT_EQ(p().PlanerList()->topLevelItemCount(), 1);
+    db()->execute("DELETE FROM tScheduler WHERE Data = '2024-09-13'");
+    db()->execute("INSERT INTO tScheduler (Data, Cod, Aparat, Incadrare, Dep, Expira) VALUES ('2024-03-15', 'T-0002', "
+                  "'Manometru 0-1 bar', 'Laborator presiune', 'Calitate/Laborator', '2024-03-16')");
+    db()->execute("UPDATE tScheduler SET Dep = 'CALITATE/laborator' WHERE Data = '2025-03-13'");
     comenzi().AddInPlanerAut();
-    EXPECT_EQ(numar(), 10);
+    EXPECT_EQ(numar(), 6);
+    EXPECT_EQ(intrari()[2], (Intrare{"2024-09-13", "T-0002", "Manometru 0-1 bar", "Laborator presiune",
+                                     "Calitate/Laborator", "2024-09-13"}));
     EXPECT_EQ(cal().TextMatrix(15, 3), QStringLiteral("2"));
     EXPECT_EQ(p().PlanerList()->topLevelItemCount(), 2);
 
@@ -482,6 +492,37 @@ TEST_F(PlannerTest, AStartUpWhoseRegisterCannotBeReadSkipsThePlanningWithoutAWor
     EXPECT_EQ(boxes().shown().size(), 1u);
     EXPECT_EQ(numar(), 0);
     w.close();
+}
+
+// Every start plans automatically: the second start adds nothing the first
+// added, also for two instruments that read the same in the register (each
+// held entry stands for one of them), and keeps the entries of both.
+TEST_F(PlannerTest, ASecondStartAddsNoEntryAgain) {
+    // Every weekday, automatic planning on.
+    writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("ffffffffffffffffffffffffffffffff0000"));
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
+    aparat("T-0002", 2, 2, 2, QDate(2024, 3, 16));  // the same texts as T-0002
+    plan(QDate(2024, 5, 6), "VECHI");
+    startUpWithoutTheBar();
+    std::vector<Intrare> dupaPrima;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+        ASSERT_NE(Setari.PlanificareAutomata, 0);
+        if (start == 1) {
+            dupaPrima = intrari();
+            // M-0001 once, each T-0002 four times (March and September of two years), the old row.
+            EXPECT_EQ(dupaPrima.size(), 10u);
+            EXPECT_EQ(std::count_if(dupaPrima.begin(), dupaPrima.end(),
+                                    [](const Intrare& i) { return i.data == "2024-03-16"; }),
+                      2);
+        } else {
+            EXPECT_EQ(intrari(), dupaPrima);
+        }
+        EXPECT_TRUE(boxes().shown().empty());
+        w.close();
+    }
 }
 
 TEST_F(PlannerTest, CommandsOfTheBarReachThePlanner) {

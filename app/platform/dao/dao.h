@@ -341,4 +341,20 @@ private:
     std::shared_ptr<Connection> conn_;
 };
 
+// A connection's progress handler for the length of a scope.
+class ProgressScope {
+public:
+    ProgressScope(Database& db, std::function<bool()> keepGoing) : db_(db) {
+        db_.setProgressHandler(std::move(keepGoing));
+    }
+    ~ProgressScope() {
+        if (db_.isOpen()) db_.setProgressHandler({});
+    }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    Database& db_;
+};
+
 }  // namespace dao
