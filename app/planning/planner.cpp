@@ -535,8 +535,10 @@ void Planificator::AddInPlanerAut() {
         p.adauga = [&db, &tinute](const planificare::Instrument& instrument, const QDate& zi) {
             if (!tinute.scoate(zi, instrument)) planificare::AdaugareRand(db, zi, instrument, zi);
         };
-        p.progres = [this, &lucru](int i) {
-            PrgBar_->setValue(i);
+        // The bar moves by two hundredths at a time: each move repaints it.
+        const int pas = std::max(1, t.Rows() / 200);
+        p.progres = [this, &lucru, pas](int i) {
+            if (i % pas == 0) PrgBar_->setValue(i);
             lucru.step();
         };
         oprit = !planificare::PlanificareAutomata(p, t.Rows());

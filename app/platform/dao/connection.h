@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/dao/dao.h"
 
@@ -35,9 +36,20 @@ public:
     int depth = 0;   // open transactions (the inner ones are savepoints)
     std::function<bool()> keepGoing;   // the progress handler (Database::setProgressHandler)
 
+    // Statements of execute() that change rows, kept prepared (reset, no
+    // value bound) for the next call of the same Jet text: the last few.
+    // takeKept hands one over (nullptr when none is kept for the text).
+    sqlite3_stmt* takeKept(const QString& jetSql);
+    void keep(const QString& jetSql, sqlite3_stmt* stmt);
+
 private:
+    struct Kept {
+        QString jetSql;
+        sqlite3_stmt* stmt;
+    };
     QString path_;
     sqlite3* db_ = nullptr;
+    std::vector<Kept> kept_;
 };
 
 // One prepared statement; finalised when it goes out of scope.
@@ -46,6 +58,8 @@ public:
     // Prepares SQLite text (already translated). Text after the statement
     // other than blanks and ";" is refused: one call, one statement.
     Statement(const Connection& conn, const QString& sqliteSql);
+    // Takes over a statement prepared before.
+    Statement(const Connection& conn, sqlite3_stmt* prepared) : conn_(conn), stmt_(prepared) {}
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -56,6 +70,8 @@ public:
     // One step: true while it gives a row. Failures throw Error.
     bool step();
     int columnCount() const { return sqlite3_column_count(stmt_); }
+    // Resets the statement, clears its values and gives it up.
+    sqlite3_stmt* release();
 
 private:
     const Connection& conn_;

@@ -250,11 +250,32 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
 // ---- Connection and statements ------------------------------------------------
 
 void Connection::close() {
+    for (const Kept& k : kept_) sqlite3_finalize(k.stmt);
+    kept_.clear();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
     depth = 0;
+}
+
+sqlite3_stmt* Connection::takeKept(const QString& jetSql) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->jetSql != jetSql) continue;
+        sqlite3_stmt* stmt = it->stmt;
+        kept_.erase(it);
+        return stmt;
+    }
+    return nullptr;
+}
+
+void Connection::keep(const QString& jetSql, sqlite3_stmt* stmt) {
+    constexpr size_t kKept = 8;
+    if (kept_.size() >= kKept) {
+        sqlite3_finalize(kept_.front().stmt);
+        kept_.erase(kept_.begin());
+    }
+    kept_.push_back({jetSql, stmt});
 }
 
 sqlite3* Connection::handle() const {
@@ -287,6 +308,14 @@ Statement::Statement(const Connection& conn, const QString& sqliteSql) : conn_(c
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+sqlite3_stmt* Statement::release() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    sqlite3_stmt* s = stmt_;
+    stmt_ = nullptr;
+    return s;
+}
 
 void Statement::bind(const QVariantList& params) {
     const int expected = sqlite3_bind_parameter_count(stmt_);
@@ -427,18 +456,37 @@ void Database::close() {
     if (conn_) conn_->close();
 }
 
+namespace {
+// INSERT, UPDATE or DELETE: worth keeping prepared for the next call.
+bool changesRows(const QString& sqliteSql) {
+    const QString head = sqliteSql.trimmed().left(6).toUpper();
+    return head == u"INSERT" || head == u"UPDATE" || head == u"DELETE";
+}
+}  // namespace
+
 int Database::execute(const QString& jetSql, const QVariantList& params) {
-    const Translated t = translate(jetSql);
     sqlite3* db = conn_->handle();
-    if (t.intoTable.isEmpty()) {
-        Statement st(*conn_, t.sql);
+    const auto run = [&](Statement& st) {
         st.bind(params);
         const sqlite3_int64 before = sqlite3_total_changes64(db);
         while (st.step()) {
         }
         return static_cast<int>(sqlite3_total_changes64(db) - before);
+    };
+    // The same statement again with other values (the rows of a run of
+    // automatic planning): translated and prepared once.
+    if (sqlite3_stmt* kept = conn_->takeKept(jetSql)) {
+        Statement st(*conn_, kept);
+        const int changed = run(st);
+        conn_->keep(jetSql, st.release());
+        return changed;
     }
-    return selectInto(t.intoTable, t.sql, params, false);
+    const Translated t = translate(jetSql);
+    if (!t.intoTable.isEmpty()) return selectInto(t.intoTable, t.sql, params, false);
+    Statement st(*conn_, t.sql);
+    const int changed = run(st);
+    if (changesRows(t.sql)) conn_->keep(jetSql, st.release());
+    return changed;
 }
 
 int Database::executeIntoTemporary(const QString& jetSql, const QVariantList& params) {

@@ -265,7 +265,14 @@ QString dateOrder() {
     return order;
 }
 
-std::optional<QDateTime> readDateTime(const QString& input) {
+namespace {
+// The day and the time of day of a text, read as readDateTime reads it,
+// without making a QDateTime (which costs a look at the time zone).
+struct DataOra {
+    QDate date;
+    QTime time;
+};
+std::optional<DataOra> readParts(const QString& input) {
     QString text = input.trimmed();
     if (text.isEmpty()) return std::nullopt;
 
@@ -299,17 +306,24 @@ std::optional<QDateTime> readDateTime(const QString& input) {
     const QString datePart = chunks.join(u' ');
     if (datePart.isEmpty()) {
         if (!time) return std::nullopt;
-        return QDateTime(QDate(1899, 12, 30), *time);
+        return DataOra{QDate(1899, 12, 30), *time};
     }
     const auto d = readDatePart(datePart);
     if (!d) return std::nullopt;
-    return QDateTime(*d, time.value_or(QTime(0, 0)));
+    return DataOra{*d, time.value_or(QTime(0, 0))};
+}
+}  // namespace
+
+std::optional<QDateTime> readDateTime(const QString& input) {
+    const auto p = readParts(input);
+    if (!p) return std::nullopt;
+    return QDateTime(p->date, p->time);
 }
 
 std::optional<QDate> readDate(const QString& text) {
-    const auto dt = readDateTime(text);
-    if (!dt) return std::nullopt;
-    return dt->date();
+    const auto p = readParts(text);
+    if (!p) return std::nullopt;
+    return p->date;
 }
 
 bool isDate(const QString& text) { return readDateTime(text).has_value(); }

@@ -237,6 +237,37 @@ TEST_F(DaoTest, ExecuteReturnsTheRowsChanged) {
     EXPECT_EQ(count(QStringLiteral("taparate")), 1);
 }
 
+// A statement run again and again with other values (kept prepared between
+// the calls) takes each call's values, follows the table when it is made
+// anew, and recovers from a call that failed.
+TEST_F(DaoTest, TheSameStatementRunsAgainWithOtherValues) {
+    const QString adauga = QStringLiteral("INSERT INTO tScheduler (Data, Cod) VALUES (?, ?)");
+    for (int i = 1; i <= 20; ++i) EXPECT_EQ(db->execute(adauga, {QDate(2024, 5, i), QStringLiteral("C%1").arg(i)}), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(Cod, ',') FROM (SELECT Cod FROM tScheduler "
+                                        "WHERE Data >= '2024-05-19' ORDER BY Data)"))
+                  .toString(),
+              QStringLiteral("C19,C20"));
+    EXPECT_THROW(db->execute(adauga, {QDate(2024, 6, 1)}), Error);  // one value short
+    EXPECT_EQ(db->execute(adauga, {QDate(2024, 6, 2), QStringLiteral("D")}), 1);
+    // The table made anew, its columns in another order: the statement follows it.
+    db->execute(QStringLiteral("DROP TABLE tScheduler"));
+    db->execute(QStringLiteral("CREATE TABLE tScheduler (Cod TEXT(50), Aparat TEXT(50), Data DATE, Expira DATE)"));
+    EXPECT_EQ(db->execute(adauga, {QDate(2024, 7, 1), QStringLiteral("E")}), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Cod FROM tScheduler WHERE Data = '2024-07-01'")).toString(),
+              QStringLiteral("E"));
+    // Gone: the call fails with the engine's reason and the next one after it is made again works.
+    db->execute(QStringLiteral("DROP TABLE tScheduler"));
+    try {
+        db->execute(adauga, {QDate(2024, 7, 2), QStringLiteral("F")});
+        ADD_FAILURE() << "no table, yet the row was written";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("tScheduler"))) << e.detail().toStdString();
+    }
+    db->execute(QStringLiteral("CREATE TABLE tScheduler (Data DATE, Cod TEXT(50))"));
+    EXPECT_EQ(db->execute(adauga, {QDate(2024, 7, 3), QStringLiteral("G")}), 1);
+    EXPECT_EQ(count(QStringLiteral("tScheduler")), 1);
+}
+
 TEST_F(DaoTest, TextIsComparedWithoutRegardToCase) {
     db->execute(QStringLiteral("INSERT INTO TBVM (Numar, Rezultat, Departament) VALUES "
                                "('1', 'Admis', 'Ţesătorie'), ('2', 'admis', 'ţesătorie'), "
