@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "annual_fixture.h"
+#include "close_during_work.h"
 #include "appfixtures.h"
 #include "gridgeometry.h"
 #include "planning/annualfile.h"
@@ -252,6 +253,33 @@ TEST_F(AnnualWindowTest, ATypeNameWithCommaBelowLettersSurvivesThePlanFile) {
         EXPECT_EQ(f->tabel().TextMatrix(2, 27), "1");
         f->Iesire();
     }
+}
+
+// The window answers while it computes: a close asked for meanwhile stops
+// the computation without a word, keeps the plan shown before, and closes
+// the window once the work has unwound.
+TEST_F(AnnualWindowTest, ACloseDuringTheComputationStopsItAndClosesTheWindowAfterwards) {
+    aparat({1, 2, 1, QDate(2023, 5, 10)});
+    aparat({1, 2, 1, QDate(2024, 7, 1)});
+    frmAnualPlanificare& f = fereastra();
+    f.show();
+    alege("2024", "Atelier O'Brien");
+    f.Toolbar1_ButtonClick(6);
+    ASSERT_TRUE(f.PlanExistent());
+    const planAnual::Plan inainte = f.plan();
+    const QString eticheta = f.tabel().TextMatrix(2, 0);
+
+    alege("2025", "Atelier O'Brien");
+    inchidereLaPrimulPas(f.PB(), &f);
+    f.Toolbar1_ButtonClick(6);
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_TRUE(f.isVisible()) << "closed in the middle of the computation";
+    EXPECT_FALSE(f.Frame1()->isVisible());
+    EXPECT_EQ(f.plan().matrice, inainte.matrice);
+    EXPECT_EQ(f.tabel().TextMatrix(2, 0), eticheta);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.isLoaded());
 }
 
 // "Print" prints what the grid shows under the year shown in the list, also

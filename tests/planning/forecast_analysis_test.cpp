@@ -2,10 +2,12 @@
 // income or expense, under each filter; the result grid; the forecast file;
 // and the window with its guards, its file round trip and its work table.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QRadioButton>
 
 #include "annual_fixture.h"
+#include "close_during_work.h"
 #include "planning/forecast.h"
 #include "planning/forecastfile.h"
 #include "planning/frmfin.h"
@@ -350,6 +352,23 @@ TEST_F(ForecastWindowTest, AnAnalysisIsSavedLoadedBackAndItsTableDroppedAtClose)
     fileDialogs().answer(file("din-nou.fin"));
     g.Toolbar1_ButtonClick(2);
     EXPECT_EQ(readFile("din-nou.fin"), octeti);
+}
+
+// A close asked for while the analysis runs stops it without a word, keeps
+// what the grid showed, and closes the window once the work has unwound.
+TEST_F(ForecastWindowTest, ACloseDuringTheAnalysisStopsItAndClosesTheWindowAfterwards) {
+    frmFin& f = fereastra();
+    f.show();
+    inchidereLaPrimulPas(f.PB(), &f);
+    f.Toolbar1_ButtonClick(3);
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_TRUE(f.isVisible()) << "closed in the middle of the analysis";
+    EXPECT_FALSE(f.Frame1()->isVisible());
+    EXPECT_FALSE(f.AnalizaExistenta());
+    EXPECT_EQ(f.Grid().TextMatrix(1, 0), "");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.isLoaded());
 }
 
 TEST_F(ForecastWindowTest, CancelledOrDamagedFilesChangeNothing) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "appfixtures.h"
+#include "close_during_work.h"
 #include "fixtures.h"
 #include "planning/planner.h"
 #include "platform/dao/dao.h"
@@ -443,6 +444,24 @@ TEST_F(PlannerTest, AutomaticPlanningOverTheRowsShown) {
     EXPECT_EQ(numar(), 0);
     EXPECT_FALSE(p().listaDeschisa());
     EXPECT_FALSE(p().frmPrgBar()->isVisibleTo(window.get()));
+}
+
+// The register window answers while automatic planning runs: a close asked
+// for meanwhile stops the run without a word, writes none of it, and closes
+// the window once the work has unwound.
+TEST_F(PlannerTest, ACloseDuringAutomaticPlanningUndoesTheRunAndClosesTheWindowAfterwards) {
+    plan(QDate(2024, 5, 6), "VECHI");
+    deschide();
+    window->show();
+    inchidereLaPrimulPas(p().PrgBar(), window.get());
+    comenzi().AddInPlanerAut();
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_TRUE(window->isVisible()) << "closed in the middle of the run";
+    EXPECT_FALSE(p().frmPrgBar()->isVisibleTo(window.get()));
+    ASSERT_EQ(numar(), 1);
+    EXPECT_EQ(intrari()[0].cod, QStringLiteral("VECHI"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(PlannerTest, AutomaticPlanningFollowsTheFilter) {
