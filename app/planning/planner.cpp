@@ -163,10 +163,18 @@ void Planificator::Descarcare() {
     bd_.reset();
 }
 
+int Planificator::RandMinim() const {
+    // A day row holds digits alone (the day, a count): their ink, a pixel
+    // above and below it, and the grid line.
+    return tabScheduler_->fontMetrics().tightBoundingRect(QStringLiteral("0123456789")).height() + 3;
+}
+
 int Planificator::InaltimeNecesara() const {
     if (!tabScheduler_) return 0;
     const int zile = planificare::RanduriCalendar - 1;
-    return cmbSchAn_->sizeHint().height() + zile * (tabScheduler_->fontMetrics().height() + 1) +
+    // Rows as high as a line of text, where the window has the room; the
+    // window may give less, down to the least height of a day row.
+    return cmbSchAn_->sizeHint().height() + zile * std::max(RandMinim(), tabScheduler_->fontMetrics().height() + 1) +
            2 * tabScheduler_->frameWidth();
 }
 
@@ -175,10 +183,9 @@ void Planificator::Redimensionare() {
     tabScheduler_->setGeometry(0, 0, zona_->width(), zona_->height());
     const int h = cmbSchAn_->sizeHint().height();
     tabScheduler_->setRowHeight(0, h * FlexGrid::twipsPerPixel());
-    // The day rows share the height left, never lower than their text.
+    // The day rows share the height left, never lower than their digits need.
     const int zile = planificare::RanduriCalendar - 1;
-    const int rand = std::max(tabScheduler_->fontMetrics().height() + 1,
-                              (zona_->height() - h - 2 * tabScheduler_->frameWidth()) / zile);
+    const int rand = std::max(RandMinim(), (zona_->height() - h - 2 * tabScheduler_->frameWidth()) / zile);
     for (int d = 1; d <= zile; ++d) tabScheduler_->setRowHeight(d, rand * FlexGrid::twipsPerPixel());
     const int w = std::max(tabScheduler_->ColWidth(0) / FlexGrid::twipsPerPixel(), cmbSchAn_->sizeHint().width());
     tabScheduler_->setColWidth(0, w * FlexGrid::twipsPerPixel());

@@ -57,9 +57,12 @@ public:
     void Descarcare();
     // After a resize of the window: the day rows share the calendar's height.
     void Redimensionare();
-    // The height that shows a whole month (the titles and 31 day rows at the
-    // least height their text needs).
+    // The height that shows a whole month with day rows as high as a line
+    // of text (the window may give less: the rows then share what it gives,
+    // down to RandMinim).
     int InaltimeNecesara() const;
+    // The least height of a day row, in pixels.
+    int RandMinim() const;
     // PlanerVisible: the year list follows the calendar; hidden, the day list
     // closes; shown, the calendar is drawn again from the table.
     void Vizibil(bool vizibil);

@@ -619,7 +619,8 @@ TEST_F(PlannerTest, ADatabaseFailureIsShownAndWritesNothingHalf) {
 
 TEST_F(PlannerTest, AWholeMonthAndTheChosenDayShowInTheFrameAtCommonScreenSizes) {
     const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS");
-    for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768), QSize(1280, 900), QSize(1920, 1080)}) {
+    // 1366 x 700: a 768 pixels high screen less a title bar and a task bar.
+    for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768), QSize(1366, 700), QSize(1280, 900), QSize(1920, 1080)}) {
         SCOPED_TRACE(ecran.width());
         frmMain m;
         m.resize(ecran);
@@ -639,8 +640,10 @@ TEST_F(PlannerTest, AWholeMonthAndTheChosenDayShowInTheFrameAtCommonScreenSizes)
                 const QRect r = c.visualRect(c.model()->index(zi - 1, luna - 1));
                 EXPECT_TRUE(vedere.contains(r)) << "day " << zi << " month " << luna;
             }
-        // Each day's number reads whole in its row.
-        EXPECT_GE(c.RowHeight(31) / FlexGrid::twipsPerPixel(), c.fontMetrics().height());
+        // Each day's number reads whole in its row: the ink of the digits
+        // keeps inside the row, off the grid line.
+        const QRect cifre = c.fontMetrics().tightBoundingRect(QStringLiteral("0123456789"));
+        EXPECT_GE(c.RowHeight(31) / FlexGrid::twipsPerPixel(), cifre.height() + 3);
         // The register above keeps rows to choose an instrument from.
         FlexGrid& t = window->Tabel();
         EXPECT_GE(t.viewport()->height(), 4 * t.verticalHeader()->defaultSectionSize());
