@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/filewriter.h"
 
 namespace planAnual {
 
@@ -84,17 +84,11 @@ bool SalvarePlan(const QString& calePlan, const Plan& plan, QString* eroare) {
         seteaza(eroare, QStringLiteral("Bad file name or number (%1)").arg(numeFisier(calePlan)));
         return false;
     }
-    QSaveFile fPlan(calePlan), fEtichete(caleEtichete);
-    const QByteArray octetiPlan = OctetiPlan(plan), octetiEtichete = OctetiEtichete(plan);
-    const auto esec = [&](const QSaveFile& f) {
-        seteaza(eroare, QStringLiteral("Path/File access error (%1: %2)").arg(numeFisier(f.fileName()), f.errorString()));
+    // Both files are written whole before either replaces its old one.
+    if (const auto e = FileWriter::writeTogether({{calePlan, OctetiPlan(plan)}, {caleEtichete, OctetiEtichete(plan)}})) {
+        seteaza(eroare, e->message());
         return false;
-    };
-    if (!fPlan.open(QIODevice::WriteOnly) || fPlan.write(octetiPlan) != octetiPlan.size()) return esec(fPlan);
-    if (!fEtichete.open(QIODevice::WriteOnly) || fEtichete.write(octetiEtichete) != octetiEtichete.size())
-        return esec(fEtichete);
-    if (!fPlan.commit()) return esec(fPlan);
-    if (!fEtichete.commit()) return esec(fEtichete);
+    }
     return true;
 }
 

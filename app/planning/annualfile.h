@@ -5,8 +5,9 @@
 // without its last two characters (plan.pln -> plan.p), holds EticheteTipuri:
 // one Windows-1250 line per row, CR LF ended, unquoted.
 //
-// A save writes both files whole or leaves them as they were; a load checks
-// both files before it hands back a plan, so a damaged pair changes nothing.
+// A save writes both files whole (FileWriter, both before either replaces
+// its old file) or leaves them as they were; a load checks both files before
+// it hands back a plan, so a damaged pair changes nothing.
 #include <QByteArray>
 #include <QString>
 

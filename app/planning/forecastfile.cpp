@@ -2,11 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/basic.h"
 #include "shell/quotedtext.h"
 
@@ -33,11 +33,18 @@ QByteArray OctetiFisier(const Fisier& f) {
 std::optional<Fisier> CitireFisier(const QByteArray& octeti, int randuri, QString* eroare) {
     QuotedText::Reader in(octeti);
     Fisier f;
+    // A value that the end of the file cuts short (no closing quote) is not
+    // taken for what stands before the cut: the file is refused.
+    const auto taiata = [&](const QString& valoare) {
+        seteaza(eroare, QStringLiteral("Fisierul se termina in mijlocul unei valori (\"%1\")").arg(valoare));
+        return std::nullopt;
+    };
     const auto prima = in.next();
     if (!prima) {
         seteaza(eroare, QStringLiteral("Input past end of file"));
         return std::nullopt;
     }
+    if (!in.whole()) return taiata(*prima);
     const double v = Basic::val(*prima);
     if (!std::isfinite(v) || v < -0.5 || v > 3.5) {
         seteaza(eroare, QStringLiteral("Invalid procedure call or argument (optiunea '%1')").arg(*prima));
@@ -56,6 +63,7 @@ std::optional<Fisier> CitireFisier(const QByteArray& octeti, int randuri, QStrin
                 seteaza(eroare, QStringLiteral("Input past end of file"));
                 return std::nullopt;
             }
+            if (!in.whole()) return taiata(*valoare);
             rand << *valoare;
         }
         f.randuri << rand;
@@ -64,10 +72,8 @@ std::optional<Fisier> CitireFisier(const QByteArray& octeti, int randuri, QStrin
 }
 
 bool SalvareFisier(const QString& cale, const Fisier& f, QString* eroare) {
-    QSaveFile out(cale);
-    const QByteArray octeti = OctetiFisier(f);
-    if (!out.open(QIODevice::WriteOnly) || out.write(octeti) != octeti.size() || !out.commit()) {
-        seteaza(eroare, QStringLiteral("Path/File access error (%1: %2)").arg(QFileInfo(cale).fileName(), out.errorString()));
+    if (const auto e = FileWriter::write(cale, OctetiFisier(f))) {
+        seteaza(eroare, e->message());
         return false;
     }
     return true;

@@ -4,8 +4,9 @@
 // holds the index of the filter option (0 to 3); then one line per grid row
 // with the texts of its three columns.
 //
-// A save writes the whole file or leaves the old one; a load reads and
-// checks the whole file before anything is shown.
+// A save writes the whole file or leaves the old one (FileWriter; the
+// reason of a failure is its message); a load reads and checks the whole
+// file before anything is shown.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,8 @@ struct Fisier {
 
 QByteArray OctetiFisier(const Fisier& f);
 // Reads `randuri` rows of three values. Nothing, with the reason, for a file
-// whose first value is no option 0 to 3 or that ends before the last value.
+// whose first value is no option 0 to 3, that ends before the last value or
+// inside it (a quoted value without its closing quote).
 std::optional<Fisier> CitireFisier(const QByteArray& octeti, int randuri, QString* eroare);
 
 bool SalvareFisier(const QString& cale, const Fisier& f, QString* eroare);

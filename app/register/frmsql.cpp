@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QStringListModel>
 #include <QStyle>
 #include <QTabBar>
@@ -22,6 +21,7 @@
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
@@ -653,20 +653,9 @@ void frmSQL::SalveazaInterogare() {
     cerere.defaultSuffix = QStringLiteral("sql");
     const std::optional<QString> nume = dialogs().saveFile(cerere);
     if (!nume || nume->isEmpty()) return;  // Cancel
-    QSaveFile f(*nume);
-    QString eroare;
-    if (ServiciiBD::EsteFisierulBazei(*nume)) {
-        // The database file, open under the register window, is never replaced.
-        eroare = QStringLiteral("Permission denied");
-    } else if (!f.open(QIODevice::WriteOnly)) {
-        eroare = f.errorString();
-    } else if (f.write(octeti) != octeti.size()) {
-        eroare = f.errorString();
-        f.cancelWriting();
-    } else if (!f.commit()) {
-        eroare = f.errorString();
-    }
-    if (!eroare.isEmpty()) MsgBox(QStringLiteral("frmsql/cmdsave: ") + eroare, vb::vbCritical, QStringLiteral("Eroare program"));
+    // The database file, open under the register window, is never replaced.
+    const auto eroare = ServiciiBD::EsteFisierulBazei(*nume) ? ServiciiBD::RefuzBaza(*nume) : FileWriter::write(*nume, octeti);
+    if (eroare) MsgBox(QStringLiteral("frmsql/cmdsave: ") + eroare->message(), vb::vbCritical, QStringLiteral("Eroare program"));
 }
 
 void frmSQL::IncarcaInterogare() {

@@ -3,23 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
 #include "register/frmtabele.h"
 #include "shell/documentservices.h"
+#include "shell/shippedschema.h"
 #include "shell/startup.h"
+#include "shell/windowkit.h"
 
 namespace ServiciiBD {
 
@@ -28,77 +24,39 @@ namespace {
 const QString kBaza = QStringLiteral("tarv7.mdb");
 const QString kLucru = QStringLiteral("ntarv7.mdb");
 
-EroareFisier negasit() { return {53, QStringLiteral("File not found")}; }
-EroareFisier caleNegasita() { return {76, QStringLiteral("Path not found")}; }
-EroareFisier permisiune() { return {70, QStringLiteral("Permission denied")}; }
-EroareFisier accesFisier() { return {75, QStringLiteral("Path/File access error")}; }
-EroareFisier discPlin() { return {61, QStringLiteral("Disk full")}; }
+QString nume(const QString& cale) { return QFileInfo(cale).fileName(); }
 
-// The failure of a write, by what the system said.
-EroareFisier eroareScriere(int err) {
-    if (err == ENOSPC) return discPlin();
-    if (err == EACCES || err == EPERM || err == EROFS) return permisiune();
-    return accesFisier();
+EroareFisier negasit(const QString& cale) {
+    return {53, QStringLiteral("Fisierul ") + nume(cale) + QStringLiteral(" nu a fost gasit"), std::nullopt};
 }
-
-// What stands in the way of writing `destinatie`, before anything is written.
-std::optional<EroareFisier> verificareDestinatie(const QString& destinatie) {
-    const QFileInfo tinta(destinatie);
-    const QFileInfo dosar(tinta.absolutePath());
-    if (destinatie.isEmpty() || !dosar.isDir()) return caleNegasita();
-    if (tinta.isDir()) return accesFisier();
-    if (tinta.exists() && !tinta.isWritable()) return permisiune();
-    if (!dosar.isWritable()) return permisiune();
-    return std::nullopt;
+EroareFisier necitit(const QString& cale, bool permisiune) {
+    return {permisiune ? 70 : 75, QStringLiteral("Fisierul ") + nume(cale) + QStringLiteral(" nu poate fi citit"),
+            std::nullopt};
 }
-
-bool sincronizare(QFile& f) { return f.flush() && ::fsync(f.handle()) == 0; }
+EroareFisier scriere(const FileWriter::Failure& f) { return {f.number, f.message(), f}; }
 
 }  // namespace
 
 std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& destinatie,
                                           const std::function<QString(const QString&)>& verificare) {
     const QFileInfo info(sursa);
-    if (!info.exists() || !info.isFile()) return negasit();
-    if (auto e = verificareDestinatie(destinatie)) return e;
-
+    if (!info.exists() || !info.isFile()) return negasit(sursa);
     QFile in(sursa);
-    if (!in.open(QIODevice::ReadOnly)) return in.error() == QFileDevice::PermissionsError ? permisiune() : accesFisier();
+    if (!in.open(QIODevice::ReadOnly)) return necitit(sursa, in.error() == QFileDevice::PermissionsError);
 
-    const QFileInfo tinta(destinatie);
-    QTemporaryFile tmp(tinta.absolutePath() + QStringLiteral("/.") + tinta.fileName() + QStringLiteral(".XXXXXX"));
-    if (!tmp.open()) return eroareScriere(errno);
+    // The copy is made whole beside the destination and only then put in its place.
+    FileWriter::Replacement copie(destinatie);
+    if (auto e = copie.open()) return scriere(*e);
     QByteArray bloc;
-    while (!(bloc = in.read(1 << 20)).isEmpty()) {
-        if (tmp.write(bloc) != bloc.size()) return eroareScriere(errno);
-    }
-    if (in.error() != QFileDevice::NoError) return accesFisier();
-    if (!sincronizare(tmp)) return eroareScriere(errno);
-    tmp.setPermissions(info.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    tmp.close();
-
+    while (!(bloc = in.read(1 << 20)).isEmpty())
+        if (auto e = copie.write(bloc)) return scriere(*e);
+    if (in.error() != QFileDevice::NoError) return necitit(sursa, false);
+    if (auto e = copie.close()) return scriere(*e);
     if (verificare) {
-        const QString motiv = verificare(tmp.fileName());
-        if (!motiv.isEmpty()) return EroareFisier{0, motiv};
+        const QString motiv = verificare(copie.temporaryPath());
+        if (!motiv.isEmpty()) return EroareFisier{0, motiv, std::nullopt};
     }
-    // rename() puts the whole copy in place at once, replacing the old file.
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(tinta.absoluteFilePath()).constData()) != 0)
-        return eroareScriere(errno);
-    tmp.setAutoRemove(false);
-    return std::nullopt;
-}
-
-std::optional<EroareFisier> ScriereFisier(const QString& cale, const QByteArray& continut) {
-    if (auto e = verificareDestinatie(cale)) return e;
-    QSaveFile f(cale);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly)) return eroareScriere(errno);
-    if (f.write(continut) != continut.size()) {
-        const int err = errno;
-        f.cancelWriting();
-        return eroareScriere(err);
-    }
-    if (!f.commit()) return eroareScriere(errno);
+    if (auto e = copie.commit()) return scriere(*e);
     return std::nullopt;
 }
 
@@ -121,10 +79,45 @@ QString VerificareBazaDate(const QString& cale) {
     return {};
 }
 
+QString LipsuriSchema(const QString& cale) {
+    QStringList lipsuri;
+    try {
+        const auto db = dao::Database::open(cale);
+        for (const TabelLivrat& t : SchemaLivrata()) {
+            if (!db->tableExists(t.nume)) {
+                lipsuri << QStringLiteral("tabelul ") + t.nume;
+                continue;
+            }
+            for (const QString& c : t.coloane)
+                if (!db->fieldExists(t.nume, c)) lipsuri << QStringLiteral("coloana ") + c + QStringLiteral(" din ") + t.nume;
+        }
+    } catch (const dao::Error& e) {
+        return QStringLiteral("Fisierul nu poate fi citit (") + e.message() + QStringLiteral(").");
+    }
+    if (lipsuri.isEmpty()) return {};
+    constexpr int kAfisate = 5;
+    QString lista = lipsuri.mid(0, kAfisate).join(QStringLiteral(", "));
+    if (lipsuri.size() > kAfisate) lista += QStringLiteral(" si inca %1").arg(lipsuri.size() - kAfisate);
+    return QStringLiteral("Fisierul nu are toate tabelele programului: lipseste ") + lista + QStringLiteral(".");
+}
+
+QString VerificareRestaurare(const QString& cale) {
+    QString motiv = VerificareBazaDate(cale);
+    if (motiv.isEmpty()) motiv = LipsuriSchema(cale);
+    return motiv;
+}
+
+QString MotivInlocuire(const FileWriter::Failure& e) {
+    return QStringLiteral("Fisierul ") + nume(e.path) + QStringLiteral(" nu poate fi inlocuit (") + e.description +
+           QStringLiteral(").");
+}
+
 QString Reparare(const QString& cale) {
     const QFileInfo info(cale);
     const QString lucru = QDir(info.absolutePath()).filePath(kLucru);
     if (!info.isFile()) return QStringLiteral("Fisierul ") + QDir::toNativeSeparators(cale) + QStringLiteral(" nu exista.");
+    // A read-only database stays read-only: it is not replaced by a writable copy.
+    if (const auto e = FileWriter::checkReplaceable(cale)) return MotivInlocuire(*e);
     // A work file left by an earlier run that stopped half-way is of no use.
     if (QFileInfo::exists(lucru) && !QFile::remove(lucru))
         return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(lucru) +
@@ -142,13 +135,16 @@ QString Reparare(const QString& cale) {
         QFile::remove(lucru);
         return QStringLiteral("Copia compactata nu este buna: ") + motiv;
     }
-    if (std::rename(QFile::encodeName(lucru).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-        const QString motivSistem = QString::fromLocal8Bit(std::strerror(errno));
+    // The compacted copy takes the database's mode and group, then its place.
+    if (const auto e = FileWriter::replaceWith(lucru, info.absoluteFilePath())) {
         QFile::remove(lucru);
-        return QStringLiteral("Fisierul ") + QDir::toNativeSeparators(lucru) + QStringLiteral(" nu poate fi redenumit (") +
-               motivSistem + QStringLiteral(").");
+        return MotivInlocuire(*e);
     }
     return {};
+}
+
+FileWriter::Failure RefuzBaza(const QString& cale) {
+    return {70, QStringLiteral("este baza de date, deschisa de program"), cale, true};
 }
 
 bool EsteFisierulBazei(const QString& cale) {
@@ -195,10 +191,7 @@ QString caleBaza() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 void descarcareRegistru() { apel(documentServices().frmTabele.Unload); }
 void afisareRegistru() { apel(startupHooks().showRegister); }
 
-void eroareSistem(const ServiciiBD::EroareFisier& e) {
-    MsgBox(QStringLiteral("Eroare sistem: '") + e.descriere + QStringLiteral("'."), vb::vbCritical,
-           QStringLiteral("Eroare ") + QString::number(e.numar));
-}
+void eroareSistem(const ServiciiBD::EroareFisier& e) { windowkit::eroareSistem(e.numar, e.descriere); }
 
 }  // namespace
 
@@ -233,16 +226,18 @@ void RestaurareBD() {
     cerere.title = QStringLiteral("Restaurare baza de date din fisier...");
     cerere.filter = kFiltruBackup;
     if (const auto cale = dialogs().openFile(cerere)) {
-        const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), ServiciiBD::VerificareBazaDate);
-        if (e && e->numar == 0) {
-            // A copy that would leave the program without a usable database.
-            MsgBox(QStringLiteral("Baza de date nu poate fi restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
-                       QStringLiteral("!") + vb::vbCrLf + e->descriere + vb::vbCrLf +
-                       QStringLiteral("Baza de date curenta a ramas neschimbata."),
-                   vb::vbCritical, QStringLiteral("Eroare program..."));
-        } else if (!e) {
+        const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), ServiciiBD::VerificareRestaurare);
+        if (!e) {
             // The journal of an interrupted write belonged to the file replaced.
             QFile::remove(caleBaza() + QStringLiteral("-journal"));
+        } else if (e->numar != 53) {
+            // A copy that would leave the program without a usable database,
+            // or a database that cannot be replaced (read-only, a full disk).
+            const QString motiv = e->scriere ? ServiciiBD::MotivInlocuire(*e->scriere) : e->descriere;
+            MsgBox(QStringLiteral("Baza de date nu poate fi restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
+                       QStringLiteral("!") + vb::vbCrLf + motiv + vb::vbCrLf +
+                       QStringLiteral("Baza de date curenta a ramas neschimbata."),
+                   vb::vbCritical, QStringLiteral("Eroare program..."));
         }
     }
     afisareRegistru();
@@ -270,10 +265,10 @@ void ExportTabel(const FlexGrid& grid) {
     // The database stays open under the register window: it is never
     // written over, as the system would refuse a file in use.
     if (ServiciiBD::EsteFisierulBazei(*cale)) {
-        eroareSistem({70, QStringLiteral("Permission denied")});
+        windowkit::eroareScriere(ServiciiBD::RefuzBaza(*cale));
         return;
     }
-    if (const auto e = ServiciiBD::ScriereFisier(*cale, ServiciiBD::TextExport(grid))) eroareSistem(*e);
+    if (const auto e = FileWriter::write(*cale, ServiciiBD::TextExport(grid))) windowkit::eroareScriere(*e);
 }
 
 void ExportTabel() {

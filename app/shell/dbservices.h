@@ -6,14 +6,17 @@
 // Backup, restore and repair run with the register window unloaded (so that
 // no connection holds the file) and show it again at their end; they reach
 // it through documentServices().frmTabele.Unload and startupHooks().showRegister.
-// Nothing is ever lost: a file is written into a temporary file beside its
-// target and renamed over it only when it is whole, and a database that
-// replaces tarv7.mdb is checked first; a failure leaves every file as it was.
+// Nothing is ever lost: every file is written through FileWriter (whole,
+// synced, then renamed over its target, keeping the old file's mode and
+// group), and a database that replaces tarv7.mdb is checked first; a failure
+// leaves every file as it was. A read-only tarv7.mdb is never replaced.
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+#include "platform/runtime/filewriter.h"
 
 class FlexGrid;
 
@@ -23,13 +26,16 @@ namespace Module2 {
 // any other failure: critical box "Eroare sistem: '<description>'." titled
 // "Eroare <number>". The register window is shown again.
 void BackupBD();
-// Open dialog, then the chosen copy over tarv7.mdb. Cancel and a copy that
-// fails are silent; a file that is no sound Tarvex database is refused with
-// a box and the database stays as it was. The register window is shown again.
+// Open dialog, then the chosen copy over tarv7.mdb. Cancel and a file that
+// does not exist are silent; a file that is no sound Tarvex database (or
+// lacks a table or column of the shipped one), a read-only tarv7.mdb or a
+// copy that cannot be written is refused with a box, and the database stays
+// as it was. The register window is shown again.
 void RestaurareBD();
 // Unloads the register window, compacts tarv7.mdb into ntarv7.mdb, checks
-// the copy and puts it in the database's place; shows the register window
-// again. Silent when it succeeds; a failure is shown and tarv7.mdb stays.
+// the copy and puts it in the database's place with the database's mode and
+// group; shows the register window again. Silent when it succeeds; a failure
+// (a read-only database among them) is shown and tarv7.mdb stays.
 void ReparareBD();
 // Save dialog, then the register grid of the register window written out.
 // Nothing happens without a loaded register window.
@@ -41,17 +47,20 @@ void ExportTabel(const FlexGrid& grid);
 
 namespace ServiciiBD {
 
-// A file failure as the Basic run time numbered and described it.
+// A file failure: the Basic run time's number (53 not found, 61 disk full,
+// 70 permission denied, 75 access error, 76 path not found; 0 a copy
+// refused by its check) and a Romanian description; `scriere` is the
+// failure of the write when it was the write that failed.
 struct EroareFisier {
     int numar = 0;
     QString descriere;
+    std::optional<FileWriter::Failure> scriere;
 };
 
-// Copies `sursa` to `destinatie` (replacing it) through a temporary file in
-// the destination's folder; when `verificare` is given it is asked about the
-// whole temporary copy before the rename, and a text it returns stops the
-// copy (that text becomes the description, number 0). On failure nothing at
-// `destinatie` has changed.
+// Copies `sursa` to `destinatie` (replacing it) through FileWriter; when
+// `verificare` is given it is asked about the whole temporary copy before
+// the rename, and a text it returns stops the copy (that text becomes the
+// description, number 0). On failure nothing at `destinatie` has changed.
 std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& destinatie,
                                           const std::function<QString(const QString&)>& verificare = {});
 
@@ -59,10 +68,22 @@ std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& d
 // program's, damaged); empty when it can.
 QString VerificareBazaDate(const QString& cale);
 
+// What the database at `cale` lacks of the tables and columns the program
+// ships ("... lipseste tabelul TBVM, coloana Numar din TBCE."); empty when
+// it has them all (it may have more).
+QString LipsuriSchema(const QString& cale);
+
+// What a restore asks of a copy: VerificareBazaDate, then LipsuriSchema.
+QString VerificareRestaurare(const QString& cale);
+
 // Compacts the database at `cale` into "ntarv7.mdb" beside it, checks the
-// copy and renames it over `cale`. Empty when done, else why not; `cale`
-// is then as it was and no "ntarv7.mdb" is left.
+// copy and puts it in the place of `cale` with its mode and group. Empty when
+// done, else why not; `cale` is then as it was and no "ntarv7.mdb" is left.
+// A read-only database is not touched.
 QString Reparare(const QString& cale);
+
+// "Fisierul tarv7.mdb nu poate fi inlocuit (<why>)."
+QString MotivInlocuire(const FileWriter::Failure& e);
 
 // The grid as the export writes it: rows 0 to the last, cells joined by TAB,
 // every line ending in CR LF, in Windows-1250.
@@ -72,8 +93,7 @@ QByteArray TextExport(const FlexGrid& grid);
 // (under any name that leads to it) or its journal: a file the register
 // window holds open, which an export or a saved selection must never replace.
 bool EsteFisierulBazei(const QString& cale);
-
-// Writes `continut` as the file `cale`, whole or not at all.
-std::optional<EroareFisier> ScriereFisier(const QString& cale, const QByteArray& continut);
+// The failure such a write is refused with.
+FileWriter::Failure RefuzBaza(const QString& cale);
 
 }  // namespace ServiciiBD

@@ -66,6 +66,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 bool frmMain::Form_Load() {
     StartupHooks& hooks = startupHooks();
+    StergereCopiiNeterminate();
 
     // The settings files beside the program.
     Module2::CitireCoduri();

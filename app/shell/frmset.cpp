@@ -123,11 +123,10 @@ void frmSet::TB_ButtonClick(int button) {
     Setari.PlanificareAutomata = Check1[7]->isChecked() ? -1 : 0;
     Setari.AfisareFunctionale = Option1[0]->isChecked() ? -1 : 0;
     OrderBy = QStringLiteral(" order by [");
-    if (!Module2::ScriereSetari()) {
+    if (const auto e = Module2::ScriereSetari()) {
         // Nothing was saved: the options in memory stay as the file has them.
         Setari = inainte;
-        MsgBox(QStringLiteral("Fisierul de setari nu poate fi scris!") + vb::vbCrLf +
-                   QStringLiteral("Setarile nu au fost salvate."),
+        MsgBox(QStringLiteral("Setarile nu au fost salvate!") + vb::vbCrLf + e->message() + QStringLiteral("."),
                vb::vbCritical, QStringLiteral("Eroare program..."));
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/runtime/ansi.h"
 
@@ -29,11 +28,13 @@ std::optional<QString> Reader::next() {
     if (bytes_[pos_] == '"') {
         ++pos_;
         while (pos_ < n && bytes_[pos_] != '"' && !isLineEnd(bytes_[pos_])) item.append(bytes_[pos_++]);
-        if (pos_ < n && bytes_[pos_] == '"') ++pos_;
+        whole_ = pos_ < n && bytes_[pos_] == '"';
+        if (whole_) ++pos_;
         while (pos_ < n && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) ++pos_;  // rest of the field
     } else {
         while (pos_ < n && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) item.append(bytes_[pos_++]);
         while (!item.isEmpty() && (item.back() == ' ' || item.back() == '\t')) item.chop(1);
+        whole_ = true;  // a bare item has no end mark of its own
     }
     // The delimiter: a comma, or one line end (CR LF, LF or CR).
     if (pos_ < n) {
@@ -62,15 +63,7 @@ Writer& Writer::number(qint64 item) {
     return *this;
 }
 
-bool Writer::save(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes_) != bytes_.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
+std::optional<FileWriter::Failure> Writer::save(const QString& path) const { return FileWriter::write(path, bytes_); }
 
 std::optional<QByteArray> readFile(const QString& path) {
     if (!QFileInfo(path).isFile()) return std::nullopt;

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "platform/runtime/filewriter.h"
+
 namespace QuotedText {
 
 // Reads items one after the other, as the Basic Input # statement did:
@@ -21,10 +23,15 @@ public:
     // The next item, or nothing when the data has run out.
     std::optional<QString> next();
     bool atEnd() const;
+    // Whether the item last read was whole: false for a quoted item whose
+    // closing quote is missing (a file cut inside it, or a line that ends
+    // inside the quotes). A bare item has no end mark and counts as whole.
+    bool whole() const { return whole_; }
 
 private:
     QByteArray bytes_;
     qsizetype pos_ = 0;
+    bool whole_ = true;
 };
 
 // Builds the bytes of a file, item by item, and writes them in one piece.
@@ -33,9 +40,9 @@ public:
     Writer& text(const QString& item);   // "item" CR LF
     Writer& number(qint64 item);         // digits CR LF
     const QByteArray& bytes() const { return bytes_; }
-    // Replaces the file with the items written so far: the old file stays
-    // whole unless the new one has been written completely. False on failure.
-    bool save(const QString& path) const;
+    // Replaces the file with the items written so far (FileWriter): the old
+    // file stays whole unless the new one has been written completely.
+    std::optional<FileWriter::Failure> save(const QString& path) const;
 
 private:
     QByteArray bytes_;

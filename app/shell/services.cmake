@@ -7,7 +7,11 @@ target_sources(tarvex_app PRIVATE
   frmsplash.cpp
   frmset.cpp
   dbservices.cpp
+  shippedschema.cpp
 )
+# The shipped schema is generated with the shipped database (db/).
+target_include_directories(tarvex_app PRIVATE ${CMAKE_BINARY_DIR}/shipped)
+add_dependencies(tarvex_app tarvex_shipped_db)
 # The splash shows the program's version.
 if(PROJECT_VERSION_PATCH STREQUAL "")
   set(tarvex_version_revision 0)

@@ -2,13 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/quotedtext.h"
+#include "shell/windowkit.h"
 
 namespace Module2 {
 
@@ -32,7 +33,8 @@ void CitireCoduri() {
         for (int i = 0; i < 3 && complete; ++i) {
             const auto titlu = reader.next();
             const auto cod = titlu ? reader.next() : std::nullopt;
-            if (!cod) complete = false;
+            // A code cut short by the end of the file is no code.
+            if (!cod || !reader.whole()) complete = false;
             else coduri[i] = *cod;
         }
         if (complete) {
@@ -45,7 +47,8 @@ void CitireCoduri() {
     writer.text(TitluFisa).text(CoduriDocumente[0]);
     writer.text(TitluCertificat).text(CoduriDocumente[1]);
     writer.text(TitluRaport).text(CoduriDocumente[2]);
-    writer.save(path);  // when it cannot be written the defaults serve from memory
+    // When it cannot be written the defaults serve from memory, and the old file stays.
+    if (const auto e = writer.save(path)) windowkit::eroareScriere(*e);
 }
 
 int16_t CitireCaleSalvare() {
@@ -53,8 +56,11 @@ int16_t CitireCaleSalvare() {
     if (QFileInfo::exists(path)) {
         const auto bytes = QuotedText::readFile(path);
         QuotedText::Reader reader(bytes.value_or(QByteArray()));
-        const auto flag = reader.next();
-        const auto cale = reader.next();
+        // An item cut short by the end of the file counts as missing.
+        auto flag = reader.next();
+        if (!reader.whole()) flag.reset();
+        auto cale = reader.next();
+        if (!reader.whole()) cale.reset();
         const auto value = flag ? flagFrom(*flag) : std::nullopt;
         CaleImplicita = value.value_or(1);
         CaleSalvare = cale.value_or(CaleSalvareImplicita);
@@ -64,7 +70,7 @@ int16_t CitireCaleSalvare() {
     CaleSalvare = CaleSalvareImplicita;
     QuotedText::Writer writer;
     writer.number(CaleImplicita).text(CaleSalvare);
-    writer.save(path);
+    if (const auto e = writer.save(path)) windowkit::eroareScriere(*e);
     return 1;
 }
 
@@ -113,7 +119,7 @@ void CitireSetari() {
     OrderBy = QStringLiteral(" order by [");
 }
 
-bool ScriereSetari() {
+std::optional<FileWriter::Failure> ScriereSetari() {
     const QString path = ProgramFolder::file(QStringLiteral("setari.cfg"));
     // Record 1 only: whatever a longer file holds after it stays.
     QByteArray bytes = OctetiDinSetari(Setari);
@@ -121,20 +127,16 @@ bool ScriereSetari() {
         old.seek(18);
         bytes.append(old.readAll());
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return FileWriter::write(path, bytes);
 }
 
 void CitireNumeUnitate() {
     NumeUnitate.clear();
     if (const auto bytes = QuotedText::readFile(ProgramFolder::file(QStringLiteral("unitate.cfg")))) {
         QuotedText::Reader reader(*bytes);
-        NumeUnitate = reader.next().value_or(QString());
+        const auto nume = reader.next();
+        // A name cut short is not printed on the documents.
+        if (reader.whole()) NumeUnitate = nume.value_or(QString());
     }
 }
 

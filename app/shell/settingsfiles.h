@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
+#include "platform/runtime/filewriter.h"
 #include "shell/globals.h"
 
 namespace Module2 {
@@ -28,14 +30,15 @@ inline const QString CaleSalvareImplicita = QStringLiteral("c:\\");
 // Fills CoduriDocumente from coduri.cfg. When the file is missing, short or
 // unreadable, all three codes become the defaults and the file is written
 // anew with the six lines (nothing is shown; when it cannot be written the
-// defaults stay in memory only).
+// defaults stay in memory only, the old file stays and the failure is shown).
 void CitireCoduri();
 
 // Fills CaleImplicita and CaleSalvare from cale_salvare.cfg; 1 when the flag
 // is 1 (the default folder), else 0. A missing file is created with the flag
-// 1 and "c:\" and gives 1. A file whose first item is no 16-bit number, or
-// that lacks its second item, is left as it is: the flag is taken as 1 (so
-// the warning keeps showing) and a missing folder as "c:\".
+// 1 and "c:\" and gives 1 (a failure to create it is shown). A file whose
+// first item is no 16-bit number, or that lacks its second item, is left as
+// it is: the flag is taken as 1 (so the warning keeps showing) and a missing
+// folder as "c:\".
 int16_t CitireCaleSalvare();
 
 // Fills Setari from record 1 of setari.cfg (a file shorter than 18 bytes
@@ -45,8 +48,9 @@ int16_t CitireCaleSalvare();
 void CitireSetari();
 
 // Writes Setari as record 1 of setari.cfg (18 bytes), replacing the file
-// whole; false when it cannot be written. For the options dialog.
-bool ScriereSetari();
+// whole; the failure when it cannot be written (the old file then stays as
+// it was). For the options dialog.
+std::optional<FileWriter::Failure> ScriereSetari();
 
 // NumeUnitate from the first item of unitate.cfg; empty when the file is
 // missing or empty.

@@ -10,6 +10,8 @@
 
 #include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
+#include "platform/runtime/filewriter.h"
+#include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 
 StartupHooks& startupHooks() {
@@ -164,6 +166,13 @@ private:
 };
 
 }  // namespace
+
+void StergereCopiiNeterminate() {
+    FileWriter::removeLeftovers(ProgramFolder::path(),
+                                {QStringLiteral("tarv7.mdb"), QStringLiteral("setari.cfg"), QStringLiteral("coduri.cfg"),
+                                 QStringLiteral("cale_salvare.cfg"), QStringLiteral("format.cfg"),
+                                 QStringLiteral("format.cfg.bad"), QStringLiteral("UserChanges.tb2")});
+}
 
 void InstalareTraducereQt() {
     static TraducereQt* traducere = nullptr;

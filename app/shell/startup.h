@@ -24,6 +24,12 @@ StartupHooks& startupHooks();
 // to show (it names the file). Nothing is created or changed.
 QString ProblemaBazaDate(const QString& path);
 
+// Removes from the program folder the temporary copies that a write killed
+// half-way left behind (".tarv7.mdb.XXXXXX" of a restore, those of the
+// settings files), except those another running copy of the program is
+// still writing. Start-up runs it first.
+void StergereCopiiNeterminate();
+
 // Romanian texts for the dialogs and menus that Qt itself draws (the file
 // dialog, the standard buttons, the edit menu of text boxes), so that no
 // English caption shows in the program. Installed once at start-up.

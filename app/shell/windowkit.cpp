@@ -9,6 +9,7 @@
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
@@ -46,6 +47,13 @@ void eroareProgram(const dao::Error& e) { eroareProgram(e.message()); }
 void eroareProgram(const QString& text, const dao::Error& e) { eroareProgram(text + vb::vbCrLf + e.message()); }
 
 void eroareDescriere(const QString& descriere) { eroareProgram(QStringLiteral("Eroare : ") + descriere); }
+
+void eroareSistem(int numar, const QString& descriere) {
+    MsgBox(QStringLiteral("Eroare sistem: '") + descriere + QStringLiteral("'."), vb::vbCritical,
+           QStringLiteral("Eroare ") + QString::number(numar));
+}
+
+void eroareScriere(const FileWriter::Failure& e) { eroareSistem(e.number, e.message()); }
 
 QFont fontTahoma() {
     QFont tahoma(QStringLiteral("Tahoma"));

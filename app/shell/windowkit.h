@@ -23,6 +23,10 @@ namespace dao {
 class Error;
 }
 
+namespace FileWriter {
+struct Failure;
+}
+
 namespace windowkit {
 
 // Shows the hourglass pointer for as long as it lives (a save, a load).
@@ -51,6 +55,13 @@ void eroareProgram(const dao::Error& e);
 void eroareProgram(const QString& text, const dao::Error& e);
 // The same box with "Eroare : " before the description of what went wrong.
 void eroareDescriere(const QString& descriere);
+
+// The box of a file operation that failed: "Eroare sistem: '<descriere>'."
+// titled "Eroare <numar>", critical.
+void eroareSistem(int numar, const QString& descriere);
+// That box for a file that could not be written (FileWriter), where no
+// other box is the operation's own.
+void eroareScriere(const FileWriter::Failure& e);
 
 // The font the windows are drawn in: Tahoma, 8.25 points.
 QFont fontTahoma();

@@ -113,6 +113,6 @@ TEST_F(AnnualFilesTest, AFailedSaveLeavesTheEarlierFilesWhole) {
     altul.matrice = {RandPlan{}};
     altul.etichete = QStringList{"Nou"};
     EXPECT_FALSE(planAnual::SalvarePlan(file("p.pln"), altul, &eroare));
-    EXPECT_TRUE(eroare.startsWith("Path/File access error")) << eroare.toStdString();
+    EXPECT_EQ(eroare, "Fisierul p.p nu a putut fi scris (este un dosar); nu a fost creat niciun fisier");
     EXPECT_EQ(readFile("p.pln"), inainte);
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFrame>
 
+#include <cerrno>
 #include <functional>
 
 #include "annual_fixture.h"
@@ -20,6 +21,7 @@
 #include "shell/printing/printdialogs.h"
 #include "shell/printing/printstate.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/filewriter.h"
 #include "register/tabelehooks.h"
 #include "shell/bars.h"
 #include "shell/dispatcher.h"
@@ -445,4 +447,27 @@ TEST_F(AnnualWindowTest, TheWholeYearAndBothTotalsShowInTheFrameAtCommonScreenSi
         w.reset();
         resetActiveBar();
     }
+}
+
+TEST_F(AnnualWindowTest, OnAFullDiskThePlanAndItsLabelsStayAsTheyWere) {
+    planAnual::Plan p;
+    p.matrice = {planAnual::RandPlan{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1}};
+    p.etichete = QStringList{QStringLiteral("Manometru#2.1.1")};
+    QString eroare;
+    ASSERT_TRUE(planAnual::SalvarePlan(file("nou.pln"), p, &eroare)) << eroare.toStdString();
+    frmAnualPlanificare& f = fereastra();
+    fileDialogs().answer(file("nou.pln"));
+    f.Toolbar1_ButtonClick(3);
+    ASSERT_TRUE(f.PlanExistent());
+
+    writeFile("vechi.pln", QByteArray(60, '\x07'));
+    writeFile("vechi.p", "Termometru#1\r\nBalanta#2\r\n");
+    // The labels cannot be written after the plan was: neither file changes.
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC, 2);
+    fileDialogs().answer(file("vechi.pln"));
+    boxes().expect("Eroare : Fisierul vechi.p nu a putut fi scris (discul este plin); fisierul anterior a ramas neschimbat");
+    f.Toolbar1_ButtonClick(4);
+    EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+    EXPECT_EQ(readFile("vechi.pln"), QByteArray(60, '\x07'));
+    EXPECT_EQ(readFile("vechi.p"), "Termometru#1\r\nBalanta#2\r\n");
 }

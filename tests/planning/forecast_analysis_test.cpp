@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRadioButton>
 
+#include <cerrno>
+
 #include "annual_fixture.h"
 #include "close_during_work.h"
 #include "planning/forecast.h"
@@ -13,6 +15,7 @@
 #include "planning/frmfin.h"
 #include "platform/runtime/basic.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
 #include "shell/bars.h"
@@ -418,4 +421,48 @@ TEST_F(ForecastWindowTest, PrintingBeforeAnyAnalysisPrintsTheCaptionsAlone) {
     PrintDialogs::clearScript();
     Printers::reset();
     resetPrintState();
+}
+
+TEST_F(ForecastWindowTest, OnAFullDiskTheOldForecastStaysWhole) {
+    frmFin& f = fereastra();
+    analizaFin::Fisier bun;
+    bun.optiune = 1;
+    for (int r = 0; r < 14; ++r) bun.randuri << QStringList{QString::number(r), "1100,50", "2"};
+    writeFile("bun.fin", analizaFin::OctetiFisier(bun));
+    fileDialogs().answer(file("bun.fin"));
+    f.Toolbar1_ButtonClick(1);
+    ASSERT_TRUE(f.AnalizaExistenta());
+
+    const QByteArray vechi = "\"0\"\r\nan analysis saved last month\r\n";
+    writeFile("vechi.fin", vechi);
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    fileDialogs().answer(file("vechi.fin"));
+    boxes().expect("Eroare : Fisierul vechi.fin nu a putut fi scris (discul este plin); fisierul anterior a ramas neschimbat");
+    f.Toolbar1_ButtonClick(2);
+    EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+    EXPECT_EQ(readFile("vechi.fin"), vechi);
+}
+
+TEST_F(ForecastWindowTest, AFileCutInsideItsLastValueIsRefusedAndChangesNothing) {
+    frmFin& f = fereastra();
+    const QStringList inainte = grila();
+    analizaFin::Fisier bun;
+    bun.optiune = 2;
+    for (int r = 0; r < 14; ++r) bun.randuri << QStringList{QString::number(r), "1", "1100,50"};
+    const QByteArray intreg = analizaFin::OctetiFisier(bun);
+    // Cut inside "1100,50", the last value: no closing quote, no line end.
+    writeFile("taiat.fin", intreg.left(intreg.size() - 4));
+    fileDialogs().answer(file("taiat.fin"));
+    boxes().expect("Eroare : Fisierul se termina in mijlocul unei valori (\"1100,5\")");
+    f.Toolbar1_ButtonClick(1);
+    EXPECT_EQ(grila(), inainte);
+    EXPECT_FALSE(f.AnalizaExistenta());
+    EXPECT_TRUE(f.Option2(1)->isChecked());
+
+    // Cut after the closing quote of the last value: every value is whole.
+    writeFile("fara-sfarsit.fin", intreg.left(intreg.size() - 2));
+    fileDialogs().answer(file("fara-sfarsit.fin"));
+    f.Toolbar1_ButtonClick(1);
+    EXPECT_EQ(f.Grid().TextMatrix(13, 2), "1100,50");
+    EXPECT_TRUE(f.Option2(2)->isChecked());
 }

@@ -12,8 +12,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cerrno>
+
 #include "platform/grid/datacontrol.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/filewriter.h"
 #include "register/frmsql.h"
 #include "register/frmtabele.h"
 #include "register/registerlink.h"
@@ -415,7 +418,8 @@ TEST_F(FrmSqlTest, SavingReportsAFileThatCannotBeWritten) {
     // The database file: refused as a file in use, left as it was.
     const QByteArray baza = readFile("tarv7.mdb");
     fileDialogs().answer(file("tarv7.mdb"));
-    boxes().expect("frmsql/cmdsave: Permission denied");
+    boxes().expect("frmsql/cmdsave: Fisierul tarv7.mdb nu a putut fi scris (este baza de date, deschisa de program); "
+                   "fisierul anterior a ramas neschimbat");
     dlg->SalveazaInterogare();
     EXPECT_EQ(boxes().shown().back().title, "Eroare program");
     EXPECT_EQ(readFile("tarv7.mdb"), baza);
@@ -456,6 +460,19 @@ TEST_F(FrmSqlTest, ARowsListsHoldTheirValuesWhenTheRowIsCheckedAndAListThatCanno
     EXPECT_EQ(vazut(29)->count(), 0);
     EXPECT_EQ(boxes().shown().size(), 1u);
     EXPECT_EQ(valori(vazut(7)), (QStringList{"Productie", "Atelier O'Brien", "Calitate"}));
+}
+
+TEST_F(FrmSqlTest, OnAFullDiskTheSavedSelectionStaysAsItWas) {
+    const QByteArray vechi(584, '\x63');
+    writeFile("sel.sql", vechi);
+    for (const FileWriter::Step step : {FileWriter::Step::Write, FileWriter::Step::Sync, FileWriter::Step::Close}) {
+        FileWriter::failAt(step, step == FileWriter::Step::Close ? EIO : ENOSPC);
+        fileDialogs().answer(file("sel.sql"));
+        boxes().expectContaining("frmsql/cmdsave: Fisierul sel.sql nu a putut fi scris (");
+        dlg->SalveazaInterogare();
+        EXPECT_TRUE(boxes().shown().back().prompt.endsWith("); fisierul anterior a ramas neschimbat"));
+        EXPECT_EQ(readFile("sel.sql"), vechi);
+    }
 }
 
 TEST_F(FrmSqlTest, ADatabaseThatCannotBeReadIsReportedAndLeavesTheListsEmpty) {

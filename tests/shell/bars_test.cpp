@@ -11,11 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRadioButton>
+#include <cerrno>
 #include <set>
 
 #include "barfixture.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "shell/frmmain.h"
 
@@ -247,6 +249,22 @@ TEST_F(BarsTest, CustomisationIsSavedAndAppliedAtTheNextStart) {
     EXPECT_TRUE(bandVisible("Tool"));
     EXPECT_TRUE(bandVisible("Meniu"));
     EXPECT_TRUE(bandVisible("Selectie"));
+}
+
+TEST_F(BarsTest, OnAFullDiskTheSavedCustomisationStaysAsItWas) {
+    startBar();
+    Bara::Banda(QStringLiteral("Bara"))->setVisible(false);
+    activeBar().endCustomize(true);
+    const QByteArray saved = readFile(QStringLiteral("UserChanges.tb2"));
+    ASSERT_FALSE(saved.isEmpty());
+
+    Bara::Banda(QStringLiteral("Bara"))->setVisible(true);
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    boxes().expect(QStringLiteral("Fisierul UserChanges.tb2 nu a putut fi scris (discul este plin); "
+                                  "fisierul anterior a ramas neschimbat."));
+    activeBar().endCustomize(true);
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_EQ(readFile(QStringLiteral("UserChanges.tb2")), saved);
 }
 
 TEST_F(BarsTest, BandsStandOnTheMainWindowWithTheirControls) {

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/filewriter.h"
 #include "shell/dbservices.h"
 #include "shell/documentservices.h"
 #include "shell/startup.h"
@@ -105,7 +107,9 @@ TEST_F(DatabaseFiles, BackupCancelledOrFailingLeavesNoFileAndTheDatabaseAsItWas)
     Module2::BackupBD();
     // A folder that does not exist, a name that is a folder.
     fileDialogs().answer(file("nu-exista/copie.md_")).answer(file("copii"));
-    boxes().expect("Eroare sistem: 'Path not found'.").expect("Eroare sistem: 'Path/File access error'.");
+    boxes()
+        .expect("Eroare sistem: 'Fisierul copie.md_ nu a putut fi scris (dosarul nu exista); nu a fost creat niciun fisier'.")
+        .expect("Eroare sistem: 'Fisierul copii nu a putut fi scris (este un dosar); nu a fost creat niciun fisier'.");
     Module2::BackupBD();
     Module2::BackupBD();
     EXPECT_EQ(box(0).title, "Eroare 76");
@@ -114,7 +118,7 @@ TEST_F(DatabaseFiles, BackupCancelledOrFailingLeavesNoFileAndTheDatabaseAsItWas)
     // No database to copy.
     QFile::rename(file("tarv7.mdb"), file("pastrat"));
     fileDialogs().answer(file("copii/x.md_"));
-    boxes().expect("Eroare sistem: 'File not found'.");
+    boxes().expect("Eroare sistem: 'Fisierul tarv7.mdb nu a fost gasit'.");
     Module2::BackupBD();
     EXPECT_EQ(box(2).title, "Eroare 53");
     QFile::rename(file("pastrat"), file("tarv7.mdb"));
@@ -269,7 +273,7 @@ TEST_F(DatabaseFiles, ExportCancelledWritesNothingAndAFailureIsReported) {
     grid.setCols(1);
     grid.setRows(1);
     fileDialogs().cancel().answer(file("nu-exista/x.csv"));
-    boxes().expect("Eroare sistem: 'Path not found'.");
+    boxes().expect("Eroare sistem: 'Fisierul x.csv nu a putut fi scris (dosarul nu exista); nu a fost creat niciun fisier'.");
     Module2::ExportTabel(grid);
     Module2::ExportTabel(grid);
     EXPECT_EQ(box(0).title, "Eroare 76");
@@ -282,7 +286,7 @@ TEST_F(DatabaseFiles, ExportCancelledWritesNothingAndAFailureIsReported) {
                                 file("tarv7.mdb-journal")}) {
         SCOPED_TRACE(cale.toStdString());
         fileDialogs().answer(cale);
-        boxes().expect("Eroare sistem: 'Permission denied'.");
+        boxes().expectContaining("(este baza de date, deschisa de program); fisierul anterior a ramas neschimbat'.");
         Module2::ExportTabel(grid);
         EXPECT_EQ(boxes().shown().back().title, "Eroare 70");
         EXPECT_EQ(readFile("tarv7.mdb"), baza);
@@ -291,4 +295,138 @@ TEST_F(DatabaseFiles, ExportCancelledWritesNothingAndAFailureIsReported) {
     EXPECT_EQ(instrumente(), 1);
     // Without a register window the command does nothing.
     Module2::ExportTabel();
+}
+
+namespace {
+
+struct stat stareFisier(const QString& cale) {
+    struct stat st {};
+    ::stat(QFile::encodeName(cale).constData(), &st);
+    return st;
+}
+
+}  // namespace
+
+TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
+    const QByteArray baza = readFile("tarv7.mdb");
+    writeFile("copii/luni.md_", "an older backup");
+    writeFile("copii/dep.csv", "an older export");
+
+    // Backup: the copy fails half-way.
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    fileDialogs().answer(file("copii/luni.md_"));
+    boxes().expect("Eroare sistem: 'Fisierul luni.md_ nu a putut fi scris (discul este plin); "
+                   "fisierul anterior a ramas neschimbat'.");
+    Module2::BackupBD();
+    EXPECT_EQ(box(0).title, "Eroare 61");
+    EXPECT_EQ(readFile("copii/luni.md_"), "an older backup");
+
+    // Export of a small table: the bytes fit any buffer, the sync fails.
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(2);
+    FileWriter::failAt(FileWriter::Step::Sync, ENOSPC);
+    fileDialogs().answer(file("copii/dep.csv"));
+    boxes().expect("Eroare sistem: 'Fisierul dep.csv nu a putut fi scris (discul este plin); "
+                   "fisierul anterior a ramas neschimbat'.");
+    Module2::ExportTabel(grid);
+    EXPECT_EQ(box(1).title, "Eroare 61");
+    EXPECT_EQ(readFile("copii/dep.csv"), "an older export");
+
+    // Restore: a sound backup that the disk has no room for.
+    QFile::copy(file("tarv7.mdb"), file("copii/bun.md_"));
+    adaugaAparate(2);
+    const QByteArray acum = readFile("tarv7.mdb");
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    fileDialogs().answer(file("copii/bun.md_"));
+    boxes().expect("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/bun.md_")) +
+                   "!\r\nFisierul tarv7.mdb nu poate fi inlocuit (discul este plin).\r\n"
+                   "Baza de date curenta a ramas neschimbata.");
+    Module2::RestaurareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), acum);
+    EXPECT_EQ(instrumente(), 3);
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+}
+
+TEST_F(DatabaseFiles, RepairAndRestoreKeepTheDatabasesModeAndGroup) {
+    const gid_t grup = otherGroup();
+    const QByteArray cale = QFile::encodeName(file("tarv7.mdb"));
+    if (grup == ::getegid() || ::chown(cale.constData(), -1, grup) != 0) GTEST_SKIP() << "no second group to give the file";
+    ASSERT_EQ(::chmod(cale.constData(), 0664), 0);
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    ASSERT_EQ(::chmod(QFile::encodeName(file("copii/b.md_")).constData(), 0600), 0);
+
+    adaugaAparate(20);
+    Module2::ReparareBD();
+    EXPECT_EQ(instrumente(), 21);
+    EXPECT_EQ(stareFisier(file("tarv7.mdb")).st_mode & 07777, 0664u);
+    EXPECT_EQ(stareFisier(file("tarv7.mdb")).st_gid, grup);
+
+    // The restored database is the laboratory's file: its mode and group,
+    // not the backup copy's.
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::RestaurareBD();
+    EXPECT_EQ(instrumente(), 1);
+    EXPECT_EQ(stareFisier(file("tarv7.mdb")).st_mode & 07777, 0664u);
+    EXPECT_EQ(stareFisier(file("tarv7.mdb")).st_gid, grup);
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+}
+
+TEST_F(DatabaseFiles, AReadOnlyDatabaseIsNeitherRepairedNorRestored) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    adaugaAparate(2);
+    const QByteArray cale = QFile::encodeName(file("tarv7.mdb"));
+    ASSERT_EQ(::chmod(cale.constData(), 0444), 0);
+    const QByteArray before = readFile("tarv7.mdb");
+
+    boxes().expect("Baza de date nu a putut fi reparata!\r\nFisierul tarv7.mdb nu poate fi inlocuit (este numai pentru "
+                   "citire).\r\nFisierul tarv7.mdb a ramas neschimbat.");
+    Module2::ReparareBD();
+    fileDialogs().answer(file("copii/b.md_"));
+    boxes().expect("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) +
+                   "!\r\nFisierul tarv7.mdb nu poate fi inlocuit (este numai pentru citire).\r\n"
+                   "Baza de date curenta a ramas neschimbata.");
+    Module2::RestaurareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), before);
+    EXPECT_EQ(stareFisier(file("tarv7.mdb")).st_mode & 07777, 0444u);
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+}
+
+TEST_F(DatabaseFiles, RestoreRefusesABackupLackingATableOrAColumnOfTheProgram) {
+    const QByteArray before = readFile("tarv7.mdb");
+    struct Caz {
+        const char* nume;
+        const char* sql;
+        const char* lipsa;
+    } cazuri[] = {
+        {"fara-tbvm.md_", "DROP TABLE TBVM", "lipseste tabelul TBVM."},
+        {"fara-coloana.md_", "ALTER TABLE TBCE DROP COLUMN Incertitudine", "lipseste coloana Incertitudine din TBCE."},
+        // Only the instruments and the stored queries, as an old copy may be.
+        {"doar-aparate.md_",
+         "DROP TABLE TBVM;DROP TABLE TBCE;DROP TABLE TBTestare;DROP TABLE TBM2;DROP TABLE TBReparatii;DROP TABLE tScheduler",
+         "lipseste tabelul TBVM, tabelul TBCE, tabelul TBTestare, tabelul TBM2, tabelul TBReparatii si inca 1."},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        ASSERT_TRUE(QFile::copy(file("tarv7.mdb"), file(QStringLiteral("copii/") + c.nume)));
+        auto copie = dao::Database::open(file(QStringLiteral("copii/") + c.nume));
+        for (const QString& sql : QString::fromLatin1(c.sql).split(QLatin1Char(';'))) copie->execute(sql);
+        copie.reset();
+        fileDialogs().answer(file(QStringLiteral("copii/") + c.nume));
+        boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
+                       QDir::toNativeSeparators(file(QStringLiteral("copii/") + c.nume)) +
+                       "!\r\nFisierul nu are toate tabelele programului: " + QString::fromLatin1(c.lipsa) +
+                       "\r\nBaza de date curenta a ramas neschimbata.");
+        Module2::RestaurareBD();
+        EXPECT_EQ(readFile("tarv7.mdb"), before);
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
+    // Tables of its own besides the program's (a work table left behind) do not matter.
+    ASSERT_TRUE(QFile::copy(file("tarv7.mdb"), file("copii/cu-tfin.md_")));
+    dao::Database::open(file("copii/cu-tfin.md_"))->execute("CREATE TABLE TFin (Data DATE)");
+    fileDialogs().answer(file("copii/cu-tfin.md_"));
+    Module2::RestaurareBD();
+    EXPECT_TRUE(db()->tableExists("TFin"));
 }

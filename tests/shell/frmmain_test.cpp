@@ -9,10 +9,14 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "dbfailures.h"
 #include "fixtures.h"
+#include "platform/runtime/filewriter.h"
 #include "shell/childwindow.h"
 #include "shell/frmmain.h"
 #include "shell/globals.h"
@@ -321,4 +325,38 @@ TEST_F(Startup, ADatabaseLeftWithTheJournalOfAnInterruptedWriteIsRolledBackAndUs
     EXPECT_EQ(sqlite3_column_int(st, 0), 1);
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+TEST_F(Startup, TemporaryCopiesLeftByAKilledRestoreAreRemovedButNotThoseOfACopyStillWriting) {
+    copyShippedDatabase();
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
+    writeFile(QStringLiteral("coduri.cfg"), "\"a\"\r\n\"F\"\r\n\"b\"\r\n\"C\"\r\n\"c\"\r\n\"R\"\r\n");
+    writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0'));
+    const QByteArray baza = readFile(QStringLiteral("tarv7.mdb"));
+
+    // A restore killed in the middle of its copy.
+    const pid_t copil = fork();
+    ASSERT_GE(copil, 0);
+    if (copil == 0) {
+        FileWriter::Replacement copie(file(QStringLiteral("tarv7.mdb")));
+        if (!copie.open()) copie.write(baza.left(baza.size() / 2));
+        ::raise(SIGKILL);
+        _exit(1);
+    }
+    int stare = 0;
+    ASSERT_EQ(waitpid(copil, &stare, 0), copil);
+    ASSERT_TRUE(WIFSIGNALED(stare));
+    const QStringList ramase = QDir(folder()).entryList({QStringLiteral(".tarv7.mdb.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(ramase.size(), 1);
+    // Another copy of the program saving its options at this moment.
+    FileWriter::Replacement alta(file(QStringLiteral("setari.cfg")));
+    ASSERT_FALSE(alta.open());
+    writeFile(QStringLiteral(".profile.backup"), "not the program's");
+
+    frmMain w;
+    ASSERT_TRUE(w.Form_Load());
+    EXPECT_FALSE(QFile::exists(file(ramase[0])));
+    EXPECT_TRUE(QFile::exists(alta.temporaryPath()));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral(".profile.backup"))));
+    EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), baza);
 }

@@ -6,7 +6,10 @@
 #include <QRadioButton>
 #include <QTabBar>
 
+#include <cerrno>
+
 #include "fixtures.h"
+#include "platform/runtime/filewriter.h"
 #include "shell/frmset.h"
 #include "shell/globals.h"
 #include "shell/servicedialogs.h"
@@ -174,4 +177,25 @@ TEST_F(Options, AFileThatCannotBeWrittenIsReportedAndChangesNothing) {
     EXPECT_EQ(boxes().shown()[0].title, "Eroare program...");
     EXPECT_EQ(Setari.ZileLucru, (std::array<int16_t, 8>{0, -1, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(QFileInfo(file("setari.cfg")).isDir());
+}
+
+TEST_F(Options, OnAFullDiskNothingIsSaidToBeSavedAndTheFileKeepsItsBytes) {
+    // The write fails where a full disk makes it fail: the bytes, or only the
+    // sync that should put them on the disk.
+    for (const FileWriter::Step step : {FileWriter::Step::Write, FileWriter::Step::Sync}) {
+        const QByteArray before = octeti({-1, -1, -1, -1, -1, 0, 0, -1, -1});
+        writeFile("setari.cfg", before);
+        Module2::CitireSetari();
+        FileWriter::failAt(step, ENOSPC);
+        boxes().expect("Setarile nu au fost salvate!\r\nFisierul setari.cfg nu a putut fi scris (discul este plin); "
+                       "fisierul anterior a ramas neschimbat.");
+        afisare([](frmSet& f) {
+            f.Check1[0]->setChecked(false);
+            f.Salvare->trigger();
+        });
+        EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+        EXPECT_EQ(readFile("setari.cfg"), before);
+        EXPECT_EQ(Setari.ZileLucru[1], -1) << "the options in memory stay as the file has them";
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"setari.cfg"});
+    }
 }

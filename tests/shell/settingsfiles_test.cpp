@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QFileDevice>
 
+#include <cerrno>
+
 #include "fixtures.h"
+#include "platform/runtime/filewriter.h"
 #include "shell/globals.h"
 #include "shell/quotedtext.h"
 #include "shell/settingsfiles.h"
@@ -89,6 +92,10 @@ TEST_F(SettingsFiles, FilesThatCannotBeWrittenKeepTheDefaultsInMemory) {
     // A folder standing where the file belongs: nothing can be read or written there.
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("coduri.cfg")));
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("cale_salvare.cfg")));
+    // The failure to rewrite coduri.cfg is shown; start-up goes on. The
+    // folder named cale_salvare.cfg counts as a damaged file, left alone.
+    boxes().expect(QStringLiteral("Eroare sistem: 'Fisierul coduri.cfg nu a putut fi scris (este un dosar); "
+                                  "nu a fost creat niciun fisier'."));
     Module2::CitireCoduri();
     EXPECT_EQ(CoduriDocumente[2], QStringLiteral("QM-7.6-04-7"));
     EXPECT_EQ(Module2::CitireCaleSalvare(), 1);
@@ -180,11 +187,11 @@ TEST_F(SettingsFiles, SetariWrittenBackAsRecordOne) {
     Setari.ZileLucru = {0, -1, -1, -1, -1, -1, 0, 0};
     Setari.PlanificareAutomata = -1;
     Setari.AfisareFunctionale = 0;
-    ASSERT_TRUE(Module2::ScriereSetari());
+    ASSERT_FALSE(Module2::ScriereSetari().has_value());
     EXPECT_EQ(readFile(QStringLiteral("setari.cfg")), QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000"));
     // A longer file keeps what follows record 1.
     writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0') + "tail");
-    ASSERT_TRUE(Module2::ScriereSetari());
+    ASSERT_FALSE(Module2::ScriereSetari().has_value());
     EXPECT_EQ(readFile(QStringLiteral("setari.cfg")).mid(18), QByteArray("tail"));
     Module2::CitireSetari();
     EXPECT_EQ(Setari.PlanificareAutomata, -1);
@@ -201,4 +208,72 @@ TEST_F(SettingsFiles, NumeUnitateFromUnitateCfg) {
     writeFile(QStringLiteral("unitate.cfg"), "");
     Module2::CitireNumeUnitate();
     EXPECT_EQ(NumeUnitate, QString());
+}
+
+TEST(QuotedText, AQuotedItemCutShortIsNotWhole) {
+    struct Case {
+        QByteArray bytes;
+        QList<bool> whole;
+    } cases[] = {
+        {"\"a\"\r\n\"b\"\r\n", {true, true}},
+        {"\"a\"\r\n\"b\"", {true, true}},         // closed, only the line end missing
+        {"\"a\"\r\n\"QM-7.6-0", {true, false}},   // cut inside the last item
+        {"\"a\r\n\"b\"\r\n", {false, true}},      // a line that ends inside the quotes
+        {"12\r\n3", {true, true}},                // bare items have no end mark
+    };
+    for (const Case& c : cases) {
+        QuotedText::Reader reader(c.bytes);
+        QList<bool> got;
+        while (reader.next()) got << reader.whole();
+        EXPECT_EQ(got, c.whole) << c.bytes.toStdString();
+    }
+}
+
+TEST_F(SettingsFiles, AFileCutInsideItsLastItemIsNotReadAsIfWhole) {
+    // coduri.cfg: the last code cut short makes the file incomplete: the
+    // defaults, and the file written anew.
+    writeFile(QStringLiteral("coduri.cfg"), "\"x\"\r\n\"F-1\"\r\n\"y\"\r\n\"C-2\"\r\n\"z\"\r\n\"R-3 rev");
+    Module2::CitireCoduri();
+    EXPECT_EQ(CoduriDocumente[2], QStringLiteral("QM-7.6-04-7"));
+    EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), kCoduriImplicite);
+
+    // cale_salvare.cfg: a folder cut short is no folder; the file stays as it is.
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"d:\\copii\\lab");
+    EXPECT_EQ(Module2::CitireCaleSalvare(), 0);
+    EXPECT_EQ(CaleSalvare, QStringLiteral("c:\\"));
+
+    // unitate.cfg: a name cut short is never printed as the organisation's name.
+    writeFile(QStringLiteral("unitate.cfg"), "\"SC Metrologia Bra");
+    Module2::CitireNumeUnitate();
+    EXPECT_EQ(NumeUnitate, QString());
+}
+
+TEST_F(SettingsFiles, AFullDiskKeepsEverySettingsFileAsItWas) {
+    // coduri.cfg damaged (to be rewritten), cale_salvare.cfg missing (to be
+    // created), setari.cfg saved: each write fails as on a full disk.
+    const QByteArray damaged = "\"Fisa aparat\"\r\n\"A\"\r\n";
+    writeFile(QStringLiteral("coduri.cfg"), damaged);
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    boxes().expect(QStringLiteral("Eroare sistem: 'Fisierul coduri.cfg nu a putut fi scris (discul este plin); "
+                                  "fisierul anterior a ramas neschimbat'."));
+    Module2::CitireCoduri();
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare 61"));
+    EXPECT_EQ(CoduriDocumente[0], QStringLiteral("QM-7.6-01-1"));
+    EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), damaged);
+
+    FileWriter::failAt(FileWriter::Step::Sync, ENOSPC);
+    boxes().expect(QStringLiteral("Eroare sistem: 'Fisierul cale_salvare.cfg nu a putut fi scris (discul este plin); "
+                                  "nu a fost creat niciun fisier'."));
+    EXPECT_EQ(Module2::CitireCaleSalvare(), 1);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("cale_salvare.cfg"))));
+
+    const QByteArray setari = QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000");
+    writeFile(QStringLiteral("setari.cfg"), setari);
+    Setari.ZileLucru.fill(0);
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    const auto e = Module2::ScriereSetari();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->number, 61);
+    EXPECT_EQ(readFile(QStringLiteral("setari.cfg")), setari);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), (QStringList{"coduri.cfg", "setari.cfg"}));
 }

@@ -2,7 +2,11 @@
 
 #include <QFile>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include "platform/runtime/clock.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 
 void ProgramFolderTest::SetUp() {
@@ -17,6 +21,7 @@ void ProgramFolderTest::SetUp() {
 }
 
 void ProgramFolderTest::TearDown() {
+    FileWriter::clearFailures();
     EXPECT_TRUE(messages_->unexpected().isEmpty())
         << "unexpected message boxes: " << messages_->unexpected().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(messages_->pending(), 0u) << "message boxes expected but never shown";
@@ -51,4 +56,10 @@ QByteArray ProgramFolderTest::readFile(const QString& name) const {
     QFile f(file(name));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+gid_t otherGroup() {
+    for (const char* name : {"nogroup", "users", "staff", "daemon"})
+        if (const group* g = ::getgrnam(name); g && g->gr_gid != ::getegid()) return g->gr_gid;
+    return ::getegid();
 }

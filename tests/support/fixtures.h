@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/types.h>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
@@ -37,3 +38,7 @@ private:
     std::shared_ptr<MessageService> previousMessages_;
     std::shared_ptr<DialogService> previousDialogs_;
 };
+
+// A group other than the process's own, as a folder shared by a laboratory
+// has; the process's own group when the system has no other.
+gid_t otherGroup();

@@ -27,11 +27,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <map>
 
 #include "platform/commandbar/activebar.h"
+#include "platform/runtime/filewriter.h"
 
 namespace cb {
 
@@ -254,12 +254,8 @@ void ActiveBar::saveChanges(const QString& path) const {
     root.insert(QStringLiteral("format"), kChangesFormat);
     root.insert(QStringLiteral("version"), 1);
     root.insert(QStringLiteral("bands"), bands);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw LayoutError(QStringLiteral("Fisierul \"%1\" nu poate fi scris: %2").arg(path, file.errorString()));
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        throw LayoutError(QStringLiteral("Fisierul \"%1\" nu poate fi scris: %2").arg(path, file.errorString()));
+    if (const auto e = FileWriter::write(path, QJsonDocument(root).toJson(QJsonDocument::Indented)))
+        throw LayoutError(e->message() + QStringLiteral("."));
 }
 
 }  // namespace cb

@@ -1,5 +1,6 @@
 #include "platform/printer/printerdevices.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -10,8 +11,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
+#include "platform/runtime/filewriter.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
 
@@ -107,10 +108,12 @@ bool PdfPrinterDevice::output(const PrintedDocument& document) {
     const auto path = dialogs().saveFile(request);
     if (!path || path->isEmpty()) return false;  // the user cancelled: nothing is written
 
-    QSaveFile file(*path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        QPdfWriter writer(&file);
+    // The document is made in memory and written whole, or not at all.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    bool ok = false;
+    {
+        QPdfWriter writer(&pdf);
         writer.setCreator(QStringLiteral("Tarvex30"));
         writer.setTitle(QStringLiteral("Tarvex30"));
         writer.setResolution(1200);
@@ -118,11 +121,11 @@ bool PdfPrinterDevice::output(const PrintedDocument& document) {
         writer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
         ok = renderDocument(writer, document);
     }
-    ok = ok && file.commit();
-    if (!ok) {
-        file.cancelWriting();
+    std::optional<FileWriter::Failure> failure;
+    if (ok) failure = FileWriter::write(*path, pdf.data());
+    if (!ok || failure) {
         MsgBox(QStringLiteral("Documentul nu a putut fi scris in fisierul ") + QDir::toNativeSeparators(*path) +
-                   QStringLiteral("!"),
+                   QStringLiteral("!") + (failure ? vb::vbCrLf + failure->message() + QStringLiteral(".") : QString()),
                vb::vbCritical, kErrorTitle);
         return false;
     }

@@ -14,12 +14,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/printer/printer.h"
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/globals.h"
@@ -68,10 +68,9 @@ FormatPagina DecodificareFormat(const QByteArray& record) {
 bool SalvareFormate() {
     QByteArray bytes;
     for (const FormatPagina& f : FormatePagina) bytes += CodificareFormat(f);
-    QSaveFile file(ProgramFolder::file(kFile));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" nu poate fi scris!") + vb::vbCrLf +
-                   file.errorString(),
+    if (const auto e = FileWriter::write(ProgramFolder::file(kFile), bytes)) {
+        MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" nu poate fi scris!") + vb::vbCrLf + e->message() +
+                   QStringLiteral("."),
                vb::vbCritical, kErrorTitle);
         return false;
     }
@@ -83,18 +82,24 @@ bool CitireFormate() {
     const QFileInfo info(path);
     const bool exists = info.exists();
     if (!exists || info.size() != kNumarFormate * kLungimeFormat) {
+        FormatePagina.fill(FormatPagina::blank());
         if (exists) {
-            // The formats of a damaged file are kept aside, not lost.
+            // The formats of a damaged file are kept aside, not lost: a copy
+            // first, and only once it is whole the blank formats replace it.
+            QFile damaged(path);
             const QString aside = path + QStringLiteral(".bad");
-            QFile::remove(aside);
-            if (!QFile::rename(path, aside)) {
-                MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" este deteriorat si nu poate fi inlocuit!"),
+            std::optional<FileWriter::Failure> e;
+            if (!info.isFile() || !damaged.open(QIODevice::ReadOnly))
+                e = FileWriter::Failure{75, QStringLiteral("fisierul deteriorat nu poate fi citit"), aside, false};
+            else
+                e = FileWriter::write(aside, damaged.readAll());
+            if (e) {
+                MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" este deteriorat si nu poate fi inlocuit!") +
+                           vb::vbCrLf + e->message() + QStringLiteral("."),
                        vb::vbCritical, kErrorTitle);
-                FormatePagina.fill(FormatPagina::blank());
                 return false;
             }
         }
-        FormatePagina.fill(FormatPagina::blank());
         if (!SalvareFormate()) return false;
         if (exists)
             MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" era deteriorat si a fost pastrat ca ") + kFile +
@@ -110,6 +115,11 @@ bool CitireFormate() {
         return false;
     }
     const QByteArray bytes = file.readAll();
+    if (bytes.size() != kNumarFormate * kLungimeFormat) {
+        MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" nu poate fi citit!"), vb::vbCritical, kErrorTitle);
+        FormatePagina.fill(FormatPagina::blank());
+        return false;
+    }
     for (int k = 0; k < kNumarFormate; ++k) FormatePagina[k] = DecodificareFormat(bytes.mid(k * kLungimeFormat, kLungimeFormat));
     return true;
 }
@@ -272,10 +282,15 @@ void FrmAntetDialog::Toolbar1_ButtonClick(int button) {
     const int k = List1->currentRow();
     if (k < 0 || k >= kNumarFormate) return;
     FormatPagina& f = FormatePagina[k];
+    const FormatPagina inainte = f;
     f.Asezare = static_cast<uint8_t>(asezare_);
     for (int i = 1; i <= 4; ++i) f.Antet[i] = TextFormat(Text1[i]->text());
     for (int i = 1; i <= 2; ++i) f.Subsol[i] = TextFormat(Text1[4 + i]->text());
-    SalvareFormate();
+    if (!SalvareFormate()) {
+        // Not saved: the format stays as the file holds it, the boxes as typed.
+        f = inainte;
+        return;
+    }
     IncarcareFormat(k);
 }
 

@@ -4,9 +4,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 #include "fixtures.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
+#include "platform/runtime/filewriter.h"
 
 namespace {
 
@@ -198,6 +201,19 @@ TEST_F(PrinterSurfaceTest, CancellingThePdfFileNameWritesNothing) {
     boxes().expectContaining(QStringLiteral("nu a putut fi scris"));
     EXPECT_FALSE(Printer().endDoc());
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("lipsa/iesire.pdf"))));
+}
+
+TEST_F(PrinterSurfaceTest, OnAFullDiskAnEarlierPdfStaysWhole) {
+    const QByteArray earlier = "%PDF-1.4 an earlier printout";
+    writeFile(QStringLiteral("iesire.pdf"), earlier);
+    ASSERT_TRUE(Printer().select(1));
+    Printer().print(QStringLiteral("x"));
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    fileDialogs().answer(file(QStringLiteral("iesire.pdf")));
+    boxes().expectContaining(QStringLiteral("Fisierul iesire.pdf nu a putut fi scris (discul este plin); "
+                                            "fisierul anterior a ramas neschimbat."));
+    EXPECT_FALSE(Printer().endDoc());
+    EXPECT_EQ(readFile(QStringLiteral("iesire.pdf")), earlier);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include <cerrno>
+
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "printfixture.h"
 #include "shell/printing/pageformat.h"
@@ -222,3 +225,43 @@ TEST(PageFormatRecord, ALayoutByteOutOfRangeReadsAsPortrait) {
 }
 
 }  // namespace
+
+TEST_F(PageFormatTest, OnAFullDiskEveryFormatAndTheDamagedFileAreKept) {
+    // A save in the dialog: refused, the file as it was, the format in memory
+    // as the file holds it, the boxes as typed.
+    QByteArray formats;
+    for (int k = 0; k < 10; ++k) formats += Ansi::fixed(QStringLiteral("Format salvat %1").arg(k + 1), 360) + '\x01';
+    writeFile(QStringLiteral("format.cfg"), formats);
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    boxes().expect(QStringLiteral("Fisierul format.cfg nu poate fi scris!\r\nFisierul format.cfg nu a putut fi scris "
+                                  "(discul este plin); fisierul anterior a ramas neschimbat."));
+    PrintDialogs::script([](QDialog& dialog) {
+        auto& d = dynamic_cast<FrmAntetDialog&>(dialog);
+        d.Text1[1]->setText(QStringLiteral("nou"));
+        d.Salvare->trigger();
+        EXPECT_EQ(d.Text1[1]->text(), QStringLiteral("nou"));
+        d.Iesire->trigger();
+    });
+    frmAntet::Show();
+    EXPECT_EQ(readFile(QStringLiteral("format.cfg")), formats);
+    EXPECT_EQ(FormatePagina[0].Antet[1], TextFormat(QStringLiteral("Format salvat 1")));
+    EXPECT_EQ(AntetTiparire[1], TextFormat(QStringLiteral("Format salvat 1")));
+
+    // A damaged file: its copy aside cannot be written, so it is not replaced.
+    const QByteArray damaged = formats.left(3000);
+    writeFile(QStringLiteral("format.cfg"), damaged);
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    boxes().expectContaining(QStringLiteral("Fisierul format.cfg este deteriorat si nu poate fi inlocuit!\r\n"
+                                            "Fisierul format.cfg.bad nu a putut fi scris (discul este plin)"));
+    EXPECT_FALSE(CitireFormate());
+    EXPECT_EQ(readFile(QStringLiteral("format.cfg")), damaged);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("format.cfg.bad"))));
+
+    // The copy is made, the blank formats cannot be: the damaged file stays
+    // and its copy holds the same bytes.
+    FileWriter::failAt(FileWriter::Step::Sync, ENOSPC, 2);
+    boxes().expectContaining(QStringLiteral("Fisierul format.cfg nu poate fi scris!"));
+    EXPECT_FALSE(CitireFormate());
+    EXPECT_EQ(readFile(QStringLiteral("format.cfg")), damaged);
+    EXPECT_EQ(readFile(QStringLiteral("format.cfg.bad")), damaged);
+}

@@ -1,0 +1,349 @@
+#include "platform/runtime/filewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace FileWriter {
+
+namespace {
+
+// ---- Failures injected by tests ------------------------------------------------
+
+struct Injected {
+    Step step;
+    int error;
+    int countdown;
+};
+
+QMutex& injectedLock() {
+    static QMutex m;
+    return m;
+}
+std::vector<Injected>& injected() {
+    static std::vector<Injected> list;
+    return list;
+}
+
+// True when a test asked this run of `step` to fail; errno is then its error.
+bool injectedFailure(Step step) {
+    QMutexLocker lock(&injectedLock());
+    auto& list = injected();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->step != step || --it->countdown > 0) continue;
+        const int error = it->error;
+        list.erase(it);
+        errno = error;
+        return true;
+    }
+    return false;
+}
+
+// ---- Texts ---------------------------------------------------------------------
+
+Failure failure(int err, const QString& path, bool existed, const QString& description = {}) {
+    Failure f;
+    f.path = path;
+    f.existed = existed;
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        f.number = 61;
+        f.description = QStringLiteral("discul este plin");
+        break;
+    case EROFS:
+        f.number = 70;
+        f.description = QStringLiteral("discul este protejat la scriere");
+        break;
+    case EACCES:
+    case EPERM:
+        f.number = 70;
+        f.description = QStringLiteral("dosarul nu poate fi scris");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        f.number = 76;
+        f.description = QStringLiteral("dosarul nu exista");
+        break;
+    default:
+        f.number = 75;
+        f.description = QStringLiteral("eroare de scriere pe disc");
+        break;
+    }
+    if (!description.isEmpty()) f.description = description;
+    return f;
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// The file a write replaces: the file a symbolic link leads to, else the path itself.
+QString resolved(const QString& path) {
+    if (path.isEmpty()) return path;
+    const QFileInfo info(path);
+    if (info.exists()) return info.canonicalFilePath();
+    if (info.isSymLink()) return info.symLinkTarget();
+    return info.absoluteFilePath();
+}
+
+// The folder's own entry is synced so that the rename itself survives a crash.
+void syncFolder(const QString& file) {
+    const int fd = ::open(native(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool syncFailed(int fd) {
+    if (injectedFailure(Step::Sync)) return true;
+    // A file system without a sync of its own (EINVAL) has written everything already.
+    return ::fsync(fd) != 0 && errno != EINVAL;
+}
+
+std::optional<Failure> renameOver(const QString& from, const QString& to, bool existed) {
+    if (injectedFailure(Step::Rename) || ::rename(native(from).constData(), native(to).constData()) != 0)
+        return failure(errno, to, existed);
+    syncFolder(to);
+    return std::nullopt;
+}
+
+// Gives the file `fd` (or `path`) the mode, group and, where allowed, owner
+// of `old`; a failure when the result differs from the old file.
+std::optional<Failure> adopt(int fd, const QString& path, const struct stat& old, const QString& target) {
+    const QByteArray p = native(path);
+    if (fd >= 0) ::fchmod(fd, old.st_mode & 07777);
+    else ::chmod(p.constData(), old.st_mode & 07777);
+    const uid_t owner = ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1);
+    if (fd >= 0) ::fchown(fd, owner, old.st_gid);
+    else ::chown(p.constData(), owner, old.st_gid);
+    // chown may clear the set-group bit: give the mode once more.
+    if (fd >= 0) ::fchmod(fd, old.st_mode & 07777);
+    else ::chmod(p.constData(), old.st_mode & 07777);
+
+    struct stat now {};
+    const int r = fd >= 0 ? ::fstat(fd, &now) : ::stat(p.constData(), &now);
+    if (r != 0) return failure(errno, target, true);
+    if ((now.st_mode & 0777) != (old.st_mode & 0777) || now.st_gid != old.st_gid)
+        return failure(EPERM, target, true, QStringLiteral("grupul si drepturile fisierului nu pot fi pastrate"));
+    return std::nullopt;
+}
+
+QString randomSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString s;
+    for (int i = 0; i < 6; ++i) s += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+    return s;
+}
+
+bool isLeftoverName(const QString& entry, const QString& name) {
+    const QString head = QLatin1Char('.') + name + QLatin1Char('.');
+    if (entry.size() != head.size() + 6 || !entry.startsWith(head)) return false;
+    for (qsizetype i = head.size(); i < entry.size(); ++i) {
+        const QChar c = entry[i];
+        if (c.unicode() > 127 || !c.isLetterOrNumber()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString Failure::message() const {
+    return QStringLiteral("Fisierul ") + QFileInfo(path).fileName() + QStringLiteral(" nu a putut fi scris (") +
+           description + QStringLiteral("); ") +
+           (existed ? QStringLiteral("fisierul anterior a ramas neschimbat") : QStringLiteral("nu a fost creat niciun fisier"));
+}
+
+std::optional<Failure> checkReplaceable(const QString& path) {
+    const QString target = resolved(path);
+    struct stat st {};
+    if (::stat(native(target).constData(), &st) != 0) return std::nullopt;  // nothing there to keep
+    if (S_ISDIR(st.st_mode)) return failure(EISDIR, target, false, QStringLiteral("este un dosar"));
+    // No write permission at all is read-only even for the administrator.
+    if ((st.st_mode & 0222) == 0) return failure(EACCES, target, true, QStringLiteral("este numai pentru citire"));
+    if (::access(native(target).constData(), W_OK) != 0) {
+        if (errno == EROFS) return failure(EROFS, target, true);
+        return failure(EACCES, target, true, QStringLiteral("este numai pentru citire"));
+    }
+    return std::nullopt;
+}
+
+// ---- Replacement ------------------------------------------------------------------
+
+Replacement::Replacement(const QString& path) : target_(resolved(path)) {}
+
+Replacement::~Replacement() { discard(); }
+
+std::optional<Failure> Replacement::fail(int err, const QString& description) {
+    failed_ = failure(err, target_, existed_, description);
+    discard();
+    return failed_;
+}
+
+std::optional<Failure> Replacement::open() {
+    if (target_.isEmpty()) return fail(ENOENT);
+    if (auto e = checkReplaceable(target_)) {
+        failed_ = e;
+        return e;
+    }
+    existed_ = ::stat(native(target_).constData(), &old_) == 0;
+    const QFileInfo info(target_);
+    if (!QFileInfo(info.absolutePath()).isDir()) return fail(ENOENT);
+
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + randomSuffix();
+        if (injectedFailure(Step::Open)) return fail(errno);
+        fd_ = ::open(native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temporary_ = name;
+            break;
+        }
+        if (errno != EEXIST) return fail(errno);
+    }
+    if (fd_ < 0) return fail(EEXIST);
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    if (existed_) {
+        if (auto e = adopt(fd_, temporary_, old_, target_)) {
+            failed_ = e;
+            discard();
+            return failed_;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Replacement::write(const char* data, qint64 size) {
+    if (failed_) return failed_;
+    if (fd_ < 0) return fail(EBADF);
+    while (size > 0) {
+        if (injectedFailure(Step::Write)) return fail(errno);
+        const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (n == 0) return fail(ENOSPC);
+        data += n;
+        size -= n;
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Replacement::close() {
+    if (failed_) return failed_;
+    if (fd_ < 0) return temporary_.isEmpty() ? fail(EBADF) : std::nullopt;
+    if (syncFailed(fd_)) return fail(errno);
+    // A second handle on the same open file keeps the lock once this one closes.
+    lockFd_ = ::dup(fd_);
+    const int fd = fd_;
+    fd_ = -1;
+    const bool injectedClose = injectedFailure(Step::Close);
+    const int savedErrno = errno;
+    if (::close(fd) != 0 || injectedClose) return fail(injectedClose ? savedErrno : errno);
+    return std::nullopt;
+}
+
+std::optional<Failure> Replacement::commit() {
+    if (failed_) return failed_;
+    if (fd_ >= 0) {
+        if (auto e = close()) return e;
+    }
+    if (temporary_.isEmpty()) return fail(EBADF);
+    if (auto e = renameOver(temporary_, target_, existed_)) {
+        failed_ = e;
+        discard();
+        return failed_;
+    }
+    committed_ = true;
+    discard();
+    return std::nullopt;
+}
+
+void Replacement::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!committed_ && !temporary_.isEmpty()) ::unlink(native(temporary_).constData());
+    temporary_.clear();
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+// ---- The whole-file writes -----------------------------------------------------
+
+std::optional<Failure> write(const QString& path, const QByteArray& bytes) {
+    return writeTogether({qMakePair(path, bytes)});
+}
+
+std::optional<Failure> writeTogether(const QList<QPair<QString, QByteArray>>& files) {
+    std::vector<std::unique_ptr<Replacement>> written;
+    for (const auto& [path, bytes] : files) {
+        auto r = std::make_unique<Replacement>(path);
+        if (auto e = r->open()) return e;
+        if (auto e = r->write(bytes)) return e;
+        if (auto e = r->close()) return e;
+        written.push_back(std::move(r));
+    }
+    for (auto& r : written)
+        if (auto e = r->commit()) return e;
+    return std::nullopt;
+}
+
+std::optional<Failure> replaceWith(const QString& newFile, const QString& target) {
+    const QString to = resolved(target);
+    if (auto e = checkReplaceable(to)) return e;
+    struct stat old {};
+    const bool existed = ::stat(native(to).constData(), &old) == 0;
+    if (existed) {
+        if (auto e = adopt(-1, newFile, old, to)) return e;
+    }
+    const int fd = ::open(native(newFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure(errno, to, existed);
+    const bool syncError = syncFailed(fd);
+    const int err = errno;
+    ::close(fd);
+    if (syncError) return failure(err, to, existed);
+    return renameOver(newFile, to, existed);
+}
+
+int removeLeftovers(const QString& folder, const QStringList& names) {
+    int removed = 0;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        bool ours = false;
+        for (const QString& name : names) ours = ours || isLeftoverName(entry, name);
+        if (!ours) continue;
+        const QByteArray path = native(QDir(folder).filePath(entry));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // A write still running holds its temporary file locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0) ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+void failAt(Step step, int error, int occurrence) {
+    QMutexLocker lock(&injectedLock());
+    injected().push_back({step, error, occurrence});
+}
+
+void clearFailures() {
+    QMutexLocker lock(&injectedLock());
+    injected().clear();
+}
+
+}  // namespace FileWriter
