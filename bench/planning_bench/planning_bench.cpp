@@ -29,6 +29,8 @@
 
 #include <sqlite3.h>
 
+#include "../support/benchsupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -55,31 +57,16 @@
 
 namespace {
 
+constexpr auto& text = benchkit::bindText;
+using benchkit::check;
+using benchkit::exec;
+using benchkit::ms;
+using benchkit::rssKb;
+using benchkit::timed;
+
 const QDate kAzi(2025, 3, 31);  // the day every run takes as today
 constexpr int kDepartamente = 12;
 constexpr int kClienti = 20;
-
-long rssKb(const char* key) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(static_cast<int>(strlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
-
-void text(sqlite3_stmt* st, int col, const QString& s) {
-    const QByteArray b = s.toUtf8();
-    sqlite3_bind_text(st, col, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-}
 
 // A register of `n` instruments and 2n bulletin lines, the same for a given n.
 void populate(const QString& path, int n) {
@@ -89,14 +76,7 @@ void populate(const QString& path, int n) {
     std::mt19937 rng(20250331u + static_cast<unsigned>(n));
     auto pick = [&](int count) { return static_cast<int>(rng() % static_cast<unsigned>(count)); };
     auto fill = [&](const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
-        for (int i = 1; i <= count; ++i) {
-            bind(st, i);
-            check(sqlite3_step(st), db);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+        benchkit::fillRows(db, sql, count, bind);
     };
     exec(db, "DELETE FROM TAparate");
     exec(db, "DELETE FROM TBVM");
@@ -234,8 +214,6 @@ struct Bare {
         return rows;
     }
 };
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 // The annual plan's statements: the work table of the department's
 // functional instruments, its type groups, one lookup per type, one read.
@@ -376,14 +354,6 @@ void tabel(int n, const std::vector<Rand>& randuri) {
     for (const Rand& r : randuri)
         std::printf("%-58s %10.1f %9.1f %8.1f  %s\n", r.nume.toUtf8().constData(), r.window, r.bare,
                     r.bare > 0 ? r.window / r.bare : 0.0, r.note.toUtf8().constData());
-}
-
-double timed(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    QApplication::processEvents();
-    return ms(t);
 }
 
 void bench(int n) {

@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+#include "../support/benchsupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -48,23 +50,11 @@
 
 namespace {
 
-long rssKb(const char* key) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key)) return line.mid(static_cast<int>(strlen(key))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+using benchkit::check;
+using benchkit::exec;
+using benchkit::ms;
+using benchkit::rssKb;
+using benchkit::timed;
 
 // A register of `n` instruments over lookups of a realistic size.
 void populate(const QString& path, int n) {
@@ -74,21 +64,11 @@ void populate(const QString& path, int n) {
     std::mt19937 rng(42);
     auto pick = [&](int count) { return static_cast<int>(rng() % static_cast<unsigned>(count)) + 1; };
     auto fill = [&](const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
-        for (int i = 1; i <= count; ++i) {
-            bind(st, i);
-            check(sqlite3_step(st), db);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+        benchkit::fillRows(db, sql, count, bind);
     };
     const char* tipuri[] = {"Manometru", "Termometru", "Șubler", "Micrometru", "Balanță", "Ampermetru", "Voltmetru",
                             "Debitmetru", "Higrometru", "Cronometru"};
-    auto text = [](sqlite3_stmt* st, int col, const QString& s) {
-        const QByteArray b = s.toUtf8();
-        sqlite3_bind_text(st, col, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-    };
+    const auto text = benchkit::bindText;
     exec(db, "DELETE FROM TAparate");
     fill("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES (?, ?)", 400, [&](sqlite3_stmt* st, int i) {
         text(st, 1, QString("%1 %2").arg(QString::fromUtf8(tipuri[i % 10])).arg(i / 10));
@@ -243,14 +223,6 @@ double bareRecipe(const QString& path, const std::vector<Sql>& recipe) {
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     sqlite3_close(db);
     return ms;
-}
-
-double timed(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    QApplication::processEvents();
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 struct Figure {
