@@ -226,7 +226,13 @@ void RestaurareBD() {
     cerere.title = QStringLiteral("Restaurare baza de date din fisier...");
     cerere.filter = kFiltruBackup;
     if (const auto cale = dialogs().openFile(cerere)) {
-        const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), ServiciiBD::VerificareRestaurare);
+        // The copy is checked whole under its temporary name; what is found
+        // is told of the file the user chose.
+        const auto verificare = [&cale](const QString& copie) {
+            return ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
+                                                                   QDir::toNativeSeparators(*cale));
+        };
+        const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), verificare);
         if (!e) {
             // The journal of an interrupted write belonged to the file replaced.
             QFile::remove(caleBaza() + QStringLiteral("-journal"));

@@ -182,6 +182,9 @@ TEST_F(DatabaseFiles, RestoreRefusesAFileThatIsNoTarvexDatabase) {
         boxes().expectContaining(QStringLiteral("Baza de date curenta a ramas neschimbata."));
         Module2::RestaurareBD();
         EXPECT_TRUE(boxes().shown().back().prompt.contains(name));
+        // The copy is checked under a temporary name the user never chose: never shown.
+        EXPECT_FALSE(boxes().shown().back().prompt.contains(QStringLiteral(".tarv7.mdb.")))
+            << boxes().shown().back().prompt.toStdString();
         EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
