@@ -420,8 +420,7 @@ void frmBVM::AsezareEditoare(int r) {
     auto celula = [this, r, p, asezat, linie](int c) {
         if (asezat) {
             TabelBVM->setCol(c);
-            return QRect(TabelBVM->x() + TabelBVM->CellLeft() / p, TabelBVM->y() + TabelBVM->CellTop() / p,
-                         TabelBVM->ColWidth(c) / p - linie, TabelBVM->RowHeight(r) / p - linie);
+            return TabelBVM->cellEditorRect();
         }
         int x = 0, y = TabelBVM->RowHeight(0);
         for (int i = 0; i < c; ++i) x += TabelBVM->ColWidth(i);

@@ -317,9 +317,7 @@ void frmBM::TabelBM_EnterCell() {
     txtInput->hide();
     const int r = TabelBM->Row(), c = TabelBM->Col();
     if (r < 1 || r >= PrimaLinieLibera()) return;
-    const int p = FlexGrid::twipsPerPixel();
-    const QRect celula(TabelBM->x() + TabelBM->CellLeft() / p, TabelBM->y() + TabelBM->CellTop() / p,
-                       TabelBM->CellWidth() / p, TabelBM->CellHeight() / p);
+    const QRect celula = TabelBM->cellEditorRect();
     if (c == 0 || c == 3 || c == 6 || c == 7 || c == 8) {
         cboRezultate->hide();
         if (c == 0) LungimeMaxima = 100;

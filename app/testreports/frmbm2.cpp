@@ -296,9 +296,7 @@ void frmBM2::Intrare(int r, int c) {
 void frmBM2::TabelBM_EnterCell() {
     const int r = TabelBM->Row();
     if (r < 1) return;
-    const int p = FlexGrid::twipsPerPixel();
-    txtInput->setGeometry(TabelBM->x() + TabelBM->CellLeft() / p, TabelBM->y() + TabelBM->CellTop() / p,
-                          TabelBM->CellWidth() / p, TabelBM->CellHeight() / p);
+    txtInput->setGeometry(TabelBM->cellEditorRect());
     {
         const QSignalBlocker b(txtInput);
         txtInput->setPlainText(QString(TabelBM->Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -16,6 +16,7 @@
 #include "testreports/frmbm.h"
 #include "testreports/frmbm2.h"
 #include "dbfailures.h"
+#include "gridgeometry.h"
 #include "platform/grid/flexgrid.h"
 #include "register/tabelehooks.h"
 #include "shell/bars.h"
@@ -806,8 +807,8 @@ TEST_F(BulletinTest, CaptionsKeepApartAndTheEditorsLeaveTheGridLinesInSight) {
         // Each editor inside its cell as the grid draws it, the lines outside.
         FlexGrid& g = *w->TabelBVM;
         for (const auto& [editor, col] : {std::pair<QWidget*, int>{w->txtEtalon, 3}, {w->cboRezultate, 4}}) {
-            const QRect celula = g.visualRect(g.model()->index(0, col)).translated(g.viewport()->mapTo(foaie, QPoint()));
-            EXPECT_TRUE(celula.contains(editor->geometry())) << col;
+            QString why;
+            EXPECT_TRUE(editorInsideCell(g, 1, col, *editor, &why)) << why.toStdString();
         }
         if (!poze.isEmpty()) m.grab().save(poze + QStringLiteral("/buletin-%1x%2.png").arg(ecran.width()).arg(ecran.height()));
         w->Iesire();

@@ -5,6 +5,7 @@
 // against the drawing rather than against a copy of the rule.
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
+#include <QWidget>
 
 #include "platform/grid/flexgrid.h"
 
@@ -31,4 +32,22 @@ inline bool columnShowsEveryTextWhole(const FlexGrid& g, int col, QString* why =
         }
     }
     return true;
+}
+
+// An editor laid over cell (row, col) stands inside the cell as the grid
+// draws it, off the grid lines round it (row and col as the grid counts
+// them, fixed ones included).
+inline bool editorInsideCell(const FlexGrid& g, int row, int col, const QWidget& editor, QString* why = nullptr) {
+    const int headerRows = g.FixedRows() == 1 && g.horizontalHeader()->isVisibleTo(&g) ? 1 : 0;
+    const int headerCols = g.FixedCols() == 1 && g.verticalHeader()->isVisibleTo(&g) ? 1 : 0;
+    const QRect cell = g.visualRect(g.model()->index(row - headerRows, col - headerCols))
+                           .translated(g.viewport()->mapTo(editor.parentWidget(), QPoint()));
+    if (cell.contains(editor.geometry())) return true;
+    if (why) {
+        const QRect e = editor.geometry();
+        *why = QStringLiteral("cell (%1,%2) is %3,%4 %5x%6, the editor %7,%8 %9x%10")
+                   .arg(row).arg(col).arg(cell.x()).arg(cell.y()).arg(cell.width()).arg(cell.height())
+                   .arg(e.x()).arg(e.y()).arg(e.width()).arg(e.height());
+    }
+    return false;
 }

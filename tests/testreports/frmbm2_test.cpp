@@ -9,6 +9,7 @@
 
 #include "bmfixture.h"
 #include "dbfailures.h"
+#include "gridgeometry.h"
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
@@ -58,6 +59,9 @@ TEST_F(FrmBM2Test, NewBulletinAndTheNumberCheck) {
     EXPECT_EQ(w->TabelBM->TextMatrix(0, 0), "CARACTERISTICI");
     EXPECT_EQ(w->TabelBM->TextMatrix(0, 1), "VALORI MASURATE");
     EXPECT_TRUE(w->txtInput->isVisible()) << "the editor lies over row 1 from the start";
+    QString why;
+    EXPECT_TRUE(editorInsideCell(*w->TabelBM, w->TabelBM->Row(), w->TabelBM->Col(), *w->txtInput, &why))
+        << why.toStdString();
 
     w->txtNrBM->setText("0");
     boxes().expect(QStringLiteral("Acest numar este deja folosit!"));

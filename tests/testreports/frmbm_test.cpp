@@ -9,6 +9,7 @@
 
 #include "bmfixture.h"
 #include "dbfailures.h"
+#include "gridgeometry.h"
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
@@ -144,6 +145,9 @@ TEST_F(FrmBMTest, CellsAreEditedInPlace) {
     w->TabelBM->setTextMatrix(1, 4, QString());
     w->Intrare(1, 4);
     EXPECT_TRUE(w->cboRezultate->isVisible());
+    // The editors stand inside their cells, the grid's lines in sight round them.
+    QString why;
+    EXPECT_TRUE(editorInsideCell(*w->TabelBM, 1, 4, *w->cboRezultate, &why)) << why.toStdString();
     EXPECT_EQ(w->TabelBM->TextMatrix(1, 4), "Comparare directa") << "an empty method takes the first entry";
     w->Intrare(1, 5);
     EXPECT_EQ(w->cboRezultate->currentText(), "Admis");
@@ -153,6 +157,7 @@ TEST_F(FrmBMTest, CellsAreEditedInPlace) {
 
     w->Intrare(1, 0);
     EXPECT_TRUE(w->txtInput->isVisible());
+    EXPECT_TRUE(editorInsideCell(*w->TabelBM, 1, 0, *w->txtInput, &why)) << why.toStdString();
     w->txtInput->setPlainText(QString(120, QLatin1Char('x')));
     EXPECT_EQ(w->TabelBM->TextMatrix(1, 0), QString(100, QLatin1Char('x')));
     w->Intrare(1, 7);

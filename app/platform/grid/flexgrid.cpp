@@ -493,6 +493,13 @@ int FlexGrid::CellTop() const {
 int FlexGrid::CellWidth() const { return ColWidth(col_); }
 int FlexGrid::CellHeight() const { return RowHeight(row_); }
 
+QRect FlexGrid::cellEditorRect() const {
+    const int p = twipsPerPixel();
+    const int linie = showGrid() ? 1 : 0;
+    return QRect(x() + CellLeft() / p, y() + CellTop() / p, std::max(0, CellWidth() / p - linie),
+                 std::max(0, CellHeight() / p - linie));
+}
+
 // ---- Alignment and colours ----------------------------------------------------
 
 int FlexGrid::ColAlignment(int col) const {

@@ -103,6 +103,10 @@ public:
     int CellTop() const;
     int CellWidth() const;
     int CellHeight() const;
+    // Where an editor laid over the current cell goes, in pixels in the
+    // grid's parent: the cell less the grid lines drawn along its right and
+    // bottom edges, so the table's lines stay in sight round the editor.
+    QRect cellEditorRect() const;
     static int twipsPerPixel() { return 15; }
 
     // ---- Alignment and colours ----------------------------------------
