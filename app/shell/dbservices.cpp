@@ -226,6 +226,10 @@ void RestaurareBD() {
     cerere.title = QStringLiteral("Restaurare baza de date din fisier...");
     cerere.filter = kFiltruBackup;
     if (const auto cale = dialogs().openFile(cerere)) {
+        // The journal of an interrupted write is rolled back into the file it
+        // belongs to first: left beside the restored database (a restore
+        // stopped after its rename), it would be played into the wrong file.
+        incheiereScriereNeterminata();
         // The copy is checked whole under its temporary name; what is found
         // is told of the file the user chose.
         const auto verificare = [&cale](const QString& copie) {

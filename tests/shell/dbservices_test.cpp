@@ -149,6 +149,43 @@ TEST_F(DatabaseFiles, RestorePutsTheBackupBackAndDropsTheOldJournal) {
     EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
 }
 
+// The journal of a write interrupted in the database is played back into it
+// before the restore replaces anything: a restore stopped just after its
+// rename must not leave the old file's journal beside the restored one.
+TEST_F(DatabaseFiles, RestoreRollsBackTheOldJournalBeforeReplacingTheDatabase) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    const QByteArray cale = QFile::encodeName(file("tarv7.mdb"));
+    const pid_t copil = fork();
+    ASSERT_GE(copil, 0);
+    if (copil == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(cale.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; DELETE FROM TAparate; "
+                     "CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                     "WHERE i<500) INSERT INTO neterminat SELECT randomblob(2000) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no commit, no close
+    }
+    int stare = 0;
+    ASSERT_EQ(waitpid(copil, &stare, 0), copil);
+    ASSERT_TRUE(QFile::exists(file("tarv7.mdb-journal")));
+
+    // The rename fails: the database is the one before the unfinished
+    // write, whole, with no journal left to meet another file.
+    FileWriter::failAt(FileWriter::Step::Rename, EIO);
+    fileDialogs().answer(file("copii/b.md_"));
+    boxes().expectContaining(QStringLiteral("Baza de date curenta a ramas neschimbata."));
+    Module2::RestaurareBD();
+    EXPECT_FALSE(QFile::exists(file("tarv7.mdb-journal")));
+    EXPECT_EQ(instrumente(), 1);
+    EXPECT_FALSE(db()->tableExists("neterminat"));
+    QString constatari;
+    EXPECT_TRUE(db()->integrityCheck(&constatari)) << constatari.toStdString();
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+}
+
 TEST_F(DatabaseFiles, RestoreCancelledOrFromAMissingFileIsSilent) {
     const QByteArray before = readFile("tarv7.mdb");
     fileDialogs().cancel().answer(file("copii/nu-exista.md_"));
