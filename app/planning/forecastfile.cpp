@@ -68,6 +68,13 @@ std::optional<Fisier> CitireFisier(const QByteArray& octeti, int randuri, QStrin
         }
         f.randuri << rand;
     }
+    // The program ends every row with its line end: a last row without one
+    // is a file cut short, refused even where its values look whole.
+    if (randuri > 0 && !in.endedLine()) {
+        seteaza(eroare, QStringLiteral("Fisierul se termina inainte de sfarsitul ultimului rand (\"%1\")")
+                            .arg(f.randuri.back().back()));
+        return std::nullopt;
+    }
     return f;
 }
 

@@ -37,14 +37,17 @@ std::optional<QString> Reader::next() {
         whole_ = true;  // a bare item has no end mark of its own
     }
     // The delimiter: a comma, or one line end (CR LF, LF or CR).
+    endedLine_ = false;
     if (pos_ < n) {
         if (bytes_[pos_] == ',') {
             ++pos_;
         } else if (bytes_[pos_] == '\r') {
             ++pos_;
             if (pos_ < n && bytes_[pos_] == '\n') ++pos_;
+            endedLine_ = true;
         } else if (bytes_[pos_] == '\n') {
             ++pos_;
+            endedLine_ = true;
         }
     }
     return Ansi::decode(item);

@@ -27,11 +27,15 @@ public:
     // closing quote is missing (a file cut inside it, or a line that ends
     // inside the quotes). A bare item has no end mark and counts as whole.
     bool whole() const { return whole_; }
+    // Whether the item last read ended its line (CR LF, LF or CR), rather
+    // than at a comma or at the end of the data.
+    bool endedLine() const { return endedLine_; }
 
 private:
     QByteArray bytes_;
     qsizetype pos_ = 0;
     bool whole_ = true;
+    bool endedLine_ = false;
 };
 
 // Builds the bytes of a file, item by item, and writes them in one piece.

@@ -459,10 +459,21 @@ TEST_F(ForecastWindowTest, AFileCutInsideItsLastValueIsRefusedAndChangesNothing)
     EXPECT_FALSE(f.AnalizaExistenta());
     EXPECT_TRUE(f.Option2(1)->isChecked());
 
-    // Cut after the closing quote of the last value: every value is whole.
+    // Cut after the closing quote of the last value, before its line end: the
+    // values look whole, but the file is not the one the program wrote.
     writeFile("fara-sfarsit.fin", intreg.left(intreg.size() - 2));
     fileDialogs().answer(file("fara-sfarsit.fin"));
+    boxes().expect("Eroare : Fisierul se termina inainte de sfarsitul ultimului rand (\"1100,50\")");
     f.Toolbar1_ButtonClick(1);
-    EXPECT_EQ(f.Grid().TextMatrix(13, 2), "1100,50");
-    EXPECT_TRUE(f.Option2(2)->isChecked());
+    EXPECT_EQ(grila(), inainte);
+    EXPECT_FALSE(f.AnalizaExistenta());
+
+    // Whole, with its last line end, and with LF alone for line ends: loaded.
+    for (const QByteArray& bun2 : {intreg, QByteArray(intreg).replace("\r\n", "\n")}) {
+        writeFile("intreg.fin", bun2);
+        fileDialogs().answer(file("intreg.fin"));
+        f.Toolbar1_ButtonClick(1);
+        EXPECT_EQ(f.Grid().TextMatrix(13, 2), "1100,50");
+        EXPECT_TRUE(f.Option2(2)->isChecked());
+    }
 }
