@@ -43,6 +43,28 @@ protected:
             d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, ?, 1)",
                        {QStringLiteral("S-%1").arg(i)});
     }
+    // A program stopped in the middle of a write: a child process deletes
+    // the register and writes a large table, then ends without commit or
+    // close, leaving the journal beside tarv7.mdb and pages of the
+    // unfinished write in the file.
+    void lasaScriereNeterminata() {
+    const QByteArray cale = QFile::encodeName(file("tarv7.mdb"));
+    const pid_t copil = fork();
+    ASSERT_GE(copil, 0);
+    if (copil == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(cale.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; DELETE FROM TAparate; "
+                     "CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                     "WHERE i<500) INSERT INTO neterminat SELECT randomblob(2000) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no commit, no close
+    }
+    int stare = 0;
+    ASSERT_EQ(waitpid(copil, &stare, 0), copil);
+    ASSERT_TRUE(QFile::exists(file("tarv7.mdb-journal")));
+    }
     // The files of the program folder (the work files must never stay).
     QStringList fisiere() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
     const MsgBoxCall& box(std::size_t i) { return boxes().shown().at(i); }
@@ -72,22 +94,7 @@ TEST_F(DatabaseFiles, BackupCopiesTheDatabaseByteForByteAndShowsTheRegister) {
 TEST_F(DatabaseFiles, BackupOfADatabaseLeftHalfWrittenHoldsItAsItWasBeforeTheWrite) {
     // A program stopped in the middle of a write leaves its journal beside
     // the file, and pages of the unfinished write in it.
-    const QByteArray cale = QFile::encodeName(file("tarv7.mdb"));
-    const pid_t copil = fork();
-    ASSERT_GE(copil, 0);
-    if (copil == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(cale.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; DELETE FROM TAparate; "
-                     "CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-                     "WHERE i<500) INSERT INTO neterminat SELECT randomblob(2000) FROM n;",
-                     nullptr, nullptr, nullptr);
-        _exit(0);  // no commit, no close
-    }
-    int stare = 0;
-    ASSERT_EQ(waitpid(copil, &stare, 0), copil);
-    ASSERT_TRUE(QFile::exists(file("tarv7.mdb-journal")));
+    ASSERT_NO_FATAL_FAILURE(lasaScriereNeterminata());
 
     fileDialogs().answer(file("copii/luni.md_"));
     Module2::BackupBD();
@@ -155,22 +162,7 @@ TEST_F(DatabaseFiles, RestorePutsTheBackupBackAndDropsTheOldJournal) {
 TEST_F(DatabaseFiles, RestoreRollsBackTheOldJournalBeforeReplacingTheDatabase) {
     fileDialogs().answer(file("copii/b.md_"));
     Module2::BackupBD();
-    const QByteArray cale = QFile::encodeName(file("tarv7.mdb"));
-    const pid_t copil = fork();
-    ASSERT_GE(copil, 0);
-    if (copil == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(cale.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; DELETE FROM TAparate; "
-                     "CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-                     "WHERE i<500) INSERT INTO neterminat SELECT randomblob(2000) FROM n;",
-                     nullptr, nullptr, nullptr);
-        _exit(0);  // no commit, no close
-    }
-    int stare = 0;
-    ASSERT_EQ(waitpid(copil, &stare, 0), copil);
-    ASSERT_TRUE(QFile::exists(file("tarv7.mdb-journal")));
+    ASSERT_NO_FATAL_FAILURE(lasaScriereNeterminata());
 
     // The rename fails: the database is the one before the unfinished
     // write, whole, with no journal left to meet another file.
