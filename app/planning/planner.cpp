@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "planning/planninglogic.h"
@@ -443,20 +444,35 @@ void Planificator::DeleteMemoField(int, int, int) {
     tabScheduler_DblClick();
 }
 
-bool Planificator::StergereTotala() {
+bool Planificator::StergereTotala(LongWork* lucru) {
     try {
         auto db = dao::Database::open(caleBD());
-        db->execute(QStringLiteral("DELETE * FROM TScheduler"));
+        std::optional<dao::ProgressScope> pasi;
+        if (lucru) pasi.emplace(*db, [lucru] { return lucru->keepGoing(); });
+        // Row by row (the condition keeps the engine from emptying the table
+        // in one step, which takes as long and answers nothing meanwhile).
+        db->execute(QStringLiteral("DELETE * FROM TScheduler WHERE True"));
+        pasi.reset();
         db->close();
     } catch (const dao::Error& e) {
-        mesajBD(e.message());
+        // Stopped by a close of the program: nothing was deleted, and the
+        // program is closing.
+        if (!lucru || !lucru->stopped()) mesajBD(e.message());
         return false;
     }
     return true;
 }
 
 void Planificator::DeletePlaner() {
-    if (StergereTotala()) RefreshPlaner();
+    bool sters = false;
+    {
+        // A table of a million rows takes seconds to empty: the window
+        // answers meanwhile, and shows the progress frame after half a second.
+        LongWork lucru([this] { aratareProgres(0); });
+        sters = StergereTotala(&lucru);
+        if (frmPrgBar_) frmPrgBar_->hide();
+    }
+    if (sters) RefreshPlaner();
 }
 
 int Planificator::NumarLuniInterval(const QString& denumire) {
@@ -478,6 +494,18 @@ void Planificator::centrareProgres() {
                      loc.y() + (loc.height() - frmPrgBar_->height()) / 2);
 }
 
+// The progress frame shown, its bar at 0 of `maxim` (0: a bar that only
+// shows the work goes on).
+void Planificator::aratareProgres(int maxim) {
+    if (!frmPrgBar_) return;
+    PrgBar_->setMinimum(0);
+    PrgBar_->setMaximum(maxim);
+    PrgBar_->setValue(0);
+    centrareProgres();
+    frmPrgBar_->raise();
+    frmPrgBar_->show();
+}
+
 void Planificator::AddInPlanerAut() {
     if (!tabScheduler_) return;
     if (!registruAparate()) return;
@@ -495,12 +523,7 @@ void Planificator::AddInPlanerAut() {
     LongWork lucru;
     try {
         dao::Database& db = bd();
-        PrgBar_->setMinimum(0);
-        PrgBar_->setMaximum(std::max(0, t.Rows() - 1));
-        PrgBar_->setValue(0);
-        centrareProgres();
-        frmPrgBar_->raise();
-        frmPrgBar_->show();
+        aratareProgres(std::max(0, t.Rows() - 1));
 
         dao::ProgressScope pasi(db, [&lucru] { return lucru.keepGoing(); });
         // One run is written whole or not at all; stopping for want of an
@@ -517,7 +540,6 @@ void Planificator::AddInPlanerAut() {
         // An entry the planner already holds (a start-up after another) is not added again.
         planificare::IntrariTinute tinute =
             planificare::IntrariTinute::Citire(db, p.azi.addDays(-10), [&lucru] { lucru.step(); });
-
         p.adauga = [&db, &tinute](const planificare::Instrument& instrument, const QDate& zi) {
             if (!tinute.scoate(zi, instrument)) planificare::AdaugareRand(db, zi, instrument, zi);
         };
@@ -529,7 +551,6 @@ void Planificator::AddInPlanerAut() {
         };
         oprit = !planificare::PlanificareAutomata(p, t.Rows());
         tr.commit();
-
     } catch (const LongWork::Stopped&) {
         frmPrgBar_->hide();
         return;

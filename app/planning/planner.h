@@ -19,6 +19,7 @@
 #include <memory>
 
 class FlexGrid;
+class LongWork;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -79,7 +80,8 @@ public:
     // Deletes the entries of the chosen code on the chosen day (the arguments
     // are not used: the day and code are those last chosen).
     void DeleteMemoField(int Linie = 0, int Coloana = 0, int an = 0);
-    // Deletes every row of tScheduler (through a connection of its own) and redraws.
+    // Deletes every row of tScheduler (through a connection of its own) and
+    // redraws; the window answers meanwhile, a close stops it (nothing deleted).
     void DeletePlaner();
     // Plans every instrument row the register grid shows.
     void AddInPlanerAut();
@@ -88,7 +90,9 @@ public:
     // Deletes every row of tScheduler in the program folder's tarv7.mdb (what
     // DeletePlaner does when no register window is loaded); false after the
     // failure has been shown.
-    static bool StergereTotala();
+    // With `lucru`, the window answers while the rows are deleted, and a
+    // close stops the deletion without a word.
+    static bool StergereTotala(LongWork* lucru = nullptr);
 
     // ---- Events ---------------------------------------------------------------------
     void tabScheduler_Click();
@@ -132,6 +136,7 @@ private:
     // Lays the frame round the day last clicked.
     void asezareMarcaj();
     void centrareProgres();
+    void aratareProgres(int maxim);
 
     frmTabele& fereastra_;
     QPointer<QWidget> zona_;

@@ -21,7 +21,10 @@
 //                                           calendar drawn, each with its time and
 //                                           peak memory, beside the bare SQLite
 //                                           (a process of its own) doing the same
-//                                           reads and writes
+//                                           reads and writes; with --keep FILE
+//                                           the 1-month database, before any
+//                                           planning, is copied to FILE to try
+//                                           the program on
 //
 // The generated registers mix intervals of 0 to 60 months, last
 // verifications on month ends (31st, 30th, 29 and 28 February), missing
@@ -41,6 +44,7 @@
 #include <sqlite3.h>
 
 #include "../support/benchsupport.h"
+#include "../support/fullsize.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,7 +78,10 @@ using benchkit::check;
 using benchkit::exec;
 using benchkit::ms;
 using benchkit::rssKb;
+using benchkit::peakMb;
+using benchkit::resetPeak;
 using benchkit::timed;
+constexpr auto& declared = benchkit::declaredText;
 
 const QDate kAzi(2025, 3, 31);  // the day every run takes as today
 constexpr int kDepartamente = 12;
@@ -454,24 +461,6 @@ void bench(int n) {
 
 // ---- Every instrument on one interval, texts at their declared sizes ---------------------
 
-// The peak resident memory is counted again from now (Linux: clear_refs 5).
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-long peakMb() { return rssKb("VmHWM:") / 1024; }
-
-// A text of exactly `n` characters: `head`, then Romanian letters, blanks and
-// an apostrophe.
-QString declared(const QString& head, int n) {
-    static const QString filler = QString::fromUtf8(" ăâîșțşţ ĂÂÎȘȚŞŢ d'aparat măsură ");
-    QString t = head;
-    t.reserve(n);
-    while (t.size() < n) t += filler;
-    t.truncate(n);
-    return t;
-}
-
 // The day the interval variants take as today (a Tuesday), and the months
 // each variant gives every instrument.
 const QDate kAziIntervale(2026, 12, 1);
@@ -663,7 +652,7 @@ BareRun bareProcess(const QString& path, const char* run) {
     return {out[0].toDouble(), out[1].toLong(), out[2].toLong() / 1024};
 }
 
-void intervale(int n) {
+void intervale(int n, const QString& pastrare) {
     Clock::set(kAziIntervale);
     std::printf("planning_bench --intervals: today %s, Monday to Friday allowed, %d instruments, every text at its "
                 "declared size\n", kAziIntervale.toString(Qt::ISODate).toUtf8().constData(), n);
@@ -679,6 +668,10 @@ void intervale(int n) {
         // The bare process works on a copy of its own.
         const QString copie = QDir(dir.path()).filePath("bare.mdb");
         QFile::copy(path, copie);
+        if (luni == 1 && !pastrare.isEmpty()) {
+            QFile::remove(pastrare);
+            if (!QFile::copy(path, pastrare)) std::fprintf(stderr, "cannot write %s\n", qPrintable(pastrare));
+        }
         std::printf("\n[every instrument on %d month(s): database made in %.0f ms]\n", luni, ms(t));
 
         struct Linie {
@@ -854,7 +847,10 @@ int main(int argc, char** argv) {
 
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args[0] == QStringLiteral("--intervals")) {
-        intervale(args.size() > 1 ? std::max(1, args[1].toInt()) : 100000);
+        const int keep = static_cast<int>(args.indexOf(QStringLiteral("--keep")));
+        const QString pastrare = keep > 0 && keep + 1 < args.size() ? args[keep + 1] : QString();
+        intervale(args.size() > 1 && args[1] != QStringLiteral("--keep") ? std::max(1, args[1].toInt()) : 100000,
+                  pastrare);
     } else if (args.size() == 3 && args[0] == QStringLiteral("--results")) {
         rezultate(std::max(1, args[1].toInt()), args[2]);
     } else {

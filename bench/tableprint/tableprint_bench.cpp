@@ -12,7 +12,6 @@
 // the pages can be looked at.
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../support/fullsize.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
@@ -127,27 +127,8 @@ int printSamples(const QString& folder, const std::shared_ptr<ScriptedDialogs>& 
     return failed ? 1 : 0;
 }
 
-// The peak resident memory, in MB, counted again from resetPeak().
-long peakMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    return -1;
-}
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
-// A text of exactly `n` characters: `head`, then Romanian letters and blanks.
-QString declared(const QString& head, int n) {
-    static const QString filler = QStringLiteral(" ăâîșțşţ ĂÂÎȘȚŞŢ d'aparat măsură ");
-    QString t = head;
-    while (t.size() < n) t += filler;
-    t.truncate(n);
-    return t;
-}
+using benchkit::peakMb;
+using benchkit::resetPeak;
 
 // The register's 17 columns of 100 000 instruments in a grid, as the
 // register window holds them: short texts, or every text at its declared size.
@@ -162,7 +143,10 @@ void fillRegister(FlexGrid& grid, int records, bool full) {
             case 0: t = QString::number(r); break;
             case 11: t = QStringLiteral("15.03.2024"); break;
             case 12: t = QStringLiteral("15.03.2025"); break;
-            default: t = full ? declared(QStringLiteral("%1-%2").arg(c).arg(r), 50) : QStringLiteral("Ş%1").arg(r % 97); break;
+            default:
+                t = full ? benchkit::declaredText(QStringLiteral("%1-%2").arg(c).arg(r), 50)
+                         : QStringLiteral("Ş%1").arg(r % 97);
+                break;
             }
             grid.setTextMatrix(r, c, t);
         }
