@@ -193,7 +193,7 @@ QStringList ElementeLipsa(cb::ActiveBar& bar) {
 
 bool IncarcareBara() {
     cb::ActiveBar& bar = activeBar();
-    const QString layout = ProgramFolder::file(QStringLiteral("tarvex.tb2"));
+    const QString layout = ProgramFolder::shippedFile(QStringLiteral("tarvex.tb2"));
     try {
         bar.loadLayout(layout);
     } catch (const cb::LayoutError& e) {
