@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyle>
 #include <QToolBar>
 #include <QValidator>
@@ -391,10 +392,14 @@ void frmBVM::umplereListe(const QString& verificatorStocat, bool cuVerificatorSt
     cboVerificatori->clear();
     cboRezultate->clear();
     auto db = baza();
-    auto v = db->openRecordset(QStringLiteral("TVerificatori"));
-    for (v->moveFirst(); !v->eof(); v->moveNext()) cboVerificatori->addItem(v->field(QStringLiteral("denumire")).text());
-    auto r = db->openRecordset(QStringLiteral("TRezultate"));
-    for (r->moveFirst(); !r->eof(); r->moveNext()) cboRezultate->addItem(r->field(QStringLiteral("denumire")).text());
+    auto denumiri = [&db](const QString& tabel) {
+        QStringList d;
+        auto rs = db->openRecordset(tabel);
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) d << rs->field(QStringLiteral("denumire")).text();
+        return d;
+    };
+    cboVerificatori->addItems(denumiri(QStringLiteral("TVerificatori")));
+    cboRezultate->addItems(denumiri(QStringLiteral("TRezultate")));
     int i = 0;
     if (cuVerificatorStocat) {
         i = cboVerificatori->findText(verificatorStocat, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -473,7 +478,7 @@ void frmBVM::reumplereExistent() {
     } catch (const dao::Error& e) {
         eroareBD(e.message());
     }
-    for (const QString& n : numere) t->addItem(n);
+    t->addItems(numere);
     t->setEnabled(!numere.isEmpty());
 }
 
@@ -652,8 +657,10 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
         try {
             auto db = baza();
             auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar AS Camp FROM TBVM"));
+            QStringList valori;
             for (rs->moveFirst(); !rs->eof(); rs->moveNext())
-                if (!rs->field(0).isNull()) t->addItem(rs->field(0).text());
+                if (!rs->field(0).isNull()) valori << rs->field(0).text();
+            t->addItems(valori);
         } catch (const dao::Error& e) {
             eroareBD(e.message());
         }
@@ -683,10 +690,10 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
     TabelBVM->setRows(2);
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
     const QString primul = randuri.front().numar;
-    if (NrSQL.isEmpty() && lista) {
-        lista->clearList();
-        lista->addItem(primul);
-    }
+    // The numbers found, each once, in the order the search gives them.
+    QStringList numere{primul};
+    QSet<QString> gasite{primul};
+    bool maiMulte = false;
     QString anterior = primul;
     bool schimbat = false;
     int k = 0;
@@ -697,10 +704,11 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
     for (const bvm::Rand& r : randuri) {
         if (r.numar != anterior) {
             anterior = r.numar;
-            if (NrSQL.isEmpty() && lista) {
-                if (!lista->list().contains(r.numar)) lista->addItem(r.numar);
-                lista->setVisible(true);
+            if (!gasite.contains(r.numar)) {
+                gasite.insert(r.numar);
+                numere << r.numar;
             }
+            maiMulte = true;
             schimbat = true;
         } else if (!schimbat) {
             ++k;
@@ -726,6 +734,10 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
             if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
             if (r.data.isValid()) dtp1->setDate(r.data);
         }
+    }
+    if (NrSQL.isEmpty() && lista) {
+        lista->setList(numere);
+        if (maiMulte) lista->setVisible(true);
     }
     TipLinii = QList<qint64>(k, 0);
     AparatLinii = QList<qint64>(k, 0);

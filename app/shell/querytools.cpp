@@ -39,7 +39,7 @@ void InitInterogareBVM() {
             windowkit::eroareProgram(e);
         }
         if (numere.isEmpty()) existent->setEnabled(false);
-        for (const QString& n : numere) existent->addItem(n);
+        existent->addItems(numere);
     }
     adaugaNumar("Tool/BVM", "Interogare");
     ascunde("Tool/BVM", "Interogare2");

@@ -32,8 +32,6 @@
 
 namespace Build {
 
-const void* RaiseAddress = nullptr;
-
 namespace {
 
 using qvSysUtils::EInOutError;
@@ -654,8 +652,9 @@ std::string ExceptionReport(const std::exception& E) {
       n > 0 ? qvSysUtils::ExtractFileName(std::string(self, static_cast<std::size_t>(n))) : "build";
   uintptr_t Offset = 0;
   Dl_info info{};
-  if (RaiseAddress && ::dladdr(RaiseAddress, &info) && info.dli_fbase)
-    Offset = reinterpret_cast<uintptr_t>(RaiseAddress) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+  const void* at = qvSysUtils::RaiseAddress;
+  if (at && ::dladdr(at, &info) && info.dli_fbase)
+    Offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(info.dli_fbase);
   char head[512];
   std::snprintf(head, sizeof head, "Exception %s in module %s at %08X.", ClassName.c_str(), Module.c_str(),
                 static_cast<unsigned>(Offset & 0xFFFFFFFFu));
@@ -678,7 +677,7 @@ int Run(int argc, char** argv) {
   sigemptyset(&stop.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &stop, nullptr);
   IsConsole = ::isatty(STDOUT_FILENO) == 1;
-  RaiseAddress = nullptr;
+  qvSysUtils::RaiseAddress = nullptr;
   int code;
   try {
     code = DoRun(argc, argv);

@@ -460,6 +460,7 @@ TEST_F(BuildTest, ADataFileOfTwoGibibytesEndsTheRunWithItsName) {
                                (image / "Data" / "big.bin").string() + " is too large"),
             std::string::npos)
       << r.out;
+  EXPECT_EQ(r.out.find(" at 00000000."), std::string::npos) << r.out;  // where the unit raised it
   EXPECT_EQ(ReadFile(proj / "Setup.exe"), "old program");  // refused before the old output goes
   EXPECT_FALSE(fs::exists(proj / "Setup.1"));
   EXPECT_FALSE(WorkFoldersLeft());

@@ -8,6 +8,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -334,6 +337,81 @@ TEST_F(PackTest, PacksEachKindOfFileAndReportsEveryBlock) {
             4);
 }
 
+// The bytes of each file handed to the library, to check what the callback
+// is shown.
+std::map<std::string, std::string> g_sources;
+std::size_t g_mismatches = 0, g_largest = 0;
+
+int32_t CheckBlock(const char* fileName, int32_t, int32_t fileSize, int32_t blockSize, int32_t processed,
+                   const void* block) {
+  const std::string& src = g_sources[fileName];
+  g_largest = std::max<std::size_t>(g_largest, static_cast<std::size_t>(blockSize));
+  if (fileSize != static_cast<int32_t>(src.size()) || processed < blockSize ||
+      static_cast<std::size_t>(processed) > src.size() ||
+      std::memcmp(block, src.data() + (processed - blockSize), static_cast<std::size_t>(blockSize)) != 0)
+    ++g_mismatches;
+  g_reports.push_back({fileName, fileSize, blockSize, processed});
+  return -1;
+}
+
+TEST_F(PackTest, TheCallbackIsShownTheFilesOwnBytesAcrossBlockBoundaries) {
+  // A first file puts the second where its reports meet the end of a 4 MiB
+  // block of the stream; a sparse file's holes come as zeros unread.
+  struct Case {
+    std::string what;
+    std::size_t lead;  // bytes of the file before
+    std::size_t size;
+    bool sparse;
+  };
+  const std::size_t MiB = 1u << 20;
+  const std::vector<Case> cases = {
+      {"from a block's start", 0, 5 * MiB + 3, false},
+      {"a report crosses the first boundary", 4 * MiB - 100, 2 * MiB, false},
+      {"half a report before the boundary", 7 * MiB / 2, MiB + 1, false},
+      {"crosses two boundaries", 1, 9 * MiB, false},
+      {"sparse, data islands across a boundary", 3 * MiB, 10 * MiB, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_reports.clear();
+    g_sources.clear();
+    g_mismatches = g_largest = 0;
+    const fs::path lead = dir / "lead.bin", file = dir / "file.bin";
+    WriteFile(lead, RandomData(c.lead, 5));
+    std::string data;
+    if (c.sparse) {
+      data.assign(c.size, '\0');
+      WriteFile(file, "");
+      fs::resize_file(file, c.size);
+      std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+      for (std::size_t at : {std::size_t{100}, MiB - 7, 4 * MiB - 5000, 5 * MiB, c.size - 3}) {
+        const std::string island = RandomData(std::min<std::size_t>(9000, c.size - at), static_cast<unsigned>(at));
+        data.replace(at, island.size(), island);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(island.data(), static_cast<std::streamsize>(island.size()));
+      }
+    } else {
+      data = TextData(c.size);
+      WriteFile(file, data);
+    }
+    g_sources[lead.string()] = ReadFile(lead);
+    g_sources[file.string()] = data;
+    ASSERT_NE(lib.create((dir / "pkg").c_str()), 0);
+    ASSERT_NE(lib.add(lead.c_str(), "Data\\lead.bin", CheckBlock), 0);
+    ASSERT_NE(lib.add(file.c_str(), "Data\\file.bin", CheckBlock), 0);
+    ASSERT_NE(lib.close(), 0);
+    EXPECT_EQ(g_mismatches, 0u);
+    EXPECT_LE(g_largest, MiB);
+    int64_t sum = 0;
+    for (const Report& r : g_reports)
+      if (r.file == file.string()) sum += r.block;
+    EXPECT_EQ(sum, static_cast<int64_t>(c.size));
+    const Read pkg = ReadPackage(ReadFile(dir / "pkg.1"));
+    ASSERT_EQ(pkg.items.size(), 2u);
+    EXPECT_TRUE(pkg.items[1].data == data);
+  }
+}
+
 TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
   WriteFile(dir / "a.txt", TextData(5000));
   WriteFile(dir / "big.txt", TextData(2 * 1048576 + 3));
@@ -343,13 +421,18 @@ TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
   EXPECT_NE(lib.add((dir / "a.txt").c_str(), "Data\\a.txt", Record), 0);
   g_stopAtCall = static_cast<int>(g_reports.size()) + 1;  // stop at big.txt's second block
   EXPECT_EQ(lib.add((dir / "big.txt").c_str(), "Data\\big.txt", Record), 0);
+  EXPECT_EQ(errno, ECANCELED);
   g_stopAtCall = -1;
   EXPECT_EQ(lib.add((dir / "missing.txt").c_str(), "Data\\missing.txt", Record), 0);
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(lib.add((dir / "folder").c_str(), "Data\\folder", Record), 0);
+  EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(lib.add((dir / "z.txt").c_str(), "", Record), 0);
   // Names the stub would refuse are never packed.
-  for (const char* name : {"Data\\..\\..\\x", "Data\\.", "Data\\", "/etc/x", "Data\\a.txt\\y"})
+  for (const char* name : {"Data\\..\\..\\x", "Data\\.", "Data\\", "/etc/x", "Data\\a.txt\\y"}) {
     EXPECT_EQ(lib.add((dir / "z.txt").c_str(), name, Record), 0) << name;
+    EXPECT_TRUE(errno == EINVAL || errno == EEXIST) << name;
+  }
   EXPECT_NE(lib.add((dir / "z.txt").c_str(), "Data\\z.txt", Record), 0);
   ASSERT_NE(lib.close(), 0);
   std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1")).items;
