@@ -57,21 +57,7 @@ struct Package {
   std::uint64_t streamLength = 0;
 };
 
-// A stored name as it may be shown on a terminal: control bytes (a NUL, an
-// escape sequence) of a hostile name come out as \xNN.
-std::string Printable(const std::string& name) {
-  std::string s;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      s += hex;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  return s;
-}
+using vpk::Printable;
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "Error: %s\n", text.c_str());
