@@ -200,6 +200,8 @@ struct DirEntry {
   bool replaced = false;
 };
 
+std::uint64_t DirectoryBytes(const DirEntry& e) { return vpk::kEntryFixedSize + e.name.size(); }
+
 // The open package.
 class Package {
  public:
@@ -234,6 +236,7 @@ class Package {
     offset_ = stream_ = 0;
     blocks_ = 0;
     entries_.clear();
+    directoryBytes_ = 0;
     where_.clear();
     names_.Clear();
     current_.reset();
@@ -377,6 +380,7 @@ class Package {
   std::uint64_t stream_ = 0;  // bytes laid into the stream
   std::uint32_t blocks_ = 0;  // blocks handed to the workers
   std::vector<DirEntry> entries_;
+  std::uint64_t directoryBytes_ = 0;  // of the entries not replaced
   std::map<std::string, std::size_t> where_;  // a stored name's entry
   vpk::NameSet names_;
   std::unique_ptr<Block> current_;
@@ -417,6 +421,13 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
   }
   std::string key;
   for (const std::string& part : parts) key += part + '\0';
+  // The directory must stay within what the stub takes.
+  const std::uint64_t directory = directoryBytes_ + vpk::kEntryFixedSize + nameLen -
+                                  (clash == vpk::NameSet::Clash::Same ? DirectoryBytes(entries_[where_[key]]) : 0);
+  if (directory > vpk::kMaxDirectorySize) {
+    errno = EFBIG;
+    return 0;
+  }
 
   // Opened without blocking, so that a named pipe is refused, not waited on.
   int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -473,6 +484,7 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
   }
   ::close(fd);
 
+  directoryBytes_ = directory;
   if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;
   names_.Insert(parts);
   where_[key] = entries_.size();

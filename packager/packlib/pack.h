@@ -18,7 +18,8 @@ extern "C" {
 //
 // A call that returns 0 leaves errno telling why (ECANCELED: the callback
 // stopped; EINVAL: a name the stub would refuse or no regular file; EEXIST:
-// a name that is a folder of a name packed before; EFBIG: 2 GiB or more;
+// a name that is a folder of a name packed before; EFBIG: 2 GiB or more,
+// or a directory past the most the stub takes;
 // ENODATA: the file ended before its size; otherwise the failed read, open
 // or package write).
 typedef int32_t (*PackCallback)(const char* fileName, int32_t reserved, int32_t fileSize,
