@@ -60,7 +60,7 @@ void wireCommandBar(StartupHooks& hooks) {
     th.grupAles = [] {
         cb::Tool* tabele = Bara::Unealta(QStringLiteral("Grup"), QStringLiteral("tTabele"));
         cb::Tool* intrari = Bara::Unealta(QStringLiteral("Grup"), QStringLiteral("tIntrari"));
-        return GrupAles{tabele ? tabele->text() : QString(), intrari ? intrari->text() : QString()};
+        return GrupAles{tabele ? tabele->text() : QString(), intrari ? intrari->text() : QString(), Bara::CheieIntrare()};
     };
     th.afiseazaBara = [](int index) { Module2::AfiseazaBara(static_cast<int16_t>(index)); };
     th.updateCombo = [] { Bara::UpdateCombo(QString()); };

@@ -580,7 +580,7 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
             if (data) sql += *conditie;
             if (grup) {
                 auto db = dao::Database::open(caleBD());
-                const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare);
+                const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare, grup_.cheie);
                 sql += (data ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
                        registru::conditieGrup(IndexCampTabel, cheie);
             }
