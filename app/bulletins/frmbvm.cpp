@@ -203,6 +203,8 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     foaie::latimeCaseta(txtClient, 60);
     foaie::latimeCaseta(txtDepLocClient, 2 * 50 + 2);
     foaie::latimeCaseta(txtTotalGen, 16);
+    foaie::inceputVizibil({txtClient, txtIncadrari, txtAutoriz, txtNrBVM, txtDepLocClient, txtTotalGen, txtLoc,
+                           txtReprezNume, txtSef});
 
     auto* v = new QVBoxLayout(foaie_);
     v->setContentsMargins(8, 6, 8, 6);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QString>
 #include <QStyle>
@@ -177,6 +178,14 @@ void potrivireColoane(FlexGrid& grila, std::vector<int> dorite, std::vector<int>
     auto* p = grila.findChild<Potrivire*>(QStringLiteral("potrivireColoane"), Qt::FindDirectChildrenOnly);
     if (!p) p = new Potrivire(grila);
     p->setare(std::move(dorite), std::move(minime), std::move(dupa));
+}
+
+void inceputVizibil(std::initializer_list<QLineEdit*> casete) {
+    // Setting a text puts the cursor after it, also when the text is the same.
+    for (QLineEdit* e : casete)
+        QObject::connect(e, &QLineEdit::cursorPositionChanged, e, [e](int, int acum) {
+            if (acum != 0 && !e->hasFocus()) e->setCursorPosition(0);
+        });
 }
 
 void laRedimensionare(QWidget* w, std::function<void()> f) { new Redimensionare(w, std::move(f)); }

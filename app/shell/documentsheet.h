@@ -4,10 +4,12 @@
 // window leaves them, and the sheet that scrolls only on a screen smaller
 // than the laptops the program is used on (1024 x 768 and up).
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class FlexGrid;
 class QFont;
+class QLineEdit;
 class QScrollArea;
 class QWidget;
 
@@ -42,6 +44,10 @@ std::vector<int> latimiPlafonate(const std::vector<int>& dorite, const std::vect
 // cell editors again).
 void potrivireColoane(FlexGrid& grila, std::vector<int> dorite, std::vector<int> minime,
                       std::function<void()> dupa = {});
+
+// A text the program puts in one of `casete` shows from its start, also when
+// it is longer than the box; what the user types keeps his cursor.
+void inceputVizibil(std::initializer_list<QLineEdit*> casete);
 
 // Calls `f` after each change of `w`'s size, for as long as `w` lives.
 void laRedimensionare(QWidget* w, std::function<void()> f);

@@ -114,6 +114,15 @@ protected:
                        "'2026-01-12', ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1234567, ?, ?, ?, ?, '2026-01-14', ?)",
                        v);
         }
+        // A stored measurement bulletin of five lines, likewise.
+        for (int i = 0; i < 5; ++i)
+            d->execute("INSERT INTO TBM2 (Numar, Data, Obiect_masurat, Fabricatie, Tip, Serie, Caracteristici_obiect, "
+                       "Solicitant, Metoda_masurare, Etaloane_folosite, Valabilitate_etaloane, Observatii, "
+                       "Caracteristici, Valori_masurate, Rezultat_verificare, Valabilitate_verificare, Sef_laborator, "
+                       "Executant) VALUES (77, '2026-01-12', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {romana(100), romana(100), romana(50), romana(50), romana(255), romana(100), romana(255),
+                        romana(255), romana(100), romana(255), QStringLiteral("%1 ").arg(i) + romana(250), romana(255),
+                        romana(100), romana(100), romana(50), romana(50)});
         for (int i = 0; i < 6; ++i)
             d->execute("INSERT INTO TBTestare (Numar, Id_aparat, Data, Rezultat) VALUES (?, 1, '2024-03-01', ?)",
                        {100000 + i, romana(100)});
@@ -166,6 +175,42 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
              EXPECT_EQ(w->TabelBVM->Rows(), 6);
              vezi(w);
              w->Iesire();
+         }},
+        {"raport",
+         [](const auto& vezi) {
+             Bara::Comanda(1000);
+             frmBM* w = frmBM::current();
+             // Five lines of the longest texts, the editor over the first order text.
+             const int marimi[8] = {100, 50, 50, 50, 100, 100, 100, 255};
+             for (int r = 1; r <= 5; ++r)
+                 for (int c = 0; c < 8; ++c) w->TabelBM->setTextMatrix(r, c, romana(marimi[c]));
+             w->Intrare(1, 0);
+             scrie(w->txtSef, 50);
+             scrie(w->txtExecutant, 50);
+             vezi(w);
+             w->Iesire();
+         }},
+        {"buletin-masurare",
+         [](const auto& vezi) {
+             Bara::Comanda(1004);
+             frmBM2* w = frmBM2::current();
+             const std::pair<QLineEdit*, int> casete[] = {
+                 {w->txtObiect, 100}, {w->txtFabricatie, 100}, {w->txtTip, 50},       {w->txtSerie, 50},
+                 {w->txtCaracteristici, 255}, {w->txtSolicitant, 100}, {w->txtMetoda, 255}, {w->txtEtaloane, 255},
+                 {w->txtValabilitateE, 100}, {w->txtObservatii, 255}, {w->txtSef, 50}, {w->txtExecutant, 50}};
+             for (const auto& [e, n] : casete) scrie(e, n);
+             vezi(w);
+             w->cmdIesire_Click();
+         }},
+        {"buletin-masurare-gasit",
+         [](const auto& vezi) {
+             Bara::Lista(1005, QStringLiteral("Numar"), activeBar().tool(QStringLiteral("1005"))->list().indexOf(QStringLiteral("Numar")));
+             Bara::Lista(1007, QStringLiteral("77"), -1, QStringLiteral("Numar"));
+             frmBM2* w = frmBM2::current();
+             ASSERT_TRUE(w && w->isVisible());
+             EXPECT_EQ(w->TabelBM->TextMatrix(5, 1), romana(255));
+             vezi(w);
+             w->cmdIesire_Click();
          }},
     };
     for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
