@@ -11,7 +11,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
-#include <QSet>
 #include <QStyle>
 #include <QToolBar>
 #include <QValidator>
@@ -669,15 +668,15 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
 }
 
 void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
-    std::vector<bvm::Rand> randuri;
+    bvm::Gasite gasite;
     try {
         auto db = baza();
-        randuri = bvm::Cautare(*db, bvm::ConditieInterogare(DenCamp, ValCamp, NrSQL));
+        gasite = bvm::CautareBuletine(*db, bvm::ConditieInterogare(DenCamp, ValCamp, NrSQL));
     } catch (const dao::Error& e) {
         eroareBD(e.message());
         return;
     }
-    if (randuri.empty()) {
+    if (gasite.linii.empty()) {
         MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
         Form_Unload();
         return;
@@ -689,55 +688,39 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
         for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(r, c, QString());
     TabelBVM->setRows(2);
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
-    const QString primul = randuri.front().numar;
-    // The numbers found, each once, in the order the search gives them.
-    QStringList numere{primul};
-    QSet<QString> gasite{primul};
-    bool maiMulte = false;
-    QString anterior = primul;
-    bool schimbat = false;
     int k = 0;
     DenumireLinii.clear();
     CodInternLinii.clear();
     PozListaLinii.clear();
     CheiLinii.clear();
-    for (const bvm::Rand& r : randuri) {
-        if (r.numar != anterior) {
-            anterior = r.numar;
-            if (!gasite.contains(r.numar)) {
-                gasite.insert(r.numar);
-                numere << r.numar;
-            }
-            maiMulte = true;
-            schimbat = true;
-        } else if (!schimbat) {
-            ++k;
-            if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
-            txtNrBVM->setText(r.numar);
-            txtNrBVM->setEnabled(false);
-            txtIncadrari->setText(r.laborator);
-            txtAutoriz->setText(r.autorizatie);
-            txtDepLocClient->setText(r.departament + QStringLiteral("; ") + r.utilizator);
-            DenumireLinii << r.denumire;
-            CodInternLinii << r.codIntern;
-            PozListaLinii << r.pozLista;
-            CheiLinii << r.nrCrt;
-            scriereLinie(k, r);
-            txtSef->setText(r.sef);
-            txtVerificator->setText(r.verificator);
-            txtReprezNume->setText(r.reprezentant);
-            if (!r.locVerif.isNull()) txtLoc->setText(r.locVerif.toString());
-            txtDataPredare->setText(
-                SeparatorData.isEmpty()
-                    ? Basic::shortDate(r.dataPredare)
-                    : Basic::shortDate(r.dataPredare).replace(SeparatorData, QStringLiteral("-")));
-            if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
-            if (r.data.isValid()) dtp1->setDate(r.data);
-        }
+    // The lines of the first bulletin found.
+    for (const bvm::Rand& r : gasite.linii) {
+        ++k;
+        if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
+        txtNrBVM->setText(r.numar);
+        txtNrBVM->setEnabled(false);
+        txtIncadrari->setText(r.laborator);
+        txtAutoriz->setText(r.autorizatie);
+        txtDepLocClient->setText(r.departament + QStringLiteral("; ") + r.utilizator);
+        DenumireLinii << r.denumire;
+        CodInternLinii << r.codIntern;
+        PozListaLinii << r.pozLista;
+        CheiLinii << r.nrCrt;
+        scriereLinie(k, r);
+        txtSef->setText(r.sef);
+        txtVerificator->setText(r.verificator);
+        txtReprezNume->setText(r.reprezentant);
+        if (!r.locVerif.isNull()) txtLoc->setText(r.locVerif.toString());
+        txtDataPredare->setText(
+            SeparatorData.isEmpty()
+                ? Basic::shortDate(r.dataPredare)
+                : Basic::shortDate(r.dataPredare).replace(SeparatorData, QStringLiteral("-")));
+        if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
+        if (r.data.isValid()) dtp1->setDate(r.data);
     }
     if (NrSQL.isEmpty() && lista) {
-        lista->setList(numere);
-        if (maiMulte) lista->setVisible(true);
+        lista->setList(gasite.numere);
+        if (gasite.maiMulte) lista->setVisible(true);
     }
     TipLinii = QList<qint64>(k, 0);
     AparatLinii = QList<qint64>(k, 0);

@@ -29,6 +29,13 @@ bool CampInterogareAcceptat(int L, const QString& camp);
 }  // namespace Module3
 
 namespace Bara {
-// Start-up: the three set-ups above, in this order.
+// The three set-ups above, in this order.
 void InitializareInterogari();
+// Start-up's way of doing the same, in two steps: the first starts reading
+// the bulletin numbers on a thread of its own (a laboratory's years of
+// bulletins take a while) and sets up everything else; the second, after the
+// register window has loaded meanwhile, fills "Existent" with the numbers
+// read (waiting for them if need be) and reports a failure to read them.
+void InceputInitializareInterogari();
+void SfarsitInitializareInterogari();
 }  // namespace Bara
