@@ -107,16 +107,6 @@ std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar) {
     return citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Numar = ? ORDER BY Nr_crt"), {numar});
 }
 
-QStringList NumereBuletine(dao::Database& db) {
-    QStringList out;
-    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        if (rs->field(0).isNull()) continue;  // a row without a number cannot be reopened by it
-        out << rs->field(0).text();
-    }
-    return out;
-}
-
 bool NumarExistent(dao::Database& db, const QString& numar) {
     return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Numar = ?"), {numar}).isNull();
 }

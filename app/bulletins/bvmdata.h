@@ -81,9 +81,6 @@ struct Rand {
 Rand CitireRand(const dao::Recordset& rs);
 // The lines of bulletin `numar`, in Nr_crt order.
 std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar);
-// The distinct bulletin numbers, in the order the engine gives them (rows
-// without a number left out).
-QStringList NumereBuletine(dao::Database& db);
 bool NumarExistent(dao::Database& db, const QString& numar);
 
 // ---- Appending an instrument -------------------------------------------------

@@ -29,6 +29,7 @@
 #include "register/registerlink.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
+#include "shell/querytools.h"
 #include "shell/childwindow.h"
 #include "shell/fieldsizes.h"
 #include "shell/windowkit.h"
@@ -470,15 +471,11 @@ void frmBVM::scriereLinieAparat(int k, const bvm::Aparat& a) {
 void frmBVM::reumplereExistent() {
     cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
     t->clearList();
-    QStringList numere;
-    try {
-        auto db = baza();
-        numere = bvm::NumereBuletine(*db);
-    } catch (const dao::Error& e) {
-        eroareBD(e.message());
-    }
-    t->addItems(numere);
-    t->setEnabled(!numere.isEmpty());
+    // The numbers whose reading the save or the deletion started, or read now.
+    const Bara::NumereBuletine n = Bara::NumereBuletineCitite();
+    if (n.eroare) eroareBD(n.eroare->message());
+    t->addItems(n.numere);
+    t->setEnabled(!n.numere.isEmpty());
 }
 
 // ---- New bulletin ----------------------------------------------------------------
@@ -902,6 +899,8 @@ void frmBVM::SalvareBVM() {
         TipLinii = QList<qint64>(rez.tipuri.begin(), rez.tipuri.end());
         db.reset();
     }
+    // "Existent" is read again while the message is read and the register reloads.
+    Bara::PornireCitireNumereBuletine();
     activeBar().tools().add(403, QStringLiteral("Existent"))->setEnabled(true);
     MsgBox(QStringLiteral("Buletinul de Verificare Metrologica a fost salvat!") + vb::vbCrLf +
                QStringLiteral("Au fost actualizate datele din tabelul cu aparate."),
@@ -932,6 +931,8 @@ void frmBVM::StergereLinieBVM() {
                            vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
                     db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {gasit});
                     sters = true;
+                    // "Existent" is read again while the bulletin is shown again.
+                    Bara::PornireCitireNumereBuletine();
                     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation,
                            QStringLiteral("Stergere inregistrare"));
                 }
@@ -940,14 +941,17 @@ void frmBVM::StergereLinieBVM() {
             windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         }
     }
-    reumplereExistent();
-    if (!sters) return;
+    if (!sters) {
+        reumplereExistent();
+        return;
+    }
     for (int i = 0; i < TabelBVM->Rows(); ++i)
         for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(i, c, QString());
     TabelBVM->setRows(2);
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
     const StareInterogare q = InterogareDocument(DocumentInterogat::BVM);
     InterogareBVMDupa(q.CampInterogare, q.ValoareInterogare, lista ? lista->text() : QString());
+    reumplereExistent();
 }
 
 // ---- Printing ------------------------------------------------------------------------------

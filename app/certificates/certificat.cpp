@@ -105,7 +105,8 @@ Salvare Inserare(dao::Database& db, const Certificat& c, qint64* id) {
     dao::Transaction tr = db.begin();
     if (db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar = ?"), {c.Numar}).toLongLong() > 0)
         return Salvare::NumarExistent;
-    auto rs = db.openRecordset(QStringLiteral("TBCE"));
+    // The new row alone: no certificate is read (the table holds years of them).
+    auto rs = db.openTableRows(QStringLiteral("TBCE"), QStringLiteral("IdCE"), QVariant());
     rs->addNew();
     rs->setValue(QStringLiteral("Numar"), c.Numar);
     scriereColoane(*rs, c, true);
@@ -117,8 +118,10 @@ Salvare Inserare(dao::Database& db, const Certificat& c, qint64* id) {
 
 Salvare Actualizare(dao::Database& db, qint64 id, const Certificat& c) {
     dao::Transaction tr = db.begin();
-    auto rs = db.openRecordset(QStringLiteral("TBCE"));
-    if (!rs->findFirst(QStringLiteral("IdCE"), QVariant::fromValue<qlonglong>(id))) return Salvare::Disparut;
+    // The certificate's own row, by its key, without reading the others.
+    auto rs = db.openTableRows(QStringLiteral("TBCE"), QStringLiteral("IdCE"), QVariant::fromValue<qlonglong>(id));
+    if (rs->eof()) return Salvare::Disparut;
+    rs->moveFirst();
     const bool numarNou = rs->field(QStringLiteral("Numar")).text() != c.Numar;
     if (numarNou && numarFolosit(db, c.Numar, id)) return Salvare::NumarExistent;
     rs->edit();

@@ -14,14 +14,8 @@
 
 namespace {
 
-// The distinct bulletin numbers, or the failure to read them.
-struct NumereBuletine {
-    QStringList numere;
-    std::optional<dao::Error> eroare;
-};
-
-NumereBuletine citireNumere(const QString& cale) {
-    NumereBuletine n;
+Bara::NumereBuletine citireNumere(const QString& cale) {
+    Bara::NumereBuletine n;
     try {
         auto db = dao::Database::open(cale);
         auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
@@ -36,7 +30,7 @@ NumereBuletine citireNumere(const QString& cale) {
     return n;
 }
 
-void umplereExistent(const NumereBuletine& n) {
+void umplereExistent(const Bara::NumereBuletine& n) {
     if (n.eroare) windowkit::eroareProgram(*n.eroare);
     cb::Tool* existent = Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"));
     if (!existent) return;
@@ -45,8 +39,8 @@ void umplereExistent(const NumereBuletine& n) {
 }
 
 // The read start-up started and has not taken yet.
-std::future<NumereBuletine>& citireInCurs() {
-    static std::future<NumereBuletine> citire;
+std::future<Bara::NumereBuletine>& citireInCurs() {
+    static std::future<Bara::NumereBuletine> citire;
     return citire;
 }
 
@@ -148,9 +142,19 @@ void InitializareInterogari() {
     Module3::InitInterogareCE();
 }
 
+void PornireCitireNumereBuletine() {
+    citireInCurs() = std::async(std::launch::async, citireNumere, ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+}
+
+NumereBuletine NumereBuletineCitite() {
+    std::future<NumereBuletine>& citire = citireInCurs();
+    if (citire.valid()) return citire.get();
+    return citireNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+}
+
 void InceputInitializareInterogari() {
-    if (Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent")))
-        citireInCurs() = std::async(std::launch::async, citireNumere, ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+    citireInCurs() = {};
+    if (Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"))) PornireCitireNumereBuletine();
     adaugaNumar("Tool/BVM", "Interogare");
     ascunde("Tool/BVM", "Interogare2");
     Module3::InitInterogareBM();
@@ -158,9 +162,8 @@ void InceputInitializareInterogari() {
 }
 
 void SfarsitInitializareInterogari() {
-    std::future<NumereBuletine>& citire = citireInCurs();
-    if (!citire.valid()) return;
-    umplereExistent(citire.get());
+    if (!citireInCurs().valid()) return;
+    umplereExistent(NumereBuletineCitite());
     activeBar().recalcLayout();
 }
 

@@ -506,6 +506,28 @@ int main(int argc, char** argv) {
                                        {"SELECT * FROM TVerificatori"},         {"SELECT * FROM TRezultate"}};
            },
            [&] { ce.Iesire(); });
+    int certificateSalvate = 0;
+    figura(
+        alteFig, "certificate: save a new one",
+        [&] {
+            unealta(1030)->click();
+            ce.txtNrCE->setText(QStringLiteral("CE-BENCH-%1").arg(++certificateSalvate));
+        },
+        [&] { ce.SalvareCE(); }, {},
+        [&] {
+            QVariantList rand;
+            for (int c = 0; c < 17; ++c) rand << benchkit::textPlin("x", 40);
+            QStringList semne(17, "?");
+            return std::vector<Sql>{
+                {"SELECT count(*) FROM TBCE WHERE Numar = ?", {"BARE"}},
+                {"BEGIN"},
+                {"INSERT INTO TBCE (Numar, Data, Obiect, Poz_Lista, Producator, Serie, Beneficiar, Comanda, Pagini, "
+                 "Metoda, Norma, Conditii, Etaloane, Rezultate, Incertitudine, Verificator, Responsabil) VALUES (" +
+                     semne.join(",") + ")",
+                 rand},
+                {"ROLLBACK"}};
+        },
+        [&] { ce.Iesire(); });
     figura(alteFig, "certificate: field list \"Numar\"", {}, [&] { alege(1031, "Numar"); }, [&] { return lista(1033); },
            [] { return std::vector<Sql>{{"SELECT DISTINCT Numar AS Camp FROM TBCE"}}; }, {});
     figura(alteFig, "certificate: field list \"Beneficiar\"", {}, [&] { alege(1031, "Beneficiar"); },
