@@ -418,7 +418,8 @@ void frmCE::Form_Load() {
         UmplereCombo(*db, cboNorma, QStringLiteral("TNorma verificare"), QStringLiteral("Denumire"));
         UmplereCombo(*db, cboVerificator, QStringLiteral("TVerificatori"), QStringLiteral("Denumire"));
         UmplereCombo(*db, cboRezultatV, QStringLiteral("TRezultate"), QStringLiteral("Denumire"));
-        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE"));
+        // The columns' declared sizes only: no certificate is read.
+        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE WHERE 0 = 1"));
         for (const auto& [caseta, coloana] : limite) caseta->setMaxLength(rs->field(QString::fromLatin1(coloana)).size());
     } catch (const dao::Error& e) {
         windowkit::eroareProgram(e);

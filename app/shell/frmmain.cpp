@@ -99,7 +99,9 @@ bool frmMain::Form_Load() {
     run(hooks.presetDateRange);
     run(hooks.fillCommandBarTools);
     run(hooks.arrangeBands);
+    run(hooks.showMainWindow);
     run(hooks.showRegister);
+    run(hooks.completeCommandBarTools);
     if (Setari.PlanificareAutomata != 0) run(hooks.fillPlannerAutomatically);
     return true;
 }

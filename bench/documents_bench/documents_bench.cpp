@@ -80,6 +80,7 @@ public:
 struct Sql {
     QString jet;
     QVariantList params = {};
+    long long times = 1;  // run again with the same values (rows written one after another)
 };
 
 // The statements run bare on one connection, each stepped to its end with
@@ -98,10 +99,13 @@ double bare(const QString& path, const std::vector<Sql>& recipe) {
         check(sqlite3_prepare_v2(db, texts[i].constData(), -1, &st, nullptr), db);
         for (int p = 0; p < recipe[i].params.size(); ++p) dao::bindValue(st, p + 1, recipe[i].params[p]);
         const int cols = sqlite3_column_count(st);
-        int rc = 0;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            for (int c = 0; c < cols; ++c) sqlite3_column_text(st, c);
-        check(rc, db);
+        for (long long k = 0; k < recipe[i].times; ++k) {
+            int rc = 0;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                for (int c = 0; c < cols; ++c) sqlite3_column_text(st, c);
+            check(rc, db);
+            sqlite3_reset(st);
+        }
         sqlite3_finalize(st);
     }
     const double elapsed = ms(t);
@@ -228,13 +232,21 @@ struct Figura {
     double fereastra = 1e18;
     double bare = 1e18;
     long long numar = 0;  // entries of the list filled, lines shown
+    long varfMb = 0;      // the process's peak while the action ran
 };
 
+// Starts a new measure of the process's peak memory (Linux: "5" written to
+// clear_refs sets the peak to what is resident now).
+void pornireVarf() {
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
 void tabel(const char* titlu, const std::vector<Figura>& figuri, const char* coloana) {
-    std::printf("\n%-58s %10s %9s %8s %8s\n", titlu, "program ms", "bare ms", "ratio", coloana);
+    std::printf("\n%-58s %10s %9s %8s %8s %8s\n", titlu, "program ms", "bare ms", "ratio", coloana, "peak MB");
     for (const Figura& f : figuri)
-        std::printf("%-58s %10.1f %9.1f %8.1f %8lld\n", f.nume.toUtf8().constData(), f.fereastra, f.bare,
-                    f.fereastra / std::max(0.01, f.bare), f.numar);
+        std::printf("%-58s %10.1f %9.1f %8.1f %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra, f.bare,
+                    f.fereastra / std::max(0.01, f.bare), f.numar, f.varfMb);
     std::fflush(stdout);
 }
 
@@ -334,10 +346,10 @@ int main(int argc, char** argv) {
         // The planner's rows as automatic planning writes them, in one transaction.
         std::vector<Sql> scrieri = citiriPornire;
         scrieri.push_back({"BEGIN"});
-        for (long long r = 0; r < cu.randuriPlanificator; ++r)
-            scrieri.push_back({"INSERT INTO tScheduler (Data, Cod, Aparat, Incadrare, Dep, Expira) VALUES (?,?,?,?,?,?)",
-                               {kAzi.addDays(r % 300), benchkit::textPlin("SN", 50), benchkit::textPlin("Aparat", 255),
-                                benchkit::textPlin("Laborator", 255), benchkit::textPlin("Sectia", 255), kAzi}});
+        scrieri.push_back({"INSERT INTO tScheduler (Data, Cod, Aparat, Incadrare, Dep, Expira) VALUES (?,?,?,?,?,?)",
+                           {kAzi, benchkit::textPlin("SN", 50), benchkit::textPlin("Aparat", 255),
+                            benchkit::textPlin("Laborator", 255), benchkit::textPlin("Sectia", 255), kAzi},
+                           cu.randuriPlanificator});
         scrieri.push_back({"ROLLBACK"});
         for (int i = 0; i < runs; ++i) barePlanificare = std::min(barePlanificare, bare(path, scrieri));
     }
@@ -388,7 +400,9 @@ int main(int argc, char** argv) {
         Figura f{nume};
         for (int i = 0; i < runs; ++i) {
             if (inainteDe) inainteDe();
+            pornireVarf();
             f.fereastra = std::min(f.fereastra, timed(fa));
+            f.varfMb = std::max(f.varfMb, rssKb("VmHWM:") / 1024);
             f.numar = numar ? numar() : 0;
             if (dupa) dupa();
             f.bare = std::min(f.bare, bare(path, reteta()));
@@ -443,8 +457,15 @@ int main(int argc, char** argv) {
            [&] { unealta(404)->enterText(laborator); },
            [&] { return lista(405); },
            [&] { return plus({{"SELECT * FROM TBVM WHERE Laborator = ? ORDER BY Numar, Nr_crt", {laborator}}}, lookups); }, {});
+    figura(bvmFig, "search by \"Rezultat\" Admis (most lines)", [&] { alege(402, "Rezultat"); },
+           [&] { unealta(404)->enterText("Admis"); }, [&] { return lista(405); },
+           [&] { return plus({{"SELECT * FROM TBVM WHERE Rezultat = ? ORDER BY Numar, Nr_crt", {"Admis"}}}, lookups); },
+           {});
     QString ales;
-    figura(bvmFig, "pick a number in the search's list (405)", {},
+    figura(bvmFig, "pick a number in the search's list (405)", [&] {
+               alege(402, "Laborator");
+               unealta(404)->enterText(laborator);
+           },
            [&] {
                ales = unealta(405)->listItem(unealta(405)->listCount() / 2);
                alege(405, ales);
@@ -485,6 +506,28 @@ int main(int argc, char** argv) {
                                        {"SELECT * FROM TVerificatori"},         {"SELECT * FROM TRezultate"}};
            },
            [&] { ce.Iesire(); });
+    int certificateSalvate = 0;
+    figura(
+        alteFig, "certificate: save a new one",
+        [&] {
+            unealta(1030)->click();
+            ce.txtNrCE->setText(QStringLiteral("CE-BENCH-%1").arg(++certificateSalvate));
+        },
+        [&] { ce.SalvareCE(); }, {},
+        [&] {
+            QVariantList rand;
+            for (int c = 0; c < 17; ++c) rand << benchkit::textPlin("x", 40);
+            QStringList semne(17, "?");
+            return std::vector<Sql>{
+                {"SELECT count(*) FROM TBCE WHERE Numar = ?", {"BARE"}},
+                {"BEGIN"},
+                {"INSERT INTO TBCE (Numar, Data, Obiect, Poz_Lista, Producator, Serie, Beneficiar, Comanda, Pagini, "
+                 "Metoda, Norma, Conditii, Etaloane, Rezultate, Incertitudine, Verificator, Responsabil) VALUES (" +
+                     semne.join(",") + ")",
+                 rand},
+                {"ROLLBACK"}};
+        },
+        [&] { ce.Iesire(); });
     figura(alteFig, "certificate: field list \"Numar\"", {}, [&] { alege(1031, "Numar"); }, [&] { return lista(1033); },
            [] { return std::vector<Sql>{{"SELECT DISTINCT Numar AS Camp FROM TBCE"}}; }, {});
     figura(alteFig, "certificate: field list \"Beneficiar\"", {}, [&] { alege(1031, "Beneficiar"); },
@@ -555,8 +598,7 @@ int main(int argc, char** argv) {
            [&] { bm2.cmdIesire_Click(); });
     tabel("certificates, test reports, measurement bulletins (best)", alteFig, "entries");
 
-    std::printf("\nmemory: resident %ld MB after start-up, %ld MB at the end, peak %ld MB\n", inainte / 1024,
-                rssKb("VmRSS:") / 1024, rssKb("VmHWM:") / 1024);
+    std::printf("\nmemory: resident %ld MB after start-up, %ld MB at the end\n", inainte / 1024, rssKb("VmRSS:") / 1024);
     std::printf("load while measuring: %s", QFile("/proc/loadavg").open(QIODevice::ReadOnly) ? "" : "?");
     {
         QFile l("/proc/loadavg");
