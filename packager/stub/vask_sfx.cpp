@@ -748,7 +748,11 @@ class Planner {
       Room& room = rooms_[device_];
       room.shown = shown;
       room.unit = fs.f_frsize ? fs.f_frsize : 4096;
-      room.freeBytes = static_cast<std::uint64_t>(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * room.unit;
+      // A file system that tells no size (some network and FUSE ones) is
+      // taken to have room; a write that fails is then taken back.
+      room.freeBytes = fs.f_blocks == 0 ? UINT64_MAX
+                                        : static_cast<std::uint64_t>(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) *
+                                              room.unit;
       room.freeEntries = fs.f_files == 0 ? UINT64_MAX : static_cast<std::uint64_t>(fs.f_favail);
     }
     return {};
