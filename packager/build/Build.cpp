@@ -401,13 +401,14 @@ void ListPackage() {
                        std::to_string(vpk::kMaxDirectorySize >> 20) + " MiB an installation program may hold");
 }
 
-// The installation program (stub, package, presetup size and CRC-32) may
-// not pass MaxFileSize bytes: the units, and the installer's 32-bit sizes,
-// take no larger file. Raises, naming the size, when a package of
-// PackageBytes would make it larger; While tells when the package reached
-// that size (empty: it is complete).
+// Whether the installation program (stub, package, presetup size and
+// CRC-32) stays within MaxFileSize bytes with a package of PackageBytes:
+// the units, and the installer's 32-bit sizes, take no larger file.
 bool ProgramFits(int64_t PackageBytes) { return StubSize + PackageBytes + 8 <= qvSysUtils::MaxFileSize; }
 
+// Raises, naming the size, when a package of PackageBytes makes the program
+// too large; While tells when the package reached that size (empty: it is
+// complete).
 void CheckPackageSize(int64_t PackageBytes, const std::string& While) {
   if (ProgramFits(PackageBytes)) return;
   const int64_t program = StubSize + PackageBytes + 8;
@@ -430,12 +431,13 @@ void CheckUnchanged(const PackItem& Item, int64_t Seen) {
   struct stat st {};
   if (::stat(Item.Source.c_str(), &st) != 0)
     Raise<EInOutError>("File " + Item.Source + " was removed while the build ran");
-  const int64_t size = Seen >= 0 ? Seen : static_cast<int64_t>(st.st_size);
-  if (size != Item.Size || st.st_size != Item.Size)
+  const int64_t now = Seen >= 0 && Seen != Item.Size ? Seen : static_cast<int64_t>(st.st_size);
+  if (now != Item.Size)
     Raise<EInOutError>("File " + Item.Source + " changed while the build ran: it held " + std::to_string(Item.Size) +
-                       " bytes when the build listed it and holds " + std::to_string(size != Item.Size ? size : st.st_size) + " now");
+                       " bytes when the build listed it and holds " + std::to_string(now) + " now");
   if (st.st_mtim.tv_sec != Item.MTime.tv_sec || st.st_mtim.tv_nsec != Item.MTime.tv_nsec)
-    Raise<EInOutError>("File " + Item.Source + " changed while the build ran: it was written to after the build listed it");
+    Raise<EInOutError>("File " + Item.Source +
+                       " changed while the build ran: it was written to after the build listed it");
 }
 
 // Hands the items to the writer; a file the library refuses, or that
@@ -480,7 +482,6 @@ void CheckStub() {
   struct stat st {};
   if (::stat(Stub.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) Raise<EInOutError>("The stub " + Stub + " is not found");
   StubMode = st.st_mode & 07777;
-  StubSize = st.st_size;
   qvSysUtils::CheckFileSize(Stub, st.st_size);
   errno = 0;
   std::ifstream in(Stub, std::ios::binary);

@@ -419,7 +419,7 @@ class Unpacker {
     std::size_t b = 0;         // the next block to wait for
     Slot* slot = nullptr;      // block b - 1, in hand
     for (const Entry& en : pkg_.entries) {
-      const std::string name = Printable(pkg_.Name(en));
+      auto name = [&] { return Printable(pkg_.Name(en)); };
       if (sink) {
         std::string err = sink->Begin(en);
         if (!err.empty()) return err;
@@ -429,9 +429,9 @@ class Unpacker {
       while (left > 0) {
         while (!slot || pos >= slot->start + slot->rawLen) {
           if (slot) Release(b - 1);
-          if (b >= pkg_.blocks) return "the packed data of " + name + " is damaged";
+          if (b >= pkg_.blocks) return "the packed data of " + name() + " is damaged";
           slot = &Await(b++);
-          if (!Usable(*slot)) return Broken(*slot, name);
+          if (!Usable(*slot)) return Broken(*slot, name());
         }
         const std::uint64_t take = std::min<std::uint64_t>(left, slot->start + slot->rawLen - pos);
         const unsigned char* bytes = slot->raw.data() + (pos - slot->start);
@@ -443,7 +443,7 @@ class Unpacker {
         pos += take;
         left -= take;
       }
-      if (crc != en.crc) return "the CRC-32 of " + name + " does not match";
+      if (crc != en.crc) return "the CRC-32 of " + name() + " does not match";
       if (sink) {
         std::string err = sink->End();
         if (!err.empty()) return err;
@@ -612,7 +612,6 @@ class Target {
     return removed;
   }
 
-  const std::string& Path() const { return path_; }
   int Fd() const { return fd_; }             // -1 until the target exists
   int Deepest() const { return deepest_; }   // the deepest folder of the path that exists
   const std::string& DeepestShown() const { return deepestShown_; }
@@ -648,7 +647,7 @@ class Planner {
     for (Entry& e : pkg_.entries) {
       vpk::SplitName(pkg_.Name(e), parts);
       // The deepest folder of the entry's path that exists; what is new below it.
-      std::string rel, deepest;
+      std::string rel;
       std::size_t known = 0;  // folders of the path that exist
       const bool targetThere = target_.Fd() >= 0;
       bool below = targetThere;
@@ -749,7 +748,11 @@ class Planner {
       Room& room = rooms_[device_];
       room.shown = shown;
       room.unit = fs.f_frsize ? fs.f_frsize : 4096;
-      room.freeBytes = static_cast<std::uint64_t>(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * room.unit;
+      // A file system that tells no size (some network and FUSE ones) is
+      // taken to have room; a write that fails is then taken back.
+      room.freeBytes = fs.f_blocks == 0 ? UINT64_MAX
+                                        : static_cast<std::uint64_t>(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) *
+                                              room.unit;
       room.freeEntries = fs.f_files == 0 ? UINT64_MAX : static_cast<std::uint64_t>(fs.f_favail);
     }
     return {};

@@ -1083,39 +1083,59 @@ TEST_F(RealBuildTest, FilesBelow2GiBEachPackWhateverTheirSumAndLargerOnesAreRefu
 }
 
 TEST_F(RealBuildTest, AWriteThatFailsEndsTheRunWithItsReason) {
-  // A file size limit makes a write fail as a full disk does.
+  // A file size limit makes a write fail as a full disk does; a full disk
+  // itself is a small tmpfs, which only the superuser may mount.
   struct Case {
     std::string what;
-    int limit;
+    int limit;  // 0: the output goes to a full disk
     bool bigPresetup;
     std::string message, tail;
     bool oldKept;
   };
   const std::string why = std::string(": ") + std::strerror(EFBIG) + ".\n";
+  const fs::path disk = root / "disk";
   const std::vector<Case> cases = {
       {"the package", 200000, false, "Cannot write file " + (proj / "Setup.1").string() + why, "", false},
       {"the program", 350000, false, "Cannot write file " + (proj / "Setup.exe").string() + why, "", false},
       {"the work copy of the presetup files", 100000, true,
        "Cannot copy file " + (image / "Presetup" / "big.bin").string() + " to " + tmp.string() + "/",
        "/Presetup/" + why, true},
+      {"a full disk", 0, false,
+       "Cannot write file " + (disk / "Setup.1").string() + ": " + std::strerror(ENOSPC) + ".\n", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const fs::path out = c.limit ? proj : disk;
+    if (!c.limit) {
+      fs::create_directories(disk);
+      if (geteuid() != 0 ||
+          std::system(("mount -t tmpfs -o size=128k tmpfs " + Quote(disk) + " 2>/dev/null").c_str()) != 0) {
+        std::printf("[  SKIPPED ] %s: needs the superuser and mount\n", c.what.c_str());
+        continue;
+      }
+    }
     fs::remove_all(image);
     WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
     if (c.bigPresetup) WriteFile(image / "Presetup" / "big.bin", RandomBytes(300000));
     WriteFile(image / "Data" / "r.bin", RandomBytes(300000));
-    WriteProject("ImagePath=image\r\n");
-    WriteFile(proj / "Setup.exe", "old program");
-    Result r = Build("project", "", "prlimit --fsize=" + std::to_string(c.limit));
+    WriteProject("ImagePath=image\r\nExeName=" + (out / "Setup").string() + "\r\n");
+    WriteFile(out / "Setup.exe", "old program");
+    Result r = Build("project", "", c.limit ? "prlimit --fsize=" + std::to_string(c.limit) : "");
+    if (!c.limit) {
+      EXPECT_FALSE(fs::exists(disk / "Setup.exe"));
+      EXPECT_FALSE(fs::exists(disk / "Setup.1"));
+      std::system(("umount " + Quote(disk)).c_str());
+    }
     EXPECT_EQ(r.code, 1) << r.out;
-    const std::string out = Masked(r.out);
-    const std::size_t at = out.find("Exception EInOutError in module build at XXXXXXXX.\n" + c.message);
-    EXPECT_NE(at, std::string::npos) << out;
-    if (!c.tail.empty()) EXPECT_NE(out.find(c.tail, at), std::string::npos) << out;
-    if (c.oldKept) EXPECT_EQ(ReadFile(proj / "Setup.exe"), "old program");
-    else EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
-    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    const std::string text = Masked(r.out);
+    const std::size_t at = text.find("Exception EInOutError in module build at XXXXXXXX.\n" + c.message);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (!c.tail.empty()) {
+      EXPECT_NE(text.find(c.tail, at), std::string::npos) << text;
+    }
+    if (c.oldKept) EXPECT_EQ(ReadFile(out / "Setup.exe"), "old program");
+    else EXPECT_FALSE(fs::exists(out / "Setup.exe"));
+    EXPECT_FALSE(fs::exists(out / "Setup.1"));
     EXPECT_FALSE(WorkFoldersLeft());
   }
 }

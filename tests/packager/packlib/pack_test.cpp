@@ -3,6 +3,7 @@
 // installation programs that extract, list and verify themselves.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -412,6 +413,7 @@ TEST_F(PackTest, TheCallbackIsShownTheFilesOwnBytesAcrossBlockBoundaries) {
     ASSERT_EQ(pkg.items.size(), 2u);
     EXPECT_TRUE(pkg.items[1].data == data);
   }
+  std::map<std::string, std::string>().swap(g_sources);
 }
 
 TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
@@ -734,7 +736,8 @@ TEST_F(PackTest, UnknownOptionShowsUsage) {
 }
 
 // Runs a program (no shell) with its output in a file; its exit code,
-// output and peak resident set.
+// output and peak resident set. The peak counts the pages of this process
+// that the child held until it started the program.
 struct Measured {
   int code = -1;
   std::string out;
@@ -862,6 +865,9 @@ TEST_F(PackTest, TheStubsMemoryDoesNotFollowTheProgramsSize) {
                                              0)),
        "", 120 << 10},
   };
+  // What a child of this process holds before it is a program of its own.
+  malloc_trim(0);
+  const long before = RunMeasured({"/bin/true"}, dir / "out.txt").peakKiB;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Measured m = RunMeasured({c.program.string(), "--verify"}, dir / "out.txt");
@@ -872,7 +878,7 @@ TEST_F(PackTest, TheStubsMemoryDoesNotFollowTheProgramsSize) {
       EXPECT_EQ(m.code, 1);
       EXPECT_NE(m.out.find(c.message), std::string::npos) << m.out;
     }
-    EXPECT_LT(m.peakKiB, c.mostKiB) << "KiB at the peak";
+    EXPECT_LT(m.peakKiB, before + c.mostKiB) << "KiB at the peak, " << before << " of them this process's";
   }
 }
 
