@@ -1,5 +1,6 @@
 #include "planning/annualfile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -32,6 +33,24 @@ std::optional<QByteArray> citire(const QString& cale, QString* eroare) {
         return std::nullopt;
     }
     return octeti;
+}
+
+// The mark that ends a label file the program writes: the SHA-1 of the
+// plan file's bytes, "[plan <40 hex digits>]" on a line of its own.
+constexpr qsizetype kLungimeSemn = 6 + 40 + 1;
+
+QByteArray semn(const QByteArray& octetiPlan) {
+    return "[plan " + QCryptographicHash::hash(octetiPlan, QCryptographicHash::Sha1).toHex() + "]";
+}
+
+bool esteSemn(const QString& linie) {
+    if (linie.size() != kLungimeSemn || !linie.startsWith(QStringLiteral("[plan ")) || !linie.endsWith(u']'))
+        return false;
+    for (qsizetype i = 6; i < kLungimeSemn - 1; ++i) {
+        const QChar c = linie[i];
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+    }
+    return true;
 }
 
 // The lines of a text file as the Basic Line Input read them: each ends at
@@ -75,8 +94,15 @@ QByteArray OctetiPlan(const Plan& plan) {
 QByteArray OctetiEtichete(const Plan& plan) {
     QByteArray out;
     for (const QString& e : plan.etichete) out += Ansi::encode(e) + "\r\n";
-    return out;
+    return out + semn(OctetiPlan(plan)) + "\r\n";
 }
+
+namespace {
+// What became of one file of a save that failed: "x.pln a ramas neschimbat".
+QString soarta(const QString& cale, bool existase) {
+    return numeFisier(cale) + (existase ? QStringLiteral(" a ramas neschimbat") : QStringLiteral(" nu a fost creat"));
+}
+}  // namespace
 
 bool SalvarePlan(const QString& calePlan, const Plan& plan, QString* eroare) {
     const QString caleEtichete = CaleEtichete(calePlan);
@@ -84,12 +110,29 @@ bool SalvarePlan(const QString& calePlan, const Plan& plan, QString* eroare) {
         seteaza(eroare, QStringLiteral("Bad file name or number (%1)").arg(numeFisier(calePlan)));
         return false;
     }
-    // Both files are written whole before either replaces its old one.
-    if (const auto e = FileWriter::writeTogether({{calePlan, OctetiPlan(plan)}, {caleEtichete, OctetiEtichete(plan)}})) {
-        seteaza(eroare, e->message());
-        return false;
+    const bool planExista = QFileInfo(calePlan).isFile();
+    const bool eticheteExista = QFileInfo(caleEtichete).isFile();
+    // Both files are written whole before either replaces its old one, the
+    // labels first: a save stopped between the two leaves new labels marked
+    // for a plan file that is not there, which no load takes.
+    QStringList scrise;
+    const auto e =
+        FileWriter::writeTogether({{caleEtichete, OctetiEtichete(plan)}, {calePlan, OctetiPlan(plan)}}, &scrise);
+    if (!e) return true;
+    const QString motiv =
+        QStringLiteral("fisierul ") + numeFisier(e->path) + QStringLiteral(" nu a putut fi scris (") + e->description + u')';
+    if (scrise.isEmpty()) {
+        seteaza(eroare, QStringLiteral("Planificarea nu a fost salvata: ") + motiv + QStringLiteral(". Fisierul ") +
+                            soarta(calePlan, planExista) + QStringLiteral(", fisierul ") +
+                            soarta(caleEtichete, eticheteExista) + u'.');
+    } else {
+        seteaza(eroare, QStringLiteral("Planificarea a fost salvata numai in parte: fisierul de etichete ") +
+                            numeFisier(caleEtichete) + QStringLiteral(" a fost scris, dar ") + motiv + QStringLiteral(" si ") +
+                            (planExista ? QStringLiteral("a ramas cel anterior") : QStringLiteral("nu a fost creat")) +
+                            QStringLiteral(". Etichetele nu mai sunt ale fisierului ") + numeFisier(calePlan) +
+                            QStringLiteral(": salvati din nou planificarea."));
     }
-    return true;
+    return false;
 }
 
 std::optional<Plan> CitirePlan(const QString& calePlan, QString* eroare) {
@@ -112,7 +155,27 @@ std::optional<Plan> CitirePlan(const QString& calePlan, QString* eroare) {
     if (!text) return std::nullopt;
 
     const int n = static_cast<int>(octeti->size() / kLungimeInregistrare);
-    const QStringList etichete = linii(*text);
+    QStringList etichete = linii(*text);
+    // The program ends every line with its line end: a last line without
+    // one is a file cut short, and its label may be cut too.
+    if (!text->isEmpty() && !text->endsWith('\n') && !text->endsWith('\r')) {
+        seteaza(eroare, QStringLiteral("Fisierul %1 se termina inainte de sfarsitul ultimului rand (\"%2\")")
+                            .arg(numeFisier(caleEtichete), etichete.value(etichete.size() - 1)));
+        return std::nullopt;
+    }
+    // Labels the program wrote end with the mark of their plan file: those
+    // of another save (one stopped between its two files, a plan file
+    // copied without them) are never taken.
+    if (!etichete.isEmpty() && esteSemn(etichete.back())) {
+        if (etichete.back().toLatin1() != semn(*octeti)) {
+            seteaza(eroare, QStringLiteral("Etichetele din fisierul %1 nu sunt ale planificarii din fisierul %2: sunt "
+                                           "de la alta salvare (intrerupta sau cu alt fisier de planificare). "
+                                           "Salvati din nou planificarea.")
+                                .arg(numeFisier(caleEtichete), numeFisier(calePlan)));
+            return std::nullopt;
+        }
+        etichete.removeLast();
+    }
     if (etichete.isEmpty()) {
         seteaza(eroare, QStringLiteral("Input past end of file (%1)").arg(numeFisier(caleEtichete)));
         return std::nullopt;

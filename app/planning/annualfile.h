@@ -5,9 +5,17 @@
 // without its last two characters (plan.pln -> plan.p), holds EticheteTipuri:
 // one Windows-1250 line per row, CR LF ended, unquoted.
 //
+// The label file the program writes ends with one line more, the mark of
+// its plan file ("[plan " + the SHA-1 of the plan file's bytes in hex + "]"),
+// so that a load never takes labels of another save; a label file without
+// the mark (one written as above and nothing more) is read as it stands.
+//
 // A save writes both files whole (FileWriter, both before either replaces
-// its old file) or leaves them as they were; a load checks both files before
-// it hands back a plan, so a damaged pair changes nothing.
+// its old file; the labels are put in place first) or leaves them as they
+// were, and a failure says which file was written and which was not; a
+// load checks both files before it hands back a plan, so a damaged pair, a
+// label file cut short (its last line without its line end) or labels that
+// belong to another plan file change nothing.
 #include <QByteArray>
 #include <QString>
 
@@ -24,6 +32,7 @@ inline constexpr int kLungimeInregistrare = 30;
 QString CaleEtichete(const QString& calePlan);
 
 QByteArray OctetiPlan(const Plan& plan);
+// The label file's bytes: the labels, then the plan file's mark.
 QByteArray OctetiEtichete(const Plan& plan);
 
 // Writes both files. False with the reason in `eroare` when they cannot be
@@ -32,8 +41,9 @@ bool SalvarePlan(const QString& calePlan, const Plan& plan, QString* eroare);
 
 // Reads both files. Nothing, with the reason in `eroare`, for a missing or
 // empty plan file, one whose length is no multiple of 30, a missing or empty
-// label file, or one with more lines than the plan has rows. A label file
-// with fewer lines leaves the last rows' labels empty.
+// label file, one cut short, one marked for another plan file, or one with
+// more lines than the plan has rows. A label file with fewer lines leaves
+// the last rows' labels empty.
 std::optional<Plan> CitirePlan(const QString& calePlan, QString* eroare);
 
 }  // namespace planAnual

@@ -60,6 +60,43 @@ std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& d
     return std::nullopt;
 }
 
+std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& destinatie) {
+    if (!QFileInfo(baza).isFile()) return negasit(baza);
+    FileWriter::Replacement copie(destinatie);
+    if (auto e = copie.open()) return scriere(*e);
+    std::optional<FileWriter::Failure> esec;
+    try {
+        const auto db = dao::Database::open(baza);
+        db->readWholeFile([&](const char* octeti, qint64 n) {
+            esec = copie.write(octeti, n);
+            return !esec;
+        });
+    } catch (const dao::Error& e) {
+        copie.discard();
+        switch (e.kind()) {
+        case dao::Error::Kind::Missing:
+            return negasit(baza);
+        case dao::Error::Kind::Damaged:
+            // The engine cannot read it: the bytes as they stand are all
+            // there is to keep, for a repair or for someone to look at.
+            return CopiereFisier(baza, destinatie);
+        case dao::Error::Kind::Busy:
+            return EroareFisier{70,
+                                QStringLiteral("Baza de date nu a putut fi copiata intr-o stare unitara: alt utilizator "
+                                               "scrie in ea de prea mult timp. Incercati din nou peste cateva momente. ") +
+                                    (QFileInfo::exists(destinatie) ? QStringLiteral("Fisierul ") + nume(destinatie) +
+                                                                         QStringLiteral(" a ramas neschimbat")
+                                                                   : QStringLiteral("Nu a fost creat niciun fisier")),
+                                std::nullopt};
+        default:
+            return EroareFisier{75, e.message(), std::nullopt};
+        }
+    }
+    if (esec) return scriere(*esec);
+    if (auto e = copie.commit()) return scriere(*e);
+    return std::nullopt;
+}
+
 QString VerificareBazaDate(const QString& cale) {
     QString problema = ProblemaBazaDate(cale);
     if (!problema.isEmpty()) {
@@ -118,6 +155,11 @@ QString Reparare(const QString& cale) {
     if (!info.isFile()) return QStringLiteral("Fisierul ") + QDir::toNativeSeparators(cale) + QStringLiteral(" nu exista.");
     // A read-only database stays read-only: it is not replaced by a writable copy.
     if (const auto e = FileWriter::checkReplaceable(cale)) return MotivInlocuire(*e);
+    // Nobody else may have the file open from here until it is replaced: a
+    // save made meanwhile would go into the file being replaced.
+    dao::ExclusiveUse::Refusal refuz{};
+    const auto singur = dao::ExclusiveUse::take(cale, refuz);
+    if (!singur) return dao::ExclusiveUse::explain(refuz);
     // A work file left by an earlier run that stopped half-way is of no use.
     if (QFileInfo::exists(lucru) && !QFile::remove(lucru))
         return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(lucru) +
@@ -130,13 +172,19 @@ QString Reparare(const QString& cale) {
         QFile::remove(lucru);
         return e.message();
     }
+    const dao::PrivateFile privat(lucru);
     const QString motiv = VerificareBazaDate(lucru);
     if (!motiv.isEmpty()) {
         QFile::remove(lucru);
         return QStringLiteral("Copia compactata nu este buna: ") + motiv;
     }
+    if (!singur->replacing()) {
+        QFile::remove(lucru);
+        return dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::NoLockFile);
+    }
     // The compacted copy takes the database's mode and group, then its place.
     if (const auto e = FileWriter::replaceWith(lucru, info.absoluteFilePath())) {
+        singur->notReplaced();
         QFile::remove(lucru);
         return MotivInlocuire(*e);
     }
@@ -155,7 +203,7 @@ bool EsteFisierulBazei(const QString& cale) {
     QStringList nume{tinta.absoluteFilePath()};
     if (tinta.exists()) nume << tinta.canonicalFilePath();
     const QString absolut = QDir::cleanPath(QFileInfo(baza).absoluteFilePath());
-    QStringList interzise{absolut, absolut + QStringLiteral("-journal")};
+    QStringList interzise{absolut, absolut + QStringLiteral("-journal"), dao::lockFilePath(baza)};
     for (const QString& f : {baza, baza + QStringLiteral("-journal")})
         if (QFileInfo::exists(f)) interzise << QFileInfo(f).canonicalFilePath();
     for (const QString& n : nume)
@@ -214,8 +262,9 @@ void BackupBD() {
     cerere.filter = kFiltruBackup;
     cerere.defaultSuffix = QStringLiteral("md_");
     if (const auto cale = dialogs().saveFile(cerere)) {
-        incheiereScriereNeterminata();
-        if (const auto e = ServiciiBD::CopiereFisier(caleBaza(), *cale)) eroareSistem(*e);
+        // The database and the files beside it that it works with are in use.
+        if (ServiciiBD::EsteFisierulBazei(*cale)) windowkit::eroareScriere(ServiciiBD::RefuzBaza(*cale));
+        else if (const auto e = ServiciiBD::CopieBazaDate(caleBaza(), *cale)) eroareSistem(*e);
     }
     afisareRegistru();
 }
@@ -225,30 +274,50 @@ void RestaurareBD() {
     cerere.kind = FileDialogRequest::Kind::Open;
     cerere.title = QStringLiteral("Restaurare baza de date din fisier...");
     cerere.filter = kFiltruBackup;
-    if (const auto cale = dialogs().openFile(cerere)) {
-        // The journal of an interrupted write is rolled back into the file it
-        // belongs to first: left beside the restored database (a restore
-        // stopped after its rename), it would be played into the wrong file.
-        incheiereScriereNeterminata();
-        // The copy is checked whole under its temporary name; what is found
-        // is told of the file the user chose.
-        const auto verificare = [&cale](const QString& copie) {
-            return ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
-                                                                   QDir::toNativeSeparators(*cale));
-        };
-        const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), verificare);
-        if (!e) {
-            // The journal of an interrupted write belonged to the file replaced.
-            QFile::remove(caleBaza() + QStringLiteral("-journal"));
-        } else if (e->numar != 53) {
-            // A copy that would leave the program without a usable database,
-            // or a database that cannot be replaced (read-only, a full disk).
-            const QString motiv = e->scriere ? ServiciiBD::MotivInlocuire(*e->scriere) : e->descriere;
-            MsgBox(QStringLiteral("Baza de date nu poate fi restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
-                       QStringLiteral("!") + vb::vbCrLf + motiv + vb::vbCrLf +
-                       QStringLiteral("Baza de date curenta a ramas neschimbata."),
-                   vb::vbCritical, QStringLiteral("Eroare program..."));
-        }
+    const auto cale = dialogs().openFile(cerere);
+    // A name typed by hand that leads nowhere is as a Cancel.
+    if (!cale || !QFileInfo(*cale).isFile()) {
+        afisareRegistru();
+        return;
+    }
+    const auto refuz = [&cale](const QString& motiv) {
+        MsgBox(QStringLiteral("Baza de date nu poate fi restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
+                   QStringLiteral("!") + vb::vbCrLf + motiv + vb::vbCrLf +
+                   QStringLiteral("Baza de date curenta a ramas neschimbata."),
+               vb::vbCritical, QStringLiteral("Eroare program..."));
+    };
+    // Nobody else may have the file open from here until it is replaced: a
+    // save made meanwhile would be lost with the file replaced.
+    dao::ExclusiveUse::Refusal motivRefuz{};
+    const auto singur = dao::ExclusiveUse::take(caleBaza(), motivRefuz);
+    if (!singur) {
+        refuz(dao::ExclusiveUse::explain(motivRefuz));
+        afisareRegistru();
+        return;
+    }
+    // The journal of an interrupted write is rolled back into the file it
+    // belongs to first: left beside the restored database (a restore
+    // stopped after its rename), it would be played into the wrong file.
+    incheiereScriereNeterminata();
+    // The copy is checked whole under its temporary name (a file nobody else
+    // knows); what is found is told of the file the user chose.
+    const auto verificare = [&cale, &singur](const QString& copie) {
+        const dao::PrivateFile privat(copie);
+        QString motiv = ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
+                                                                        QDir::toNativeSeparators(*cale));
+        if (motiv.isEmpty() && !singur->replacing())
+            motiv = dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::NoLockFile);
+        return motiv;
+    };
+    const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), verificare);
+    if (!e) {
+        // The journal of an interrupted write belonged to the file replaced.
+        QFile::remove(caleBaza() + QStringLiteral("-journal"));
+    } else {
+        singur->notReplaced();
+        // A copy that would leave the program without a usable database,
+        // or a database that cannot be replaced (read-only, a full disk).
+        if (e->numar != 53) refuz(e->scriere ? ServiciiBD::MotivInlocuire(*e->scriere) : e->descriere);
     }
     afisareRegistru();
 }

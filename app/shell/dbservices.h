@@ -4,8 +4,12 @@
 // register shown as tab-separated Windows-1250 text.
 //
 // Backup, restore and repair run with the register window unloaded (so that
-// no connection holds the file) and show it again at their end; they reach
-// it through documentServices().frmTabele.Unload and startupHooks().showRegister.
+// no connection of this copy holds the file) and show it again at their end;
+// they reach it through documentServices().frmTabele.Unload and
+// startupHooks().showRegister. Restore and repair replace tarv7.mdb only
+// while no other copy of the program, and no other window of this one, has
+// it open (dao::ExclusiveUse): otherwise they change nothing and say so. The
+// backup is one consistent state of the database, whatever other copies write.
 // Nothing is ever lost: every file is written through FileWriter (whole,
 // synced, then renamed over its target, keeping the old file's mode and
 // group), and a database that replaces tarv7.mdb is checked first; a failure
@@ -22,20 +26,21 @@ class FlexGrid;
 
 namespace Module2 {
 
-// Save dialog, then tarv7.mdb copied to the chosen path. Cancel is silent;
-// any other failure: critical box "Eroare sistem: '<description>'." titled
-// "Eroare <number>". The register window is shown again.
+// Save dialog, then tarv7.mdb copied to the chosen path (CopieBazaDate).
+// Cancel is silent; any other failure: critical box "Eroare sistem:
+// '<description>'." titled "Eroare <number>". The register window is shown again.
 void BackupBD();
 // Open dialog, then the chosen copy over tarv7.mdb. Cancel and a file that
-// does not exist are silent; a file that is no sound Tarvex database (or
-// lacks a table or column of the shipped one), a read-only tarv7.mdb or a
-// copy that cannot be written is refused with a box, and the database stays
-// as it was. The register window is shown again.
+// does not exist are silent; a database open elsewhere, a file that is no
+// sound Tarvex database (or lacks a table or column of the shipped one), a
+// read-only tarv7.mdb or a copy that cannot be written is refused with a
+// box, and the database stays as it was. The register window is shown again.
 void RestaurareBD();
 // Unloads the register window, compacts tarv7.mdb into ntarv7.mdb, checks
 // the copy and puts it in the database's place with the database's mode and
 // group; shows the register window again. Silent when it succeeds; a failure
-// (a read-only database among them) is shown and tarv7.mdb stays.
+// (a read-only database, one open elsewhere among them) is shown and
+// tarv7.mdb stays.
 void ReparareBD();
 // Save dialog, then the register grid of the register window written out.
 // Nothing happens without a loaded register window.
@@ -64,6 +69,14 @@ struct EroareFisier {
 std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& destinatie,
                                           const std::function<QString(const QString&)>& verificare = {});
 
+// The backup's copy: the database at `baza` written to `destinatie`
+// (replacing it) as one consistent state, read inside a read transaction so
+// that no other copy of the program commits half-way through it. When
+// another copy's write keeps the file beyond the busy timeout, nothing at
+// `destinatie` changes and the failure says so; a file the engine cannot
+// read at all is copied byte for byte, as it stands.
+std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& destinatie);
+
 // Why a file cannot stand in for tarv7.mdb (not a database, not the
 // program's, damaged); empty when it can.
 QString VerificareBazaDate(const QString& cale);
@@ -77,9 +90,10 @@ QString LipsuriSchema(const QString& cale);
 QString VerificareRestaurare(const QString& cale);
 
 // Compacts the database at `cale` into "ntarv7.mdb" beside it, checks the
-// copy and puts it in the place of `cale` with its mode and group. Empty when
-// done, else why not; `cale` is then as it was and no "ntarv7.mdb" is left.
-// A read-only database is not touched.
+// copy and puts it in the place of `cale` with its mode and group, holding
+// the database alone throughout. Empty when done, else why not; `cale` is
+// then as it was and no "ntarv7.mdb" is left. A read-only database, or one
+// another copy or window has open, is not touched.
 QString Reparare(const QString& cale);
 
 // "Fisierul tarv7.mdb nu poate fi inlocuit (<why>)."
@@ -90,8 +104,9 @@ QString MotivInlocuire(const FileWriter::Failure& e);
 QByteArray TextExport(const FlexGrid& grid);
 
 // True when `cale` names the database file tarv7.mdb of the program folder
-// (under any name that leads to it) or its journal: a file the register
-// window holds open, which an export or a saved selection must never replace.
+// (under any name that leads to it), its journal or its lock file: a file the
+// program holds open, which a backup, an export or a saved selection must
+// never replace.
 bool EsteFisierulBazei(const QString& cale);
 // The failure such a write is refused with.
 FileWriter::Failure RefuzBaza(const QString& cale);

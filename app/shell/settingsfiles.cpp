@@ -60,9 +60,12 @@ int16_t CitireCaleSalvare() {
         auto flag = reader.next();
         if (!reader.whole()) flag.reset();
         auto cale = reader.next();
-        if (!reader.whole()) cale.reset();
+        // An item cut short, or an empty one, names no folder.
+        if (!reader.whole() || (cale && cale->trimmed().isEmpty())) cale.reset();
         const auto value = flag ? flagFrom(*flag) : std::nullopt;
-        CaleImplicita = value.value_or(1);
+        // Without its folder the file says nothing of the folder chosen:
+        // the warning keeps showing, whatever the flag.
+        CaleImplicita = cale ? value.value_or(1) : int16_t{1};
         CaleSalvare = cale.value_or(CaleSalvareImplicita);
         return CaleImplicita == 1 ? 1 : 0;
     }

@@ -36,9 +36,10 @@ void CitireCoduri();
 // Fills CaleImplicita and CaleSalvare from cale_salvare.cfg; 1 when the flag
 // is 1 (the default folder), else 0. A missing file is created with the flag
 // 1 and "c:\" and gives 1 (a failure to create it is shown). A file whose
-// first item is no 16-bit number, or that lacks its second item, is left as
-// it is: the flag is taken as 1 (so the warning keeps showing) and a missing
-// folder as "c:\".
+// first item is no 16-bit number, or whose folder item is missing, empty or
+// cut short (no closing quote), is left as it is: the flag is taken as 1 (so
+// the warning keeps showing, whatever flag it holds) and a missing folder
+// as "c:\".
 int16_t CitireCaleSalvare();
 
 // Fills Setari from record 1 of setari.cfg (a file shorter than 18 bytes

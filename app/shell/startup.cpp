@@ -35,7 +35,7 @@ void verificareBazaDate(const QString& path) {
             sqlite3_stmt* st = nullptr;
             ~Inchidere() {
                 sqlite3_finalize(st);
-                sqlite3_close(db);
+                dao::closeHandle(db);
             }
         } inchidere{db};
         // The instrument table and both stored queries the register is built on.

@@ -1,9 +1,17 @@
 // The annual plan's files: their exact bytes, the round trip, the label
-// file's name, and damaged files refused whole.
+// file's name, damaged files refused whole, and a pair that never mixes two
+// saves, whatever stops a save between its two files.
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <csignal>
+
 #include "fixtures.h"
+#include "othercopy.h"
 #include "planning/annualfile.h"
+#include "platform/runtime/filewriter.h"
 
 using planAnual::Plan;
 using planAnual::RandPlan;
@@ -14,6 +22,14 @@ Plan doiTipuri() {
     p.matrice = {RandPlan{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1},
                  RandPlan{1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -3, 300}};
     p.etichete = QStringList{QStringLiteral("Manometru, tip \"B\"#2.1.1"), QStringLiteral("  Ţeavă#")};
+    return p;
+}
+// Another plan of two rows: other counts, other types.
+Plan altPlan() {
+    Plan p;
+    p.matrice = {RandPlan{4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 4, 7},
+                 RandPlan{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 9}};
+    p.etichete = QStringList{QStringLiteral("Şubler#1.2"), QStringLiteral("Balanţă#3")};
     return p;
 }
 }  // namespace
@@ -31,8 +47,10 @@ TEST_F(AnnualFilesTest, SavedFilesHoldTheExactRecordsAndLabels) {
     // Record 2: the total -3 as FD FF, the key 300 as 2C 01.
     EXPECT_EQ(plan.mid(26, 4).toHex(), QByteArray("02000100"));
     EXPECT_EQ(plan.mid(56, 4).toHex(), QByteArray("fdff2c01"));
-    // The labels beside it in plan2005.p, Windows-1250, CR LF, no quotes.
-    EXPECT_EQ(readFile("plan2005.p"), QByteArray("Manometru, tip \"B\"#2.1.1\r\n  \xDE" "eav\xE3#\r\n"));
+    // The labels beside it in plan2005.p, Windows-1250, CR LF, no quotes,
+    // then the mark of the plan file they belong to.
+    EXPECT_EQ(readFile("plan2005.p"), QByteArray("Manometru, tip \"B\"#2.1.1\r\n  \xDE" "eav\xE3#\r\n") + "[plan " +
+                                          QCryptographicHash::hash(plan, QCryptographicHash::Sha1).toHex() + "]\r\n");
 
     const auto citit = planAnual::CitirePlan(file("plan2005.pln"), &eroare);
     ASSERT_TRUE(citit.has_value()) << eroare.toStdString();
@@ -78,6 +96,11 @@ TEST_F(AnnualFilesTest, DamagedFilesAreRefusedWithTheirReason) {
         {"missing labels", rec, false, {}, true, "File not found"},
         {"empty labels", rec, false, "", false, "Input past end of file"},
         {"more labels than rows", rec, false, "a\r\nb\r\nc\r\n", false, "Subscript out of range"},
+        // Cut inside its last line: "\xAAub" is the start of "\xAAubler" (Şubler).
+        {"labels cut short", rec, false, "Manometru#1\r\n\xAAub", false,
+         "Fisierul x.p se termina inainte de sfarsitul ultimului rand (\"\xC5\x9E" "ub\")"},
+        {"labels of another plan", rec, false, planAnual::OctetiEtichete(altPlan()), false,
+         "Etichetele din fisierul x.p nu sunt ale planificarii din fisierul x.pln"},
     };
     for (const Caz& c : cazuri) {
         SCOPED_TRACE(c.nume);
@@ -87,13 +110,13 @@ TEST_F(AnnualFilesTest, DamagedFilesAreRefusedWithTheirReason) {
         if (!c.eticheteLipsa) writeFile("x.p", c.etichete);
         QString eroare;
         EXPECT_FALSE(planAnual::CitirePlan(file("x.pln"), &eroare).has_value());
-        EXPECT_TRUE(eroare.startsWith(QString::fromLatin1(c.motiv))) << eroare.toStdString();
+        EXPECT_TRUE(eroare.startsWith(QString::fromUtf8(c.motiv))) << eroare.toStdString();
     }
 }
 
 TEST_F(AnnualFilesTest, FewerLabelsThanRowsLeaveTheLastLabelsEmpty) {
     writeFile("x.pln", planAnual::OctetiPlan(doiTipuri()));
-    writeFile("x.p", "Unu, doi#1");  // no line end after the last line
+    writeFile("x.p", "Unu, doi#1\r\n");  // as an earlier version wrote it: no mark
     QString eroare;
     const auto p = planAnual::CitirePlan(file("x.pln"), &eroare);
     ASSERT_TRUE(p.has_value()) << eroare.toStdString();
@@ -113,6 +136,91 @@ TEST_F(AnnualFilesTest, AFailedSaveLeavesTheEarlierFilesWhole) {
     altul.matrice = {RandPlan{}};
     altul.etichete = QStringList{"Nou"};
     EXPECT_FALSE(planAnual::SalvarePlan(file("p.pln"), altul, &eroare));
-    EXPECT_EQ(eroare, "Fisierul p.p nu a putut fi scris (este un dosar); nu a fost creat niciun fisier");
+    EXPECT_EQ(eroare.toStdString(), "Planificarea nu a fost salvata: fisierul p.p nu a putut fi scris (este un dosar). Fisierul "
+                      "p.pln a ramas neschimbat, fisierul p.p nu a fost creat.");
     EXPECT_EQ(readFile("p.pln"), inainte);
+}
+
+// A save stopped between its two files (the program killed, the second
+// rename refused) never leaves a pair that loads with another save's labels:
+// the load gives the old pair, the new one, or a refusal that says why.
+TEST_F(AnnualFilesTest, ASaveStoppedBetweenItsTwoFilesNeverLoadsWithAnotherSavesLabels) {
+    const Plan vechi = doiTipuri();
+    const Plan nou = altPlan();
+    enum class Urmare { Vechi, Nou, Refuzat };
+    struct Caz {
+        const char* nume;
+        bool vechiCuSemn;              // the old pair was written by this version (else by an earlier one)
+        std::function<void()> opreste; // in the saving copy, before its save
+        bool ucis;
+        Urmare urmare;
+        const char* mesaj;             // the failed save's message, when it reports one
+    };
+    const Caz cazuri[] = {
+        {"killed before the first rename", false, [] { FileWriter::killAt(FileWriter::Step::Rename, 1); }, true,
+         Urmare::Vechi, nullptr},
+        {"killed between the renames, old pair of an earlier version", false,
+         [] { FileWriter::killAt(FileWriter::Step::Rename, 2); }, true, Urmare::Refuzat, nullptr},
+        {"killed between the renames", true, [] { FileWriter::killAt(FileWriter::Step::Rename, 2); }, true,
+         Urmare::Refuzat, nullptr},
+        {"second rename refused", true, [] { FileWriter::failAt(FileWriter::Step::Rename, EIO, 2); }, false,
+         Urmare::Refuzat,
+         "Planificarea a fost salvata numai in parte: fisierul de etichete x.p a fost scris, dar fisierul x.pln nu a "
+         "putut fi scris (eroare de scriere pe disc) si a ramas cel anterior. Etichetele nu mai sunt ale fisierului "
+         "x.pln: salvati din nou planificarea."},
+        {"first rename refused", true, [] { FileWriter::failAt(FileWriter::Step::Rename, EIO, 1); }, false,
+         Urmare::Vechi,
+         "Planificarea nu a fost salvata: fisierul x.p nu a putut fi scris (eroare de scriere pe disc). Fisierul x.pln "
+         "a ramas neschimbat, fisierul x.p a ramas neschimbat."},
+        {"not stopped", true, [] {}, false, Urmare::Nou, nullptr},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        writeFile("x.pln", planAnual::OctetiPlan(vechi));
+        QByteArray etichete = planAnual::OctetiEtichete(vechi);
+        if (!c.vechiCuSemn) etichete = etichete.left(etichete.lastIndexOf("[plan "));
+        writeFile("x.p", etichete);
+
+        // Another copy of the program saves the new plan over the pair.
+        OtherCopy salvare([&](OtherCopy& eu) {
+            c.opreste();
+            QString eroare;
+            const bool salvat = planAnual::SalvarePlan(file("x.pln"), nou, &eroare);
+            eu.say(salvat ? QByteArray("salvat") : eroare.toUtf8());
+            return 0;
+        });
+        const QByteArray raspuns = salvare.hear();
+        EXPECT_EQ(salvare.wait(), c.ucis ? -SIGKILL : 0);
+        if (c.mesaj) {
+            EXPECT_EQ(QString::fromUtf8(raspuns), QString::fromUtf8(c.mesaj));
+        }
+
+        QString eroare;
+        const auto citit = planAnual::CitirePlan(file("x.pln"), &eroare);
+        switch (c.urmare) {
+        case Urmare::Vechi:
+            ASSERT_TRUE(citit) << eroare.toStdString();
+            EXPECT_EQ(citit->matrice, vechi.matrice);
+            EXPECT_EQ(citit->etichete, vechi.etichete);
+            break;
+        case Urmare::Nou:
+            ASSERT_TRUE(citit) << eroare.toStdString();
+            EXPECT_EQ(citit->matrice, nou.matrice);
+            EXPECT_EQ(citit->etichete, nou.etichete);
+            break;
+        case Urmare::Refuzat:
+            EXPECT_FALSE(citit);
+            EXPECT_TRUE(eroare.startsWith("Etichetele din fisierul x.p nu sunt ale planificarii din fisierul x.pln"))
+                << eroare.toStdString();
+            break;
+        }
+        // The next save mends the pair and clears what the stopped one left.
+        ASSERT_TRUE(planAnual::SalvarePlan(file("x.pln"), nou, &eroare)) << eroare.toStdString();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"x.p", "x.pln"}));
+        const auto refacut = planAnual::CitirePlan(file("x.pln"), &eroare);
+        ASSERT_TRUE(refacut) << eroare.toStdString();
+        EXPECT_EQ(refacut->etichete, nou.etichete);
+    }
 }

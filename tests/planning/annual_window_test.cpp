@@ -3,6 +3,7 @@
 // "Realiz", its own connection and the bands hidden while it is open.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFrame>
 
@@ -30,6 +31,13 @@
 #include "shell/globals.h"
 #include "shell/startup.h"
 #include "wiring.h"
+
+namespace {
+// The last line of a label file the program writes: the mark of its plan file.
+QByteArray semnPlan(const QByteArray& plan) {
+    return "[plan " + QCryptographicHash::hash(plan, QCryptographicHash::Sha1).toHex() + "]\r\n";
+}
+}  // namespace
 
 class AnnualWindowTest : public AnnualTest {
 protected:
@@ -126,7 +134,7 @@ TEST_F(AnnualWindowTest, APlanIsComputedShownFilledWithDoneCountsSavedAndLoaded)
     EXPECT_EQ(fileDialogs().shown()[0].title, "Salveaza planificarea in fisierul...");
     EXPECT_EQ(fileDialogs().shown()[0].directory, folder());
     EXPECT_EQ(readFile("plan2024.pln").size(), 30);
-    EXPECT_EQ(readFile("plan2024.p"), "Manometru#2.1.1\r\n");
+    EXPECT_EQ(readFile("plan2024.p"), "Manometru#2.1.1\r\n" + semnPlan(readFile("plan2024.pln")));
 
     // A later computation that finds nothing keeps the plan shown.
     alege("2023", "Productie");
@@ -277,7 +285,7 @@ TEST_F(AnnualWindowTest, ATypeNameWithCommaBelowLettersSurvivesThePlanFile) {
             fileDialogs().answer(file("subler.pln"));
             f->Toolbar1_ButtonClick(4);
             EXPECT_EQ(fileDialogs().shown().back().defaultSuffix, "pln");
-            EXPECT_EQ(readFile("subler.p"), QByteArray("\xAAubler \xFE#5\r\n"));
+            EXPECT_EQ(readFile("subler.p"), QByteArray("\xAAubler \xFE#5\r\n") + semnPlan(readFile("subler.pln")));
             f->Iesire();
             f = &fereastra();
             alege("2024", "Atelier O'Brien");
@@ -497,10 +505,11 @@ TEST_F(AnnualWindowTest, OnAFullDiskThePlanAndItsLabelsStayAsTheyWere) {
 
     writeFile("vechi.pln", QByteArray(60, '\x07'));
     writeFile("vechi.p", "Termometru#1\r\nBalanta#2\r\n");
-    // The labels cannot be written after the plan was: neither file changes.
+    // The plan cannot be written after its labels were: neither file changes.
     FileWriter::failAt(FileWriter::Step::Write, ENOSPC, 2);
     fileDialogs().answer(file("vechi.pln"));
-    boxes().expect("Eroare : Fisierul vechi.p nu a putut fi scris (discul este plin); fisierul anterior a ramas neschimbat");
+    boxes().expect("Eroare : Planificarea nu a fost salvata: fisierul vechi.pln nu a putut fi scris (discul este "
+                   "plin). Fisierul vechi.pln a ramas neschimbat, fisierul vechi.p a ramas neschimbat.");
     f.Toolbar1_ButtonClick(4);
     EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
     EXPECT_EQ(readFile("vechi.pln"), QByteArray(60, '\x07'));

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "fixtures.h"
+#include "othercopy.h"
 #include "platform/dao/dao.h"
+#include "platform/grid/datacontrol.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/ansi.h"
 #include "platform/runtime/filewriter.h"
@@ -65,8 +67,13 @@ protected:
     ASSERT_EQ(waitpid(copil, &stare, 0), copil);
     ASSERT_TRUE(QFile::exists(file("tarv7.mdb-journal")));
     }
-    // The files of the program folder (the work files must never stay).
-    QStringList fisiere() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
+    // The files of the program folder (the work files must never stay), but
+    // the lock file every copy of the program keeps beside the database.
+    QStringList fisiere() const {
+        QStringList f = QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        f.removeAll(QStringLiteral("tarv7.mdb-lock"));
+        return f;
+    }
     const MsgBoxCall& box(std::size_t i) { return boxes().shown().at(i); }
 
     QStringList steps_;
@@ -461,4 +468,219 @@ TEST_F(DatabaseFiles, RestoreRefusesABackupLackingATableOrAColumnOfTheProgram) {
     fileDialogs().answer(file("copii/cu-tfin.md_"));
     Module2::RestaurareBD();
     EXPECT_TRUE(db()->tableExists("TFin"));
+}
+
+// ---- Several copies of the program on one database ---------------------------------
+
+namespace {
+
+// Another copy of the program saving instruments one after the other, as
+// the record editor does (open, one transaction, close), until told to stop
+// or refused. It says "saved <series>" for every save it reports done and
+// "refused <kind>" with the message, once, when the database refuses one.
+int savesInstruments(OtherCopy& me, const QString& path) {
+    for (int i = 1; i <= 2000; ++i) {
+        const QString serie = QStringLiteral("C-%1").arg(i);
+        try {
+            auto db = dao::Database::open(path);
+            dao::Transaction tx = db->begin();
+            db->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, ?, 1)", {serie});
+            tx.commit();
+        } catch (const dao::Error& e) {
+            me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
+            me.say(e.message().toUtf8());
+            return 0;
+        }
+        me.say("saved " + serie.toUtf8());
+        ::usleep(5000);
+    }
+    me.say("end");
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(DatabaseFiles, RepairAndRestoreChangeNothingWhileAnotherCopyHasTheDatabaseOpen) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    adaugaAparate(2);
+    const QByteArray before = readFile("tarv7.mdb");
+    const QString cale = file("tarv7.mdb");
+    struct Holder {
+        const char* name;
+        std::function<int(OtherCopy&)> body;
+    };
+    // The parts of a running copy that keep the database open: the register
+    // grid's data control and the planner's connection.
+    const Holder holders[] = {
+        {"the register grid of another copy",
+         [&](OtherCopy& me) {
+             FlexGrid grid;
+             DataControl data;
+             data.setDatabaseName(cale);
+             data.setRecordSource("TAparate");
+             data.bind(&grid);
+             data.Refresh();
+             me.say("open");
+             me.await();
+             return 0;
+         }},
+        {"the planner of another copy",
+         [&](OtherCopy& me) {
+             auto db = dao::Database::open(cale);
+             me.say("open");
+             me.await();
+             // It goes on saving after the refusal.
+             db->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'dupa', 1)");
+             return 0;
+         }},
+    };
+    const QString ocupata = dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::OtherUsers);
+    const int timeout = dao::busyTimeout();
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.name);
+        OtherCopy other(h.body);
+        ASSERT_EQ(other.hear(), "open");
+        // Each operation waits a moment for the other to let go, in vain.
+        dao::setBusyTimeout(200);
+        steps_.clear();
+        boxes().expect("Baza de date nu a putut fi reparata!\r\n" + ocupata + "\r\nFisierul tarv7.mdb a ramas neschimbat.");
+        Module2::ReparareBD();
+        fileDialogs().answer(file("copii/b.md_"));
+        boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
+                       QDir::toNativeSeparators(file("copii/b.md_")) + "!\r\n" + ocupata +
+                       "\r\nBaza de date curenta a ramas neschimbata.");
+        Module2::RestaurareBD();
+        EXPECT_EQ(readFile("tarv7.mdb"), before);
+        EXPECT_EQ(steps_, (QStringList{"unload", "show", "show"}));
+        dao::setBusyTimeout(timeout);
+        other.tell("go on");
+        EXPECT_EQ(other.wait(), 0);
+    }
+    EXPECT_EQ(db()->scalar("SELECT count(*) FROM TAparate WHERE Cod_intern = 'dupa'").toInt(), 1);
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+
+    // A window of this copy keeping the database open (the annual plan) holds it too.
+    auto fereastra = db();
+    boxes().expectContaining("Baza de date este deschisa si in alta fereastra a programului");
+    Module2::ReparareBD();
+    EXPECT_EQ(instrumente(), 4);
+}
+
+// Another copy saves while this one repairs or restores: the operation waits
+// for a moment between two saves and keeps the other out until the file is
+// in place. No save the other reported done is lost to the file replaced;
+// the other is then told that its database was replaced, never that it
+// lacks write permission.
+TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        bool keepsSaves;   // a repair keeps what was saved; a restore puts the backup back
+    };
+    const Case cases[] = {
+        {"repair", [] { Module2::ReparareBD(); }, true},
+        {"restore",
+         [this] {
+             fileDialogs().answer(file("copii/b.md_"));
+             Module2::RestaurareBD();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copyShippedDatabase();
+        const int initial = instrumente();
+        const QString cale = file("tarv7.mdb");
+        OtherCopy writer([&](OtherCopy& me) { return savesInstruments(me, cale); });
+        QStringList saved;
+        while (saved.size() < 20) {
+            const QByteArray line = writer.hear();
+            ASSERT_TRUE(line.startsWith("saved ")) << line.constData();
+            saved << QString::fromUtf8(line.mid(6));
+        }
+        c.run();
+        const int afterOperation = instrumente();
+        // The other copy's next save is refused: the file it had read is gone.
+        QByteArray line;
+        while ((line = writer.hear()).startsWith("saved ")) saved << QString::fromUtf8(line.mid(6));
+        EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
+        const QString message = QString::fromUtf8(writer.hear());
+        EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
+        EXPECT_TRUE(message.contains("Reporniti programul.")) << message.toStdString();
+        EXPECT_FALSE(message.contains("responsabilului IT")) << message.toStdString();
+        EXPECT_EQ(writer.wait(), 0);
+
+        EXPECT_EQ(instrumente(), afterOperation);
+        if (c.keepsSaves) {
+            EXPECT_EQ(afterOperation, initial + saved.size());
+            auto rs = db()->openRecordset("SELECT Cod_intern FROM TAparate WHERE Cod_intern LIKE 'C-*'");
+            QStringList found;
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) found << rs->field(0).text();
+            found.sort();
+            saved.sort();
+            EXPECT_EQ(found, saved);
+        } else {
+            EXPECT_EQ(afterOperation, 1);   // the backup's one instrument
+        }
+        EXPECT_TRUE(db()->integrityCheck());
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
+    EXPECT_TRUE(boxes().shown().empty());
+}
+
+// A backup taken while another copy is in the middle of a long write waits
+// for it; when the write outlasts the wait, no copy is made and the box says
+// so. A copy made is the database between two writes, never half of one.
+TEST_F(DatabaseFiles, ABackupIsOneStateOfTheDatabaseWhateverAnotherCopyWrites) {
+    db()->execute("CREATE TABLE Lot (Nr INTEGER, Date BLOB)");
+    const QString cale = file("tarv7.mdb");
+    const int timeout = dao::busyTimeout();
+    // Lots of 300 rows, each written in one transaction whose pages reach the
+    // file before it commits.
+    OtherCopy writer([&](OtherCopy& me) {
+        auto db = dao::Database::open(cale);
+        db->execute("PRAGMA cache_size = 2");
+        for (int lot = 1; lot <= 3; ++lot) {
+            dao::Transaction tx = db->begin();
+            db->execute("INSERT INTO Lot WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "SELECT i, randomblob(2000) FROM n");
+            me.say("writing");
+            me.await();
+            tx.commit();
+            me.say("committed");
+            me.await();
+        }
+        return 0;
+    });
+    for (int lot = 1; lot <= 3; ++lot) {
+        SCOPED_TRACE(lot);
+        const QString copie = QStringLiteral("copii/lot%1.md_").arg(lot);
+        ASSERT_EQ(writer.hear(), "writing");
+        // The write outlasts the backup's wait.
+        dao::setBusyTimeout(150);
+        fileDialogs().answer(file(copie));
+        boxes().expect("Eroare sistem: 'Baza de date nu a putut fi copiata intr-o stare unitara: alt utilizator scrie "
+                       "in ea de prea mult timp. Incercati din nou peste cateva momente. Nu a fost creat niciun fisier'.");
+        Module2::BackupBD();
+        EXPECT_EQ(boxes().shown().back().title, "Eroare 70");
+        EXPECT_FALSE(QFile::exists(file(copie)));
+        dao::setBusyTimeout(timeout);
+
+        writer.tell("commit");
+        ASSERT_EQ(writer.hear(), "committed");
+        fileDialogs().answer(file(copie));
+        Module2::BackupBD();
+        auto b = dao::Database::open(file(copie));
+        EXPECT_EQ(b->scalar("SELECT count(*) FROM Lot").toInt(), 300 * lot);
+        EXPECT_TRUE(b->integrityCheck());
+        b.reset();
+        EXPECT_EQ(ServiciiBD::VerificareRestaurare(file(copie)), "");
+        writer.tell("next");
+    }
+    EXPECT_EQ(writer.wait(), 0);
+    // The copies, and no temporary file beside them.
+    EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden).filter(".md_.").size(), 0);
 }

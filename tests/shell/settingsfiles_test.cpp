@@ -119,7 +119,13 @@ TEST_F(SettingsFiles, CaleSalvare) {
         {"flag -1", "-1\r\n\"d:\\backup\"\r\n", true, 0, -1, QStringLiteral("d:\\backup")},
         {"quoted flag", "\"0\"\r\n\"e:\\\"\r\n", true, 0, 0, QStringLiteral("e:\\")},
         {"flag no number", "abc\r\n\"d:\\\"\r\n", true, 1, 1, QStringLiteral("d:\\")},
-        {"one item", "0\r\n", true, 0, 0, QStringLiteral("c:\\")},
+        // Without a whole folder item the file names no folder: the warning
+        // shows, whatever flag stands before it.
+        {"one item", "0\r\n", true, 1, 1, QStringLiteral("c:\\")},
+        {"cut before the folder", "0", true, 1, 1, QStringLiteral("c:\\")},
+        {"cut inside the folder", "0\r\n\"d:\\copii\\la", true, 1, 1, QStringLiteral("c:\\")},
+        {"empty folder", "0\r\n\"\"\r\n", true, 1, 1, QStringLiteral("c:\\")},
+        {"folder without its line end", "0\r\n\"d:\\copii\"", true, 0, 0, QStringLiteral("d:\\copii")},
         {"empty", "", true, 1, 1, QStringLiteral("c:\\")},
         {"flag too large", "70000\r\n\"d:\\\"\r\n", true, 1, 1, QStringLiteral("d:\\")},
     };
@@ -239,7 +245,7 @@ TEST_F(SettingsFiles, AFileCutInsideItsLastItemIsNotReadAsIfWhole) {
 
     // cale_salvare.cfg: a folder cut short is no folder; the file stays as it is.
     writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"d:\\copii\\lab");
-    EXPECT_EQ(Module2::CitireCaleSalvare(), 0);
+    EXPECT_EQ(Module2::CitireCaleSalvare(), 1);
     EXPECT_EQ(CaleSalvare, QStringLiteral("c:\\"));
 
     // unitate.cfg: a name cut short is never printed as the organisation's name.

@@ -108,8 +108,9 @@ QString storedDateTime(const QDateTime& moment);
 // Binds one value (QDate as ISO text, bool as -1/0, null as Null).
 int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 
-// The kind of failure an engine result code stands for (SQLITE_BUSY is
-// Busy, SQLITE_CORRUPT Damaged, SQLITE_FULL Full, ...).
+// The kind of failure an engine result code (extended or primary) stands
+// for (SQLITE_BUSY is Busy, SQLITE_CORRUPT Damaged, SQLITE_FULL Full, a file
+// moved under the connection Replaced, ...).
 Error::Kind kindOfResult(int resultCode);
 // The engine's last failure on `db` as an Error, its message after `prefix`.
 Error engineError(sqlite3* db, const QString& prefix = QString());
@@ -120,7 +121,18 @@ Error engineError(sqlite3* db, const QString& prefix = QString());
 // handle; the Jet functions are not registered yet. `oneThread`: only the
 // thread that opens it will ever use the handle, so the engine takes no lock
 // around each call (the grid's data control reads every cell so).
+// The handle holds the file in use (see ExclusiveUse in dao.h) until
+// closeHandle: Busy while another copy replaces the file beyond the busy
+// timeout, Replaced when one replaced it since this program opened it.
 sqlite3* openHandle(const QString& path, bool readOnly = false, bool oneThread = false);
+// Closes a handle of openHandle and gives up its hold on the file.
+void closeHandle(sqlite3* db);
+// openHandle's parts: the hold taken before the file is opened (its key,
+// empty for a private file; throws as openHandle does), given up when the
+// opening fails, and tied to the handle once it is open.
+QString takeHold(const QString& path);
+void releaseHold(const QString& key);
+void tieHold(sqlite3* db, const QString& key);
 
 // Registers the Jet functions and the NOCASE collation (the program's text
 // order, TextOrder) on a connection.

@@ -47,6 +47,8 @@ public:
         NoAccess,  // the file may not be opened
         Io,        // the disk failed to read or write it
         TooLong,   // a text longer than its column's declared size
+        Replaced,  // another copy of the program replaced the file (restore,
+                   // repair) after this one had opened it
         Text,      // a message of the program's own, shown as it stands
     };
     explicit Error(const QString& detail, Kind kind = Kind::Failed);
@@ -70,6 +72,72 @@ QString explain(Error::Kind kind, const QString& detail);
 // it gives up with a Busy error (5000 ms; tests shorten it).
 int busyTimeout();
 void setBusyTimeout(int milliseconds);
+
+// ---- Sharing a database file among the copies of the program ----------------
+//
+// Every connection to a database file holds it in use: a shared lock on its
+// lock file, "<file>-lock" beside it (made when missing, never removed),
+// taken as the connection opens and given up as it closes, whichever part of
+// the program opens it (a recordset's database, a grid's data control, the
+// start-up check). A copy that replaces the file (a restore, a repair) holds
+// it alone through an ExclusiveUse: granted only while no connection of this
+// or any other copy has the file open, and until it ends no connection of
+// another copy opens it (they wait up to the busy timeout, then fail Busy).
+//
+// The lock file also keeps the file's generation, which a replacement
+// changes: a program that had opened the file before another copy replaced
+// it is refused at every opening after (Error::Kind::Replaced), for what it
+// shows and holds belongs to the file that is gone. A restart clears it.
+
+// The lock file of a database file (under any name that leads to the file).
+QString lockFilePath(const QString& databasePath);
+
+class ExclusiveUse {
+public:
+    enum class Refusal {
+        ThisProgram,  // a connection of this program still has the file open
+        OtherUsers,   // another copy of the program has it open
+        Replaced,     // another copy replaced it since this program opened it
+        NoLockFile,   // its lock file cannot be made or locked for writing
+    };
+    // Takes the file at `path` alone, waiting up to the busy timeout for the
+    // other copies' connections to close; nothing, with the reason in
+    // `refusal`, when it cannot. Meanwhile this program's own connections to
+    // it open freely (the replacement's own work).
+    static std::unique_ptr<ExclusiveUse> take(const QString& path, Refusal& refusal);
+    // What the user reads for a refusal: a Romanian sentence saying why and
+    // what to do.
+    static QString explain(Refusal refusal);
+    ~ExclusiveUse();
+    ExclusiveUse(const ExclusiveUse&) = delete;
+    ExclusiveUse& operator=(const ExclusiveUse&) = delete;
+
+    // Called just before the file is put in place: its generation changes at
+    // once (a replacement stopped half-way errs on the side of telling the
+    // others). False when the lock file cannot be written: replace nothing.
+    bool replacing();
+    // The replacement failed after replacing(): the old generation is back.
+    void notReplaced();
+
+private:
+    ExclusiveUse() = default;
+    QString lock_;
+    QByteArray previous_;
+    bool replacing_ = false;
+};
+
+// A file only this program knows (a copy it is making and checking, a work
+// file): while this object lives, connections to it take no lock file.
+class PrivateFile {
+public:
+    explicit PrivateFile(const QString& path);
+    ~PrivateFile();
+    PrivateFile(const PrivateFile&) = delete;
+    PrivateFile& operator=(const PrivateFile&) = delete;
+
+private:
+    QString path_;
+};
 
 // 'text' with every ' doubled: O'Brien -> 'O''Brien'. A null string gives ''.
 QString quote(const QString& text);
@@ -321,6 +389,14 @@ public:
     // Writes a compacted copy of the database into a new file (which must
     // not exist yet). A failed compaction leaves no file behind.
     void compactInto(const QString& path);
+    // Hands the bytes of the database file, one consistent state of it, to
+    // `write` block after block: they are read inside a read transaction
+    // (the journal of a write another program left unfinished rolled back
+    // first), so no other connection commits until the last block. `write`
+    // answers false to stop; the result is then false. Throws Error (Busy
+    // when another connection's write keeps the file beyond the busy
+    // timeout); refused inside a transaction of this connection.
+    bool readWholeFile(const std::function<bool(const char* data, qint64 size)>& write);
 
     Transaction begin();
     qint64 lastInsertId();

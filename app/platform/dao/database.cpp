@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -25,6 +26,9 @@ int busyTimeout() { return busyTimeoutMs; }
 void setBusyTimeout(int milliseconds) { busyTimeoutMs = milliseconds < 0 ? 0 : milliseconds; }
 
 Error::Kind kindOfResult(int resultCode) {
+    // The file was renamed or deleted under the connection: another program
+    // put a new file in its place. Nothing of this connection may go on.
+    if (resultCode == SQLITE_READONLY_DBMOVED) return Error::Kind::Replaced;
     switch (resultCode & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -49,7 +53,7 @@ Error::Kind kindOfResult(int resultCode) {
 
 Error engineError(sqlite3* db, const QString& prefix) {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-    return Error(prefix + message, db ? kindOfResult(sqlite3_errcode(db)) : Error::Kind::Failed);
+    return Error(prefix + message, db ? kindOfResult(sqlite3_extended_errcode(db)) : Error::Kind::Failed);
 }
 
 QString quote(const QString& text) {
@@ -253,7 +257,7 @@ void Connection::close() {
     for (const Kept& k : kept_) sqlite3_finalize(k.stmt);
     kept_.clear();
     if (db_) {
-        sqlite3_close_v2(db_);
+        closeHandle(db_);
         db_ = nullptr;
     }
     depth = 0;
@@ -345,7 +349,7 @@ void runPlain(const Connection& conn, const char* sql) {
     if (sqlite3_exec(conn.handle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(conn.handle()));
         sqlite3_free(message);
-        throw Error(text, kindOfResult(sqlite3_errcode(conn.handle())));
+        throw Error(text, kindOfResult(sqlite3_extended_errcode(conn.handle())));
     }
 }
 
@@ -396,31 +400,57 @@ void Transaction::rollback() {
 
 // ---- Database -----------------------------------------------------------------
 
+namespace {
+
+// The first bytes of the file, read through the engine's own handle of it:
+// a descriptor of our own, closed again, would drop the locks the engine
+// holds on the file for this program's other connections.
+bool hasDatabaseHeader(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return false;
+    char header[16] = {};
+    return file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK &&
+           std::memcmp(header, "SQLite format 3\0", sizeof header) == 0;
+}
+
+}  // namespace
+
 sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     if (path.isEmpty() || !info.exists() || !info.isFile())
         throw Error(QStringLiteral("Could not find file '%1'.").arg(shown), Error::Kind::Missing);
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    const auto openEngine = [&](int flags) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
+            Error e = engineError(db, QStringLiteral("Could not open database '%1': ").arg(shown));
+            sqlite3_close_v2(db);
+            throw e;
+        }
+        return db;
+    };
+    // A file that is no database is left as it is, with nothing beside it.
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Could not open file '%1': %2").arg(shown, file.errorString()),
-                        Error::Kind::NoAccess);
-        const QByteArray header = file.read(16);
-        if (header != QByteArray("SQLite format 3\0", 16))
+        sqlite3* probe = openEngine(SQLITE_OPEN_READONLY);
+        const bool database = hasDatabaseHeader(probe);
+        sqlite3_close_v2(probe);
+        if (!database)
             throw Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown), Error::Kind::Damaged);
     }
+    // The file is held in use before the engine opens it for work, so that
+    // a handle never stays on a file that another copy replaced meanwhile.
+    const QString hold = takeHold(info.absoluteFilePath());
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db,
-                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                                       (oneThread ? SQLITE_OPEN_NOMUTEX : 0),
-                                   nullptr);
-    if (rc != SQLITE_OK) {
-        Error e = engineError(db, QStringLiteral("Could not open database '%1': ").arg(shown));
-        sqlite3_close_v2(db);
-        throw e;
+    try {
+        db = openEngine((readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (oneThread ? SQLITE_OPEN_NOMUTEX : 0));
+    } catch (const Error&) {
+        releaseHold(hold);
+        throw;
     }
     sqlite3_busy_timeout(db, busyTimeout());
+    tieHold(db, hold);
     return db;
 }
 
@@ -662,6 +692,39 @@ void Database::compactInto(const QString& path) {
         QFile::remove(info.absoluteFilePath());
         throw Error(QStringLiteral("Could not compact the database into '%1': %2").arg(shown, e.detail()), e.kind());
     }
+}
+
+bool Database::readWholeFile(const std::function<bool(const char*, qint64)>& write) {
+    sqlite3* db = conn_->handle();
+    if (conn_->depth > 0 || !sqlite3_get_autocommit(db))
+        throw Error(QStringLiteral("The database file cannot be copied inside a transaction."));
+    // The first read of a transaction takes the shared lock it keeps to the
+    // end (after rolling back the journal of a write left unfinished): no
+    // other connection can commit meanwhile.
+    runPlain(*conn_, "BEGIN; SELECT count(*) FROM sqlite_master;");
+    struct End {
+        const Connection& conn;
+        ~End() {
+            if (conn.isOpen() && !sqlite3_get_autocommit(conn.handle()))
+                sqlite3_exec(conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    } end{*conn_};
+    // The bytes come through the engine's own handle of the file.
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        throw Error(QStringLiteral("The database file cannot be read."), Error::Kind::Io);
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        throw Error(QStringLiteral("The size of the database file cannot be read."), Error::Kind::Io);
+    constexpr sqlite3_int64 kBlock = 1 << 20;
+    std::vector<char> block(static_cast<size_t>(std::min(size, kBlock)));
+    for (sqlite3_int64 at = 0; at < size; at += kBlock) {
+        const int n = static_cast<int>(std::min(kBlock, size - at));
+        if (file->pMethods->xRead(file, block.data(), n, at) != SQLITE_OK)
+            throw Error(QStringLiteral("The database file could not be read."), Error::Kind::Io);
+        if (!write(block.data(), n)) return false;
+    }
+    return true;
 }
 
 Transaction Database::begin() {

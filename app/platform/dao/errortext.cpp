@@ -43,6 +43,10 @@ QString sentence(Error::Kind kind) {
     case Error::Kind::Failed:
         return QStringLiteral(
             "Baza de date nu a putut efectua operatia ceruta. Daca eroarea se repeta, anuntati responsabilul IT.");
+    case Error::Kind::Replaced:
+        return QStringLiteral(
+            "Baza de date a fost inlocuita de alt utilizator (refacere din copia de siguranta sau reparare) dupa "
+            "ce programul a deschis-o. Datele afisate nu mai sunt cele din baza de date. Reporniti programul.");
     case Error::Kind::Text:
         break;
     }
@@ -56,6 +60,26 @@ QString explain(Error::Kind kind, const QString& detail) {
     if (s.isEmpty()) return detail;
     if (detail.isEmpty()) return s;
     return s + QStringLiteral("\r\nDetalii: ") + detail;
+}
+
+QString ExclusiveUse::explain(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::ThisProgram:
+        return QStringLiteral(
+            "Baza de date este deschisa si in alta fereastra a programului (planificarea anuala). Inchideti "
+            "fereastra si incercati din nou.");
+    case Refusal::OtherUsers:
+        return QStringLiteral(
+            "Baza de date este deschisa de alti utilizatori (alte copii ale programului, pe acest calculator sau "
+            "in retea). Rugati-i sa inchida programul si incercati din nou.");
+    case Refusal::Replaced:
+        return sentence(Error::Kind::Replaced);
+    case Refusal::NoLockFile:
+        return QStringLiteral(
+            "Fisierul de blocare de langa baza de date (tarv7.mdb-lock) nu poate fi creat sau scris: nu aveti drept "
+            "de scriere in dosarul bazei de date. Cereti responsabilului IT drept de scriere si incercati din nou.");
+    }
+    return {};
 }
 
 }  // namespace dao

@@ -256,7 +256,7 @@ struct DataControl::Impl {
     sqlite3* db = nullptr;
     ~Impl() { close(); }
     void close() {
-        if (db) sqlite3_close_v2(db);
+        dao::closeHandle(db);
         db = nullptr;
     }
     void open(const QString& path) {

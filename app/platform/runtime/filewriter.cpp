@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,7 +37,10 @@ std::vector<Injected>& injected() {
     return list;
 }
 
+constexpr int kKill = -1;
+
 // True when a test asked this run of `step` to fail; errno is then its error.
+// A test that asked for the program to be killed there does not come back.
 bool injectedFailure(Step step) {
     QMutexLocker lock(&injectedLock());
     auto& list = injected();
@@ -44,6 +48,7 @@ bool injectedFailure(Step step) {
         if (it->step != step || --it->countdown > 0) continue;
         const int error = it->error;
         list.erase(it);
+        if (error == kKill) ::raise(SIGKILL);
         errno = error;
         return true;
     }
@@ -203,15 +208,23 @@ std::optional<Failure> Replacement::open() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + randomSuffix();
         if (injectedFailure(Step::Open)) return fail(errno);
-        fd_ = ::open(native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
+        const int fd = ::open(native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST) return fail(errno);
+            continue;
+        }
+        // Another copy of the program clearing leftovers may have taken the
+        // new file for one between its making and its lock: the lock must be
+        // ours and the file still there, else another name is tried.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            fd_ = fd;
             temporary_ = name;
             break;
         }
-        if (errno != EEXIST) return fail(errno);
+        ::close(fd);
     }
     if (fd_ < 0) return fail(EEXIST);
-    ::flock(fd_, LOCK_EX | LOCK_NB);
     if (existed_) {
         if (auto e = adopt(fd_, temporary_, old_, target_)) {
             failed_ = e;
@@ -266,6 +279,9 @@ std::optional<Failure> Replacement::commit() {
     }
     committed_ = true;
     discard();
+    // What writes of this file killed half-way left beside it goes now.
+    const QFileInfo target(target_);
+    removeLeftovers(target.absolutePath(), {target.fileName()});
     return std::nullopt;
 }
 
@@ -288,7 +304,8 @@ std::optional<Failure> write(const QString& path, const QByteArray& bytes) {
     return writeTogether({qMakePair(path, bytes)});
 }
 
-std::optional<Failure> writeTogether(const QList<QPair<QString, QByteArray>>& files) {
+std::optional<Failure> writeTogether(const QList<QPair<QString, QByteArray>>& files, QStringList* replaced) {
+    if (replaced) replaced->clear();
     std::vector<std::unique_ptr<Replacement>> written;
     for (const auto& [path, bytes] : files) {
         auto r = std::make_unique<Replacement>(path);
@@ -297,8 +314,10 @@ std::optional<Failure> writeTogether(const QList<QPair<QString, QByteArray>>& fi
         if (auto e = r->close()) return e;
         written.push_back(std::move(r));
     }
-    for (auto& r : written)
+    for (auto& r : written) {
         if (auto e = r->commit()) return e;
+        if (replaced) *replaced << r->target();
+    }
     return std::nullopt;
 }
 
@@ -339,6 +358,11 @@ int removeLeftovers(const QString& folder, const QStringList& names) {
 void failAt(Step step, int error, int occurrence) {
     QMutexLocker lock(&injectedLock());
     injected().push_back({step, error, occurrence});
+}
+
+void killAt(Step step, int occurrence) {
+    QMutexLocker lock(&injectedLock());
+    injected().push_back({step, kKill, occurrence});
 }
 
 void clearFailures() {

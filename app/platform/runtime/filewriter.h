@@ -17,7 +17,8 @@
 // The temporary file is named "." + the file's name + "." + six letters or
 // digits, and is held locked while it exists, so that a program that was
 // killed half-way leaves a temporary file that removeLeftovers() knows is
-// nobody's.
+// nobody's. Every file written removes such leftovers of its own name when
+// it is in place (those another running copy still writes stay).
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -48,7 +49,10 @@ std::optional<Failure> write(const QString& path, const QByteArray& bytes);
 
 // Files that belong together (a plan and its labels): every one is written
 // and synced before the first is renamed, so that a full disk replaces none.
-std::optional<Failure> writeTogether(const QList<QPair<QString, QByteArray>>& files);
+// They are renamed in the order given; a rename that fails (or a program
+// killed between two) leaves the ones before it replaced: on a failure
+// `replaced` gets those (none when nothing was replaced).
+std::optional<Failure> writeTogether(const QList<QPair<QString, QByteArray>>& files, QStringList* replaced = nullptr);
 
 // A file written in pieces (a database copy), checked before it replaces
 // the old one:
@@ -106,6 +110,9 @@ int removeLeftovers(const QString& folder, const QStringList& names);
 // (ENOSPC, EACCES, EIO...), as a full disk or a lost network folder does.
 enum class Step { Open, Write, Sync, Close, Rename };
 void failAt(Step step, int error, int occurrence = 1);
+// The same, but the program is killed there (SIGKILL), as by a power cut
+// seen from the files: for tests that run it in a child process.
+void killAt(Step step, int occurrence = 1);
 void clearFailures();
 
 }  // namespace FileWriter

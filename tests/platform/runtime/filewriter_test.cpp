@@ -4,16 +4,19 @@
 // that was killed are removed, those of a write still running are not.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fixtures.h"
+#include "othercopy.h"
 #include "platform/runtime/filewriter.h"
 
 namespace {
@@ -111,6 +114,72 @@ TEST_F(FileWriterTest, FilesWrittenTogetherAreAllReplacedOrNoneIs) {
     EXPECT_FALSE(FileWriter::writeTogether({{file("plan.pln"), "new plan"}, {file("plan.p"), "new labels"}}));
     EXPECT_EQ(get("plan.pln"), "new plan");
     EXPECT_EQ(get("plan.p"), "new labels");
+
+    // A rename refused after the first: the failure names the file replaced already.
+    FileWriter::failAt(FileWriter::Step::Rename, EIO, 2);
+    QStringList replaced;
+    const auto half =
+        FileWriter::writeTogether({{file("plan.p"), "third labels"}, {file("plan.pln"), "third plan"}}, &replaced);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->path, file("plan.pln"));
+    EXPECT_EQ(replaced, QStringList{file("plan.p")});
+    EXPECT_EQ(get("plan.p"), "third labels");
+    EXPECT_EQ(get("plan.pln"), "new plan");
+    EXPECT_EQ(entries(), (QStringList{"plan.p", "plan.pln"}));
+}
+
+// What a killed write left beside a file goes when that file is next
+// written, whichever way it is written; only the leftovers of that file
+// written by this routine, and not one another running copy still writes.
+TEST_F(FileWriterTest, EveryWriteClearsTheLeftoversOfItsOwnFile) {
+    struct Case {
+        const char* name;
+        const char* target;
+        std::function<std::optional<FileWriter::Failure>(const QString&)> write;
+    };
+    const Case cases[] = {
+        {"a file written whole", "a.fin", [](const QString& p) { return FileWriter::write(p, "new"); }},
+        {"files written together", "plan.pln",
+         [](const QString& p) { return FileWriter::writeTogether({{p.left(p.size() - 2), "labels"}, {p, "new"}}); }},
+        {"a file written in pieces", "e.csv",
+         [](const QString& p) -> std::optional<FileWriter::Failure> {
+             FileWriter::Replacement r(p);
+             if (auto e = r.open()) return e;
+             if (auto e = r.write("new")) return e;
+             return r.commit();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = QString::fromLatin1(c.target);
+        for (const QString& name : entries()) QFile::remove(file(name));
+        put(target, "old");
+        put("." + target + ".Ab12Cd", "killed half-way");
+        put("." + target + ".zz99ZZ", "killed half-way too");
+        put("." + target + ".bak", "the user's own");
+        put(".other." + target + ".Ab12Cd", "another file's");
+        put("." + target + "Ab12Cd", "not ours");
+        // Another copy of the program writing the same file at this moment.
+        OtherCopy running([&](OtherCopy& me) {
+            FileWriter::Replacement r(file(target));
+            if (r.open() || r.write("running")) return 1;
+            me.say(QFileInfo(r.temporaryPath()).fileName().toUtf8());
+            me.await();
+            return 0;
+        });
+        const QString runningName = QString::fromUtf8(running.hear());
+        ASSERT_FALSE(runningName.isEmpty());
+
+        ASSERT_FALSE(c.write(file(target)));
+        EXPECT_EQ(get(target), "new");
+        QStringList expected{target, "." + target + ".bak", ".other." + target + ".Ab12Cd",
+                             "." + target + "Ab12Cd", runningName};
+        if (target == "plan.pln") expected << "plan.p";
+        expected.sort();
+        EXPECT_EQ(entries(), expected);
+        running.tell("done");
+        EXPECT_EQ(running.wait(), 0);
+    }
 }
 
 TEST_F(FileWriterTest, TheNewFileKeepsTheOldModeAndGroupAndANewOneTakesTheUsualMode) {
