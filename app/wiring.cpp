@@ -1,6 +1,7 @@
 #include "wiring.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <cstdlib>
 
@@ -43,10 +44,12 @@ void wireCommandBar(StartupHooks& hooks) {
         if (!Bara::IncarcareBara()) std::exit(EXIT_FAILURE);
     };
     hooks.presetDateRange = [] { Bara::PresetareDate(); };
+    // The bulletin numbers of "Existent" are read while the register loads.
     hooks.fillCommandBarTools = [] {
-        Bara::InitializareInterogari();
+        Bara::InceputInitializareInterogari();
         Bara::InitializareBare();
     };
+    hooks.completeCommandBarTools = [] { Bara::SfarsitInitializareInterogari(); };
     hooks.arrangeBands = [] { Bara::AranjareBenzi(); };
 
     TabeleHooks& th = tabeleHooks();
@@ -254,5 +257,14 @@ void wireTarvex() {
     wireServices(hooks);
     wirePlanner(hooks);
     wireAnnualPlan();
+    hooks.showMainWindow = [] {
+        frmMain* window = frmMain::instance();
+        if (!window) return;
+        // The whole screen also where no window manager maximises it.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
+        window->showMaximized();
+        activeBar().layoutNow();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }

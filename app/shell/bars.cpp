@@ -199,7 +199,7 @@ QStringList ElementeLipsa(cb::ActiveBar& bar) {
 
 bool IncarcareBara() {
     cb::ActiveBar& bar = activeBar();
-    const QString layout = ProgramFolder::file(QStringLiteral("tarvex.tb2"));
+    const QString layout = ProgramFolder::shippedFile(QStringLiteral("tarvex.tb2"));
     try {
         bar.loadLayout(layout);
     } catch (const cb::LayoutError& e) {
@@ -242,10 +242,12 @@ void AsezareControaleData() {
 void CompletareGrupuri() {
     cb::Tool* tabele = activeBar().tool(QStringLiteral("tTabele"));
     if (!tabele) return;
+    QStringList intrari;
     for (int i = 2; i <= 31; ++i) {
         const QString& t = Module1::TabeleCampuri[static_cast<size_t>(i)];
-        if (!t.isEmpty()) tabele->addItem(t.mid(1));
+        if (!t.isEmpty()) intrari << t.mid(1);
     }
+    tabele->addItems(intrari);
     tabele->setText(Module1::TabeleCampuri[2].mid(1));
     tabele->setListIndex(0);
     UpdateCombo(Module1::TabeleCampuri[2]);
