@@ -21,14 +21,14 @@ void setBrowser(Browser b) { browser() = std::move(b); }
 void Afisare() {
     const QString fisier = QDir::toNativeSeparators(FisierHelp);
     if (FisierHelp.isEmpty() || !QFileInfo(FisierHelp).isFile()) {
-        MsgBox(QStringLiteral("Fisierul de ajutor ") + fisier + QStringLiteral(" lipseste!"), vb::vbExclamation,
+        MsgBox(QStringLiteral("Fisierul de ajutor lipseste!") + vb::vbCrLf + fisier, vb::vbExclamation,
                QStringLiteral("Atentie..."));
         return;
     }
     const QUrl adresa = QUrl::fromLocalFile(QFileInfo(FisierHelp).absoluteFilePath());
     const bool pornit = browser() ? browser()(adresa) : QDesktopServices::openUrl(adresa);
     if (!pornit)
-        MsgBox(QStringLiteral("Nu a putut fi pornit un browser pentru fisierul de ajutor ") + fisier + QStringLiteral("!") +
+        MsgBox(QStringLiteral("Nu a putut fi pornit un browser pentru fisierul de ajutor:") + vb::vbCrLf + fisier +
                    vb::vbCrLf + QStringLiteral("Deschideti fisierul cu browserul dumneavoastra."),
                vb::vbExclamation, QStringLiteral("Atentie..."));
 }

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -353,27 +354,40 @@ int main(int argc, char** argv) {
             int column;
             const char* name;
         };
-        const Sort sorts[] = {{1, "type name"},  {2, "serial"},       {3, "year of manufacture"}, {5, "range"},
-                              {8, "department"}, {11, "last verification"}, {16, "model"}};
-        std::printf("%-46s %10s %10s %7s %8s %s\n", "header sort at full text sizes (best of 3)", "window ms", "bare ms",
-                    "ratio", "rows", "order");
+        // Column 0 is the key order, which the engine reads without a sort:
+        // the floor under every other column's load.
+        const Sort sorts[] = {{0, "key order (no sort)"}, {1, "type name"},  {2, "serial"},
+                              {3, "year of manufacture"}, {5, "range"},      {8, "department"},
+                              {11, "last verification"},  {16, "model"}};
+        std::printf("%-46s %10s %8s %10s %7s %8s %s\n", "header sort at full text sizes (best of 3)", "window ms", "cpu ms",
+                    "bare ms", "ratio", "rows", "order");
         double worst = 0;
+        // The processor time of the window's work too: on a machine busy with
+        // other work it varies less than the time on the clock.
+        auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
         for (const Sort& s : sorts) {
             Figure f{s.name};
+            double cpuBest = 1e18;
             for (int i = 0; i < repeats; ++i) {
+                const double cpu0 = cpuMs();
                 f.best = std::min(f.best, timed([&] { w.SelectBD("Aparate", 1, true, s.column); }));
+                cpuBest = std::min(cpuBest, cpuMs() - cpu0);
                 f.rows = w.Tabel().Rows() - 1;
                 f.bareBest = std::min(f.bareBest, bare(path, w.dtaTabel().RecordSource()));
-                w.SelectBD("Aparate", 1, true, 0);
+                w.SelectBD("Aparate", 1, true, s.column == 0 ? 1 : 0);
             }
             w.SelectBD("Aparate", 1, true, s.column);
             const std::vector<qint64> expected = bareKeys(path, w.dtaTabel().RecordSource());
             bool same = static_cast<int>(expected.size()) == w.Tabel().Rows() - 1;
             for (int r = 1; same && r < w.Tabel().Rows(); ++r)
                 same = w.Tabel().TextMatrix(r, 0).toLongLong() == expected[static_cast<size_t>(r - 1)];
-            std::printf("%2d %-43s %10.1f %10.1f %7.2f %8d %s\n", s.column, f.name, f.best, f.bareBest, f.best / f.bareBest,
-                        f.rows, same ? "the ORDER BY's" : "DIFFERENT");
-            worst = std::max(worst, f.best);
+            std::printf("%2d %-43s %10.1f %8.1f %10.1f %7.2f %8d %s\n", s.column, f.name, f.best, cpuBest, f.bareBest,
+                        f.best / f.bareBest, f.rows, same ? "the ORDER BY's" : "DIFFERENT");
+            if (s.column != 0) worst = std::max(worst, f.best);
         }
         std::printf("slowest sort %.0f ms; memory: resident %ld MB before the window, peak %ld MB\n", worst, before / 1024,
                     rssKb("VmHWM:") / 1024);

@@ -93,13 +93,13 @@ TEST_F(ServicesWiring, HelpOpensTheHelpFileOrSaysWhyItCannot) {
     EXPECT_TRUE(boxes().shown().empty());
 
     porneste = false;
-    boxes().expect(QStringLiteral("Nu a putut fi pornit un browser pentru fisierul de ajutor ") + FisierHelp +
-                   QStringLiteral("!\r\nDeschideti fisierul cu browserul dumneavoastra."));
+    boxes().expect(QStringLiteral("Nu a putut fi pornit un browser pentru fisierul de ajutor:\r\n") + FisierHelp +
+                   QStringLiteral("\r\nDeschideti fisierul cu browserul dumneavoastra."));
     f.Ajutor();
     EXPECT_EQ(deschise.size(), 2);
 
     QFile::remove(FisierHelp);
-    boxes().expect(QStringLiteral("Fisierul de ajutor ") + FisierHelp + QStringLiteral(" lipseste!"));
+    boxes().expect(QStringLiteral("Fisierul de ajutor lipseste!\r\n") + FisierHelp);
     f.Ajutor();
     EXPECT_EQ(deschise.size(), 2);  // no browser for a file that is not there
     ASSERT_EQ(boxes().shown().size(), 2u);
