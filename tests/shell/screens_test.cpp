@@ -212,6 +212,16 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
              vezi(w);
              w->cmdIesire_Click();
          }},
+        {"certificat",
+         [](const auto& vezi) {
+             Bara::Comanda(1030);
+             frmCE* w = frmCE::current();
+             for (CasetaText* c : {w->txtComanda, w->txtResponsabil}) c->setText(romana(50));
+             for (CasetaText* c : {w->txtConditii, w->txtEtaloane, w->txtRezultate, w->txtIncertitudine})
+                 c->setText(romana(2000));
+             vezi(w);
+             frmCE::current()->Iesire();
+         }},
     };
     for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
         for (const Fereastra& f : ferestre) {
