@@ -222,6 +222,19 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
              vezi(w);
              frmCE::current()->Iesire();
          }},
+        {"fisa",
+         [](const auto& vezi) {
+             Bara::Comanda(984);
+             vezi(frmFisa::current());
+             frmFisa::current()->Toolbar1_ButtonClick(2);
+         }},
+        {"fisa-reparatii",
+         [](const auto& vezi) {
+             Bara::Comanda(984);
+             frmFisa::current()->opVizualizare_Click(1);
+             vezi(frmFisa::current());
+             frmFisa::current()->Toolbar1_ButtonClick(2);
+         }},
     };
     for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
         for (const Fereastra& f : ferestre) {
