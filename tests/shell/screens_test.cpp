@@ -235,6 +235,14 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
              vezi(frmFisa::current());
              frmFisa::current()->Toolbar1_ButtonClick(2);
          }},
+        {"registru",
+         [](const auto& vezi) {
+             vezi(frmTabele::current());
+             const QString nevazute = vedere::coloaneInVedere(&frmTabele::current()->TabelAparat());
+             EXPECT_TRUE(nevazute.isEmpty()) << nevazute.toStdString();
+             const QString taiate = vedere::celuleIntregi(&frmTabele::current()->TabelAparat());
+             EXPECT_TRUE(taiate.isEmpty()) << taiate.toStdString();
+         }},
     };
     for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
         for (const Fereastra& f : ferestre) {
