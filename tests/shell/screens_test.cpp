@@ -91,6 +91,7 @@ protected:
                               "TReparatori", "[TStare aparat]", "[TFirme constructoare]", "TClienti"})
             d->execute(QStringLiteral("UPDATE %1 SET Denumire = ?").arg(QString::fromLatin1(t)), {romana(50)});
         d->execute("UPDATE TTipuri SET Denumire = ?, Poz_Lista = ?", {romana(50), QStringLiteral("2.1.1.") + romana(44)});
+        d->execute("INSERT INTO TDepartamente (Denumire) VALUES (?)", {QStringLiteral("Ţ") + romana(49)});
         d->execute("UPDATE TIncadrari SET Autorizatie = ?", {romana(50)});
         d->execute("UPDATE TAparate SET Cod_intern = ?, Domeniu = ?, Clasa_precizie = ?, Certificat_nr = ?, "
                    "Etalon_folosit = ?, Defect_reparatie = ?, Model = ?, Interval_verificare_etalonare_LO = ?, "
@@ -242,6 +243,15 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
              EXPECT_TRUE(nevazute.isEmpty()) << nevazute.toStdString();
              const QString taiate = vedere::celuleIntregi(&frmTabele::current()->TabelAparat());
              EXPECT_TRUE(taiate.isEmpty()) << taiate.toStdString();
+         }},
+        {"editor", [](const auto& vezi) { editor(1, vezi); }},
+        // A department in use: the choice of the one to put in its place.
+        {"editor-stergere",
+         [](const auto& vezi) {
+             frmTabele::current()->mTabele_Click(4);
+             ASSERT_EQ(TabelCurent, QStringLiteral("TDepartamente"));
+             editor(2, vezi);
+             frmTabele::current()->mTabele_Click(0);
          }},
     };
     for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
