@@ -23,6 +23,7 @@
 #include "card/frmfisa.h"
 #include "certificates/frmce.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/ui/dialogs.h"
 #include "register/frmedit.h"
 #include "register/frmtabele.h"
 #include "register/tabelehooks.h"
@@ -253,6 +254,24 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
              editor(2, vezi);
              frmTabele::current()->mTabele_Click(0);
          }},
+        // The system printer dialog the measurement bulletin prints through.
+        {"imprimanta-buletin-masurare",
+         [](const auto& vezi) {
+             Bara::Comanda(1004);
+             const auto scriptat = setDialogService(std::make_shared<QtDialogService>());
+             bool deschis = false;
+             QTimer::singleShot(0, [&] {
+                 QWidget* d = QApplication::activeModalWidget();
+                 ASSERT_TRUE(d);
+                 deschis = true;
+                 vezi(d);
+                 d->close();
+             });
+             frmBM2::current()->Toolbar1_ButtonClick(QStringLiteral("Tiparire"));
+             setDialogService(scriptat);
+             EXPECT_TRUE(deschis);
+             frmBM2::current()->cmdIesire_Click();
+         }},
     };
     for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
         for (const Fereastra& f : ferestre) {
@@ -282,3 +301,4 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
 }
 
 }  // namespace
+
