@@ -1,5 +1,7 @@
 #include "bulletins/bvmdata.h"
 
+#include <QSet>
+
 #include <cmath>
 
 #include "platform/dao/dao.h"
@@ -105,16 +107,6 @@ std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar) {
     return citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Numar = ? ORDER BY Nr_crt"), {numar});
 }
 
-QStringList NumereBuletine(dao::Database& db) {
-    QStringList out;
-    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        if (rs->field(0).isNull()) continue;  // a row without a number cannot be reopened by it
-        out << rs->field(0).text();
-    }
-    return out;
-}
-
 bool NumarExistent(dao::Database& db, const QString& numar) {
     return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Numar = ?"), {numar}).isNull();
 }
@@ -178,18 +170,59 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
         break;
     case FelCamp::Niciunul: return q;
     }
-    q.sql = QStringLiteral("SELECT * FROM TBVM WHERE ") + conditie;
     if (!NrSQL.isEmpty()) {
-        q.sql += QStringLiteral(" AND Numar = ?");
+        conditie += QStringLiteral(" AND Numar = ?");
         q.params << NrSQL;
     }
-    q.sql += QStringLiteral(" ORDER BY Numar, Nr_crt");
+    q.conditie = conditie;
+    q.sql = QStringLiteral("SELECT * FROM TBVM WHERE ") + conditie + QStringLiteral(" ORDER BY Numar, Nr_crt");
     return q;
 }
 
 std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
     if (q.sql.isEmpty()) return {};
     return citire(db, q.sql, q.params);
+}
+
+Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
+    Gasite g;
+    if (q.sql.isEmpty()) return g;
+    const QString ordine = QStringLiteral(" ORDER BY Numar, Nr_crt");
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar FROM TBVM WHERE ") + q.conditie + ordine, q.params);
+    if (rs->eof()) return g;
+    rs->moveFirst();
+    const QString primul = rs->field(0).text();
+    QSet<QString> vazute{primul};
+    g.numere << primul;
+    QString anterior = primul;
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString n = rs->field(0).text();
+        if (n == anterior) continue;
+        anterior = n;
+        g.maiMulte = true;
+        if (!vazute.contains(n)) {
+            vazute.insert(n);
+            g.numere << n;
+        }
+    }
+    // The lines of the first number, in the search's order: those the engine
+    // takes for that number (an empty number: no number at all, too), up to
+    // the first whose number is written otherwise.
+    QVariantList params = q.params;
+    QString numar = QStringLiteral("(Numar IS NULL OR Numar = '')");
+    if (!primul.isEmpty()) {
+        numar = QStringLiteral("Numar = ?");
+        params << primul;
+    }
+    const std::vector<Rand> linii = citire(
+        db, QStringLiteral("SELECT * FROM TBVM WHERE (") + q.conditie + QStringLiteral(") AND ") + numar + ordine, params);
+    for (const Rand& r : linii) {
+        if (r.numar != primul) break;
+        g.linii.push_back(r);
+    }
+    // Taken away by another copy of the program in between: as if not found.
+    if (g.linii.empty()) return Gasite{};
+    return g;
 }
 
 // ---- Saving ----------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "register/registerlink.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
+#include "shell/querytools.h"
 #include "shell/childwindow.h"
 #include "shell/documentsheet.h"
 #include "shell/fieldsizes.h"
@@ -421,10 +422,14 @@ void frmBVM::umplereListe(const QString& verificatorStocat, bool cuVerificatorSt
     cboVerificatori->clear();
     cboRezultate->clear();
     auto db = baza();
-    auto v = db->openRecordset(QStringLiteral("TVerificatori"));
-    for (v->moveFirst(); !v->eof(); v->moveNext()) cboVerificatori->addItem(v->field(QStringLiteral("denumire")).text());
-    auto r = db->openRecordset(QStringLiteral("TRezultate"));
-    for (r->moveFirst(); !r->eof(); r->moveNext()) cboRezultate->addItem(r->field(QStringLiteral("denumire")).text());
+    auto denumiri = [&db](const QString& tabel) {
+        QStringList d;
+        auto rs = db->openRecordset(tabel);
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) d << rs->field(QStringLiteral("denumire")).text();
+        return d;
+    };
+    cboVerificatori->addItems(denumiri(QStringLiteral("TVerificatori")));
+    cboRezultate->addItems(denumiri(QStringLiteral("TRezultate")));
     int i = 0;
     if (cuVerificatorStocat) {
         i = cboVerificatori->findText(verificatorStocat, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -502,15 +507,11 @@ void frmBVM::scriereLinieAparat(int k, const bvm::Aparat& a) {
 void frmBVM::reumplereExistent() {
     cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
     t->clearList();
-    QStringList numere;
-    try {
-        auto db = baza();
-        numere = bvm::NumereBuletine(*db);
-    } catch (const dao::Error& e) {
-        eroareBD(e.message());
-    }
-    for (const QString& n : numere) t->addItem(n);
-    t->setEnabled(!numere.isEmpty());
+    // The numbers whose reading the save or the deletion started, or read now.
+    const Bara::NumereBuletine n = Bara::NumereBuletineCitite();
+    if (n.eroare) eroareBD(n.eroare->message());
+    t->addItems(n.numere);
+    t->setEnabled(!n.numere.isEmpty());
 }
 
 // ---- New bulletin ----------------------------------------------------------------
@@ -688,8 +689,10 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
         try {
             auto db = baza();
             auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar AS Camp FROM TBVM"));
+            QStringList valori;
             for (rs->moveFirst(); !rs->eof(); rs->moveNext())
-                if (!rs->field(0).isNull()) t->addItem(rs->field(0).text());
+                if (!rs->field(0).isNull()) valori << rs->field(0).text();
+            t->addItems(valori);
         } catch (const dao::Error& e) {
             eroareBD(e.message());
         }
@@ -698,15 +701,15 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
 }
 
 void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
-    std::vector<bvm::Rand> randuri;
+    bvm::Gasite gasite;
     try {
         auto db = baza();
-        randuri = bvm::Cautare(*db, bvm::ConditieInterogare(DenCamp, ValCamp, NrSQL));
+        gasite = bvm::CautareBuletine(*db, bvm::ConditieInterogare(DenCamp, ValCamp, NrSQL));
     } catch (const dao::Error& e) {
         eroareBD(e.message());
         return;
     }
-    if (randuri.empty()) {
+    if (gasite.linii.empty()) {
         MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
         Form_Unload();
         return;
@@ -718,50 +721,39 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
         for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(r, c, QString());
     TabelBVM->setRows(2);
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
-    const QString primul = randuri.front().numar;
-    if (NrSQL.isEmpty() && lista) {
-        lista->clearList();
-        lista->addItem(primul);
-    }
-    QString anterior = primul;
-    bool schimbat = false;
     int k = 0;
     DenumireLinii.clear();
     CodInternLinii.clear();
     PozListaLinii.clear();
     CheiLinii.clear();
-    for (const bvm::Rand& r : randuri) {
-        if (r.numar != anterior) {
-            anterior = r.numar;
-            if (NrSQL.isEmpty() && lista) {
-                if (!lista->list().contains(r.numar)) lista->addItem(r.numar);
-                lista->setVisible(true);
-            }
-            schimbat = true;
-        } else if (!schimbat) {
-            ++k;
-            if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
-            txtNrBVM->setText(r.numar);
-            txtNrBVM->setEnabled(false);
-            txtIncadrari->setText(r.laborator);
-            txtAutoriz->setText(r.autorizatie);
-            txtDepLocClient->setText(r.departament + QStringLiteral("; ") + r.utilizator);
-            DenumireLinii << r.denumire;
-            CodInternLinii << r.codIntern;
-            PozListaLinii << r.pozLista;
-            CheiLinii << r.nrCrt;
-            scriereLinie(k, r);
-            txtSef->setText(r.sef);
-            txtVerificator->setText(r.verificator);
-            txtReprezNume->setText(r.reprezentant);
-            if (!r.locVerif.isNull()) txtLoc->setText(r.locVerif.toString());
-            txtDataPredare->setText(
-                SeparatorData.isEmpty()
-                    ? Basic::shortDate(r.dataPredare)
-                    : Basic::shortDate(r.dataPredare).replace(SeparatorData, QStringLiteral("-")));
-            if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
-            if (r.data.isValid()) dtp1->setDate(r.data);
-        }
+    // The lines of the first bulletin found.
+    for (const bvm::Rand& r : gasite.linii) {
+        ++k;
+        if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
+        txtNrBVM->setText(r.numar);
+        txtNrBVM->setEnabled(false);
+        txtIncadrari->setText(r.laborator);
+        txtAutoriz->setText(r.autorizatie);
+        txtDepLocClient->setText(r.departament + QStringLiteral("; ") + r.utilizator);
+        DenumireLinii << r.denumire;
+        CodInternLinii << r.codIntern;
+        PozListaLinii << r.pozLista;
+        CheiLinii << r.nrCrt;
+        scriereLinie(k, r);
+        txtSef->setText(r.sef);
+        txtVerificator->setText(r.verificator);
+        txtReprezNume->setText(r.reprezentant);
+        if (!r.locVerif.isNull()) txtLoc->setText(r.locVerif.toString());
+        txtDataPredare->setText(
+            SeparatorData.isEmpty()
+                ? Basic::shortDate(r.dataPredare)
+                : Basic::shortDate(r.dataPredare).replace(SeparatorData, QStringLiteral("-")));
+        if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
+        if (r.data.isValid()) dtp1->setDate(r.data);
+    }
+    if (NrSQL.isEmpty() && lista) {
+        lista->setList(gasite.numere);
+        if (gasite.maiMulte) lista->setVisible(true);
     }
     TipLinii = QList<qint64>(k, 0);
     AparatLinii = QList<qint64>(k, 0);
@@ -943,6 +935,8 @@ void frmBVM::SalvareBVM() {
         TipLinii = QList<qint64>(rez.tipuri.begin(), rez.tipuri.end());
         db.reset();
     }
+    // "Existent" is read again while the message is read and the register reloads.
+    Bara::PornireCitireNumereBuletine();
     activeBar().tools().add(403, QStringLiteral("Existent"))->setEnabled(true);
     MsgBox(QStringLiteral("Buletinul de Verificare Metrologica a fost salvat!") + vb::vbCrLf +
                QStringLiteral("Au fost actualizate datele din tabelul cu aparate."),
@@ -973,6 +967,8 @@ void frmBVM::StergereLinieBVM() {
                            vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
                     db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {gasit});
                     sters = true;
+                    // "Existent" is read again while the bulletin is shown again.
+                    Bara::PornireCitireNumereBuletine();
                     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation,
                            QStringLiteral("Stergere inregistrare"));
                 }
@@ -981,14 +977,17 @@ void frmBVM::StergereLinieBVM() {
             windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         }
     }
-    reumplereExistent();
-    if (!sters) return;
+    if (!sters) {
+        reumplereExistent();
+        return;
+    }
     for (int i = 0; i < TabelBVM->Rows(); ++i)
         for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(i, c, QString());
     TabelBVM->setRows(2);
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
     const StareInterogare q = InterogareDocument(DocumentInterogat::BVM);
     InterogareBVMDupa(q.CampInterogare, q.ValoareInterogare, lista ? lista->text() : QString());
+    reumplereExistent();
 }
 
 // ---- Printing ------------------------------------------------------------------------------

@@ -434,7 +434,8 @@ void frmCE::Form_Load() {
         UmplereCombo(*db, cboNorma, QStringLiteral("TNorma verificare"), QStringLiteral("Denumire"));
         UmplereCombo(*db, cboVerificator, QStringLiteral("TVerificatori"), QStringLiteral("Denumire"));
         UmplereCombo(*db, cboRezultatV, QStringLiteral("TRezultate"), QStringLiteral("Denumire"));
-        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE"));
+        // The columns' declared sizes only: no certificate is read.
+        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE WHERE 0 = 1"));
         for (const auto& [caseta, coloana] : limite) caseta->setMaxLength(rs->field(QString::fromLatin1(coloana)).size());
     } catch (const dao::Error& e) {
         windowkit::eroareProgram(e);
@@ -463,7 +464,9 @@ void frmCE::precompletare() {
 void frmCE::UmplereCombo(dao::Database& db, QComboBox* combo, const QString& tabel, const QString& coloana) {
     combo->clear();
     auto rs = db.openRecordset(tabel);
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) combo->addItem(rs->field(coloana).text());
+    QStringList valori;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) valori << rs->field(coloana).text();
+    combo->addItems(valori);
     combo->setCurrentIndex(-1);
 }
 
@@ -515,7 +518,7 @@ void frmCE::InterogareCE(const QString& DenCamp) {
     if (!t) return;
     try {
         auto db = dao::Database::open(caleBD());
-        for (const QString& v : ce::ValoriCamp(*db, DenCamp)) t->addItem(v);
+        t->addItems(ce::ValoriCamp(*db, DenCamp));
     } catch (const dao::Error& e) {
         windowkit::eroareProgram(e);
     }
@@ -540,8 +543,7 @@ void frmCE::InterogareCEDupa(const QString& DenCamp, const QString& ValCamp, con
     InterogareDocument(DocumentInterogat::CE) = {DenCamp, ValCamp};
     if (NrSQL.isEmpty()) {
         if (cb::Tool* t = unealta("1032")) {
-            t->clearList();
-            for (const QString& n : r.numere) t->addItem(n);
+            t->setList(r.numere);
             t->setVisible(r.numere.size() >= 2);
         }
     }

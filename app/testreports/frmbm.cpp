@@ -601,7 +601,7 @@ void frmBM::InterogareBM(const QString& DenCamp) {
     if (!t) return;
     try {
         auto db = baza();
-        for (const QString& v : bm::ValoriCamp(*db, bm::Raport(), DenCamp)) t->addItem(v);
+        t->addItems(bm::ValoriCamp(*db, bm::Raport(), DenCamp));
     } catch (const dao::Error& e) {
         eroareBD(e.message());
     }
@@ -635,8 +635,7 @@ void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, con
         golireTabel();
     }
     if (lista && NrSQL.isEmpty()) {
-        lista->clearList();
-        for (const QString& n : gasite.numere) lista->addItem(n);
+        lista->setList(gasite.numere);
         if (gasite.listaVizibila) lista->setVisible(true);
     }
     CheiRanduri.clear();

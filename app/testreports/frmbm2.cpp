@@ -579,7 +579,7 @@ void frmBM2::InterogareBM(const QString& DenCamp) {
     if (!t) return;
     try {
         auto db = baza();
-        for (const QString& v : bm::ValoriCamp(*db, bm::Buletin(), DenCamp)) t->addItem(v);
+        t->addItems(bm::ValoriCamp(*db, bm::Buletin(), DenCamp));
     } catch (const dao::Error& e) {
         eroareBD(e.message());
     }
@@ -610,8 +610,7 @@ void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, co
         golireTabel();
     }
     if (lista && NrSQL.isEmpty()) {
-        lista->clearList();
-        for (const QString& n : gasite.numere) lista->addItem(n);
+        lista->setList(gasite.numere);
         if (gasite.listaVizibila) lista->setVisible(true);
     }
     CheiRanduri.clear();
