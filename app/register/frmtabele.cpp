@@ -21,6 +21,7 @@
 #include "register/registerquery.h"
 #include "shell/globals.h"
 #include "shell/childwindow.h"
+#include "shell/documentsheet.h"
 #include "shell/windowkit.h"
 
 TabeleHooks& tabeleHooks() {
@@ -75,6 +76,7 @@ frmTabele::frmTabele(QWidget* parent) : QWidget(parent), dtaTabel_(std::make_uni
     TabelAparat_->setFixedRows(0);
     TabelAparat_->setFixedCols(0);
     TabelAparat_->setHighLight(flex::HighlightNever);  // the pane shows its own colours only
+    TabelAparat_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);  // down a row taller than the pane
     TabelAparat_->hide();
 
     zonaPlaner_ = new QWidget(this);
@@ -233,8 +235,38 @@ void frmTabele::asezare() {
     }
     Tabel_->setGeometry(0, meniu, width(), sus);
     TabelAparat_->setGeometry(0, meniu + sus, width(), client - sus);
+    asezarePanou();
     zonaPlaner_->setGeometry(0, meniu + sus, width(), client - sus);
     if (tabeleHooks().planerRedimensionare) tabeleHooks().planerRedimensionare(*this, zonaPlaner_);
+}
+
+// Every column of the pane lies in its width, whatever the length of its
+// texts: the names keep their widths, the values wider than their share are
+// cut to one common width and wrap their text on as many lines as it needs;
+// the pane scrolls down to its taller rows.
+void frmTabele::asezarePanou() {
+    FlexGrid& p = *TabelAparat_;
+    if (p.Cols() < 2) return;
+    p.setWordWrap(true);
+    p.fitColumnWidths(QStringLiteral("XX"));
+    const int t = FlexGrid::twipsPerPixel();
+    std::vector<int> dorite;
+    std::vector<bool> nume;
+    for (int c = 0; c < p.Cols(); ++c) {
+        dorite.push_back(p.ColWidth(c) / t);
+        nume.push_back(c % 2 == 0);
+    }
+    const int minim = p.textWidthPixels(QStringLiteral("XXXXXXXXXXXX"));
+    const auto asezareIn = [&](int latime) {
+        const std::vector<int> l = foaie::latimiPlafonate(dorite, nume, minim, latime);
+        for (int c = 0; c < p.Cols(); ++c) p.setColWidth(c, l[static_cast<size_t>(c)] * t);
+        p.resizeRowsToContents();
+    };
+    const int cadru = 2 * p.frameWidth();
+    asezareIn(p.width() - cadru);
+    // Rows taller than the pane: the scroll bar takes its width too.
+    if (p.verticalHeader()->length() > p.height() - cadru)
+        asezareIn(p.width() - cadru - p.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &p));
 }
 
 // ---- Menus ---------------------------------------------------------------------
@@ -673,6 +705,7 @@ void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
     }
     panou::scriereAparat(p, nume, valori);
     LatimeColoane(p);
+    asezarePanou();
     panouGol_ = false;
     p.setVisible(!PlanerAfisat());
 }
@@ -693,6 +726,7 @@ void frmTabele::ActualizareDateAparat(int NewRow) {
     if (lookup) panou::scriereTabel(p, nume, valori);
     else panou::scriereAparat(p, nume, valori);
     LatimeColoane(p);
+    asezarePanou();
     panouGol_ = false;
     p.setVisible(!PlanerAfisat());
 }

@@ -136,6 +136,8 @@ protected:
 private:
     void construireMeniu();
     void asezare();
+    // The pane shows all its columns in its width (see asezarePanou in the .cpp).
+    void asezarePanou();
     void meniuRegistre(int index);
     void meniuPlanificare();
     void meniuView(int index);

@@ -93,6 +93,8 @@ void latimeCaseta(QWidget* caseta, int caractere) {
     int buton = 0;
     if (caseta->inherits("QComboBox") || caseta->inherits("QAbstractSpinBox"))
         buton = caseta->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    else if (caseta->inherits("QPlainTextEdit"))
+        buton = 12;  // the document's margins
     caseta->setMinimumWidth(latimeText(caseta->font(), caractere) + margini + buton);
 }
 

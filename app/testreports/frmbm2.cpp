@@ -70,7 +70,7 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);  // a low bar leaves the sheet more room
     butoane_ << windowkit::adaugareButoane(
         Toolbar1, this,
         {

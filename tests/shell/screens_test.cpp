@@ -23,6 +23,7 @@
 #include "card/frmfisa.h"
 #include "certificates/frmce.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/ui/dialogs.h"
 #include "register/frmedit.h"
 #include "register/frmtabele.h"
 #include "register/tabelehooks.h"
@@ -91,6 +92,7 @@ protected:
                               "TReparatori", "[TStare aparat]", "[TFirme constructoare]", "TClienti"})
             d->execute(QStringLiteral("UPDATE %1 SET Denumire = ?").arg(QString::fromLatin1(t)), {romana(50)});
         d->execute("UPDATE TTipuri SET Denumire = ?, Poz_Lista = ?", {romana(50), QStringLiteral("2.1.1.") + romana(44)});
+        d->execute("INSERT INTO TDepartamente (Denumire) VALUES (?)", {QStringLiteral("Ţ") + romana(49)});
         d->execute("UPDATE TIncadrari SET Autorizatie = ?", {romana(50)});
         d->execute("UPDATE TAparate SET Cod_intern = ?, Domeniu = ?, Clasa_precizie = ?, Certificat_nr = ?, "
                    "Etalon_folosit = ?, Defect_reparatie = ?, Model = ?, Interval_verificare_etalonare_LO = ?, "
@@ -212,6 +214,64 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
              vezi(w);
              w->cmdIesire_Click();
          }},
+        {"certificat",
+         [](const auto& vezi) {
+             Bara::Comanda(1030);
+             frmCE* w = frmCE::current();
+             for (CasetaText* c : {w->txtComanda, w->txtResponsabil}) c->setText(romana(50));
+             for (CasetaText* c : {w->txtConditii, w->txtEtaloane, w->txtRezultate, w->txtIncertitudine})
+                 c->setText(romana(2000));
+             vezi(w);
+             frmCE::current()->Iesire();
+         }},
+        {"fisa",
+         [](const auto& vezi) {
+             Bara::Comanda(984);
+             vezi(frmFisa::current());
+             frmFisa::current()->Toolbar1_ButtonClick(2);
+         }},
+        {"fisa-reparatii",
+         [](const auto& vezi) {
+             Bara::Comanda(984);
+             frmFisa::current()->opVizualizare_Click(1);
+             vezi(frmFisa::current());
+             frmFisa::current()->Toolbar1_ButtonClick(2);
+         }},
+        {"registru",
+         [](const auto& vezi) {
+             vezi(frmTabele::current());
+             const QString nevazute = vedere::coloaneInVedere(&frmTabele::current()->TabelAparat());
+             EXPECT_TRUE(nevazute.isEmpty()) << nevazute.toStdString();
+             const QString taiate = vedere::celuleIntregi(&frmTabele::current()->TabelAparat());
+             EXPECT_TRUE(taiate.isEmpty()) << taiate.toStdString();
+         }},
+        {"editor", [](const auto& vezi) { editor(1, vezi); }},
+        // A department in use: the choice of the one to put in its place.
+        {"editor-stergere",
+         [](const auto& vezi) {
+             frmTabele::current()->mTabele_Click(4);
+             ASSERT_EQ(TabelCurent, QStringLiteral("TDepartamente"));
+             editor(2, vezi);
+             frmTabele::current()->mTabele_Click(0);
+         }},
+        // The system printer dialog the measurement bulletin prints through.
+        {"imprimanta-buletin-masurare",
+         [](const auto& vezi) {
+             Bara::Comanda(1004);
+             const auto scriptat = setDialogService(std::make_shared<QtDialogService>());
+             bool deschis = false;
+             QTimer::singleShot(0, [&] {
+                 QWidget* d = QApplication::activeModalWidget();
+                 ASSERT_TRUE(d);
+                 deschis = true;
+                 vezi(d);
+                 d->close();
+             });
+             frmBM2::current()->Toolbar1_ButtonClick(QStringLiteral("Tiparire"));
+             setDialogService(scriptat);
+             EXPECT_TRUE(deschis);
+             frmBM2::current()->cmdIesire_Click();
+         }},
     };
     for (const QSize ecran : {QSize(1024, 768), QSize(1366, 768)}) {
         for (const Fereastra& f : ferestre) {
@@ -241,3 +301,4 @@ TEST_F(Ecrane, EveryBoxOfEveryWindowIsInSightAndShowsItsText) {
 }
 
 }  // namespace
+

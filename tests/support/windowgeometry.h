@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -194,6 +195,32 @@ inline QString coloaneInVedere(const QTableView* g) {
     const int loc = g->viewport()->width();
     if (total <= loc) return QString();
     return QStringLiteral("%1 needs %2 px for its columns in %3 px").arg(nume(g)).arg(total).arg(loc);
+}
+
+// Every cell of `g` shows its whole text in the place the grid gives it:
+// on one line within its column, or, in a grid that wraps its texts, on
+// the lines its row's height holds. The first cell that does not, or empty.
+inline QString celuleIntregi(const QTableView* g) {
+    const QAbstractItemModel* m = g->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (g->isColumnHidden(c) || g->columnWidth(c) == 0) continue;
+            const QModelIndex i = m->index(r, c);
+            QStyleOptionViewItem opt;
+            opt.initFrom(g);
+            opt.font = g->font();
+            opt.fontMetrics = QFontMetrics(g->font());
+            opt.rect = QRect(0, 0, g->columnWidth(c), g->rowHeight(r));
+            if (g->wordWrap()) opt.features |= QStyleOptionViewItem::WrapText;
+            const QSize nevoie = g->itemDelegate()->sizeHint(opt, i);
+            const bool incape = g->wordWrap() ? nevoie.height() <= g->rowHeight(r)
+                                              : nevoie.width() <= g->columnWidth(c);
+            if (!incape)
+                return QStringLiteral("%1 cell (%2,%3) '%4' needs %5x%6 in %7x%8")
+                    .arg(nume(g)).arg(r).arg(c).arg(i.data().toString().left(30)).arg(nevoie.width())
+                    .arg(nevoie.height()).arg(g->columnWidth(c)).arg(g->rowHeight(r));
+        }
+    return QString();
 }
 
 }  // namespace vedere
