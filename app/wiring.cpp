@@ -1,9 +1,7 @@
 #include "wiring.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QScreen>
-#include <QUrl>
 
 #include <cstdlib>
 
@@ -19,6 +17,7 @@
 #include "register/frmtabele.h"
 #include "register/registerlink.h"
 #include "register/tabelehooks.h"
+#include "shell/ajutor.h"
 #include "shell/bars.h"
 #include "shell/dbservices.h"
 #include "shell/dispatcher.h"
@@ -63,7 +62,7 @@ void wireCommandBar(StartupHooks& hooks) {
     th.grupAles = [] {
         cb::Tool* tabele = Bara::Unealta(QStringLiteral("Grup"), QStringLiteral("tTabele"));
         cb::Tool* intrari = Bara::Unealta(QStringLiteral("Grup"), QStringLiteral("tIntrari"));
-        return GrupAles{tabele ? tabele->text() : QString(), intrari ? intrari->text() : QString()};
+        return GrupAles{tabele ? tabele->text() : QString(), intrari ? intrari->text() : QString(), Bara::CheieIntrare()};
     };
     th.afiseazaBara = [](int index) { Module2::AfiseazaBara(static_cast<int16_t>(index)); };
     th.updateCombo = [] { Bara::UpdateCombo(QString()); };
@@ -91,7 +90,7 @@ void wireCommandBar(StartupHooks& hooks) {
         if (frmTabele::current()) Module2::TiparireTabel(frmTabele::current()->Tabel());
     };
     f.frmSearch = [] { frmSearch::Afisare(frmMain::instance()); };
-    f.Ajutor = [] { QDesktopServices::openUrl(QUrl::fromLocalFile(FisierHelp)); };
+    f.Ajutor = [] { Ajutor::Afisare(); };
     f.Iesire = [] { QApplication::quit(); };
 }
 

@@ -25,7 +25,6 @@
 #include "register/frmtabele.h"
 #include "register/registerquery.h"
 #include "shell/globals.h"
-#include "shell/module3.h"
 #include "shell/windowkit.h"
 
 PlanerHooks& planerHooks() {
@@ -38,13 +37,6 @@ namespace {
 const QString kEroareOperare = QStringLiteral("Eroare operare...");
 
 using windowkit::caleBD;
-
-// The planner recordset's statements.
-QString sqlDeLaAzi() {
-    return QStringLiteral("SELECT * FROM tScheduler WHERE data >= #") + Module3::DataSQL(Clock::today()) +
-           QStringLiteral("#");
-}
-const QString kSqlToate = QStringLiteral("select * from tscheduler order by data");
 
 void mesajBD(const QString& mesaj) {
     windowkit::eroareProgram(QStringLiteral("Planificatorul nu poate folosi baza de date:") + vb::vbCrLf + mesaj);
@@ -158,7 +150,6 @@ void Planificator::Incarcare(QWidget* zona) {
 }
 
 void Planificator::Descarcare() {
-    rs_.reset();
     if (bd_) bd_->close();
     bd_.reset();
 }
@@ -226,13 +217,13 @@ void Planificator::InitPlaner() {
     }
     for (int d = 1; d < planificare::RanduriCalendar; ++d) tabScheduler_->setTextMatrix(d, 0, QString::number(d));
 
-    rs_.reset();
+    // The connection stays open until the window unloads. No rows are held
+    // meanwhile: each operation reads what it shows (the year's days, one
+    // day's list) and writes its rows through it.
     bd_.reset();
     try {
         bd_ = dao::Database::open(caleBD());
-        rs_ = bd_->openRecordset(sqlDeLaAzi());
     } catch (const dao::Error& e) {
-        rs_.reset();
         bd_.reset();
         mesajBD(e.message());
     }
@@ -258,16 +249,8 @@ bool Planificator::conectat() const { return bd_ && bd_->isOpen(); }
 
 // The planner's connection; opened again when the set-up could not open it.
 dao::Database& Planificator::bd() {
-    if (!conectat()) {
-        rs_.reset();
-        bd_ = dao::Database::open(caleBD());
-    }
+    if (!conectat()) bd_ = dao::Database::open(caleBD());
     return *bd_;
-}
-
-void Planificator::redeschidere(const QString& sql) {
-    rs_.reset();
-    rs_ = bd().openRecordset(sql);
 }
 
 void Planificator::eroareBD(const QString& mesaj) { mesajBD(mesaj); }
@@ -288,19 +271,15 @@ void Planificator::setDataPlan(const QString& caption) {
 
 void Planificator::RefreshPlaner() {
     if (!tabScheduler_) return;
-    std::vector<QDate> date;
+    // Only the year shown is read, as counts of its days.
+    std::vector<planificare::ZiOcupata> zile;
     try {
-        redeschidere(kSqlToate);
-        const int col = rs_->fieldIndex(QStringLiteral("Data"));
-        for (int r = 0; r < rs_->recordCount(); ++r) {
-            if (auto d = Basic::toDate(rs_->valueAt(r, col))) date.push_back(*d);
-        }
-        rs_->moveFirst();
+        zile = planificare::ZileOcupate(bd(), anAles());
     } catch (const dao::Error& e) {
         eroareBD(e.message());
         return;  // the calendar keeps what it showed
     }
-    const planificare::Calendar c = planificare::CalculCalendar(anAles(), Clock::today(), date);
+    const planificare::Calendar c = planificare::CalculCalendar(anAles(), Clock::today(), zile);
     tabScheduler_->setRedraw(false);
     for (int d = 1; d < planificare::RanduriCalendar; ++d) {
         for (int m = 1; m < planificare::ColoaneCalendar; ++m) {
@@ -452,7 +431,6 @@ void Planificator::DeleteMemoField(int, int, int) {
     }
     try {
         if (planificare::StergereCod(bd(), ziSelectata_, codSelectat_) == 0) return;
-        redeschidere(sqlDeLaAzi());
     } catch (const dao::Error& e) {
         eroareBD(e.message());
         return;
@@ -517,7 +495,6 @@ void Planificator::AddInPlanerAut() {
     LongWork lucru;
     try {
         dao::Database& db = bd();
-        redeschidere(sqlDeLaAzi() + QStringLiteral(" ORDER BY data ASC"));
         PrgBar_->setMinimum(0);
         PrgBar_->setMaximum(std::max(0, t.Rows() - 1));
         PrgBar_->setValue(0);
@@ -538,7 +515,9 @@ void Planificator::AddInPlanerAut() {
             return luni.emplace(nume, planificare::LuniInterval(db, nume)).first->second;
         };
         // An entry the planner already holds (a start-up after another) is not added again.
-        planificare::IntrariTinute tinute = planificare::IntrariTinute::Citire(db, p.azi.addDays(-10));
+        planificare::IntrariTinute tinute =
+            planificare::IntrariTinute::Citire(db, p.azi.addDays(-10), [&lucru] { lucru.step(); });
+
         p.adauga = [&db, &tinute](const planificare::Instrument& instrument, const QDate& zi) {
             if (!tinute.scoate(zi, instrument)) planificare::AdaugareRand(db, zi, instrument, zi);
         };
@@ -550,6 +529,7 @@ void Planificator::AddInPlanerAut() {
         };
         oprit = !planificare::PlanificareAutomata(p, t.Rows());
         tr.commit();
+
     } catch (const LongWork::Stopped&) {
         frmPrgBar_->hide();
         return;

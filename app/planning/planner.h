@@ -30,7 +30,6 @@ class frmTabele;
 
 namespace dao {
 class Database;
-class Recordset;
 }  // namespace dao
 
 // What the planner needs of the command bar: the caption of tool "DataPlan"
@@ -53,7 +52,7 @@ public:
     // Load: clears the chosen day and code, builds the controls in `zona`,
     // InitLuniPlaner, InitPlaner, InitPlanerList.
     void Incarcare(QWidget* zona);
-    // Unload: closes the recordset, then the connection.
+    // Unload: closes the connection.
     void Descarcare();
     // After a resize of the window: the day rows share the calendar's height.
     void Redimensionare();
@@ -71,7 +70,7 @@ public:
     void InitLuniPlaner();
     void InitPlaner();
     void InitPlanerList();
-    // Redraws the calendar for the year of cmbSchAn from every row of tScheduler.
+    // Redraws the calendar for the year of cmbSchAn from the rows of tScheduler in that year.
     void RefreshPlaner();
     // Fills the day list with the rows of day Linie of month Coloana of year an.
     void LoadMemoField(int Linie, int Coloana, int an);
@@ -126,7 +125,6 @@ private:
 
     void construire(QWidget* zona);
     dao::Database& bd();
-    void redeschidere(const QString& sql);
     void reimprospatareLista();
     void setDataPlan(const QString& caption);
     bool registruAparate();
@@ -155,5 +153,4 @@ private:
     QString dataPlan_;
 
     std::unique_ptr<dao::Database> bd_;
-    std::unique_ptr<dao::Recordset> rs_;
 };

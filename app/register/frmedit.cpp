@@ -24,6 +24,7 @@
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/textorder.h"
 #include "platform/ui/msgbox.h"
 #include "register/editordocs.h"
 #include "register/registerlink.h"
@@ -492,7 +493,7 @@ void frmEdit::EditTabelAparat() {
             }
             if (c.sortat)
                 std::stable_sort(items.begin(), items.end(),
-                                 [](const Item& a, const Item& b) { return QString::localeAwareCompare(a.text, b.text) < 0; });
+                                 [](const Item& a, const Item& b) { return TextOrder::lessThan(a.text, b.text); });
             for (const Item& it : items) cbo->addItem(it.text, it.cheie);
             int ales = -1;
             const QVariant stocat = gasit ? aparat->field(QString::fromLatin1(c.coloana)).value() : QVariant();

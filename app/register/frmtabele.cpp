@@ -439,10 +439,15 @@ QString frmTabele::query3() {
 }
 
 // Hands the SQL to the data control. On a failure the grid is left empty
-// and the message shown.
-bool frmTabele::incarcareSql(const QString& sql) {
+// and the message shown. `ordineCitire`, when given, is the same statement
+// in key order: the instrument register sorted by column C (1 to 17) is then
+// read in key order and sorted by the grid's column C, which gives the rows
+// of the ORDER BY in its order (the engine meets TAparate's rows in key order
+// too) without the engine carrying every text of every row through its sort.
+bool frmTabele::incarcareSql(const QString& sql, const QString& ordineCitire, int C) {
     dtaTabel_->setDatabaseName(caleBD());
     dtaTabel_->setRecordSource(sql);
+    if (!ordineCitire.isEmpty() && C >= 1 && C <= 17) dtaTabel_->setSortedRead(ordineCitire, C);
     try {
         dtaTabel_->Refresh();
         return true;
@@ -461,12 +466,15 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
     const QString nume = registru::numeRegistru(NumeMeniu);
     TabelCurent = QStringLiteral("T") + nume;
     QString sql;
+    QString ordineCitire;
     bool ok = true;
     if (TabelCurent == QLatin1String("TAparate") || TabelCurent == QLatin1String("Tuery2")) {
         TabelCurent = QStringLiteral("Query2");
         setWindowTitle(QStringLiteral("Registrul 'Aparate'"));
         try {
-            sql = query3() + registru::ordonareAparate(C);
+            const QString baza = query3();
+            sql = baza + registru::ordonareAparate(C);
+            ordineCitire = baza + registru::ordonareAparate(0);
         } catch (const dao::Error& e) {
             eroareBD(e.message());
             ok = false;
@@ -494,7 +502,7 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
     incarcare_ = true;
     Tabel_->hide();
     if (ok) {
-        ok = incarcareSql(sql);
+        ok = incarcareSql(sql, ordineCitire, C);
     } else {
         Tabel_->setRows(1);
         Tabel_->setCols(1);
@@ -555,6 +563,7 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
         setWindowTitle(QStringLiteral("Registrul 'Aparate'"));
     }
     QString sql;
+    QString ordineCitire;
     bool ok = true;
     // What the user chose on the bands is checked first: a wrong choice is
     // the user's to mend, not a database failure.
@@ -571,10 +580,11 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
             if (data) sql += *conditie;
             if (grup) {
                 auto db = dao::Database::open(caleBD());
-                const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare);
+                const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare, grup_.cheie);
                 sql += (data ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
                        registru::conditieGrup(IndexCampTabel, cheie);
             }
+            ordineCitire = sql + registru::ordonareFiltru(0);
             sql += registru::ordonareFiltru(C);
         } catch (const dao::Error& e) {
             eroareBD(e.message());
@@ -584,7 +594,7 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
 
     incarcare_ = true;
     if (ok) {
-        incarcareSql(sql);
+        incarcareSql(sql, ordineCitire, C);
     } else {
         Tabel_->setRows(1);
         Tabel_->setCols(1);

@@ -147,7 +147,7 @@ private:
     int indexRegistruAfisat() const;
     void refacerePanou();
     void golirePanou();
-    bool incarcareSql(const QString& sql);
+    bool incarcareSql(const QString& sql, const QString& ordineCitire = QString(), int C = 0);
     QString query3();
     void aplicareFiltru(bool data, bool grup, int IndexCampTabel, const GrupAles& grup_, const QDate& DataStart,
                         const QDate& DataStop, bool NextCal, int C, bool reasezare);

@@ -76,7 +76,7 @@ bool frmMain::Form_Load() {
     }
     Module1::InitializarePozitiiColoane();
     CautareEditare = 0;
-    FisierHelp = ProgramFolder::file(QStringLiteral("help/tarvex.html"));
+    FisierHelp = ProgramFolder::shippedFile(QStringLiteral("help/tarvex.html"));
     Module2::CitireSetari();
     Module2::CitireNumeUnitate();
     Module3::CitireSeparatorData();

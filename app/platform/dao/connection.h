@@ -122,7 +122,8 @@ Error engineError(sqlite3* db, const QString& prefix = QString());
 // around each call (the grid's data control reads every cell so).
 sqlite3* openHandle(const QString& path, bool readOnly = false, bool oneThread = false);
 
-// Registers the Jet functions and the Unicode NOCASE collation on a connection.
+// Registers the Jet functions and the NOCASE collation (the program's text
+// order, TextOrder) on a connection.
 void registerJetFunctions(sqlite3* db);
 
 // The Jet statement translated: the SQLite text and, for SELECT ... INTO,
@@ -135,7 +136,7 @@ Translated translate(const QString& jetSql);
 
 // Jet's comparison of two values for findFirst: text without regard to case.
 bool jetEquals(const QVariant& a, const QVariant& b);
-// Unicode comparison without regard to case.
+// The program's text order (TextOrder::compare, the NOCASE collation's): -1, 0 or 1.
 int compareNoCase(const QString& a, const QString& b);
 
 }  // namespace dao

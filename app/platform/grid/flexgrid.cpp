@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -936,6 +937,11 @@ int FlexGrid::widestTextPixels(int col) const {
     if (col < 0 || col >= Cols()) return 0;
     qreal widest = 0;
     const qreal maxAdvance = std::max<qreal>(1.0, QFontMetricsF(font()).maxWidth());
+    // The advances of the Latin letters at hand (a laboratory's names, ă â î
+    // ș ț included): every cell of a 100 000-row grid is measured at each load.
+    constexpr char32_t kLatin = 0x250;
+    std::array<qreal, kLatin> latin;
+    for (char32_t ch = 0; ch < kLatin; ++ch) latin[ch] = charAdvance(ch);
     for (int r = 0; r < Rows(); ++r) {
         const std::string_view bytes = cells_->utf8(r, col);
         if (bytes.empty() || static_cast<qreal>(bytes.size()) * maxAdvance <= widest) continue;
@@ -943,7 +949,11 @@ int FlexGrid::widestTextPixels(int col) const {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         const auto* end = p + bytes.size();
         while (p < end) {
-            char32_t ch = *p;
+            char32_t ch = *p++;
+            if (ch < 0x80) {
+                width += latin[ch];
+                continue;
+            }
             int extra = 0;
             if (ch >= 0xF0) {
                 ch &= 0x07;
@@ -955,9 +965,8 @@ int FlexGrid::widestTextPixels(int col) const {
                 ch &= 0x1F;
                 extra = 1;
             }
-            ++p;
             for (int i = 0; i < extra && p < end; ++i, ++p) ch = (ch << 6) | (*p & 0x3F);
-            width += charAdvance(ch);
+            width += ch < kLatin ? latin[ch] : charAdvance(ch);
         }
         widest = std::max(widest, width);
     }
@@ -1024,6 +1033,8 @@ void FlexGrid::beginLoad(int cols, int expectedRows) {
 }
 
 void FlexGrid::appendRowUtf8(const std::string_view* cells, int count) { cells_->appendRowUtf8(cells, count); }
+
+void FlexGrid::reorderLoadedRows(int firstRow, const std::vector<int>& order) { cells_->reorderRows(firstRow, order); }
 
 void FlexGrid::endLoad() {
     model_->endReset();
