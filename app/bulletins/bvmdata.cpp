@@ -1,5 +1,6 @@
 #include "bulletins/bvmdata.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -187,17 +188,23 @@ std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
 Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     Gasite g;
     if (q.sql.isEmpty()) return g;
-    const QString ordine = QStringLiteral(" ORDER BY Numar, Nr_crt");
-    auto rs = db.openRecordset(QStringLiteral("SELECT Numar FROM TBVM WHERE ") + q.conditie + ordine, q.params);
+    // The numbers and keys of the lines found, in the search's order.
+    auto rs = db.openRecordset(
+        QStringLiteral("SELECT Numar, Nr_crt FROM TBVM WHERE ") + q.conditie + QStringLiteral(" ORDER BY Numar, Nr_crt"),
+        q.params);
     if (rs->eof()) return g;
     rs->moveFirst();
     const QString primul = rs->field(0).text();
     QSet<QString> vazute{primul};
     g.numere << primul;
     QString anterior = primul;
+    QVariantList chei;  // the lines up to the first change of number
     for (; !rs->eof(); rs->moveNext()) {
         const QString n = rs->field(0).text();
-        if (n == anterior) continue;
+        if (n == anterior) {
+            if (!g.maiMulte) chei << rs->field(1).value();
+            continue;
+        }
         anterior = n;
         g.maiMulte = true;
         if (!vazute.contains(n)) {
@@ -205,21 +212,18 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
             g.numere << n;
         }
     }
-    // The lines of the first number, in the search's order: those the engine
-    // takes for that number (an empty number: no number at all, too), up to
-    // the first whose number is written otherwise.
-    QVariantList params = q.params;
-    QString numar = QStringLiteral("(Numar IS NULL OR Numar = '')");
-    if (!primul.isEmpty()) {
-        numar = QStringLiteral("Numar = ?");
-        params << primul;
+    // Those lines whole, by their keys, in the same order.
+    QHash<qint64, Rand> linii;
+    constexpr qsizetype kPeIntrebare = 500;
+    for (qsizetype i = 0; i < chei.size(); i += kPeIntrebare) {
+        const QVariantList parte = chei.mid(i, kPeIntrebare);
+        QString semne = QStringLiteral("?, ").repeated(parte.size());
+        semne.chop(2);
+        for (Rand& r : citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Nr_crt IN (%1)").arg(semne), parte))
+            linii.insert(r.nrCrt, std::move(r));
     }
-    const std::vector<Rand> linii = citire(
-        db, QStringLiteral("SELECT * FROM TBVM WHERE (") + q.conditie + QStringLiteral(") AND ") + numar + ordine, params);
-    for (const Rand& r : linii) {
-        if (r.numar != primul) break;
-        g.linii.push_back(r);
-    }
+    for (const QVariant& k : chei)
+        if (linii.contains(k.toLongLong())) g.linii.push_back(linii.value(k.toLongLong()));
     // Taken away by another copy of the program in between: as if not found.
     if (g.linii.empty()) return Gasite{};
     return g;

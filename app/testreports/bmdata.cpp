@@ -171,6 +171,8 @@ Cautare CautareDocumente(dao::Database& db, const Document& d, const QString& ca
         if (numar == primul) chei.push_back(rs->field(1).value().toLongLong());
     }
     r.linii = randuriDupaChei(db, d, chei);
+    // Taken away by another copy of the program in between: as if not found.
+    if (r.linii.empty()) return Cautare{};
     return r;
 }
 

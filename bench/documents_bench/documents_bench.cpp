@@ -415,6 +415,9 @@ int main(int argc, char** argv) {
         return a;
     };
 
+    figura(bvmFig, "the register reloaded alone (a bulletin save reloads it)", {},
+           [&] { registru.SelectBD("&Aparate", std::max(1, m.instrumente / 2), true, 0); }, {},
+           [&] { return std::vector<Sql>{{query3}, pane}; }, {});
     figura(bvmFig, "new bulletin (tool 401)", {}, [&] { unealta(401)->click(); }, {},
            [&] { return plus({{"SELECT * FROM TIncadrari WHERE Denumire = ?", {"x"}}}, lookups); }, [&] { bvm.Iesire(); });
     int salvate = 0;
@@ -512,6 +515,9 @@ int main(int argc, char** argv) {
         [&] {
             unealta(1030)->click();
             ce.txtNrCE->setText(QStringLiteral("CE-BENCH-%1").arg(++certificateSalvate));
+            // The object as the user shortens it: the type and the domain
+            // pre-filled at their full sizes exceed its column.
+            ce.txtObiect->setText(QString::fromUtf8("Manometru 0-10 bar, oţel"));
         },
         [&] { ce.SalvareCE(); }, {},
         [&] {
