@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include "../support/benchsupport.h"
+#include "../support/laboratory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -171,23 +172,17 @@ void populate(const QString& path, int n) {
     sqlite3_close(db);
 }
 
-// Every text of the generated tables at its declared size: the text, a
-// blank, then Romanian words repeated up to the size (a text that is Null in
-// TAparate becomes the words alone). What was distinct stays distinct.
+// Every text of the generated tables at its declared size, filled with the
+// laboratory generator's Romanian words (a text that is Null in TAparate
+// becomes the words alone). What was distinct stays distinct.
 void fillToDeclaredSizes(const QString& path) {
     sqlite3* db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db);
     sqlite3_create_function_v2(
         db, "la_marime", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
         [](sqlite3_context* ctx, int, sqlite3_value** argv) {
-            static const QString cuvinte =
-                QString::fromUtf8("înregistrare ștanță țeavă şurub ţesătură ÎNCERCARE Ăla Âmbră ȘTIFT ŢINTĂ ");
             const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-            QString s = t ? QString::fromUtf8(t) : QString();
-            const int size = sqlite3_value_int(argv[1]);
-            if (!s.isEmpty()) s += u' ';
-            while (s.size() < size) s += cuvinte;
-            const QByteArray b = s.left(size).toUtf8();
+            const QByteArray b = benchkit::textPlin(t ? QString::fromUtf8(t) : QString(), sqlite3_value_int(argv[1])).toUtf8();
             sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
         },
         nullptr, nullptr, nullptr);
