@@ -32,7 +32,9 @@ TEST(DocumentSheet, ColumnsSpreadOverTheWidthTheGridShows) {
         SCOPED_TRACE(c.ce);
         const std::vector<int> l = foaie::latimiColoane(c.dorite, c.minime, c.latime);
         EXPECT_EQ(l, c.asteptat);
-        if (suma(c.minime) <= c.latime) EXPECT_EQ(suma(l), c.latime);
+        if (suma(c.minime) <= c.latime) {
+            EXPECT_EQ(suma(l), c.latime);
+        }
     }
 }
 
