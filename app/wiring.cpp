@@ -1,8 +1,7 @@
 #include "wiring.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QUrl>
+#include <QScreen>
 
 #include <cstdlib>
 
@@ -18,6 +17,7 @@
 #include "register/frmtabele.h"
 #include "register/registerlink.h"
 #include "register/tabelehooks.h"
+#include "shell/ajutor.h"
 #include "shell/bars.h"
 #include "shell/dbservices.h"
 #include "shell/dispatcher.h"
@@ -44,10 +44,12 @@ void wireCommandBar(StartupHooks& hooks) {
         if (!Bara::IncarcareBara()) std::exit(EXIT_FAILURE);
     };
     hooks.presetDateRange = [] { Bara::PresetareDate(); };
+    // The bulletin numbers of "Existent" are read while the register loads.
     hooks.fillCommandBarTools = [] {
-        Bara::InitializareInterogari();
+        Bara::InceputInitializareInterogari();
         Bara::InitializareBare();
     };
+    hooks.completeCommandBarTools = [] { Bara::SfarsitInitializareInterogari(); };
     hooks.arrangeBands = [] { Bara::AranjareBenzi(); };
 
     TabeleHooks& th = tabeleHooks();
@@ -60,7 +62,7 @@ void wireCommandBar(StartupHooks& hooks) {
     th.grupAles = [] {
         cb::Tool* tabele = Bara::Unealta(QStringLiteral("Grup"), QStringLiteral("tTabele"));
         cb::Tool* intrari = Bara::Unealta(QStringLiteral("Grup"), QStringLiteral("tIntrari"));
-        return GrupAles{tabele ? tabele->text() : QString(), intrari ? intrari->text() : QString()};
+        return GrupAles{tabele ? tabele->text() : QString(), intrari ? intrari->text() : QString(), Bara::CheieIntrare()};
     };
     th.afiseazaBara = [](int index) { Module2::AfiseazaBara(static_cast<int16_t>(index)); };
     th.updateCombo = [] { Bara::UpdateCombo(QString()); };
@@ -88,7 +90,7 @@ void wireCommandBar(StartupHooks& hooks) {
         if (frmTabele::current()) Module2::TiparireTabel(frmTabele::current()->Tabel());
     };
     f.frmSearch = [] { frmSearch::Afisare(frmMain::instance()); };
-    f.Ajutor = [] { QDesktopServices::openUrl(QUrl::fromLocalFile(FisierHelp)); };
+    f.Ajutor = [] { Ajutor::Afisare(); };
     f.Iesire = [] { QApplication::quit(); };
 }
 
@@ -255,5 +257,14 @@ void wireTarvex() {
     wireServices(hooks);
     wirePlanner(hooks);
     wireAnnualPlan();
+    hooks.showMainWindow = [] {
+        frmMain* window = frmMain::instance();
+        if (!window) return;
+        // The whole screen also where no window manager maximises it.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
+        window->showMaximized();
+        activeBar().layoutNow();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     hooks.showRegister = [] { frmTabele::instance().Show(frmMain::instance() ? frmMain::instance()->mdiArea() : nullptr); };
 }

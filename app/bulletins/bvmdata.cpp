@@ -1,5 +1,8 @@
 #include "bulletins/bvmdata.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <cmath>
 
 #include "platform/dao/dao.h"
@@ -105,16 +108,6 @@ std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar) {
     return citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Numar = ? ORDER BY Nr_crt"), {numar});
 }
 
-QStringList NumereBuletine(dao::Database& db) {
-    QStringList out;
-    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        if (rs->field(0).isNull()) continue;  // a row without a number cannot be reopened by it
-        out << rs->field(0).text();
-    }
-    return out;
-}
-
 bool NumarExistent(dao::Database& db, const QString& numar) {
     return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Numar = ?"), {numar}).isNull();
 }
@@ -178,18 +171,62 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
         break;
     case FelCamp::Niciunul: return q;
     }
-    q.sql = QStringLiteral("SELECT * FROM TBVM WHERE ") + conditie;
     if (!NrSQL.isEmpty()) {
-        q.sql += QStringLiteral(" AND Numar = ?");
+        conditie += QStringLiteral(" AND Numar = ?");
         q.params << NrSQL;
     }
-    q.sql += QStringLiteral(" ORDER BY Numar, Nr_crt");
+    q.conditie = conditie;
+    q.sql = QStringLiteral("SELECT * FROM TBVM WHERE ") + conditie + QStringLiteral(" ORDER BY Numar, Nr_crt");
     return q;
 }
 
 std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
     if (q.sql.isEmpty()) return {};
     return citire(db, q.sql, q.params);
+}
+
+Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
+    Gasite g;
+    if (q.sql.isEmpty()) return g;
+    // The numbers and keys of the lines found, in the search's order.
+    auto rs = db.openRecordset(
+        QStringLiteral("SELECT Numar, Nr_crt FROM TBVM WHERE ") + q.conditie + QStringLiteral(" ORDER BY Numar, Nr_crt"),
+        q.params);
+    if (rs->eof()) return g;
+    rs->moveFirst();
+    const QString primul = rs->field(0).text();
+    QSet<QString> vazute{primul};
+    g.numere << primul;
+    QString anterior = primul;
+    QVariantList chei;  // the lines up to the first change of number
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString n = rs->field(0).text();
+        if (n == anterior) {
+            if (!g.maiMulte) chei << rs->field(1).value();
+            continue;
+        }
+        anterior = n;
+        g.maiMulte = true;
+        if (!vazute.contains(n)) {
+            vazute.insert(n);
+            g.numere << n;
+        }
+    }
+    // Those lines whole, by their keys, in the same order.
+    QHash<qint64, Rand> linii;
+    constexpr qsizetype kPeIntrebare = 500;
+    for (qsizetype i = 0; i < chei.size(); i += kPeIntrebare) {
+        const QVariantList parte = chei.mid(i, kPeIntrebare);
+        QString semne = QStringLiteral("?, ").repeated(parte.size());
+        semne.chop(2);
+        for (Rand& r : citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Nr_crt IN (%1)").arg(semne), parte))
+            linii.insert(r.nrCrt, std::move(r));
+    }
+    for (const QVariant& k : chei)
+        if (linii.contains(k.toLongLong())) g.linii.push_back(linii.value(k.toLongLong()));
+    // Taken away by another copy of the program in between: as if not found.
+    if (g.linii.empty()) return Gasite{};
+    return g;
 }
 
 // ---- Saving ----------------------------------------------------------------------

@@ -81,9 +81,6 @@ struct Rand {
 Rand CitireRand(const dao::Recordset& rs);
 // The lines of bulletin `numar`, in Nr_crt order.
 std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar);
-// The distinct bulletin numbers, in the order the engine gives them (rows
-// without a number left out).
-QStringList NumereBuletine(dao::Database& db);
 bool NumarExistent(dao::Database& db, const QString& numar);
 
 // ---- Appending an instrument -------------------------------------------------
@@ -99,12 +96,25 @@ FelCamp Fel(const QString& DenCamp);
 struct Interogare {
     QString sql;          // "SELECT * FROM TBVM WHERE ... ORDER BY Numar, Nr_crt", "" when nothing can match
     QVariantList params;  // the value (and the number) bound
+    QString conditie;     // what follows WHERE, without the order
 };
 // The search for rows whose field DenCamp holds ValCamp (and Numar = NrSQL
 // when it is not empty). A field of no kind, a number field with no number,
 // a date field with no date: no statement (nothing matches).
 Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL);
 std::vector<Rand> Cautare(dao::Database& db, const Interogare& q);
+
+// What the bulletin window shows of a search, read without holding every
+// line found (a search may find most of TBVM): the numbers of the lines in
+// the search's order, each once; whether the number changes along them; and
+// the lines from the first up to the first change of number. The same as
+// reading Cautare's rows one after another.
+struct Gasite {
+    QStringList numere;
+    bool maiMulte = false;
+    std::vector<Rand> linii;
+};
+Gasite CautareBuletine(dao::Database& db, const Interogare& q);
 
 // ---- Saving ----------------------------------------------------------------------
 struct LinieSalvata {

@@ -129,17 +129,24 @@ void pagina(const DatePagina& d, const Asezare& a, const std::vector<RandSubsol>
     textInCaseta(75, 8, h, 115 - litera(kBold10), 2, kBold10, QStringLiteral("Nr. ") + d.numar);
     textInCaseta(115, 8, h, latime, 2, kBold10, QStringLiteral("Data: ") + d.data);
     textInCaseta(5, 10, h, latime, 1, kCurier, QStringLiteral("Mijloacele de masurare apartinand: ") + d.depLocClient);
-    // The captions under the owner line, the last one kept on the sheet.
+    double total = 0;
+    for (double w : a.latimi) total += w;
+    // The captions under the owner line keep inside the table's right rule,
+    // 1 mm from it as a cell's text keeps from its left one, each left of
+    // the next with a blank between them.
     const double xEticheta[3] = {85, 165, 215};
-    for (size_t i = 0; i < 3; ++i)
-        text(std::min(xEticheta[i], latime - TextMetrics::width(kCurier, d.etichete[i])), 11, h, kCurier, d.etichete[i]);
+    double limita = std::min(latime, 4 + total) - 1;
+    double xCaptii[3];
+    for (int i = 2; i >= 0; --i) {
+        xCaptii[i] = std::min(xEticheta[i], limita - TextMetrics::width(kCurier, d.etichete[static_cast<size_t>(i)]));
+        limita = xCaptii[i] - litera(kCurier);
+    }
+    for (size_t i = 0; i < 3; ++i) text(xCaptii[i], 11, h, kCurier, d.etichete[i]);
 
     // The table: the caption row, then this page's rows.
     std::vector<int> randuri{0};
     const std::vector<int>& ale = a.pagini[static_cast<size_t>(numar - 1)];
     randuri.insert(randuri.end(), ale.begin(), ale.end());
-    double total = 0;
-    for (double w : a.latimi) total += w;
     int linie = kLinieTabel;
     for (size_t k = 0; k < randuri.size(); ++k) {
         const int r = randuri[k];

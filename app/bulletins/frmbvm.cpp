@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -29,7 +31,9 @@
 #include "register/registerlink.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
+#include "shell/querytools.h"
 #include "shell/childwindow.h"
+#include "shell/documentsheet.h"
 #include "shell/fieldsizes.h"
 #include "shell/windowkit.h"
 
@@ -92,8 +96,6 @@ private:
 };
 
 using windowkit::CursorAsteptare;
-
-using windowkit::tw;
 }  // namespace
 
 const QString frmBVM::ModNou = QStringLiteral("Dublu click");
@@ -116,7 +118,7 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);  // a low bar leaves the sheet more room
     butoane_ << windowkit::adaugareButoane(
         Toolbar1, this,
         {
@@ -127,35 +129,19 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
         },
         [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
-    // The sheet: a white page laid out in twips for a window of 9960 by 7695.
-    foaie_ = windowkit::foaieAlba(tahoma, 9960, 7695);
-
-    // A caption takes the room its text needs; the box beside it moves right
-    // when the caption would run under it.
-    // The same holds for a caption after another on its line.
-    QLabel* ultima = nullptr;
-    auto dupaEticheta = [&ultima](QWidget* e) {
-        if (ultima && ultima->geometry().right() + 4 > e->x() && ultima->y() < e->geometry().bottom() &&
-            ultima->geometry().bottom() > e->y() && ultima->x() < e->x())
-            e->move(ultima->geometry().right() + 4, e->y());
-    };
-    auto eticheta = [this, &ultima, &dupaEticheta](const QString& text, int l, int t, int w, int h,
-                                                   const QFont* f = nullptr) {
+    // The sheet: a white page; the header, the title and the owner above
+    // the grid, the hand-over and the signatures below it, and the grid
+    // taking the room between them.
+    foaie_ = windowkit::foaieAlba(tahoma, 0, 0);
+    auto eticheta = [this](const QString& text, const QFont* f = nullptr) {
         auto* e = new QLabel(text, foaie_);
         if (f) e->setFont(*f);
-        e->setGeometry(tw(l, t, w, h));
-        e->resize(std::max(e->width(), e->sizeHint().width()), e->height());
-        dupaEticheta(e);
-        ultima = e;
         return e;
     };
-    auto caseta = [this, &ultima, &dupaEticheta](const char* name, int l, int t, int w, int h, const QColor& culoare) {
+    auto caseta = [this](const char* name, const QColor& culoare) {
         auto* e = new QLineEdit(foaie_);
         e->setObjectName(QString::fromLatin1(name));
         e->setFrame(false);
-        e->setGeometry(tw(l, t, w, h + 60));
-        dupaEticheta(e);
-        ultima = nullptr;
         QPalette p = e->palette();
         p.setColor(QPalette::Text, culoare);
         e->setPalette(p);
@@ -168,107 +154,151 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     QFont gros(tahoma);
     gros.setPointSizeF(9.75);
     gros.setBold(true);
-
-    eticheta(QStringLiteral("Unitatea emitenta"), 120, 780, 1260, 195);
-    txtClient = caseta("txtClient", 1380, 780, 2895, 195, albastru);
-    eticheta(QStringLiteral("Laboratorul de metrologie"), 120, 1020, 1860, 195);
-    txtIncadrari = caseta("txtIncadrari", 1980, 1020, 2175, 195, albastru);
-    eticheta(QStringLiteral("Autorizatia de functionare nr."), 120, 1260, 2100, 195);
-    txtAutoriz = caseta("txtAutoriz", 2220, 1260, 1815, 195, albastru);
-    eticheta(QStringLiteral("BULETIN DE VERIFICARE METROLOGICA"), 2235, 1620, 6000, 330, &titlu);
-    ultima = nullptr;
-    eticheta(QStringLiteral("Nr."), 3150, 1980, 400, 240, &gros);
-    txtNrBVM = caseta("txtNrBVM", 3570, 1980, 1335, 225, rosu);
-    txtNrBVM->setFont(gros);
-    eticheta(QStringLiteral("Data"), 5010, 1980, 480, 240, &gros);
-    dtp1 = new QDateEdit(foaie_);
-    dtp1->setObjectName(QStringLiteral("dtp1"));
-    dtp1->setCalendarPopup(true);
-    dtp1->setGeometry(tw(5490, 1920, 1845, 315));
-    dupaEticheta(dtp1);
-    ultima = nullptr;
-    eticheta(QStringLiteral("Mijloacele de masurare apartinand"), 120, 2340, 2460, 195);
-    txtDepLocClient = caseta("txtDepLocClient", 2580, 2340, 6825, 195, albastru);
-    ultima = nullptr;
-    // The owner's three captions stand under its box, and the grid under them.
-    QLabel* sub[] = {eticheta(QStringLiteral("(unitatea economica"), 1275, 2520, 1500, 195),
-                     eticheta(QStringLiteral("adresa"), 3000, 2520, 900, 195),
-                     eticheta(QStringLiteral("telefon)"), 3900, 2520, 900, 195)};
-    ultima = nullptr;
-    for (int i = 0; i < 3; ++i) {
-        sub[i]->setObjectName(QStringLiteral("lblCamp%1").arg(9 + i));
-        sub[i]->move(sub[i]->x(), std::max(sub[i]->y(), txtDepLocClient->geometry().bottom() + 1));
-    }
-
-    TabelBVM = new FlexGrid(foaie_);
-    TabelBVM->setObjectName(QStringLiteral("TabelBVM"));
-    TabelBVM->setGeometry(tw(90, 2700, 9675, 3405));
-    if (const int sus = sub[0]->geometry().bottom() + 1; TabelBVM->y() < sus)
-        TabelBVM->setGeometry(TabelBVM->x(), sus, TabelBVM->width(), TabelBVM->geometry().bottom() + 1 - sus);
-    TabelBVM->setCols(7);
-    TabelBVM->setRows(2);
-    TabelBVM->setFixedRows(1);
-    TabelBVM->setFixedCols(0);
-    connect(TabelBVM, &FlexGrid::DblClick, this, &frmBVM::TabelBVM_DblClick);
-    connect(TabelBVM, &FlexGrid::Scroll, this, &frmBVM::TabelBVM_Scroll);
-
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSizeF(8.25);
     QFont verdana(QStringLiteral("Verdana"));
     verdana.setPointSizeF(8.25);
-    eticheta(QStringLiteral("TOTAL GENERAL"), 120, 6270, 1260, 195);
-    txtTotalGen = caseta("txtTotalGen", 1410, 6270, 1575, 195, albastru);
+
+    txtClient = caseta("txtClient", albastru);
+    txtIncadrari = caseta("txtIncadrari", albastru);
+    txtAutoriz = caseta("txtAutoriz", albastru);
+    txtNrBVM = caseta("txtNrBVM", rosu);
+    txtNrBVM->setFont(gros);
+    dtp1 = new QDateEdit(foaie_);
+    dtp1->setObjectName(QStringLiteral("dtp1"));
+    dtp1->setCalendarPopup(true);
+    txtDepLocClient = caseta("txtDepLocClient", albastru);
+    TabelBVM = new FlexGrid(foaie_);
+    TabelBVM->setObjectName(QStringLiteral("TabelBVM"));
+    TabelBVM->setCols(7);
+    TabelBVM->setRows(2);
+    TabelBVM->setFixedRows(1);
+    TabelBVM->setFixedCols(0);
+    // A line's cells hold several lines of text in its tall row.
+    TabelBVM->setWordWrap(true);
+    connect(TabelBVM, &FlexGrid::DblClick, this, &frmBVM::TabelBVM_DblClick);
+    connect(TabelBVM, &FlexGrid::Scroll, this, &frmBVM::TabelBVM_Scroll);
+    txtTotalGen = caseta("txtTotalGen", albastru);
     txtTotalGen->setFont(arial);
-    eticheta(QStringLiteral("Locul efectuarii verificarii"), 120, 6600, 1890, 195);
-    txtLoc = caseta("txtLoc", 2010, 6600, 2055, 210, rosu);
+    txtLoc = caseta("txtLoc", rosu);
     txtLoc->setFont(verdana);
-    QLabel* predare = eticheta(QStringLiteral("Prezentul BULETIN DE VERIFICARE, impreuna cu mijloacele de masurare "
-                                              "verificate, au fost predate reprezentantului beneficiarului (nume, "
-                                              "prenume, BI nr. Imputernicire)"),
-                               4500, 6270, 4950, 675);
-    ultima = nullptr;
-    predare->setWordWrap(true);
-    predare->setGeometry(tw(4500, 6270, 4950, 675));
-    txtReprezNume = caseta("txtReprezNume", 4500, 6930, 4875, 210, rosu);
-    eticheta(QStringLiteral("Sef laborator"), 120, 6945, 1000, 195);
-    txtSef = caseta("txtSef", 1140, 6945, 3045, 195, rosu);
-    eticheta(QStringLiteral("Verificator metrolog"), 120, 7230, 1500, 195);
+    txtReprezNume = caseta("txtReprezNume", rosu);
+    txtSef = caseta("txtSef", rosu);
     cboVerificatori = new QComboBox(foaie_);
     cboVerificatori->setObjectName(QStringLiteral("cboVerificatori"));
-    cboVerificatori->setGeometry(tw(1620, 7170, 2445, 315));
-    if (ultima && ultima->geometry().right() + 4 > cboVerificatori->x())
-        cboVerificatori->move(ultima->geometry().right() + 4, cboVerificatori->y());
-    ultima = nullptr;
-    txtVerificator = caseta("txtVerificator", 1620, 7230, 2445, 195, albastru);
+    txtVerificator = caseta("txtVerificator", albastru);
     txtVerificator->hide();
-    eticheta(QStringLiteral("Data"), 4500, 7230, 400, 195);
     dtp2 = new QDateEdit(foaie_);
     dtp2->setObjectName(QStringLiteral("dtp2"));
     dtp2->setCalendarPopup(true);
-    dtp2->setGeometry(tw(4950, 7170, 1755, 315));
-    dupaEticheta(dtp2);
-    txtDataPredare = caseta("txtDataPredare", 4980, 7170, 1605, 195, rosu);
+    txtDataPredare = caseta("txtDataPredare", rosu);
     txtDataPredare->setFont(arial);
     txtDataPredare->hide();  // lies under the date picker; never saved nor printed
 
-    txtEtalon = caseta("txtEtalon", 0, 0, 1000, 300, rosu);
+    // Each box as wide as the longest text of its column, where the sheet has the room.
+    for (QWidget* c : {static_cast<QWidget*>(txtIncadrari), static_cast<QWidget*>(txtAutoriz),
+                       static_cast<QWidget*>(txtNrBVM), static_cast<QWidget*>(txtLoc),
+                       static_cast<QWidget*>(txtReprezNume), static_cast<QWidget*>(txtSef),
+                       static_cast<QWidget*>(cboVerificatori)})
+        foaie::latimeCaseta(c, 50);
+    foaie::latimeCaseta(txtClient, 60);
+    foaie::latimeCaseta(txtDepLocClient, 2 * 50 + 2);
+    foaie::latimeCaseta(txtTotalGen, 16);
+    foaie::inceputVizibil({txtClient, txtIncadrari, txtAutoriz, txtNrBVM, txtDepLocClient, txtTotalGen, txtLoc,
+                           txtReprezNume, txtSef});
+
+    auto* v = new QVBoxLayout(foaie_);
+    v->setContentsMargins(8, 6, 8, 6);
+    v->setSpacing(3);
+    auto* antet = new QGridLayout;
+    antet->setHorizontalSpacing(6);
+    antet->setVerticalSpacing(0);
+    antet->addWidget(eticheta(QStringLiteral("Unitatea emitenta")), 0, 0);
+    antet->addWidget(txtClient, 0, 1);
+    antet->addWidget(eticheta(QStringLiteral("Laboratorul de metrologie")), 1, 0);
+    antet->addWidget(txtIncadrari, 1, 1);
+    antet->addWidget(eticheta(QStringLiteral("Autorizatia de functionare nr.")), 2, 0);
+    antet->addWidget(txtAutoriz, 2, 1);
+    antet->setColumnStretch(2, 1);
+    v->addLayout(antet);
+    QLabel* lblTitlu = eticheta(QStringLiteral("BULETIN DE VERIFICARE METROLOGICA"), &titlu);
+    v->addWidget(lblTitlu, 0, Qt::AlignHCenter);
+    auto* nr = new QHBoxLayout;
+    nr->setSpacing(6);
+    nr->addStretch(1);
+    nr->addWidget(eticheta(QStringLiteral("Nr."), &gros));
+    nr->addWidget(txtNrBVM);
+    nr->addSpacing(16);
+    nr->addWidget(eticheta(QStringLiteral("Data"), &gros));
+    nr->addWidget(dtp1);
+    nr->addStretch(1);
+    v->addLayout(nr);
+    // The owner, with its three captions under its box.
+    auto* proprietar = new QGridLayout;
+    proprietar->setHorizontalSpacing(6);
+    proprietar->setVerticalSpacing(0);
+    proprietar->addWidget(eticheta(QStringLiteral("Mijloacele de masurare apartinand")), 0, 0);
+    proprietar->addWidget(txtDepLocClient, 0, 1);
+    auto* sub = new QHBoxLayout;
+    sub->setSpacing(40);
+    const char* const subtitluri[3] = {"(unitatea economica", "adresa", "telefon)"};
+    for (int i = 0; i < 3; ++i) {
+        QLabel* l = eticheta(QString::fromLatin1(subtitluri[i]));
+        l->setObjectName(QStringLiteral("lblCamp%1").arg(9 + i));
+        sub->addWidget(l);
+    }
+    sub->addStretch(1);
+    proprietar->addLayout(sub, 1, 1);
+    proprietar->setColumnStretch(2, 1);
+    v->addLayout(proprietar);
+    v->addWidget(TabelBVM, 1);
+
+    // Below the grid: the total, the place, the head and the verifier at the
+    // left; the hand-over statement, the representative and its date at the right.
+    auto* subsol = new QGridLayout;
+    subsol->setHorizontalSpacing(6);
+    subsol->setVerticalSpacing(2);
+    subsol->addWidget(eticheta(QStringLiteral("TOTAL GENERAL")), 0, 0);
+    subsol->addWidget(txtTotalGen, 0, 1, Qt::AlignLeft);
+    subsol->addWidget(eticheta(QStringLiteral("Locul efectuarii verificarii")), 1, 0);
+    subsol->addWidget(txtLoc, 1, 1);
+    subsol->addWidget(eticheta(QStringLiteral("Sef laborator")), 2, 0);
+    subsol->addWidget(txtSef, 2, 1);
+    subsol->addWidget(eticheta(QStringLiteral("Verificator metrolog")), 3, 0);
+    subsol->addWidget(cboVerificatori, 3, 1);
+    subsol->setColumnMinimumWidth(2, 16);
+    QLabel* predare = eticheta(QStringLiteral("Prezentul BULETIN DE VERIFICARE, impreuna cu mijloacele de masurare "
+                                              "verificate, au fost predate reprezentantului beneficiarului (nume, "
+                                              "prenume, BI nr. Imputernicire)"));
+    predare->setWordWrap(true);
+    predare->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    subsol->addWidget(predare, 0, 3, 2, 2);
+    subsol->addWidget(txtReprezNume, 2, 3, 1, 2);
+    auto* data = new QHBoxLayout;
+    data->setSpacing(6);
+    data->addWidget(eticheta(QStringLiteral("Data")));
+    data->addWidget(dtp2);
+    data->addStretch(1);
+    subsol->addLayout(data, 3, 3, 1, 2);
+    subsol->setColumnStretch(4, 1);
+    v->addLayout(subsol);
+
+    // The cell editors lie over the grid, outside the layout.
+    txtEtalon = caseta("txtEtalon", rosu);
     txtEtalon->setFont(verdana);
     txtEtalon->setValidator(new LungimeTastata(txtEtalon, 49));
     connect(txtEtalon, &QLineEdit::textChanged, this, [this] { txtEtalon_Change(); });
     cboRezultate = new QComboBox(foaie_);
     cboRezultate->setObjectName(QStringLiteral("cboRezultate"));
     cboRezultate->setFont(verdana);
+
     connect(cboRezultate, &QComboBox::activated, this, [this] { cboRezultate_Click(); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(foaie_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(Toolbar1);
-    lay->addWidget(scroll, 1);
+    lay->addWidget(foaie::derulare(foaie_, this), 1);
     stareInitiala();
 }
 
@@ -376,13 +406,14 @@ void frmBVM::pregatireTabel() {
     for (int c = 0; c < 7; ++c) TabelBVM->setTextMatrix(0, c, QString::fromLatin1(kAntete[c]));
     TabelBVM->setRowHeight(0, 650);
     TabelBVM->setColWidth(0, 0);
-    for (int c = 1; c < 7; ++c) TabelBVM->setColWidth(c, latimeText(QString::fromLatin1(kMasura[c])));
     for (int c = 0; c < 7; ++c) TabelBVM->setColAlignment(c, flex::AlignCenterCenter);
-    int latime = 0;
-    for (int c = 0; c < 7; ++c) latime += TabelBVM->ColWidth(c);
-    const int bara = TabelBVM->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    TabelBVM->resize(std::max(9675 / FlexGrid::twipsPerPixel(), latime / FlexGrid::twipsPerPixel() + bara + 4),
-                     TabelBVM->height());
+    // The columns as wide as their measures, spread over the grid's width;
+    // the editors follow their cells.
+    std::vector<int> latimi{0};
+    for (int c = 1; c < 7; ++c) latimi.push_back(latimeText(QString::fromLatin1(kMasura[c])));
+    foaie::potrivireColoane(*TabelBVM, latimi, latimi, [this] {
+        if (txtEtalon->isVisible()) geometrieEditoare(TabelBVM->Row());
+    });
 }
 
 // The verifiers (the stored one chosen when it is there, else the first)
@@ -391,10 +422,14 @@ void frmBVM::umplereListe(const QString& verificatorStocat, bool cuVerificatorSt
     cboVerificatori->clear();
     cboRezultate->clear();
     auto db = baza();
-    auto v = db->openRecordset(QStringLiteral("TVerificatori"));
-    for (v->moveFirst(); !v->eof(); v->moveNext()) cboVerificatori->addItem(v->field(QStringLiteral("denumire")).text());
-    auto r = db->openRecordset(QStringLiteral("TRezultate"));
-    for (r->moveFirst(); !r->eof(); r->moveNext()) cboRezultate->addItem(r->field(QStringLiteral("denumire")).text());
+    auto denumiri = [&db](const QString& tabel) {
+        QStringList d;
+        auto rs = db->openRecordset(tabel);
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) d << rs->field(QStringLiteral("denumire")).text();
+        return d;
+    };
+    cboVerificatori->addItems(denumiri(QStringLiteral("TVerificatori")));
+    cboRezultate->addItems(denumiri(QStringLiteral("TRezultate")));
     int i = 0;
     if (cuVerificatorStocat) {
         i = cboVerificatori->findText(verificatorStocat, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -404,6 +439,18 @@ void frmBVM::umplereListe(const QString& verificatorStocat, bool cuVerificatorSt
 }
 
 void frmBVM::AsezareEditoare(int r) {
+    if (r < 1 || r >= TabelBVM->Rows()) return;
+    geometrieEditoare(r);
+    cboRezultate->setCurrentIndex(cboRezultate->findText(TabelBVM->TextMatrix(r, 4), Qt::MatchExactly));
+    LungimeTastata::scriere(txtEtalon, TabelBVM->TextMatrix(r, 3));
+    txtEtalon->home(false);  // a text longer than the box shows from its start
+    cboRezultate->show();
+    txtEtalon->show();
+    cboRezultate->raise();
+    txtEtalon->raise();
+}
+
+void frmBVM::geometrieEditoare(int r) {
     if (r < 1 || r >= TabelBVM->Rows()) return;
     const int p = FlexGrid::twipsPerPixel();
     TabelBVM->setRow(r);
@@ -433,14 +480,8 @@ void frmBVM::AsezareEditoare(int r) {
     const int h = cboRezultate->sizeHint().height();
     const QRect c4 = celula(4);
     cboRezultate->setGeometry(c4.x(), c4.y() + (c4.height() - h) / 2, c4.width(), h);
-    cboRezultate->setCurrentIndex(cboRezultate->findText(TabelBVM->TextMatrix(r, 4), Qt::MatchExactly));
     TabelBVM->setCol(3);
     txtEtalon->setGeometry(celula(3));
-    LungimeTastata::scriere(txtEtalon, TabelBVM->TextMatrix(r, 3));
-    cboRezultate->show();
-    txtEtalon->show();
-    cboRezultate->raise();
-    txtEtalon->raise();
 }
 
 void frmBVM::scriereLinie(int k, const bvm::Rand& r) {
@@ -466,15 +507,11 @@ void frmBVM::scriereLinieAparat(int k, const bvm::Aparat& a) {
 void frmBVM::reumplereExistent() {
     cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
     t->clearList();
-    QStringList numere;
-    try {
-        auto db = baza();
-        numere = bvm::NumereBuletine(*db);
-    } catch (const dao::Error& e) {
-        eroareBD(e.message());
-    }
-    for (const QString& n : numere) t->addItem(n);
-    t->setEnabled(!numere.isEmpty());
+    // The numbers whose reading the save or the deletion started, or read now.
+    const Bara::NumereBuletine n = Bara::NumereBuletineCitite();
+    if (n.eroare) eroareBD(n.eroare->message());
+    t->addItems(n.numere);
+    t->setEnabled(!n.numere.isEmpty());
 }
 
 // ---- New bulletin ----------------------------------------------------------------
@@ -652,8 +689,10 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
         try {
             auto db = baza();
             auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar AS Camp FROM TBVM"));
+            QStringList valori;
             for (rs->moveFirst(); !rs->eof(); rs->moveNext())
-                if (!rs->field(0).isNull()) t->addItem(rs->field(0).text());
+                if (!rs->field(0).isNull()) valori << rs->field(0).text();
+            t->addItems(valori);
         } catch (const dao::Error& e) {
             eroareBD(e.message());
         }
@@ -662,15 +701,15 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
 }
 
 void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
-    std::vector<bvm::Rand> randuri;
+    bvm::Gasite gasite;
     try {
         auto db = baza();
-        randuri = bvm::Cautare(*db, bvm::ConditieInterogare(DenCamp, ValCamp, NrSQL));
+        gasite = bvm::CautareBuletine(*db, bvm::ConditieInterogare(DenCamp, ValCamp, NrSQL));
     } catch (const dao::Error& e) {
         eroareBD(e.message());
         return;
     }
-    if (randuri.empty()) {
+    if (gasite.linii.empty()) {
         MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
         Form_Unload();
         return;
@@ -682,50 +721,39 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
         for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(r, c, QString());
     TabelBVM->setRows(2);
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
-    const QString primul = randuri.front().numar;
-    if (NrSQL.isEmpty() && lista) {
-        lista->clearList();
-        lista->addItem(primul);
-    }
-    QString anterior = primul;
-    bool schimbat = false;
     int k = 0;
     DenumireLinii.clear();
     CodInternLinii.clear();
     PozListaLinii.clear();
     CheiLinii.clear();
-    for (const bvm::Rand& r : randuri) {
-        if (r.numar != anterior) {
-            anterior = r.numar;
-            if (NrSQL.isEmpty() && lista) {
-                if (!lista->list().contains(r.numar)) lista->addItem(r.numar);
-                lista->setVisible(true);
-            }
-            schimbat = true;
-        } else if (!schimbat) {
-            ++k;
-            if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
-            txtNrBVM->setText(r.numar);
-            txtNrBVM->setEnabled(false);
-            txtIncadrari->setText(r.laborator);
-            txtAutoriz->setText(r.autorizatie);
-            txtDepLocClient->setText(r.departament + QStringLiteral("; ") + r.utilizator);
-            DenumireLinii << r.denumire;
-            CodInternLinii << r.codIntern;
-            PozListaLinii << r.pozLista;
-            CheiLinii << r.nrCrt;
-            scriereLinie(k, r);
-            txtSef->setText(r.sef);
-            txtVerificator->setText(r.verificator);
-            txtReprezNume->setText(r.reprezentant);
-            if (!r.locVerif.isNull()) txtLoc->setText(r.locVerif.toString());
-            txtDataPredare->setText(
-                SeparatorData.isEmpty()
-                    ? Basic::shortDate(r.dataPredare)
-                    : Basic::shortDate(r.dataPredare).replace(SeparatorData, QStringLiteral("-")));
-            if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
-            if (r.data.isValid()) dtp1->setDate(r.data);
-        }
+    // The lines of the first bulletin found.
+    for (const bvm::Rand& r : gasite.linii) {
+        ++k;
+        if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
+        txtNrBVM->setText(r.numar);
+        txtNrBVM->setEnabled(false);
+        txtIncadrari->setText(r.laborator);
+        txtAutoriz->setText(r.autorizatie);
+        txtDepLocClient->setText(r.departament + QStringLiteral("; ") + r.utilizator);
+        DenumireLinii << r.denumire;
+        CodInternLinii << r.codIntern;
+        PozListaLinii << r.pozLista;
+        CheiLinii << r.nrCrt;
+        scriereLinie(k, r);
+        txtSef->setText(r.sef);
+        txtVerificator->setText(r.verificator);
+        txtReprezNume->setText(r.reprezentant);
+        if (!r.locVerif.isNull()) txtLoc->setText(r.locVerif.toString());
+        txtDataPredare->setText(
+            SeparatorData.isEmpty()
+                ? Basic::shortDate(r.dataPredare)
+                : Basic::shortDate(r.dataPredare).replace(SeparatorData, QStringLiteral("-")));
+        if (r.dataPredare.isValid()) dtp2->setDate(r.dataPredare);
+        if (r.data.isValid()) dtp1->setDate(r.data);
+    }
+    if (NrSQL.isEmpty() && lista) {
+        lista->setList(gasite.numere);
+        if (gasite.maiMulte) lista->setVisible(true);
     }
     TipLinii = QList<qint64>(k, 0);
     AparatLinii = QList<qint64>(k, 0);
@@ -907,6 +935,8 @@ void frmBVM::SalvareBVM() {
         TipLinii = QList<qint64>(rez.tipuri.begin(), rez.tipuri.end());
         db.reset();
     }
+    // "Existent" is read again while the message is read and the register reloads.
+    Bara::PornireCitireNumereBuletine();
     activeBar().tools().add(403, QStringLiteral("Existent"))->setEnabled(true);
     MsgBox(QStringLiteral("Buletinul de Verificare Metrologica a fost salvat!") + vb::vbCrLf +
                QStringLiteral("Au fost actualizate datele din tabelul cu aparate."),
@@ -937,6 +967,8 @@ void frmBVM::StergereLinieBVM() {
                            vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
                     db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {gasit});
                     sters = true;
+                    // "Existent" is read again while the bulletin is shown again.
+                    Bara::PornireCitireNumereBuletine();
                     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation,
                            QStringLiteral("Stergere inregistrare"));
                 }
@@ -945,14 +977,17 @@ void frmBVM::StergereLinieBVM() {
             windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         }
     }
-    reumplereExistent();
-    if (!sters) return;
+    if (!sters) {
+        reumplereExistent();
+        return;
+    }
     for (int i = 0; i < TabelBVM->Rows(); ++i)
         for (int c = 0; c < TabelBVM->Cols(); ++c) TabelBVM->setTextMatrix(i, c, QString());
     TabelBVM->setRows(2);
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
     const StareInterogare q = InterogareDocument(DocumentInterogat::BVM);
     InterogareBVMDupa(q.CampInterogare, q.ValoareInterogare, lista ? lista->text() : QString());
+    reumplereExistent();
 }
 
 // ---- Printing ------------------------------------------------------------------------------

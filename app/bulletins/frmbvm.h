@@ -80,6 +80,8 @@ public:
     void txtEtalon_Change();
     // Places the result list and the standards box over line r.
     void AsezareEditoare(int r);
+    // Moves them over line r's cells as the grid draws them now, their texts kept.
+    void geometrieEditoare(int r);
 
     // ---- Controls ------------------------------------------------------------------
     QLineEdit* txtClient = nullptr;

@@ -29,6 +29,7 @@
 #include "shell/bars.h"
 #include "shell/frmmain.h"
 #include "shell/childwindow.h"
+#include "shell/documentsheet.h"
 #include "shell/windowkit.h"
 
 namespace {
@@ -78,7 +79,7 @@ frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
         const char* tip;
         QStyle::StandardPixmap icon;
     };
-    const Buton b[2] = {{"Tiparire", "Tipareste Fisa Aparat", QStyle::SP_DialogSaveButton},
+    const Buton b[2] = {{"Tiparire", "Tipareste Fisa Aparat", QStyle::SP_FileDialogDetailedView},
                         {"Iesire", "Inchide fereastra", QStyle::SP_DialogCloseButton}};
     for (int i = 0; i < 2; ++i) {
         const QString caption = QString::fromLatin1(b[i].caption);
@@ -164,9 +165,12 @@ frmFisa::frmFisa(QWidget* parent) : QWidget(parent) {
         culoare(g->horizontalHeader(), QPalette::ButtonText, kAlbastru);
         g->move(px(270), std::max(py(5280), Frame1_->geometry().bottom() + px(45)));
         g->resize(px(4000), px(i == 1 ? 4425 : 4275));
+        // A list wider than the body scrolls to the rest of a wide cell too.
+        g->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         connect(g, &FlexGrid::DblClick, this, [this, i] { TabFis_DblClick(i); });
         TabFis_[i] = g;
     }
+    foaie::laRedimensionare(corp, [this] { asezareListe(); });
 }
 
 frmFisa::~frmFisa() {
@@ -286,7 +290,22 @@ void frmFisa::latimeColoane(FlexGrid& g) {
     }
     // As wide as its columns, with room for its frame and its scroll bar.
     const int extra = 2 * g.frameWidth() + g.verticalScrollBar()->sizeHint().width();
+    for (size_t i = 0; i < TabFis_.size(); ++i)
+        if (TabFis_[i] == &g) latimeListe_[i] = px(total) + extra;
     g.resize(px(total) + extra, g.height());
+    asezareListe();
+}
+
+void frmFisa::asezareListe() {
+    QWidget* corp = TabFis_[0]->parentWidget();
+    if (!corp->isVisible()) return;  // placed when the body is laid out on the screen
+    const int margine = px(120);
+    for (size_t i = 0; i < TabFis_.size(); ++i) {
+        FlexGrid* g = TabFis_[i];
+        const int latime = std::min(latimeListe_[i], corp->width() - g->x() - margine);
+        const int inaltime = std::max(px(1500), corp->height() - g->y() - margine);
+        g->resize(std::max(latime, px(1500)), inaltime);
+    }
 }
 
 int frmFisa::listaAleasa() const {

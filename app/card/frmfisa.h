@@ -87,6 +87,9 @@ private:
     // Fills a list from an open database; null: the header alone.
     void interogare(fisa::Lista lista, dao::Database* db);
     void latimeColoane(FlexGrid& grid);
+    // The lists take the room of the body under the view frame: as wide as
+    // their columns while the body allows it (else they scroll), down to its foot.
+    void asezareListe();
     int latimeText(const QString& text) const;  // twips, in the window's font
     int listaAleasa() const;
 
@@ -98,6 +101,7 @@ private:
     std::array<QRadioButton*, 3> opVizualizare_{};
     QPushButton* cmdSterge_ = nullptr;
     std::array<FlexGrid*, 3> TabFis_{};
+    std::array<int, 3> latimeListe_{};  // the width each list's columns need, in pixels
     std::array<QVector<qint64>, 3> chei_;
     QMdiSubWindow* subWindow_ = nullptr;
 

@@ -105,7 +105,8 @@ Salvare Inserare(dao::Database& db, const Certificat& c, qint64* id) {
     dao::Transaction tr = db.begin();
     if (db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar = ?"), {c.Numar}).toLongLong() > 0)
         return Salvare::NumarExistent;
-    auto rs = db.openRecordset(QStringLiteral("TBCE"));
+    // The new row alone: no certificate is read (the table holds years of them).
+    auto rs = db.openTableRows(QStringLiteral("TBCE"), QStringLiteral("IdCE"), QVariant());
     rs->addNew();
     rs->setValue(QStringLiteral("Numar"), c.Numar);
     scriereColoane(*rs, c, true);
@@ -117,8 +118,10 @@ Salvare Inserare(dao::Database& db, const Certificat& c, qint64* id) {
 
 Salvare Actualizare(dao::Database& db, qint64 id, const Certificat& c) {
     dao::Transaction tr = db.begin();
-    auto rs = db.openRecordset(QStringLiteral("TBCE"));
-    if (!rs->findFirst(QStringLiteral("IdCE"), QVariant::fromValue<qlonglong>(id))) return Salvare::Disparut;
+    // The certificate's own row, by its key, without reading the others.
+    auto rs = db.openTableRows(QStringLiteral("TBCE"), QStringLiteral("IdCE"), QVariant::fromValue<qlonglong>(id));
+    if (rs->eof()) return Salvare::Disparut;
+    rs->moveFirst();
     const bool numarNou = rs->field(QStringLiteral("Numar")).text() != c.Numar;
     if (numarNou && numarFolosit(db, c.Numar, id)) return Salvare::NumarExistent;
     rs->edit();
@@ -177,7 +180,9 @@ Cautare CautareCertificate(dao::Database& db, const QString& camp, const QString
         if (!d) return r;
         valoareSQL = *d;
     }
-    QString sql = QStringLiteral("SELECT * FROM TBCE WHERE %1 = ?").arg(dao::bracket(col));
+    // Only the numbers and keys of the certificates found are read (a search
+    // may find thousands); the one shown is read whole afterwards.
+    QString sql = QStringLiteral("SELECT Numar, IdCE FROM TBCE WHERE %1 = ?").arg(dao::bracket(col));
     QVariantList params{valoareSQL};
     if (!numar.isEmpty()) {
         sql += QStringLiteral(" AND Numar = ?");
@@ -186,22 +191,27 @@ Cautare CautareCertificate(dao::Database& db, const QString& camp, const QString
     sql += QStringLiteral(" ORDER BY IdCE");
     auto rs = db.openRecordset(sql, params);
     if (rs->eof()) return r;
-    r.gasit = true;
     rs->moveFirst();
-    QString precedent = rs->field(QStringLiteral("Numar")).text();
+    QString precedent = rs->field(0).text();
     r.numere << precedent;
     bool schimbat = false;
     for (; !rs->eof(); rs->moveNext()) {
-        const QString n = rs->field(QStringLiteral("Numar")).text();
+        const QString n = rs->field(0).text();
         if (n != precedent) {
             precedent = n;
             r.numere << n;
             schimbat = true;
         } else if (!schimbat) {
-            r.afisat.id = rs->field(QStringLiteral("IdCE")).value().toLongLong();
-            r.afisat.c = citireRand(*rs);
+            r.afisat.id = rs->field(1).value().toLongLong();
         }
     }
+    auto afisat = db.openRecordset(QStringLiteral("SELECT * FROM TBCE WHERE IdCE = ?"),
+                                   {QVariant::fromValue<qlonglong>(r.afisat.id)});
+    // Taken away by another copy of the program in between: as if not found.
+    if (afisat->eof()) return Cautare{};
+    afisat->moveFirst();
+    r.afisat.c = citireRand(*afisat);
+    r.gasit = true;
     return r;
 }
 

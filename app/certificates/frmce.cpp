@@ -30,6 +30,7 @@
 #include "shell/printing/printprotocol.h"
 #include "shell/printing/printstate.h"
 #include "shell/childwindow.h"
+#include "shell/documentsheet.h"
 #include "shell/windowkit.h"
 
 namespace {
@@ -76,6 +77,12 @@ CasetaText::CasetaText(int randuri, bool oLinie, QWidget* parent) : QPlainTextEd
     setVerticalScrollBarPolicy(randuri > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const QFontMetrics fm(font());
     setFixedHeight(fm.lineSpacing() * randuri + 2 * static_cast<int>(document()->documentMargin()) + 4);
+}
+
+void CasetaText::setRanduri(int randuri) {
+    setVerticalScrollBarPolicy(randuri > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setFixedHeight(QFontMetrics(font()).lineSpacing() * randuri + 2 * static_cast<int>(document()->documentMargin()) +
+                   2 * frameWidth() + 4);
 }
 
 QString CasetaText::text() const {
@@ -173,7 +180,7 @@ void frmCE::construire() {
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);  // a low bar leaves the sheet more room
     Toolbar1->setAutoFillBackground(true);
     Toolbar1->setPalette(QApplication::palette());
     butoane_ << windowkit::adaugareButoane(
@@ -195,8 +202,7 @@ void frmCE::construire() {
         p.setColor(QPalette::Base, kGalbenDeschis);
         p.setColor(QPalette::Text, Qt::red);
         c->setPalette(p);
-        const QFontMetrics fm(c->font());
-        c->setFixedHeight(fm.lineSpacing() * randuri + 8);
+        c->setRanduri(randuri);
         c->setText(text);
         return c;
     };
@@ -225,13 +231,13 @@ void frmCE::construire() {
         p.setColor(QPalette::Base, Qt::white);
         p.setColor(QPalette::Text, culoare);
         c->setPalette(p);
-        const QFontMetrics fm(c->font());
-        c->setFixedHeight(fm.lineSpacing() * randuri + 8);
+        c->setRanduri(randuri);
         return c;
     };
 
     txtNrCE = caseta("txtNrCE", 1, true, ce::Introduceti);
     txtNrCE->setFont(fontCourier(9.75, true));
+    txtNrCE->setRanduri(1);
     dtp1 = new QDateEdit;
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setCalendarPopup(true);
@@ -292,22 +298,33 @@ void frmCE::construire() {
     lblCamp[19]->setFont(fontTahoma(8.25, true));
     lblCamp[0]->setFont(fontTahoma(8.25, true));
 
+    // Boxes as wide as the longest texts of their columns; a long text that
+    // has no size of its own scrolls in a box of two rows at least; the
+    // results take the height the window has to spare.
+    foaie::latimeCaseta(txtClient, 60);
+    foaie::latimeCaseta(txtNrCE, 50);
+    for (QWidget* c : std::initializer_list<QWidget*>{txtSerie, txtComanda, txtResponsabil, cboVerificator, cboRezultatV})
+        foaie::latimeCaseta(c, 50);
+    for (QWidget* c : std::initializer_list<QWidget*>{txtObiect, cboProducator, cboBeneficiar, cboMetoda, cboNorma})
+        foaie::latimeCaseta(c, 100);
+    txtIncertitudine->setRanduri(2);
+    txtRezultate->setRanduri(3);
+    txtRezultate->setMaximumHeight(QWIDGETSIZE_MAX);
+    txtRezultate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
     // The certificate, top to bottom.
     auto* foaie = new QWidget;
     foaie->setAutoFillBackground(true);
     foaie->setPalette(alb);
     auto* v = new QVBoxLayout(foaie);
-    v->setContentsMargins(24, 12, 24, 12);
-    auto* client = new QHBoxLayout;
-    txtClient->setFixedWidth(360);
-    client->addWidget(txtClient);
-    client->addStretch(1);
-    v->addLayout(client);
+    v->setContentsMargins(16, 6, 16, 6);
+    v->setSpacing(3);
+    v->addWidget(txtClient, 0, Qt::AlignLeft);
     v->addWidget(lblCamp[3]);
     auto* nr = new QHBoxLayout;
+    nr->setSpacing(6);
     nr->addStretch(1);
     nr->addWidget(lblCamp[6]);
-    txtNrCE->setFixedWidth(220);
     nr->addWidget(txtNrCE);
     nr->addSpacing(24);
     nr->addWidget(lblCamp[7]);
@@ -315,8 +332,9 @@ void frmCE::construire() {
     nr->addStretch(1);
     v->addLayout(nr);
     auto* g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(2);
     g->setColumnStretch(1, 1);
-    g->setColumnMinimumWidth(0, 180);
     const std::pair<int, QWidget*> randuri[] = {
         {11, txtObiect},   {5, cboProducator},  {8, txtSerie},     {9, cboBeneficiar}, {10, txtComanda},
         {12, txtPagini},   {13, cboMetoda},     {14, cboNorma},    {15, txtConditii},  {16, txtEtaloane},
@@ -326,31 +344,29 @@ void frmCE::construire() {
     for (const auto& [eticheta, control] : randuri) {
         g->addWidget(lblCamp[static_cast<std::size_t>(eticheta)], r, 0, Qt::AlignTop);
         g->addWidget(control, r, 1);
+        if (control == txtRezultate) g->setRowStretch(r, 1);
         ++r;
     }
-    v->addLayout(g);
+    v->addLayout(g, 1);
+    // The verifier at the left; the technical manager at the right, the
+    // result under him.
     auto* semnaturi = new QGridLayout;
+    semnaturi->setHorizontalSpacing(6);
+    semnaturi->setVerticalSpacing(1);
     semnaturi->addWidget(lblCamp[1], 0, 0);
     semnaturi->addWidget(cboVerificator, 1, 0);
     semnaturi->setColumnStretch(1, 1);
-    semnaturi->addWidget(lblCamp[2], 0, 2);
-    semnaturi->addWidget(txtResponsabil, 1, 2);
+    semnaturi->addWidget(lblCamp[2], 0, 2, 1, 2);
+    semnaturi->addWidget(txtResponsabil, 1, 2, 1, 2);
     semnaturi->addWidget(lblCamp[4], 2, 2);
-    semnaturi->addWidget(cboRezultatV, 3, 2);
-    txtResponsabil->setMinimumWidth(260);
+    semnaturi->addWidget(cboRezultatV, 2, 3);
     v->addLayout(semnaturi);
-    v->addStretch(1);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(foaie);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(Toolbar1);
-    lay->addWidget(scroll, 1);
+    lay->addWidget(foaie::derulare(foaie, this), 1);
 }
 
 QAction* frmCE::buton(const QString& key) const {
@@ -418,7 +434,8 @@ void frmCE::Form_Load() {
         UmplereCombo(*db, cboNorma, QStringLiteral("TNorma verificare"), QStringLiteral("Denumire"));
         UmplereCombo(*db, cboVerificator, QStringLiteral("TVerificatori"), QStringLiteral("Denumire"));
         UmplereCombo(*db, cboRezultatV, QStringLiteral("TRezultate"), QStringLiteral("Denumire"));
-        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE"));
+        // The columns' declared sizes only: no certificate is read.
+        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE WHERE 0 = 1"));
         for (const auto& [caseta, coloana] : limite) caseta->setMaxLength(rs->field(QString::fromLatin1(coloana)).size());
     } catch (const dao::Error& e) {
         windowkit::eroareProgram(e);
@@ -447,7 +464,9 @@ void frmCE::precompletare() {
 void frmCE::UmplereCombo(dao::Database& db, QComboBox* combo, const QString& tabel, const QString& coloana) {
     combo->clear();
     auto rs = db.openRecordset(tabel);
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) combo->addItem(rs->field(coloana).text());
+    QStringList valori;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) valori << rs->field(coloana).text();
+    combo->addItems(valori);
     combo->setCurrentIndex(-1);
 }
 
@@ -499,7 +518,7 @@ void frmCE::InterogareCE(const QString& DenCamp) {
     if (!t) return;
     try {
         auto db = dao::Database::open(caleBD());
-        for (const QString& v : ce::ValoriCamp(*db, DenCamp)) t->addItem(v);
+        t->addItems(ce::ValoriCamp(*db, DenCamp));
     } catch (const dao::Error& e) {
         windowkit::eroareProgram(e);
     }
@@ -524,8 +543,7 @@ void frmCE::InterogareCEDupa(const QString& DenCamp, const QString& ValCamp, con
     InterogareDocument(DocumentInterogat::CE) = {DenCamp, ValCamp};
     if (NrSQL.isEmpty()) {
         if (cb::Tool* t = unealta("1032")) {
-            t->clearList();
-            for (const QString& n : r.numere) t->addItem(n);
+            t->setList(r.numere);
             t->setVisible(r.numere.size() >= 2);
         }
     }

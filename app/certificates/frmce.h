@@ -41,6 +41,9 @@ public:
     void setMaxLength(int max) { max_ = max; }
     bool locked() const { return isReadOnly(); }
     void setLocked(bool locked) { setReadOnly(locked); }
+    // As high as `randuri` rows of its font; a box of more than one row
+    // shows a scroll bar to a text longer than it.
+    void setRanduri(int randuri);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

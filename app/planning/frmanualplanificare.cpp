@@ -187,6 +187,7 @@ void frmAnualPlanificare::Form_Load() {
     cmbAn_->setCurrentIndex(0);
     // 8.
     planExistent_ = false;
+    departamentAfisat_.reset();
     Form_Resize();
 }
 
@@ -224,6 +225,13 @@ void frmAnualPlanificare::Form_Resize() {
 void frmAnualPlanificare::cmbDep_Click() {
     const int i = cmbDep_->currentIndex();
     if (i >= 0 && i < cheiDepartamente_.size()) cheieDepartament_ = cheiDepartamente_[i];
+}
+
+void frmAnualPlanificare::alegereDepartament(qint64 cheie) {
+    const int i = cheiDepartamente_.indexOf(cheie);
+    if (i < 0) return;
+    cmbDep_->setCurrentIndex(i);
+    cheieDepartament_ = cheie;
 }
 
 bool frmAnualPlanificare::bazaDisponibila() {
@@ -267,6 +275,12 @@ void frmAnualPlanificare::Toolbar1_ButtonClick(int index) {
 void frmAnualPlanificare::btnGenTabel_Click() {
     if (!bazaDisponibila()) return;
     const QString an = cmbAn_->currentText();
+    // The department computed; the list may be changed while the work runs.
+    const qint64 departament = cheieDepartament_;
+    // A plan that is not replaced stays on screen under its own department.
+    const auto revenire = [this] {
+        if (departamentAfisat_) alegereDepartament(*departamentAfisat_);
+    };
     PB_->setRange(0, 12);
     PB_->setValue(0);
     const auto progres = [this] {
@@ -280,7 +294,7 @@ void frmAnualPlanificare::btnGenTabel_Click() {
     try {
         dao::ProgressScope pasi(*db_, [&lucru] { return lucru.keepGoing(); });
         planAnual::Plan nou = plan_;
-        gasit = planAnual::CalculPlan(*db_, an, cheieDepartament_, Clock::today(), nou, [&](int m) {
+        gasit = planAnual::CalculPlan(*db_, an, departament, Clock::today(), nou, [&](int m) {
             progres();
             PB_->setValue(m);
             lucru.step();
@@ -293,17 +307,26 @@ void frmAnualPlanificare::btnGenTabel_Click() {
     } catch (const dao::Error& e) {
         Frame1_->hide();
         if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
+        revenire();
         return;
     }
     if (!gasit) {
         MsgBox(QStringLiteral("Nu exista inregistrari in anul ") + an);
+        revenire();
         return;
     }
+    alegereDepartament(departament);
     AfiseazaPlanificare();
     planExistent_ = true;
 }
 
-void frmAnualPlanificare::AfiseazaPlanificare() { planAnual::AfiseazaPlanificare(*tabel_, plan_); }
+void frmAnualPlanificare::AfiseazaPlanificare() {
+    planAnual::AfiseazaPlanificare(*tabel_, plan_);
+    // The plan shown stands under the department the list shows now.
+    const int i = cmbDep_->currentIndex();
+    if (i >= 0 && i < cheiDepartamente_.size()) departamentAfisat_ = cheiDepartamente_[i];
+    else departamentAfisat_.reset();
+}
 
 void frmAnualPlanificare::CompleteazaRealizate() {
     if (!bazaDisponibila()) return;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "planning/annualplan.h"
 
@@ -82,6 +83,9 @@ protected:
 
 private:
     bool bazaDisponibila();
+    // The department list on the department of key `cheie` (and
+    // CheieDepartament with it); nothing when the list lacks it.
+    void alegereDepartament(qint64 cheie);
 
     QToolBar* Toolbar1_ = nullptr;
     QList<QAction*> butoane_;   // parallel to indexes_
@@ -100,5 +104,9 @@ private:
     planAnual::Plan plan_;
     bool planExistent_ = false;
     qint64 cheieDepartament_ = 0;
+    // The department the plan on screen stands under: the one computed, or
+    // the one the list showed when a plan file was loaded. Nothing while no
+    // plan is shown.
+    std::optional<qint64> departamentAfisat_;
     bool loaded_ = false;
 };

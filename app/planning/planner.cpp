@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "planning/planninglogic.h"
@@ -25,7 +26,6 @@
 #include "register/frmtabele.h"
 #include "register/registerquery.h"
 #include "shell/globals.h"
-#include "shell/module3.h"
 #include "shell/windowkit.h"
 
 PlanerHooks& planerHooks() {
@@ -38,13 +38,6 @@ namespace {
 const QString kEroareOperare = QStringLiteral("Eroare operare...");
 
 using windowkit::caleBD;
-
-// The planner recordset's statements.
-QString sqlDeLaAzi() {
-    return QStringLiteral("SELECT * FROM tScheduler WHERE data >= #") + Module3::DataSQL(Clock::today()) +
-           QStringLiteral("#");
-}
-const QString kSqlToate = QStringLiteral("select * from tscheduler order by data");
 
 void mesajBD(const QString& mesaj) {
     windowkit::eroareProgram(QStringLiteral("Planificatorul nu poate folosi baza de date:") + vb::vbCrLf + mesaj);
@@ -158,7 +151,6 @@ void Planificator::Incarcare(QWidget* zona) {
 }
 
 void Planificator::Descarcare() {
-    rs_.reset();
     if (bd_) bd_->close();
     bd_.reset();
 }
@@ -226,13 +218,13 @@ void Planificator::InitPlaner() {
     }
     for (int d = 1; d < planificare::RanduriCalendar; ++d) tabScheduler_->setTextMatrix(d, 0, QString::number(d));
 
-    rs_.reset();
+    // The connection stays open until the window unloads. No rows are held
+    // meanwhile: each operation reads what it shows (the year's days, one
+    // day's list) and writes its rows through it.
     bd_.reset();
     try {
         bd_ = dao::Database::open(caleBD());
-        rs_ = bd_->openRecordset(sqlDeLaAzi());
     } catch (const dao::Error& e) {
-        rs_.reset();
         bd_.reset();
         mesajBD(e.message());
     }
@@ -258,16 +250,8 @@ bool Planificator::conectat() const { return bd_ && bd_->isOpen(); }
 
 // The planner's connection; opened again when the set-up could not open it.
 dao::Database& Planificator::bd() {
-    if (!conectat()) {
-        rs_.reset();
-        bd_ = dao::Database::open(caleBD());
-    }
+    if (!conectat()) bd_ = dao::Database::open(caleBD());
     return *bd_;
-}
-
-void Planificator::redeschidere(const QString& sql) {
-    rs_.reset();
-    rs_ = bd().openRecordset(sql);
 }
 
 void Planificator::eroareBD(const QString& mesaj) { mesajBD(mesaj); }
@@ -288,19 +272,15 @@ void Planificator::setDataPlan(const QString& caption) {
 
 void Planificator::RefreshPlaner() {
     if (!tabScheduler_) return;
-    std::vector<QDate> date;
+    // Only the year shown is read, as counts of its days.
+    std::vector<planificare::ZiOcupata> zile;
     try {
-        redeschidere(kSqlToate);
-        const int col = rs_->fieldIndex(QStringLiteral("Data"));
-        for (int r = 0; r < rs_->recordCount(); ++r) {
-            if (auto d = Basic::toDate(rs_->valueAt(r, col))) date.push_back(*d);
-        }
-        rs_->moveFirst();
+        zile = planificare::ZileOcupate(bd(), anAles());
     } catch (const dao::Error& e) {
         eroareBD(e.message());
         return;  // the calendar keeps what it showed
     }
-    const planificare::Calendar c = planificare::CalculCalendar(anAles(), Clock::today(), date);
+    const planificare::Calendar c = planificare::CalculCalendar(anAles(), Clock::today(), zile);
     tabScheduler_->setRedraw(false);
     for (int d = 1; d < planificare::RanduriCalendar; ++d) {
         for (int m = 1; m < planificare::ColoaneCalendar; ++m) {
@@ -452,7 +432,6 @@ void Planificator::DeleteMemoField(int, int, int) {
     }
     try {
         if (planificare::StergereCod(bd(), ziSelectata_, codSelectat_) == 0) return;
-        redeschidere(sqlDeLaAzi());
     } catch (const dao::Error& e) {
         eroareBD(e.message());
         return;
@@ -465,20 +444,35 @@ void Planificator::DeleteMemoField(int, int, int) {
     tabScheduler_DblClick();
 }
 
-bool Planificator::StergereTotala() {
+bool Planificator::StergereTotala(LongWork* lucru) {
     try {
         auto db = dao::Database::open(caleBD());
-        db->execute(QStringLiteral("DELETE * FROM TScheduler"));
+        std::optional<dao::ProgressScope> pasi;
+        if (lucru) pasi.emplace(*db, [lucru] { return lucru->keepGoing(); });
+        // Row by row (the condition keeps the engine from emptying the table
+        // in one step, which takes as long and answers nothing meanwhile).
+        db->execute(QStringLiteral("DELETE * FROM TScheduler WHERE True"));
+        pasi.reset();
         db->close();
     } catch (const dao::Error& e) {
-        mesajBD(e.message());
+        // Stopped by a close of the program: nothing was deleted, and the
+        // program is closing.
+        if (!lucru || !lucru->stopped()) mesajBD(e.message());
         return false;
     }
     return true;
 }
 
 void Planificator::DeletePlaner() {
-    if (StergereTotala()) RefreshPlaner();
+    bool sters = false;
+    {
+        // A table of a million rows takes seconds to empty: the window
+        // answers meanwhile, and shows the progress frame after half a second.
+        LongWork lucru([this] { aratareProgres(0); });
+        sters = StergereTotala(&lucru);
+        if (frmPrgBar_) frmPrgBar_->hide();
+    }
+    if (sters) RefreshPlaner();
 }
 
 int Planificator::NumarLuniInterval(const QString& denumire) {
@@ -500,6 +494,18 @@ void Planificator::centrareProgres() {
                      loc.y() + (loc.height() - frmPrgBar_->height()) / 2);
 }
 
+// The progress frame shown, its bar at 0 of `maxim` (0: a bar that only
+// shows the work goes on).
+void Planificator::aratareProgres(int maxim) {
+    if (!frmPrgBar_) return;
+    PrgBar_->setMinimum(0);
+    PrgBar_->setMaximum(maxim);
+    PrgBar_->setValue(0);
+    centrareProgres();
+    frmPrgBar_->raise();
+    frmPrgBar_->show();
+}
+
 void Planificator::AddInPlanerAut() {
     if (!tabScheduler_) return;
     if (!registruAparate()) return;
@@ -517,13 +523,7 @@ void Planificator::AddInPlanerAut() {
     LongWork lucru;
     try {
         dao::Database& db = bd();
-        redeschidere(sqlDeLaAzi() + QStringLiteral(" ORDER BY data ASC"));
-        PrgBar_->setMinimum(0);
-        PrgBar_->setMaximum(std::max(0, t.Rows() - 1));
-        PrgBar_->setValue(0);
-        centrareProgres();
-        frmPrgBar_->raise();
-        frmPrgBar_->show();
+        aratareProgres(std::max(0, t.Rows() - 1));
 
         dao::ProgressScope pasi(db, [&lucru] { return lucru.keepGoing(); });
         // One run is written whole or not at all; stopping for want of an
@@ -538,7 +538,8 @@ void Planificator::AddInPlanerAut() {
             return luni.emplace(nume, planificare::LuniInterval(db, nume)).first->second;
         };
         // An entry the planner already holds (a start-up after another) is not added again.
-        planificare::IntrariTinute tinute = planificare::IntrariTinute::Citire(db, p.azi.addDays(-10));
+        planificare::IntrariTinute tinute =
+            planificare::IntrariTinute::Citire(db, p.azi.addDays(-10), [&lucru] { lucru.step(); });
         p.adauga = [&db, &tinute](const planificare::Instrument& instrument, const QDate& zi) {
             if (!tinute.scoate(zi, instrument)) planificare::AdaugareRand(db, zi, instrument, zi);
         };

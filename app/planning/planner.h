@@ -19,6 +19,7 @@
 #include <memory>
 
 class FlexGrid;
+class LongWork;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -30,7 +31,6 @@ class frmTabele;
 
 namespace dao {
 class Database;
-class Recordset;
 }  // namespace dao
 
 // What the planner needs of the command bar: the caption of tool "DataPlan"
@@ -53,7 +53,7 @@ public:
     // Load: clears the chosen day and code, builds the controls in `zona`,
     // InitLuniPlaner, InitPlaner, InitPlanerList.
     void Incarcare(QWidget* zona);
-    // Unload: closes the recordset, then the connection.
+    // Unload: closes the connection.
     void Descarcare();
     // After a resize of the window: the day rows share the calendar's height.
     void Redimensionare();
@@ -71,7 +71,7 @@ public:
     void InitLuniPlaner();
     void InitPlaner();
     void InitPlanerList();
-    // Redraws the calendar for the year of cmbSchAn from every row of tScheduler.
+    // Redraws the calendar for the year of cmbSchAn from the rows of tScheduler in that year.
     void RefreshPlaner();
     // Fills the day list with the rows of day Linie of month Coloana of year an.
     void LoadMemoField(int Linie, int Coloana, int an);
@@ -80,7 +80,8 @@ public:
     // Deletes the entries of the chosen code on the chosen day (the arguments
     // are not used: the day and code are those last chosen).
     void DeleteMemoField(int Linie = 0, int Coloana = 0, int an = 0);
-    // Deletes every row of tScheduler (through a connection of its own) and redraws.
+    // Deletes every row of tScheduler (through a connection of its own) and
+    // redraws; the window answers meanwhile, a close stops it (nothing deleted).
     void DeletePlaner();
     // Plans every instrument row the register grid shows.
     void AddInPlanerAut();
@@ -89,7 +90,9 @@ public:
     // Deletes every row of tScheduler in the program folder's tarv7.mdb (what
     // DeletePlaner does when no register window is loaded); false after the
     // failure has been shown.
-    static bool StergereTotala();
+    // With `lucru`, the window answers while the rows are deleted, and a
+    // close stops the deletion without a word.
+    static bool StergereTotala(LongWork* lucru = nullptr);
 
     // ---- Events ---------------------------------------------------------------------
     void tabScheduler_Click();
@@ -126,7 +129,6 @@ private:
 
     void construire(QWidget* zona);
     dao::Database& bd();
-    void redeschidere(const QString& sql);
     void reimprospatareLista();
     void setDataPlan(const QString& caption);
     bool registruAparate();
@@ -134,6 +136,7 @@ private:
     // Lays the frame round the day last clicked.
     void asezareMarcaj();
     void centrareProgres();
+    void aratareProgres(int maxim);
 
     frmTabele& fereastra_;
     QPointer<QWidget> zona_;
@@ -155,5 +158,4 @@ private:
     QString dataPlan_;
 
     std::unique_ptr<dao::Database> bd_;
-    std::unique_ptr<dao::Recordset> rs_;
 };

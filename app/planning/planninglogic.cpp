@@ -1,6 +1,8 @@
 #include "planning/planninglogic.h"
 
+
 #include <algorithm>
+#include <limits>
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
@@ -22,7 +24,7 @@ QDate DataCelulei(int an, int luna, int zi) {
     return QDate(an, luna, zi);
 }
 
-Calendar CalculCalendar(int an, const QDate& azi, const std::vector<QDate>& date) {
+Calendar CalculCalendar(int an, const QDate& azi, const std::vector<ZiOcupata>& zile) {
     Calendar c{};
     for (int d = 1; d < RanduriCalendar; ++d) {
         for (int m = 1; m < ColoaneCalendar; ++m) {
@@ -31,9 +33,9 @@ Calendar CalculCalendar(int an, const QDate& azi, const std::vector<QDate>& date
         }
     }
     std::array<std::array<int, ColoaneCalendar>, RanduriCalendar> numar{};
-    for (const QDate& zi : date) {
-        if (!zi.isValid() || zi.year() != an) continue;
-        ++numar[zi.day()][zi.month()];
+    for (const ZiOcupata& z : zile) {
+        if (!z.zi.isValid() || z.zi.year() != an || z.numar <= 0) continue;
+        numar[z.zi.day()][z.zi.month()] += z.numar;
     }
     for (int d = 1; d < RanduriCalendar; ++d) {
         for (int m = 1; m < ColoaneCalendar; ++m) {
@@ -142,34 +144,128 @@ int LuniInterval(dao::Database& db, const QString& denumire) {
     return static_cast<int>(std::clamp<int64_t>(r, -1, 1200));
 }
 
-// ---- Entries already held ---------------------------------------------------------------
-
-QString IntrariTinute::cheie(const QDate& zi, const QString& cod, const QString& aparat, const QString& incadrare,
-                             const QString& dep) {
-    const QChar sep(0x1F);
-    return zi.toString(Qt::ISODate) + sep + cod.toCaseFolded() + sep + aparat.toCaseFolded() + sep +
-           incadrare.toCaseFolded() + sep + dep.toCaseFolded();
+std::vector<ZiOcupata> ZileOcupate(dao::Database& db, int an) {
+    // Stored dates are ISO texts ("YYYY-MM-DD", a time after it where there
+    // is one), so the year's rows are one range of texts; a day stored with
+    // different times comes back once per time and adds up in the calendar.
+    auto rs = db.openRecordset(QStringLiteral("SELECT Data, count(*) FROM tScheduler WHERE Data >= ? AND Data < ? "
+                                              "GROUP BY Data"),
+                               {QDate(an, 1, 1), QDate(an + 1, 1, 1)});
+    std::vector<ZiOcupata> zile;
+    zile.reserve(static_cast<size_t>(rs->recordCount()));
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        if (const std::optional<QDate> zi = Basic::toDate(rs->valueAt(r, 0)))
+            zile.push_back({*zi, rs->valueAt(r, 1).toInt()});
+    }
+    return zile;
 }
 
-IntrariTinute IntrariTinute::Citire(dao::Database& db, const QDate& dela) {
-    IntrariTinute t;
-    auto rs = db.openRecordset(QStringLiteral("SELECT Data, Cod, Aparat, Incadrare, Dep FROM tScheduler "
-                                              "WHERE Data >= ? AND Expira = Data"),
-                               {dela});
-    for (int r = 0; r < rs->recordCount(); ++r) {
-        const std::optional<QDate> zi = Basic::toDate(rs->valueAt(r, 0));
-        if (!zi) continue;
-        const auto text = [&rs, r](int c) { return rs->valueAt(r, c).toString(); };
-        ++t.tinute_[cheie(*zi, text(1), text(2), text(3), text(4))];
-        ++t.numar_;
+// ---- Entries already held ---------------------------------------------------------------
+
+namespace {
+
+// The separator between two texts of an entry, in the digest and in the
+// statement that joins them.
+constexpr char16_t kSeparator = 0x1F;
+
+// The last mixing step of MurmurHash3: every bit of the result depends on
+// every bit of the input.
+quint64 amestec(quint64 h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+}  // namespace
+
+IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> texte) {
+    // Two independent streams over the case-folded characters: FNV-1a, and a
+    // multiply-rotate one; each ends through the mixing step.
+    quint64 a = 0xCBF29CE484222325ull;
+    quint64 b = 0x9E3779B97F4A7C15ull;
+    quint64 n = 0;
+    const auto adauga = [&](char32_t c) {
+        a = (a ^ c) * 0x100000001B3ull;
+        b = ((b + c) * 0x87C37B91114253D5ull);
+        b = (b << 31) | (b >> 33);
+        ++n;
+    };
+    bool primul = true;
+    for (const QStringView text : texte) {
+        if (!primul) adauga(kSeparator);
+        primul = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+                ++i;
+            }
+            adauga(QChar::toCaseFolded(c));
+        }
     }
+    return {amestec(a ^ n), amestec(b + n * 0x4CF5AD432745937Full)};
+}
+
+IntrariTinute::Cheie IntrariTinute::cheie(const QDate& zi, const Cheie& texte) {
+    const auto z = static_cast<quint64>(zi.toJulianDay());
+    return {amestec(texte.a ^ (z * 0x9E3779B97F4A7C15ull)), amestec(texte.b + z * 0xC2B2AE3D27D4EB4Full)};
+}
+
+IntrariTinute IntrariTinute::Citire(dao::Database& db, const QDate& dela, const std::function<void()>& pas,
+                                    int bloc) {
+    IntrariTinute t;
+    std::vector<Cheie> toate;
+    // Block after block in the table's own order, each starting after the
+    // last row of the one before. The four texts come joined, one text a row.
+    const QString sep = QString(QChar(kSeparator));
+    const QString sql = QStringLiteral("SELECT rowid, Data, ifnull(Cod, '') || '%1' || ifnull(Aparat, '') || '%1' || "
+                                       "ifnull(Incadrare, '') || '%1' || ifnull(Dep, '') FROM tScheduler "
+                                       "WHERE rowid > ? AND Data >= ? AND Expira = Data ORDER BY rowid LIMIT ?")
+                            .arg(sep);
+    qint64 dupa = std::numeric_limits<qint64>::min();
+    for (;;) {
+        auto rs = db.openRecordset(sql, {dupa, dela, bloc});
+        const int n = rs->recordCount();
+        for (int r = 0; r < n; ++r) {
+            const std::optional<QDate> zi = Basic::toDate(rs->valueAt(r, 1));
+            if (!zi) continue;
+            const QString texte = rs->valueAt(r, 2).toString();
+            toate.push_back(cheie(*zi, amprenta({texte})));
+        }
+        if (n > 0) dupa = rs->valueAt(n - 1, 0).toLongLong();
+        if (pas) pas();
+        if (n < bloc) break;
+    }
+    std::sort(toate.begin(), toate.end());
+    for (const Cheie& c : toate) {
+        if (t.chei_.empty() || t.chei_.back() != c) {
+            t.chei_.push_back(c);
+            t.ori_.push_back(0);
+        }
+        ++t.ori_.back();
+    }
+    t.chei_.shrink_to_fit();
+    t.ori_.shrink_to_fit();
+    t.numar_ = static_cast<int>(toate.size());
     return t;
 }
 
 bool IntrariTinute::scoate(const QDate& zi, const Instrument& i) {
-    const auto it = tinute_.find(cheie(zi, i.cod, i.aparat, i.incadrare, i.dep));
-    if (it == tinute_.end() || it->second == 0) return false;
-    --it->second;
+    if (numar_ == 0) return false;
+    if (!ultimul_ || i.cod != ultimul_->cod || i.aparat != ultimul_->aparat || i.incadrare != ultimul_->incadrare ||
+        i.dep != ultimul_->dep) {
+        ultimul_ = i;
+        amprentaUltimului_ = amprenta({i.cod, i.aparat, i.incadrare, i.dep});
+    }
+    const Cheie c = cheie(zi, amprentaUltimului_);
+    const auto it = std::lower_bound(chei_.begin(), chei_.end(), c);
+    if (it == chei_.end() || *it != c) return false;
+    int32_t& ori = ori_[static_cast<size_t>(it - chei_.begin())];
+    if (ori == 0) return false;
+    --ori;
     --numar_;
     return true;
 }

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace dao {
@@ -39,12 +38,18 @@ struct Celula {
     QColor culoare;
     QString text;  // the count of entries on a green day, empty otherwise
 };
+// A day that holds entries, and how many rows it holds.
+struct ZiOcupata {
+    QDate zi;
+    int numar = 0;
+};
 // Cells [day 1..31][month 1..12] (index 0 unused) of year `an`: white for a
 // day that exists and is today or later, red for a past day or one the month
 // lacks, green with the count for a day that has entries (past ones too).
-// `date` are the planned days of every row of the table; other years count nothing.
+// `zile` are the days that hold entries (a day may come more than once: its
+// counts add up); days of other years count nothing.
 using Calendar = std::array<std::array<Celula, ColoaneCalendar>, RanduriCalendar>;
-Calendar CalculCalendar(int an, const QDate& azi, const std::vector<QDate>& date);
+Calendar CalculCalendar(int an, const QDate& azi, const std::vector<ZiOcupata>& zile);
 
 // The day of cell (row `zi`, column `luna`) of year `an`; invalid when the
 // month has no such day (or the cell is outside the days).
@@ -113,25 +118,52 @@ std::vector<QStringList> RanduriZi(dao::Database& db, const QDate& zi);
 int StergereCod(dao::Database& db, const QDate& zi, const QString& cod);
 // [Numar luni] of the interval named `denumire`; 0 when no row has that name.
 int LuniInterval(dao::Database& db, const QString& denumire);
+// The days of year `an` that hold rows, each with its number of rows: what
+// the calendar shows of the year, counted by the engine, so that a table of
+// any size is read as a few hundred days.
+std::vector<ZiOcupata> ZileOcupate(dao::Database& db, int an);
 
 // The automatic entries tScheduler already holds (Expira the same day as
 // Data) from `dela` on, each as many times as it is held, so that a run of
 // automatic planning adds none of them again: the same instrument (Cod,
-// Aparat, Incadrare and Dep, letter case ignored as the engine compares
-// them) on the same day. Manual entries, whose Expira is the instrument's
-// due date, are neither counted nor touched.
+// Aparat, Incadrare and Dep, letter case ignored) on the same day. Manual
+// entries, whose Expira is the instrument's due date, are neither counted
+// nor touched.
+//
+// A table of a million entries is held in a few tens of megabytes: each
+// entry as a 128-bit digest of its day and its case-folded texts (two
+// different entries agreeing in all 128 bits is far less likely than a
+// fault of the disk), read in blocks of rows.
 class IntrariTinute {
 public:
-    static IntrariTinute Citire(dao::Database& db, const QDate& dela);
+    // `pas` is called after each block of `bloc` rows read.
+    static IntrariTinute Citire(dao::Database& db, const QDate& dela, const std::function<void()>& pas = {},
+                                int bloc = kBloc);
     // True, and one fewer held, when such an entry is held.
     bool scoate(const QDate& zi, const Instrument& instrument);
     int numar() const { return numar_; }
 
+    // Rows a block: small blocks read faster than large ones, whose memory
+    // is taken from the system and given back at every block.
+    static constexpr int kBloc = 2000;
+
 private:
-    static QString cheie(const QDate& zi, const QString& cod, const QString& aparat, const QString& incadrare,
-                         const QString& dep);
-    std::unordered_map<QString, int> tinute_;
+    struct Cheie {
+        quint64 a = 0;
+        quint64 b = 0;
+        friend auto operator<=>(const Cheie&, const Cheie&) = default;
+    };
+    // The digest of the texts (each after the one before, a separator
+    // between), and of the texts on a day.
+    static Cheie amprenta(std::initializer_list<QStringView> texte);
+    static Cheie cheie(const QDate& zi, const Cheie& texte);
+
+    std::vector<Cheie> chei_;   // sorted, each key once
+    std::vector<int32_t> ori_;  // how many times each key is held
     int numar_ = 0;
+    // The instrument last asked about: its entries come one after another.
+    std::optional<Instrument> ultimul_;
+    Cheie amprentaUltimului_;
 };
 
 }  // namespace planificare

@@ -24,12 +24,14 @@
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/textorder.h"
 #include "platform/ui/msgbox.h"
 #include "register/editordocs.h"
 #include "register/registerlink.h"
 #include "register/savedata.h"
 #include "register/validation.h"
 #include "shell/frmsearch.h"
+#include "shell/documentsheet.h"
 #include "shell/globals.h"
 #include "shell/windowkit.h"
 
@@ -155,33 +157,46 @@ void frmEdit::construireFereastra() {
     principal->addWidget(lblDetalii_);
 
     // ---- Instrument fields -------------------------------------------------
+    // The type (its name and list position, the longest text) on a line of
+    // its own across the window, then the fields in two columns.
     for (int k = 0; k < NumarCampuri; ++k) construireCamp(k);
-    auto* campuriAparat = new QHBoxLayout;
-    auto coloana = [this](QFrame*& frame, const char* nume, const int* lista, int n) {
-        frame = new QFrame(this);
-        frame->setObjectName(QString::fromLatin1(nume));
-        auto* g = new QGridLayout(frame);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setVerticalSpacing(3);
-        for (int i = 0; i < n; ++i) {
-            const int k = lista[i];
-            g->addWidget(lblAparat_[k], i, 0);
-            auto* h = new QHBoxLayout;
-            h->setSpacing(2);
-            h->addWidget(cboAparat_[k], 1);
-            const int dtp = campuri()[k].dtp;
-            if (dtp >= 0) h->addWidget(DTP_[dtp]);
-            g->addLayout(h, i, 1);
-        }
-        g->setRowStretch(n, 1);
-        g->setColumnStretch(1, 1);
+    frameAparat_ = new QFrame(this);
+    frameAparat_->setObjectName(QStringLiteral("frameAparat"));
+    frameCombo_ = new QFrame(frameAparat_);
+    frameCombo_->setObjectName(QStringLiteral("frameCombo"));
+    auto camp = [this](int k) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(2);
+        h->addWidget(cboAparat_[k], 1);
+        const int dtp = campuri()[k].dtp;
+        if (dtp >= 0) h->addWidget(DTP_[dtp]);
+        return h;
     };
-    coloana(frameAparat_, "frameAparat", Stanga, static_cast<int>(std::size(Stanga)));
-    coloana(frameCombo_, "frameCombo", Dreapta, static_cast<int>(std::size(Dreapta)));
-    campuriAparat->addWidget(frameAparat_, 1);
-    campuriAparat->addSpacing(12);
-    campuriAparat->addWidget(frameCombo_, 1);
-    principal->addLayout(campuriAparat);
+    auto* stanga = new QGridLayout(frameAparat_);
+    stanga->setContentsMargins(0, 0, 0, 0);
+    stanga->setVerticalSpacing(3);
+    auto* dreapta = new QGridLayout(frameCombo_);
+    dreapta->setContentsMargins(0, 0, 0, 0);
+    dreapta->setVerticalSpacing(3);
+    int randStanga = 1;
+    for (const int k : Stanga) {
+        const int rand = k == cTip ? 0 : randStanga++;
+        stanga->addWidget(lblAparat_[k], rand, 0);
+        stanga->addLayout(camp(k), rand, 1, 1, k == cTip ? 3 : 1);
+    }
+    stanga->setRowStretch(randStanga, 1);
+    int randDreapta = 0;
+    for (const int k : Dreapta) {
+        dreapta->addWidget(lblAparat_[k], randDreapta, 0);
+        dreapta->addLayout(camp(k), randDreapta++, 1);
+    }
+    dreapta->setRowStretch(randDreapta, 1);
+    dreapta->setColumnStretch(1, 1);
+    stanga->setColumnMinimumWidth(2, 12);
+    stanga->addWidget(frameCombo_, 1, 3, randStanga, 1);
+    stanga->setColumnStretch(1, 1);
+    stanga->setColumnStretch(3, 1);
+    principal->addWidget(frameAparat_);
     // Tab walks the fields as they stand: down the left column, then the right.
     QWidget* precedent = nullptr;
     auto urmatorul = [&precedent](QWidget* w) {
@@ -250,17 +265,20 @@ QWidget* frmEdit::construireCamp(int k) {
     lblAparat_[k] = new QLabel(QString::fromLatin1(c.titlu), this);
     auto* cbo = new QComboBox(this);
     cbo->setObjectName(QStringLiteral("cboAparat%1").arg(k));
-    cbo->setMinimumWidth(200);
     // The width does not follow the texts: a long remark or name would
-    // otherwise widen the fixed window past the screen.
+    // otherwise widen the fixed window past the screen. A field is as wide
+    // as its column's longest text (a date as a date), the type as its name
+    // and list position; a longer remark scrolls, shown from its start.
     cbo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbo->setMinimumContentsLength(20);
+    cbo->setMinimumContentsLength(10);
     cbo->setInsertPolicy(QComboBox::NoInsert);
     if (c.fel != Fel::Lista) {
         cbo->setEditable(true);
         // The two verification dates are typed only through their pickers.
         if (k == cUltimaVerificare || k == cUrmatoareaVerificare) cbo->lineEdit()->setReadOnly(true);
+        foaie::inceputVizibil({cbo->lineEdit()});
     }
+    foaie::latimeCaseta(cbo, c.fel == Fel::Data ? 12 : k == cTip ? 2 * 50 + 1 : 50);
     connect(cbo, &QComboBox::activated, this, [this, k] { cboAparat_Click(k); });
     cbo->installEventFilter(this);  // locking in delete mode
     cboAparat_[k] = cbo;
@@ -492,7 +510,7 @@ void frmEdit::EditTabelAparat() {
             }
             if (c.sortat)
                 std::stable_sort(items.begin(), items.end(),
-                                 [](const Item& a, const Item& b) { return QString::localeAwareCompare(a.text, b.text) < 0; });
+                                 [](const Item& a, const Item& b) { return TextOrder::lessThan(a.text, b.text); });
             for (const Item& it : items) cbo->addItem(it.text, it.cheie);
             int ales = -1;
             const QVariant stocat = gasit ? aparat->field(QString::fromLatin1(c.coloana)).value() : QVariant();

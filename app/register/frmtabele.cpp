@@ -21,6 +21,7 @@
 #include "register/registerquery.h"
 #include "shell/globals.h"
 #include "shell/childwindow.h"
+#include "shell/documentsheet.h"
 #include "shell/windowkit.h"
 
 TabeleHooks& tabeleHooks() {
@@ -75,6 +76,7 @@ frmTabele::frmTabele(QWidget* parent) : QWidget(parent), dtaTabel_(std::make_uni
     TabelAparat_->setFixedRows(0);
     TabelAparat_->setFixedCols(0);
     TabelAparat_->setHighLight(flex::HighlightNever);  // the pane shows its own colours only
+    TabelAparat_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);  // down a row taller than the pane
     TabelAparat_->hide();
 
     zonaPlaner_ = new QWidget(this);
@@ -233,8 +235,38 @@ void frmTabele::asezare() {
     }
     Tabel_->setGeometry(0, meniu, width(), sus);
     TabelAparat_->setGeometry(0, meniu + sus, width(), client - sus);
+    asezarePanou();
     zonaPlaner_->setGeometry(0, meniu + sus, width(), client - sus);
     if (tabeleHooks().planerRedimensionare) tabeleHooks().planerRedimensionare(*this, zonaPlaner_);
+}
+
+// Every column of the pane lies in its width, whatever the length of its
+// texts: the names keep their widths, the values wider than their share are
+// cut to one common width and wrap their text on as many lines as it needs;
+// the pane scrolls down to its taller rows.
+void frmTabele::asezarePanou() {
+    FlexGrid& p = *TabelAparat_;
+    if (p.Cols() < 2) return;
+    p.setWordWrap(true);
+    p.fitColumnWidths(QStringLiteral("XX"));
+    const int t = FlexGrid::twipsPerPixel();
+    std::vector<int> dorite;
+    std::vector<bool> nume;
+    for (int c = 0; c < p.Cols(); ++c) {
+        dorite.push_back(p.ColWidth(c) / t);
+        nume.push_back(c % 2 == 0);
+    }
+    const int minim = p.textWidthPixels(QStringLiteral("XXXXXXXXXXXX"));
+    const auto asezareIn = [&](int latime) {
+        const std::vector<int> l = foaie::latimiPlafonate(dorite, nume, minim, latime);
+        for (int c = 0; c < p.Cols(); ++c) p.setColWidth(c, l[static_cast<size_t>(c)] * t);
+        p.resizeRowsToContents();
+    };
+    const int cadru = 2 * p.frameWidth();
+    asezareIn(p.width() - cadru);
+    // Rows taller than the pane: the scroll bar takes its width too.
+    if (p.verticalHeader()->length() > p.height() - cadru)
+        asezareIn(p.width() - cadru - p.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &p));
 }
 
 // ---- Menus ---------------------------------------------------------------------
@@ -439,10 +471,15 @@ QString frmTabele::query3() {
 }
 
 // Hands the SQL to the data control. On a failure the grid is left empty
-// and the message shown.
-bool frmTabele::incarcareSql(const QString& sql) {
+// and the message shown. `ordineCitire`, when given, is the same statement
+// in key order: the instrument register sorted by column C (1 to 17) is then
+// read in key order and sorted by the grid's column C, which gives the rows
+// of the ORDER BY in its order (the engine meets TAparate's rows in key order
+// too) without the engine carrying every text of every row through its sort.
+bool frmTabele::incarcareSql(const QString& sql, const QString& ordineCitire, int C) {
     dtaTabel_->setDatabaseName(caleBD());
     dtaTabel_->setRecordSource(sql);
+    if (!ordineCitire.isEmpty() && C >= 1 && C <= 17) dtaTabel_->setSortedRead(ordineCitire, C);
     try {
         dtaTabel_->Refresh();
         return true;
@@ -461,12 +498,15 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
     const QString nume = registru::numeRegistru(NumeMeniu);
     TabelCurent = QStringLiteral("T") + nume;
     QString sql;
+    QString ordineCitire;
     bool ok = true;
     if (TabelCurent == QLatin1String("TAparate") || TabelCurent == QLatin1String("Tuery2")) {
         TabelCurent = QStringLiteral("Query2");
         setWindowTitle(QStringLiteral("Registrul 'Aparate'"));
         try {
-            sql = query3() + registru::ordonareAparate(C);
+            const QString baza = query3();
+            sql = baza + registru::ordonareAparate(C);
+            ordineCitire = baza + registru::ordonareAparate(0);
         } catch (const dao::Error& e) {
             eroareBD(e.message());
             ok = false;
@@ -494,7 +534,7 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
     incarcare_ = true;
     Tabel_->hide();
     if (ok) {
-        ok = incarcareSql(sql);
+        ok = incarcareSql(sql, ordineCitire, C);
     } else {
         Tabel_->setRows(1);
         Tabel_->setCols(1);
@@ -555,6 +595,7 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
         setWindowTitle(QStringLiteral("Registrul 'Aparate'"));
     }
     QString sql;
+    QString ordineCitire;
     bool ok = true;
     // What the user chose on the bands is checked first: a wrong choice is
     // the user's to mend, not a database failure.
@@ -571,10 +612,11 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
             if (data) sql += *conditie;
             if (grup) {
                 auto db = dao::Database::open(caleBD());
-                const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare);
+                const auto cheie = registru::cheieGrup(*db, grup_.tabel, grup_.intrare, grup_.cheie);
                 sql += (data ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
                        registru::conditieGrup(IndexCampTabel, cheie);
             }
+            ordineCitire = sql + registru::ordonareFiltru(0);
             sql += registru::ordonareFiltru(C);
         } catch (const dao::Error& e) {
             eroareBD(e.message());
@@ -584,7 +626,7 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
 
     incarcare_ = true;
     if (ok) {
-        incarcareSql(sql);
+        incarcareSql(sql, ordineCitire, C);
     } else {
         Tabel_->setRows(1);
         Tabel_->setCols(1);
@@ -663,6 +705,7 @@ void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
     }
     panou::scriereAparat(p, nume, valori);
     LatimeColoane(p);
+    asezarePanou();
     panouGol_ = false;
     p.setVisible(!PlanerAfisat());
 }
@@ -683,6 +726,7 @@ void frmTabele::ActualizareDateAparat(int NewRow) {
     if (lookup) panou::scriereTabel(p, nume, valori);
     else panou::scriereAparat(p, nume, valori);
     LatimeColoane(p);
+    asezarePanou();
     panouGol_ = false;
     p.setVisible(!PlanerAfisat());
 }

@@ -136,6 +136,8 @@ protected:
 private:
     void construireMeniu();
     void asezare();
+    // The pane shows all its columns in its width (see asezarePanou in the .cpp).
+    void asezarePanou();
     void meniuRegistre(int index);
     void meniuPlanificare();
     void meniuView(int index);
@@ -147,7 +149,7 @@ private:
     int indexRegistruAfisat() const;
     void refacerePanou();
     void golirePanou();
-    bool incarcareSql(const QString& sql);
+    bool incarcareSql(const QString& sql, const QString& ordineCitire = QString(), int C = 0);
     QString query3();
     void aplicareFiltru(bool data, bool grup, int IndexCampTabel, const GrupAles& grup_, const QDate& DataStart,
                         const QDate& DataStop, bool NextCal, int C, bool reasezare);

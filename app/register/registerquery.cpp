@@ -97,7 +97,8 @@ QString extrageNTM(const QString& text) {
     return at < 0 ? QString() : text.mid(at + 1);
 }
 
-std::optional<int64_t> cheieGrup(dao::Database& db, const QString& tabel, const QString& valoare) {
+std::optional<int64_t> cheieGrup(dao::Database& db, const QString& tabel, const QString& valoare,
+                                 std::optional<int64_t> cheieAleasa) {
     dictionar();
     // Only a lookup table of the dictionary may be named.
     const QString cautat = QStringLiteral("T") + tabel;
@@ -109,6 +110,19 @@ std::optional<int64_t> cheieGrup(dao::Database& db, const QString& tabel, const 
         }
     }
     if (gasit.isEmpty()) throw dao::Error(QStringLiteral("'%1' nu este un registru.").arg(tabel), dao::Error::Kind::Text);
+
+    if (cheieAleasa) {
+        // The row picked, by its key (the table's first column).
+        const QString tabelSql = dao::bracket(QStringLiteral("t") + gasit.mid(1));
+        const QString coloanaCheie = db.fieldNames(gasit).value(0);
+        if (!coloanaCheie.isEmpty()) {
+            const QVariant rand = db.scalar(QStringLiteral("select ") + dao::bracket(coloanaCheie) + QStringLiteral(" from ") +
+                                                tabelSql + QStringLiteral(" where ") + dao::bracket(coloanaCheie) +
+                                                QStringLiteral(" = ?"),
+                                            {QVariant::fromValue<qlonglong>(*cheieAleasa)});
+            if (!rand.isNull()) return *cheieAleasa;
+        }
+    }
 
     QVariant cheie;
     if (gasit == QLatin1String("TTipuri")) {

@@ -55,9 +55,13 @@ QString extrageNTM(const QString& text);
 
 // The key of the group value: `tabel` is the lookup table's name without its
 // leading "T" ("Departamente", "Tipuri"), `valoare` the chosen Denumire, or
-// for "Tipuri" the type text. A table that is no lookup table of the
-// dictionary throws dao::Error; a value that no row holds gives nothing.
-std::optional<int64_t> cheieGrup(dao::Database& db, const QString& tabel, const QString& valoare);
+// for "Tipuri" the type text, and `cheieAleasa` the key of the row picked in
+// the list, which decides while that row is still there (names alike, such
+// as "Șubler" and "Şubler", belong to two rows). Otherwise the row is found
+// by its name. A table that is no lookup table of the dictionary throws
+// dao::Error; a value that no row holds gives nothing.
+std::optional<int64_t> cheieGrup(dao::Database& db, const QString& tabel, const QString& valoare,
+                                 std::optional<int64_t> cheieAleasa = std::nullopt);
 // "TAparate.<column> = <key>" for dictionary index `indexCamp` (1 to 32);
 // "1 = 0" (no instrument) when the value was not found.
 QString conditieGrup(int indexCamp, std::optional<int64_t> cheie);

@@ -7,17 +7,21 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 class frmTabele;
 
 // The group chosen in band "Grup": the text of tool "tTabele" (a lookup
-// table's name without its leading "T", such as "Departamente") and the
-// text of tool "tIntrari" (the chosen Denumire, or for "Tipuri" the type
-// text "Denumire#Poz_Lista").
+// table's name without its leading "T", such as "Departamente"), the text
+// of tool "tIntrari" (the chosen Denumire, or for "Tipuri" the type text
+// "Denumire#Poz_Lista") and, when the entry was picked from the list, the
+// key of its row: two rows whose names the program takes for one
+// ("Șantier" and "Şantier") are still two groups.
 struct GrupAles {
     QString tabel;
     QString intrare;
+    std::optional<qint64> cheie = std::nullopt;
 };
 
 struct TabeleHooks {

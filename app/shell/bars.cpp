@@ -33,6 +33,12 @@ Controale& controale() {
 
 const QString kEroareProgram = QStringLiteral("Eroare program...");
 
+// The keys of the rows behind the entries of "tIntrari", entry for entry.
+QList<qint64>& cheiIntrari() {
+    static QList<qint64> chei;
+    return chei;
+}
+
 void setDescriere(const QString& text) {
     if (cb::Tool* d = Bara::Unealta(QStringLiteral("Status"), QStringLiteral("Descriere"))) d->setCaption(text);
 }
@@ -193,7 +199,7 @@ QStringList ElementeLipsa(cb::ActiveBar& bar) {
 
 bool IncarcareBara() {
     cb::ActiveBar& bar = activeBar();
-    const QString layout = ProgramFolder::file(QStringLiteral("tarvex.tb2"));
+    const QString layout = ProgramFolder::shippedFile(QStringLiteral("tarvex.tb2"));
     try {
         bar.loadLayout(layout);
     } catch (const cb::LayoutError& e) {
@@ -236,10 +242,12 @@ void AsezareControaleData() {
 void CompletareGrupuri() {
     cb::Tool* tabele = activeBar().tool(QStringLiteral("tTabele"));
     if (!tabele) return;
+    QStringList intrari;
     for (int i = 2; i <= 31; ++i) {
         const QString& t = Module1::TabeleCampuri[static_cast<size_t>(i)];
-        if (!t.isEmpty()) tabele->addItem(t.mid(1));
+        if (!t.isEmpty()) intrari << t.mid(1);
     }
+    tabele->addItems(intrari);
     tabele->setText(Module1::TabeleCampuri[2].mid(1));
     tabele->setListIndex(0);
     UpdateCombo(Module1::TabeleCampuri[2]);
@@ -271,6 +279,7 @@ void UpdateCombo(const QString& NumeTabel) {
     // Only a lookup table of the group list ever reaches the database.
     if (!tabelGrup(tabel)) return;
     QStringList entries;
+    QList<qint64> chei;
     try {
         auto db = dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
         if (!db->tableExists(tabel)) return;
@@ -281,13 +290,25 @@ void UpdateCombo(const QString& NumeTabel) {
             QString entry = rs->field(1).text();
             if (tipuri) entry += QStringLiteral("#") + rs->field(QStringLiteral("Poz_Lista")).text();
             entries << entry;
+            chei << rs->field(0).value().toLongLong();
         }
     } catch (const dao::Error& e) {
         MsgBox(e.message(), vb::vbCritical, kEroareProgram);
         return;
     }
+    cheiIntrari() = chei;
     intrari->setList(entries);
     intrari->setListIndex(0);
+}
+
+std::optional<qint64> CheieIntrare() {
+    cb::Tool* intrari = activeBar().tool(QStringLiteral("tIntrari"));
+    if (!intrari) return std::nullopt;
+    const int i = intrari->listIndex();
+    // An entry of the list as it was filled, still the text shown.
+    if (i < 0 || i >= cheiIntrari().size() || i >= intrari->listCount() || intrari->listItem(i) != intrari->text())
+        return std::nullopt;
+    return cheiIntrari()[i];
 }
 
 int16_t ColoanaGrup() {

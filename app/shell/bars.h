@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/commandbar/activebar.h"
 
@@ -69,6 +70,9 @@ void AranjareBenzi();
 // A name that is not one of the lookup tables of the group list, or that the
 // database lacks, is ignored (the list stays as it was).
 void UpdateCombo(const QString& NumeTabel);
+// The key of the row whose entry is chosen in "tIntrari"; nothing when the
+// text shown is no entry of the list as UpdateCombo filled it.
+std::optional<qint64> CheieIntrare();
 
 // The index i (1 to 31) of the instrument column whose lookup table is "T"
 // followed by the text of "tTabele"; 0 when none.

@@ -76,7 +76,7 @@ bool frmMain::Form_Load() {
     }
     Module1::InitializarePozitiiColoane();
     CautareEditare = 0;
-    FisierHelp = ProgramFolder::file(QStringLiteral("help/tarvex.html"));
+    FisierHelp = ProgramFolder::shippedFile(QStringLiteral("help/tarvex.html"));
     Module2::CitireSetari();
     Module2::CitireNumeUnitate();
     Module3::CitireSeparatorData();
@@ -99,7 +99,9 @@ bool frmMain::Form_Load() {
     run(hooks.presetDateRange);
     run(hooks.fillCommandBarTools);
     run(hooks.arrangeBands);
+    run(hooks.showMainWindow);
     run(hooks.showRegister);
+    run(hooks.completeCommandBarTools);
     if (Setari.PlanificareAutomata != 0) run(hooks.fillPlannerAutomatically);
     return true;
 }

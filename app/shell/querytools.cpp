@@ -1,5 +1,8 @@
 #include "shell/querytools.h"
 
+#include <future>
+#include <optional>
+
 #include "platform/dao/dao.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
@@ -10,6 +13,36 @@
 #include "shell/windowkit.h"
 
 namespace {
+
+Bara::NumereBuletine citireNumere(const QString& cale) {
+    Bara::NumereBuletine n;
+    try {
+        auto db = dao::Database::open(cale);
+        auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            // A bulletin without a number cannot be reopened by its number.
+            if (rs->field(0).isNull()) continue;
+            n.numere << rs->field(0).text();
+        }
+    } catch (const dao::Error& e) {
+        n.eroare = e;
+    }
+    return n;
+}
+
+void umplereExistent(const Bara::NumereBuletine& n) {
+    if (n.eroare) windowkit::eroareProgram(*n.eroare);
+    cb::Tool* existent = Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"));
+    if (!existent) return;
+    if (n.numere.isEmpty()) existent->setEnabled(false);
+    existent->addItems(n.numere);
+}
+
+// The read start-up started and has not taken yet.
+std::future<Bara::NumereBuletine>& citireInCurs() {
+    static std::future<Bara::NumereBuletine> citire;
+    return citire;
+}
 
 void adaugaNumar(const char* band, const char* list) {
     if (cb::Tool* t = Bara::Unealta(QString::fromLatin1(band), QString::fromLatin1(list)))
@@ -25,22 +58,8 @@ void ascunde(const char* band, const char* list) {
 namespace Module3 {
 
 void InitInterogareBVM() {
-    if (cb::Tool* existent = Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"))) {
-        QStringList numere;
-        try {
-            auto db = dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
-            auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                // A bulletin without a number cannot be reopened by its number.
-                if (rs->field(0).isNull()) continue;
-                numere << rs->field(0).text();
-            }
-        } catch (const dao::Error& e) {
-            windowkit::eroareProgram(e);
-        }
-        if (numere.isEmpty()) existent->setEnabled(false);
-        for (const QString& n : numere) existent->addItem(n);
-    }
+    if (Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent")))
+        umplereExistent(citireNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb"))));
     adaugaNumar("Tool/BVM", "Interogare");
     ascunde("Tool/BVM", "Interogare2");
 }
@@ -121,6 +140,31 @@ void InitializareInterogari() {
     Module3::InitInterogareBVM();
     Module3::InitInterogareBM();
     Module3::InitInterogareCE();
+}
+
+void PornireCitireNumereBuletine() {
+    citireInCurs() = std::async(std::launch::async, citireNumere, ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+}
+
+NumereBuletine NumereBuletineCitite() {
+    std::future<NumereBuletine>& citire = citireInCurs();
+    if (citire.valid()) return citire.get();
+    return citireNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+}
+
+void InceputInitializareInterogari() {
+    citireInCurs() = {};
+    if (Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"))) PornireCitireNumereBuletine();
+    adaugaNumar("Tool/BVM", "Interogare");
+    ascunde("Tool/BVM", "Interogare2");
+    Module3::InitInterogareBM();
+    Module3::InitInterogareCE();
+}
+
+void SfarsitInitializareInterogari() {
+    if (!citireInCurs().valid()) return;
+    umplereExistent(NumereBuletineCitite());
+    activeBar().recalcLayout();
 }
 
 }  // namespace Bara

@@ -3,6 +3,11 @@
 // "BM2" and "CE": their starting contents, the check of a field chosen in a
 // field list, and the gate through which the bar starts a new bulletin.
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "platform/dao/dao.h"
 
 namespace Module3 {
 
@@ -29,6 +34,27 @@ bool CampInterogareAcceptat(int L, const QString& camp);
 }  // namespace Module3
 
 namespace Bara {
-// Start-up: the three set-ups above, in this order.
+// The three set-ups above, in this order.
 void InitializareInterogari();
+// Start-up's way of doing the same, in two steps: the first starts reading
+// the bulletin numbers on a thread of its own (a laboratory's years of
+// bulletins take a while) and sets up everything else; the second, after the
+// register window has loaded meanwhile, fills "Existent" with the numbers
+// read (waiting for them if need be) and reports a failure to read them.
+void InceputInitializareInterogari();
+void SfarsitInitializareInterogari();
+
+// The distinct bulletin numbers ("SELECT DISTINCT Numar FROM TBVM", those
+// without a number left out), or the failure to read them.
+struct NumereBuletine {
+    QStringList numere;
+    std::optional<dao::Error> eroare;
+};
+// Starts reading them on a thread of its own, so that other work (the
+// register reloaded, a bulletin shown again, a message read) goes on
+// meanwhile; NumereBuletineCitite() takes them.
+void PornireCitireNumereBuletine();
+// The numbers whose reading was started (waiting for them), or read now
+// when none was started.
+NumereBuletine NumereBuletineCitite();
 }  // namespace Bara

@@ -1,5 +1,5 @@
-# The splash and start-up summary, the options dialog and the database file
-# services (backup, restore, repair, export).
+# The splash and start-up summary, the options dialog, the database file
+# services (backup, restore, repair, export) and the help file.
 target_sources(tarvex_app PRIVATE
   servicedialogs.cpp
   startsummary.cpp
@@ -8,6 +8,7 @@ target_sources(tarvex_app PRIVATE
   frmset.cpp
   dbservices.cpp
   shippedschema.cpp
+  ajutor.cpp
 )
 # The shipped schema is generated with the shipped database (db/).
 target_include_directories(tarvex_app PRIVATE ${CMAKE_BINARY_DIR}/shipped)

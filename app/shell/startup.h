@@ -13,7 +13,14 @@ struct StartupHooks {
     std::function<void()> presetDateRange;       // dt(0) today, dt(1) one calendar month ahead
     std::function<void()> fillCommandBarTools;   // document query tools, date-filter controls, group lists
     std::function<void()> arrangeBands;          // hide "Data" and "Grup", show "Selectie"
+    // The main window on the screen, its bar laid out, before the register
+    // is read and the planner filled: the user sees the program from
+    // "Continuare" on, and the planner's progress while it plans.
+    std::function<void()> showMainWindow;
     std::function<void()> showRegister;          // frmTabele, not modal
+    // What fillCommandBarTools left to finish while the register loaded
+    // ("Existent" filled with the bulletin numbers read meanwhile).
+    std::function<void()> completeCommandBarTools;
     std::function<void()> fillPlannerAutomatically;  // frmTabele.AddInPlanerAut
 };
 

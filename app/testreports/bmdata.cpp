@@ -1,5 +1,8 @@
 #include "testreports/bmdata.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -87,6 +90,32 @@ QStringList ValoriCamp(dao::Database& db, const Document& d, const QString& camp
     return valori;
 }
 
+namespace {
+// The rows of `d` with these keys, whole, in the order of the keys.
+std::vector<Rand> randuriDupaChei(dao::Database& db, const Document& d, const std::vector<qint64>& chei) {
+    QHash<qint64, Rand> gasite;
+    constexpr size_t kPeIntrebare = 500;
+    for (size_t i = 0; i < chei.size(); i += kPeIntrebare) {
+        const size_t n = std::min(kPeIntrebare, chei.size() - i);
+        QVariantList params;
+        for (size_t k = 0; k < n; ++k) params << chei[i + k];
+        QString semne = QStringLiteral("?, ").repeated(static_cast<qsizetype>(n));
+        semne.chop(2);
+        auto rs = db.openRecordset(
+            QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(d.tabel, dao::bracket(d.cheie), semne), params);
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            Rand r = citire(*rs, d);
+            gasite.insert(r.cheie, std::move(r));
+        }
+    }
+    std::vector<Rand> out;
+    out.reserve(chei.size());
+    for (qint64 k : chei)
+        if (gasite.contains(k)) out.push_back(gasite.value(k));
+    return out;
+}
+}  // namespace
+
 Cautare CautareDocumente(dao::Database& db, const Document& d, const QString& camp, const QString& valoare,
                          const QString& nr) {
     Cautare r;
@@ -102,39 +131,48 @@ Cautare CautareDocumente(dao::Database& db, const Document& d, const QString& ca
         if (!n) return r;
         v = *n;
     }
-    QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(d.tabel, dao::bracket(col));
+    QString unde = QStringLiteral(" FROM %1 WHERE %2 = ?").arg(d.tabel, dao::bracket(col));
     QVariantList params{v};
     if (!nr.isEmpty()) {
         const auto n = Basic::readNumber(nr);
         if (!n) return r;
-        sql += QStringLiteral(" AND Numar = ?");
+        unde += QStringLiteral(" AND Numar = ?");
         params << *n;
     }
-    sql += QStringLiteral(" ORDER BY ") + d.ordine;
-    auto rs = db.openRecordset(sql, params);
+    unde += QStringLiteral(" ORDER BY ") + d.ordine;
+    // Only the numbers and keys of the rows found are read: a search may
+    // find most of a table, and the window shows one document of it.
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, %1").arg(dao::bracket(d.cheie)) + unde, params);
     if (rs->eof()) return r;
+    std::vector<qint64> chei;
+    rs->moveFirst();
     if (col.compare(d.campIntreg, Qt::CaseInsensitive) == 0) {
-        rs->moveFirst();
-        const QVariant n = rs->field(QStringLiteral("Numar")).value();
-        rs = db.openRecordset(QStringLiteral("SELECT * FROM %1 WHERE Numar = ? ORDER BY %2").arg(d.tabel, d.cheie), {n});
+        // The whole document of the first row found.
+        const QVariant n = rs->field(0).value();
+        rs = db.openRecordset(QStringLiteral("SELECT Numar, %1 FROM %2 WHERE Numar = ? ORDER BY %1")
+                                  .arg(dao::bracket(d.cheie), d.tabel),
+                              {n});
         if (rs->eof()) return r;
+        rs->moveFirst();
     }
     r.gasit = true;
-    rs->moveFirst();
-    const qint64 primul = rs->field(QStringLiteral("Numar")).value().toLongLong();
+    const qint64 primul = rs->field(0).value().toLongLong();
     qint64 ultimul = primul;
     if (nr.isEmpty()) r.numere << QString::number(primul);
     for (; !rs->eof(); rs->moveNext()) {
-        const Rand rand = citire(*rs, d);
-        if (rand.numar != ultimul) {
-            ultimul = rand.numar;
+        const qint64 numar = rs->field(0).value().toLongLong();
+        if (numar != ultimul) {
+            ultimul = numar;
             if (nr.isEmpty()) {
-                r.numere << QString::number(rand.numar);
+                r.numere << QString::number(numar);
                 r.listaVizibila = true;
             }
         }
-        if (rand.numar == primul) r.linii.push_back(rand);
+        if (numar == primul) chei.push_back(rs->field(1).value().toLongLong());
     }
+    r.linii = randuriDupaChei(db, d, chei);
+    // Taken away by another copy of the program in between: as if not found.
+    if (r.linii.empty()) return Cautare{};
     return r;
 }
 

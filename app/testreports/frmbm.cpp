@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,6 +30,7 @@
 #include "register/registerquery.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
+#include "shell/documentsheet.h"
 #include "shell/fieldsizes.h"
 #include "shell/windowkit.h"
 #include "shell/frmsearch.h"
@@ -57,8 +60,6 @@ const char* const kAntete[9] = {"Nr. comanda,\r\nData, Client",
 
 using windowkit::CursorAsteptare;
 
-using windowkit::tw;
-
 // Field i of the current instrument as the register's pane shows it.
 QString campAparat(int i) { return registerLink().pane(i % 10, 2 * (i / 10) + 1); }
 }  // namespace
@@ -82,7 +83,7 @@ frmBM::frmBM(QWidget* parent) : QWidget(parent) {
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);  // a low bar leaves the sheet more room
     butoane_ << windowkit::adaugareButoane(
         Toolbar1, this,
         {
@@ -94,20 +95,19 @@ frmBM::frmBM(QWidget* parent) : QWidget(parent) {
         },
         [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
-    foaie_ = windowkit::foaieAlba(tahoma, 14600, 10200);
-
-    auto eticheta = [this](const QString& text, int l, int t, int w, int h, const QFont* f = nullptr) {
+    // The sheet: the client, the title and the number above the grid, the
+    // legend and the two names below it, the grid taking the room between.
+    foaie_ = windowkit::foaieAlba(tahoma, 0, 0);
+    auto eticheta = [this](const QString& text, const QFont* f = nullptr) {
         auto* e = new QLabel(text, foaie_);
         if (f) e->setFont(*f);
-        e->setGeometry(tw(l, t, w, h));
         return e;
     };
     const QColor galben(255, 255, 192), rosu(255, 0, 0);
-    auto caseta = [&](const char* name, int l, int t, int w, int h) {
+    auto caseta = [&](const char* name) {
         auto* e = new QLineEdit(foaie_);
         e->setObjectName(QString::fromLatin1(name));
         e->setFrame(false);
-        e->setGeometry(tw(l, t, w, h + 60));
         QPalette p = e->palette();
         p.setColor(QPalette::Text, rosu);
         p.setColor(QPalette::Base, galben);
@@ -125,40 +125,69 @@ frmBM::frmBM(QWidget* parent) : QWidget(parent) {
     txtClient->setObjectName(QStringLiteral("txtClient"));
     txtClient->setFrame(false);
     txtClient->setReadOnly(true);
-    txtClient->setGeometry(tw(120, 690, 4500, 255));
     {
         QPalette p = txtClient->palette();
         p.setColor(QPalette::Text, QColor(0, 0, 255));
         p.setColor(QPalette::Base, Qt::white);
         txtClient->setPalette(p);
     }
-    eticheta(QStringLiteral("RAPORT TESTARE METROLOGICA"), 3195, 840, 6000, 330, &titlu);
-    eticheta(QStringLiteral("Nr."), 3150, 1200, 400, 240, &gros);
-    txtNrBM = caseta("txtNrBM", 3570, 1200, 1335, 225);
+    txtNrBM = caseta("txtNrBM");
     txtNrBM->setFont(gros);
-    eticheta(QStringLiteral("Data"), 5040, 1200, 480, 240, &gros);
     dtp1 = new QDateEdit(foaie_);
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setCalendarPopup(true);
-    dtp1->setGeometry(tw(5610, 1140, 1845, 315));
-
     TabelBM = new FlexGrid(foaie_);
     TabelBM->setObjectName(QStringLiteral("TabelBM"));
-    TabelBM->setGeometry(tw(90, 1680, 14385, 7245));
     TabelBM->setCols(9);
     TabelBM->setRows(20);
     TabelBM->setFixedRows(1);
     TabelBM->setFixedCols(0);
+    // A line's cells show their text on the several lines of its tall row.
+    TabelBM->setWordWrap(true);
     connect(TabelBM, &FlexGrid::EnterCell, this, &frmBM::TabelBM_EnterCell);
     connect(TabelBM, &FlexGrid::Scroll, this, &frmBM::TabelBM_Scroll);
+    txtSef = caseta("txtSef");
+    txtExecutant = caseta("txtExecutant");
+    foaie::latimeCaseta(txtClient, 60);
+    foaie::latimeCaseta(txtNrBM, 12);
+    foaie::latimeCaseta(txtSef, 50);
+    foaie::latimeCaseta(txtExecutant, 50);
+    foaie::inceputVizibil({txtClient, txtNrBM, txtSef, txtExecutant});
 
-    eticheta(QStringLiteral("c - corespunde"), 10680, 9060, 1500, 195);
-    eticheta(QStringLiteral("nc - nu corespunde"), 12360, 9060, 1800, 195);
-    eticheta(QStringLiteral("Metrolog verificator:"), 120, 9570, 3000, 195);
-    txtSef = caseta("txtSef", 120, 9810, 3975, 210);
-    eticheta(QStringLiteral("Resp. Tehn. Laborator Metrologie:"), 10680, 9570, 3500, 195);
-    txtExecutant = caseta("txtExecutant", 10680, 9810, 3495, 210);
+    auto* v = new QVBoxLayout(foaie_);
+    v->setContentsMargins(8, 6, 8, 6);
+    v->setSpacing(3);
+    v->addWidget(txtClient, 0, Qt::AlignLeft);
+    v->addWidget(eticheta(QStringLiteral("RAPORT TESTARE METROLOGICA"), &titlu), 0, Qt::AlignHCenter);
+    auto* nr = new QHBoxLayout;
+    nr->setSpacing(6);
+    nr->addStretch(1);
+    nr->addWidget(eticheta(QStringLiteral("Nr."), &gros));
+    nr->addWidget(txtNrBM);
+    nr->addSpacing(16);
+    nr->addWidget(eticheta(QStringLiteral("Data"), &gros));
+    nr->addWidget(dtp1);
+    nr->addStretch(1);
+    v->addLayout(nr);
+    v->addWidget(TabelBM, 1);
+    auto* legenda = new QHBoxLayout;
+    legenda->setSpacing(24);
+    legenda->addStretch(1);
+    legenda->addWidget(eticheta(QStringLiteral("c - corespunde")));
+    legenda->addWidget(eticheta(QStringLiteral("nc - nu corespunde")));
+    legenda->addSpacing(24);
+    v->addLayout(legenda);
+    auto* semnaturi = new QGridLayout;
+    semnaturi->setHorizontalSpacing(6);
+    semnaturi->setVerticalSpacing(2);
+    semnaturi->addWidget(eticheta(QStringLiteral("Metrolog verificator:")), 0, 0);
+    semnaturi->addWidget(txtSef, 1, 0);
+    semnaturi->setColumnStretch(1, 1);
+    semnaturi->addWidget(eticheta(QStringLiteral("Resp. Tehn. Laborator Metrologie:")), 0, 2);
+    semnaturi->addWidget(txtExecutant, 1, 2);
+    v->addLayout(semnaturi);
 
+    // The cell editors lie over the grid, outside the layout.
     txtInput = new QPlainTextEdit(foaie_);
     txtInput->setObjectName(QStringLiteral("txtInput"));
     txtInput->setFrameShape(QFrame::NoFrame);
@@ -180,15 +209,11 @@ frmBM::frmBM(QWidget* parent) : QWidget(parent) {
     cboRezultate->hide();
     connect(cboRezultate, &QComboBox::activated, this, [this] { cboRezultate_Click(); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(foaie_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(Toolbar1);
-    lay->addWidget(scroll, 1);
+    lay->addWidget(foaie::derulare(foaie_, this), 1);
 }
 
 frmBM::~frmBM() {
@@ -211,21 +236,35 @@ void frmBM::golireTabel() {
 }
 
 void frmBM::pregatireTabel() {
-    const int latime =
-        QFontMetrics(foaie_->font()).horizontalAdvance(QStringLiteral("HHHHHH APARAT HHHHHH")) * FlexGrid::twipsPerPixel();
+    const QFontMetrics fm(foaie_->font());
+    const int p = FlexGrid::twipsPerPixel();
+    const int latime = fm.horizontalAdvance(QStringLiteral("HHHHHH APARAT HHHHHH")) * p;
     for (int c = 0; c < 9; ++c) TabelBM->setTextMatrix(0, c, QString::fromLatin1(kAntete[c]));
     TabelBM->setRowHeight(0, 400);
     for (int r = 1; r < 20; ++r) TabelBM->setRowHeight(r, 900);
-    for (int c = 0; c < 8; ++c) {
-        TabelBM->setColWidth(c, latime);
-        TabelBM->setColAlignment(c, flex::AlignCenterCenter);
-    }
+    for (int c = 0; c < 8; ++c) TabelBM->setColAlignment(c, flex::AlignCenterCenter);
     TabelBM->setColWidth(8, 0);
-    // Wide enough for the eight columns when the sheet allows it.
-    const int bara = TabelBM->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int p = FlexGrid::twipsPerPixel();
-    TabelBM->resize(std::max(14385 / p, 8 * latime / p + bara + 4), TabelBM->height());
-    foaie_->setMinimumWidth(std::max(14600 / p, TabelBM->x() + TabelBM->width() + 8));
+    // The eight columns share the grid's width, none narrower than its heading.
+    std::vector<int> dorite(8, latime), minime;
+    for (int c = 0; c < 8; ++c) {
+        int antet = 0;
+        for (const QString& l : QString::fromLatin1(kAntete[c]).split(QStringLiteral("\r\n")))
+            antet = std::max(antet, fm.horizontalAdvance(l + QStringLiteral("HH")));
+        minime.push_back(antet * p);
+    }
+    dorite.push_back(0);
+    minime.push_back(0);
+    foaie::potrivireColoane(*TabelBM, dorite, minime, [this] { geometrieEditor(); });
+}
+
+// The editor shown stays over the current cell as the grid draws it.
+void frmBM::geometrieEditor() {
+    const QRect celula = TabelBM->cellEditorRect();
+    if (txtInput->isVisible()) txtInput->setGeometry(celula);
+    if (cboRezultate->isVisible()) {
+        const int h = cboRezultate->sizeHint().height();
+        cboRezultate->setGeometry(celula.x(), celula.y() + (celula.height() - h) / 2, celula.width(), h);
+    }
 }
 
 bool frmBM::Form_Load() {
@@ -562,7 +601,7 @@ void frmBM::InterogareBM(const QString& DenCamp) {
     if (!t) return;
     try {
         auto db = baza();
-        for (const QString& v : bm::ValoriCamp(*db, bm::Raport(), DenCamp)) t->addItem(v);
+        t->addItems(bm::ValoriCamp(*db, bm::Raport(), DenCamp));
     } catch (const dao::Error& e) {
         eroareBD(e.message());
     }
@@ -596,8 +635,7 @@ void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, con
         golireTabel();
     }
     if (lista && NrSQL.isEmpty()) {
-        lista->clearList();
-        for (const QString& n : gasite.numere) lista->addItem(n);
+        lista->setList(gasite.numere);
         if (gasite.listaVizibila) lista->setVisible(true);
     }
     CheiRanduri.clear();

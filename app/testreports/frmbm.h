@@ -96,6 +96,7 @@ protected:
 
 private:
     void pregatireTabel();
+    void geometrieEditor();
     void golireTabel();
     void eroareBD(const QString& mesaj);
     QStringList denumiri(const QString& tabel);

@@ -6,6 +6,8 @@
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include "platform/dao/dao.h"
@@ -28,6 +31,7 @@
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 #include "shell/childwindow.h"
+#include "shell/documentsheet.h"
 #include "shell/fieldsizes.h"
 #include "shell/windowkit.h"
 #include "shell/globals.h"
@@ -45,8 +49,6 @@ const QString kNimic = QStringLiteral("Nu exista inregistrari care sa satisfaca 
 std::unique_ptr<dao::Database> baza() { return dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb"))); }
 
 using windowkit::CursorAsteptare;
-
-using windowkit::tw;
 }  // namespace
 
 const QString frmBM2::ModStocat = QStringLiteral("Click pentru editarea campului");
@@ -68,7 +70,7 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);  // a low bar leaves the sheet more room
     butoane_ << windowkit::adaugareButoane(
         Toolbar1, this,
         {
@@ -79,7 +81,9 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
         },
         [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
-    foaie_ = windowkit::foaieAlba(tahoma, 9825, 8070);
+    // The sheet: the client, the title and the number, the header boxes a
+    // line each, the grid taking the room left, the two names below it.
+    foaie_ = windowkit::foaieAlba(tahoma, 0, 0);
 
     QFont titlu(tahoma);
     titlu.setPointSizeF(12);
@@ -87,18 +91,15 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
     QFont gros(tahoma);
     gros.setPointSizeF(9.75);
     gros.setBold(true);
-    auto eticheta = [this](const QString& text, int l, int t, const QFont* f = nullptr) {
+    auto eticheta = [this](const QString& text, const QFont* f = nullptr) {
         auto* e = new QLabel(text, foaie_);
         if (f) e->setFont(*f);
-        e->adjustSize();
-        e->move(tw(l, t, 0, 0).topLeft());
         return e;
     };
-    auto caseta = [this](const char* name, int l, int t, int w, int h, const QColor& culoare) {
+    auto caseta = [this](const char* name, const QColor& culoare) {
         auto* e = new QLineEdit(foaie_);
         e->setObjectName(QString::fromLatin1(name));
         e->setFrame(false);
-        e->setGeometry(tw(l, t, w, h + 45));
         e->setTextMargins(0, 0, 0, 0);
         QPalette p = e->palette();
         p.setColor(QPalette::Text, culoare);
@@ -106,64 +107,117 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
         return e;
     };
     const QColor rosu(255, 0, 0), albastru(0, 0, 255);
-    txtClient = caseta("txtClient", 120, 840, 3015, 195, albastru);
+    txtClient = caseta("txtClient", albastru);
     txtClient->setReadOnly(true);
-    eticheta(QStringLiteral("BULETIN DE MASURARE"), 4155, 870, &titlu);
-    eticheta(QStringLiteral("Nr."), 3180, 1230, &gros);
-    txtNrBM = caseta("txtNrBM", 3570, 1230, 1335, 225, rosu);
+    foaie::latimeCaseta(txtClient, 60);
+    txtNrBM = caseta("txtNrBM", rosu);
     txtNrBM->setFont(gros);
     txtNrBM->installEventFilter(this);
-    eticheta(QStringLiteral("Data"), 4980, 1230, &gros);
+    foaie::latimeCaseta(txtNrBM, 12);
     dtp1 = new QDateEdit(foaie_);
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setCalendarPopup(true);
-    dtp1->setGeometry(tw(5640, 1200, 1845, 315));
 
+    auto* v = new QVBoxLayout(foaie_);
+    v->setContentsMargins(8, 6, 8, 6);
+    v->setSpacing(3);
+    v->addWidget(txtClient, 0, Qt::AlignLeft);
+    v->addWidget(eticheta(QStringLiteral("BULETIN DE MASURARE"), &titlu), 0, Qt::AlignHCenter);
+    auto* nr = new QHBoxLayout;
+    nr->setSpacing(6);
+    nr->addStretch(1);
+    nr->addWidget(eticheta(QStringLiteral("Nr."), &gros));
+    nr->addWidget(txtNrBM);
+    nr->addSpacing(16);
+    nr->addWidget(eticheta(QStringLiteral("Data"), &gros));
+    nr->addWidget(dtp1);
+    nr->addStretch(1);
+    v->addLayout(nr);
+
+    // A caption at the left and its box to the window's right edge; the
+    // type and the series share a line.
     struct Camp {
         const char* eticheta;
-        int el, et;
         QLineEdit** caseta;
         const char* nume;
-        int l, t, w;
+        int caractere;  // the longest text the box shows whole
     };
     const Camp campuri[] = {
-        {"Obiectul supus masurarii:", 120, 1680, &txtObiect, "txtObiect", 1920, 1680, 7785},
-        {"Fabricatie:", 120, 2040, &txtFabricatie, "txtFabricatie", 960, 2040, 3105},
-        {"Tip:", 4200, 2040, &txtTip, "txtTip", 4560, 2040, 3105},
-        {"Seria:", 7680, 2040, &txtSerie, "txtSerie", 8160, 2040, 1545},
-        {"Caracteristici:", 120, 2400, &txtCaracteristici, "txtCaracteristici", 1200, 2400, 8505},
-        {"Solicitant:", 120, 2670, &txtSolicitant, "txtSolicitant", 840, 2670, 8865},
-        {"Metoda de masurare:", 120, 3000, &txtMetoda, "txtMetoda", 1680, 3000, 8025},
-        {"Etaloane folosite:", 120, 3360, &txtEtaloane, "txtEtaloane", 1440, 3360, 8265},
-        {"Valabilitatea etaloanelor:", 120, 3720, &txtValabilitateE, "txtValabilitateE", 1920, 3720, 7785},
-        {"Observatii:", 120, 4080, &txtObservatii, "txtObservatii", 960, 4080, 8745},
-        {"Rezultatul verificarii:", 90, 7050, &txtRezultat, "txtRezultat", 1650, 7050, 2175},
-        {"Valabilitatea verificarii:", 6090, 7050, &txtValabilitateV, "txtValabilitateV", 7770, 7050, 1815},
-        {"Sef laborator:", 120, 7320, &txtSef, "txtSef", 120, 7560, 3975},
-        {"Executant:", 6120, 7320, &txtExecutant, "txtExecutant", 6120, 7560, 3495},
+        {"Obiectul supus masurarii:", &txtObiect, "txtObiect", 100},
+        {"Fabricatie:", &txtFabricatie, "txtFabricatie", 100},
+        {"Tip:", &txtTip, "txtTip", 50},
+        {"Seria:", &txtSerie, "txtSerie", 50},
+        {"Caracteristici:", &txtCaracteristici, "txtCaracteristici", 100},
+        {"Solicitant:", &txtSolicitant, "txtSolicitant", 100},
+        {"Metoda de masurare:", &txtMetoda, "txtMetoda", 100},
+        {"Etaloane folosite:", &txtEtaloane, "txtEtaloane", 100},
+        {"Valabilitatea etaloanelor:", &txtValabilitateE, "txtValabilitateE", 100},
+        {"Observatii:", &txtObservatii, "txtObservatii", 100},
+        {"Rezultatul verificarii:", &txtRezultat, "txtRezultat", 0},
+        {"Valabilitatea verificarii:", &txtValabilitateV, "txtValabilitateV", 0},
+        {"Sef laborator:", &txtSef, "txtSef", 50},
+        {"Executant:", &txtExecutant, "txtExecutant", 50},
     };
+    std::map<QLineEdit**, QLabel*> etichete;
     for (const Camp& c : campuri) {
-        QLabel* e = eticheta(QString::fromLatin1(c.eticheta), c.el, c.et);
-        // A box on its label's line starts after the label as this font draws it.
-        const int p = FlexGrid::twipsPerPixel();
-        const int stinga = c.et == c.t ? std::max(c.l, (e->geometry().right() + 4) * p) : c.l;
-        *c.caseta = caseta(c.nume, stinga, c.t, c.w - (stinga - c.l), 210, rosu);
-        if (*c.caseta == txtRezultat || *c.caseta == txtValabilitateV) {
-            e->hide();
-            (*c.caseta)->hide();
-        }
+        etichete[c.caseta] = eticheta(QString::fromLatin1(c.eticheta));
+        *c.caseta = caseta(c.nume, rosu);
+        if (c.caractere > 0) foaie::latimeCaseta(*c.caseta, c.caractere);
     }
+    foaie::inceputVizibil({txtClient, txtNrBM, txtObiect, txtFabricatie, txtTip, txtSerie, txtCaracteristici,
+                           txtSolicitant, txtMetoda, txtEtaloane, txtValabilitateE, txtObservatii, txtSef,
+                           txtExecutant});
+    auto* antet = new QGridLayout;
+    antet->setHorizontalSpacing(6);
+    antet->setVerticalSpacing(3);
+    int rand = 0;
+    for (QLineEdit** c : {&txtObiect, &txtFabricatie, &txtTip, &txtCaracteristici, &txtSolicitant, &txtMetoda,
+                          &txtEtaloane, &txtValabilitateE, &txtObservatii}) {
+        antet->addWidget(etichete[c], rand, 0);
+        if (c == &txtTip) {
+            auto* tipSerie = new QHBoxLayout;
+            tipSerie->setSpacing(6);
+            tipSerie->addWidget(txtTip, 1);
+            tipSerie->addSpacing(10);
+            tipSerie->addWidget(etichete[&txtSerie]);
+            tipSerie->addWidget(txtSerie, 1);
+            antet->addLayout(tipSerie, rand, 1);
+        } else {
+            antet->addWidget(*c, rand, 1);
+        }
+        ++rand;
+    }
+    antet->setColumnStretch(1, 1);
+    v->addLayout(antet);
 
     TabelBM = new FlexGrid(foaie_);
     TabelBM->setObjectName(QStringLiteral("TabelBM"));
-    TabelBM->setGeometry(tw(120, 4320, 9555, 2565));
     TabelBM->setCols(2);
     TabelBM->setRows(20);
     TabelBM->setFixedRows(1);
     TabelBM->setFixedCols(0);
+    // A line's cells show their text on the several lines of its tall row.
+    TabelBM->setWordWrap(true);
     connect(TabelBM, &FlexGrid::EnterCell, this, &frmBM2::TabelBM_EnterCell);
     connect(TabelBM, &FlexGrid::Scroll, this, &frmBM2::TabelBM_Scroll);
+    v->addWidget(TabelBM, 1);
 
+    // The result and the validity of the verification are never shown.
+    for (QLineEdit** c : {&txtRezultat, &txtValabilitateV}) {
+        etichete[c]->hide();
+        (*c)->hide();
+    }
+    auto* semnaturi = new QGridLayout;
+    semnaturi->setHorizontalSpacing(6);
+    semnaturi->setVerticalSpacing(2);
+    semnaturi->addWidget(etichete[&txtSef], 0, 0);
+    semnaturi->addWidget(txtSef, 1, 0);
+    semnaturi->setColumnStretch(1, 1);
+    semnaturi->addWidget(etichete[&txtExecutant], 0, 2);
+    semnaturi->addWidget(txtExecutant, 1, 2);
+    v->addLayout(semnaturi);
+
+    // The cell editor lies over the grid, outside the layout.
     txtInput = new QPlainTextEdit(foaie_);
     txtInput->setObjectName(QStringLiteral("txtInput"));
     txtInput->setFrameShape(QFrame::NoFrame);
@@ -176,15 +230,11 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
     txtInput->hide();
     connect(txtInput, &QPlainTextEdit::textChanged, this, [this] { txtInput_Change(); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(foaie_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(Toolbar1);
-    lay->addWidget(scroll, 1);
+    lay->addWidget(foaie::derulare(foaie_, this), 1);
 }
 
 frmBM2::~frmBM2() {
@@ -223,10 +273,15 @@ void frmBM2::pregatireTabel(bool incarcat) {
     TabelBM->setTextMatrix(0, 1, QStringLiteral("VALORI MASURATE"));
     TabelBM->setRowHeight(0, 400);
     for (int r = 1; r < 20; ++r) TabelBM->setRowHeight(r, 900);
-    TabelBM->setColWidth(0, fm.horizontalAdvance(h0) * p);
-    TabelBM->setColWidth(1, fm.horizontalAdvance(h1) * p);
     TabelBM->setColAlignment(0, flex::AlignCenterCenter);
     TabelBM->setColAlignment(1, flex::AlignCenterCenter);
+    // The two columns in the proportion of their measures, over the grid's width.
+    const std::vector<int> dorite{fm.horizontalAdvance(h0) * p, fm.horizontalAdvance(h1) * p};
+    const std::vector<int> minime{fm.horizontalAdvance(QStringLiteral("HH CARACTERISTICI HH")) * p,
+                                  fm.horizontalAdvance(QStringLiteral("HH VALORI MASURATE HH")) * p};
+    foaie::potrivireColoane(*TabelBM, dorite, minime, [this] {
+        if (txtInput->isVisible()) txtInput->setGeometry(TabelBM->cellEditorRect());
+    });
 }
 
 bool frmBM2::Form_Load() {
@@ -524,7 +579,7 @@ void frmBM2::InterogareBM(const QString& DenCamp) {
     if (!t) return;
     try {
         auto db = baza();
-        for (const QString& v : bm::ValoriCamp(*db, bm::Buletin(), DenCamp)) t->addItem(v);
+        t->addItems(bm::ValoriCamp(*db, bm::Buletin(), DenCamp));
     } catch (const dao::Error& e) {
         eroareBD(e.message());
     }
@@ -555,8 +610,7 @@ void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, co
         golireTabel();
     }
     if (lista && NrSQL.isEmpty()) {
-        lista->clearList();
-        for (const QString& n : gasite.numere) lista->addItem(n);
+        lista->setList(gasite.numere);
         if (gasite.listaVizibila) lista->setVisible(true);
     }
     CheiRanduri.clear();

@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     fs::remove_all(work);
   }
-  std::printf("\nratios are ours / tar's: time, output size, peak memory (the extraction's peak counts the\n"
-              "pages of the program it reads, which it maps)\n");
+  std::printf("\nratios are ours / tar's: time, output size, peak memory (the extraction holds a window of\n"
+              "blocks, two per core and more, whatever the program's size)\n");
   if (own) fs::remove_all(dir);
   return 0;
 }

@@ -12,6 +12,19 @@
 //                                           of N instruments, written to FILE
 //                                           (from 50 000 up: today's, of the
 //                                           largest department and of all)
+//   planning_bench --intervals [N]          every one of N instruments (default
+//                                           100 000) on a 3-month, then on a
+//                                           1-month interval, every text at its
+//                                           declared size with Romanian letters:
+//                                           automatic planning through the
+//                                           register window, a second start, the
+//                                           calendar drawn, each with its time and
+//                                           peak memory, beside the bare SQLite
+//                                           (a process of its own) doing the same
+//                                           reads and writes; with --keep FILE
+//                                           the 1-month database, before any
+//                                           planning, is copied to FILE to try
+//                                           the program on
 //
 // The generated registers mix intervals of 0 to 60 months, last
 // verifications on month ends (31st, 30th, 29 and 28 February), missing
@@ -20,6 +33,7 @@
 // date or a sum could go wrong: run --results with each and compare the files.
 #include <QApplication>
 #include <QComboBox>
+#include <QProcess>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,10 +44,12 @@
 #include <sqlite3.h>
 
 #include "../support/benchsupport.h"
+#include "../support/fullsize.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -62,7 +78,10 @@ using benchkit::check;
 using benchkit::exec;
 using benchkit::ms;
 using benchkit::rssKb;
+using benchkit::peakMb;
+using benchkit::resetPeak;
 using benchkit::timed;
+constexpr auto& declared = benchkit::declaredText;
 
 const QDate kAzi(2025, 3, 31);  // the day every run takes as today
 constexpr int kDepartamente = 12;
@@ -440,6 +459,280 @@ void bench(int n) {
     std::printf("memory: resident %ld MB now, peak %ld MB\n", rssKb("VmRSS:") / 1024, rssKb("VmHWM:") / 1024);
 }
 
+// ---- Every instrument on one interval, texts at their declared sizes ---------------------
+
+// The day the interval variants take as today (a Tuesday), and the months
+// each variant gives every instrument.
+const QDate kAziIntervale(2026, 12, 1);
+constexpr int kLuniVariante[] = {3, 1};
+
+// `n` instruments, every one on an interval of `luni` months and due from
+// today to an interval on; every text of the register and its lookups at its
+// declared size.
+void populateDeclared(const QString& path, int n, int luni) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    exec(db, "BEGIN");
+    exec(db, "DELETE FROM TAparate");
+    exec(db, "DELETE FROM tScheduler");
+    std::mt19937 rng(20261201u + static_cast<unsigned>(n * 7 + luni));
+    auto pick = [&](int count) { return static_cast<int>(rng() % static_cast<unsigned>(count)); };
+    auto fill = [&](const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind) {
+        benchkit::fillRows(db, sql, count, bind);
+    };
+    constexpr int tipuri = 300, laboratoare = 11, departamente = 12, utilizatori = 200;
+    fill("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES (?, ?)", tipuri, [&](sqlite3_stmt* st, int i) {
+        text(st, 1, declared(QString::fromUtf8("Tip %1 – ").arg(i), 50));
+        text(st, 2, declared(QString("%1.%2.").arg(i % 9 + 1).arg(i), 50));
+    });
+    fill("INSERT INTO TIncadrari (Denumire, Autorizatie) VALUES (?, ?)", laboratoare, [&](sqlite3_stmt* st, int i) {
+        text(st, 1, declared(QString("Laborator %1 ").arg(i), 50));
+        text(st, 2, declared(QString("%1/2026 ").arg(i), 50));
+    });
+    fill("INSERT INTO TDepartamente (Denumire) VALUES (?)", departamente,
+         [&](sqlite3_stmt* st, int i) { text(st, 1, declared(QString::fromUtf8("Secția %1 ").arg(i), 50)); });
+    fill("INSERT INTO TUtilizatori (Denumire) VALUES (?)", utilizatori,
+         [&](sqlite3_stmt* st, int i) { text(st, 1, declared(QString("Atelier %1 ").arg(i), 50)); });
+    fill("INSERT INTO [TInterval verificare] (Denumire, [Numar luni]) VALUES (?, ?)", 1, [&](sqlite3_stmt* st, int) {
+        text(st, 1, declared(QString("%1 luni ").arg(luni), 50));
+        sqlite3_bind_int(st, 2, luni);
+    });
+    const int interval = static_cast<int>(sqlite3_last_insert_rowid(db));
+    // The shipped starter rows are key 1 of each lookup; the new ones follow.
+    fill("INSERT INTO TAparate (Tip_aparat, Cod_intern, An_fabricatie, Domeniu, Clasa_precizie, Incadrare_aparat, "
+         "Departament, Utilizator, Interval_verificare_etalonare, Ultima_verificare, Urmatoarea_verificare, "
+         "Rezultat_verificare, Certificat_nr, Valoare_verificare, Verificat_extern, Aparat_etalon, Etalon_folosit, "
+         "Stare_aparat, Firme_constructoare, Defect_reparatie, Data_inregistrarii, Client, Model, "
+         "Interval_verificare_etalonare_LO, Observatii) "
+         "VALUES (?,?,?,?,?,?,?,?,?,?,?,1,?,?,1,1,?,1,1,?,?,1,?,?,?)",
+         n, [&](sqlite3_stmt* st, int i) {
+             const QDate urmatoarea = kAziIntervale.addDays(pick(std::max(1, luni * 30)));
+             sqlite3_bind_int(st, 1, 2 + pick(tipuri));
+             text(st, 2, declared(QString("SN-%1 ").arg(i, 6, 10, QChar('0')), 50));
+             sqlite3_bind_int(st, 3, 1990 + pick(36));
+             text(st, 4, declared(QString("0-%1 bar ").arg(pick(400) + 1), 50));
+             text(st, 5, declared(QString("%1,%2 ").arg(pick(2)).arg(pick(9) + 1), 50));
+             sqlite3_bind_int(st, 6, 2 + pick(laboratoare));
+             sqlite3_bind_int(st, 7, 2 + pick(departamente));
+             sqlite3_bind_int(st, 8, 2 + pick(utilizatori));
+             sqlite3_bind_int(st, 9, interval);
+             text(st, 10, Basic::addMonths(urmatoarea, -luni).toString(Qt::ISODate));
+             text(st, 11, urmatoarea.toString(Qt::ISODate));
+             text(st, 12, declared(QString("%1/2026 ").arg(pick(999) + 1), 50));
+             sqlite3_bind_int(st, 13, 50 + pick(500));
+             text(st, 14, declared(QStringLiteral("Etalon "), 50));
+             text(st, 15, declared(QStringLiteral("Fără defect "), 50));
+             text(st, 16, QDate(2015, 1, 1).addDays(pick(3000)).toString(Qt::ISODate));
+             text(st, 17, declared(QString("MX-%1 ").arg(pick(2000)), 50));
+             text(st, 18, declared(QString("%1 luni ").arg(luni), 50));
+             text(st, 19, declared(QStringLiteral("Observații: "), 255));
+         });
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// What the bare process does, in one of two runs: "first" plans every
+// instrument into an empty table; "again" plans them once more over the
+// entries it wrote, reading every held automatic entry and writing none.
+// Both then read the calendar's year. Printed: ms, rows, peak KiB.
+int barePlannerProcess(const QString& path, const QString& run) {
+    const bool again = run == QStringLiteral("again");
+    QElapsedTimer t;
+    t.start();
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    // The rows the register grid holds for planning, as its query joins them.
+    struct Aparat {
+        std::string cod, aparat, incadrare, dep;
+        QDate urmatoarea;
+        int luni = 0;
+    };
+    std::vector<Aparat> aparate;
+    {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db,
+                                 "SELECT a.Cod_intern, t.Denumire || ' ' || a.Domeniu, i.Denumire, "
+                                 "d.Denumire || '/' || u.Denumire, a.Urmatoarea_verificare, v.[Numar luni] "
+                                 "FROM TAparate a LEFT JOIN TTipuri t ON a.Tip_aparat = t.Tip_aparat "
+                                 "LEFT JOIN TIncadrari i ON a.Incadrare_aparat = i.Incadrare_aparat "
+                                 "LEFT JOIN TDepartamente d ON a.Departament = d.Departament "
+                                 "LEFT JOIN TUtilizatori u ON a.Utilizator = u.Utilizator "
+                                 "LEFT JOIN [TInterval verificare] v ON "
+                                 "a.Interval_verificare_etalonare = v.Interval_verificare_etalonare "
+                                 "ORDER BY a.Nr_crt",
+                                 -1, &st, nullptr),
+              db);
+        auto col = [st](int c) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            return std::string(p ? p : "");
+        };
+        while (sqlite3_step(st) == SQLITE_ROW)
+            aparate.push_back({col(0), col(1), col(2), col(3),
+                               QDate::fromString(QString::fromStdString(col(4)), Qt::ISODate),
+                               sqlite3_column_int(st, 5)});
+        sqlite3_finalize(st);
+    }
+    const QDate sfarsit(kAziIntervale.year() + 1, 12, 31);
+    // Monday to Friday: a Saturday goes back one day, a Sunday two.
+    auto zi = [](const QDate& d) { return d.dayOfWeek() <= 5 ? d : d.addDays(-(d.dayOfWeek() - 5)); };
+    long randuri = 0;
+    if (again) {
+        // Every held automatic entry read, column by column.
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, "SELECT Data, Cod, Aparat, Incadrare, Dep FROM tScheduler "
+                                     "WHERE Data >= ? AND Expira = Data", -1, &st, nullptr), db);
+        const QByteArray dela = kAziIntervale.addDays(-10).toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(st, 1, dela.constData(), static_cast<int>(dela.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++randuri;
+            for (int c = 0; c < 5; ++c) sqlite3_column_text(st, c);
+        }
+        sqlite3_finalize(st);
+        for (const Aparat& a : aparate)
+            for (QDate d = a.urmatoarea; d.isValid() && d <= sfarsit && a.luni > 0;) d = Basic::addMonths(zi(d), a.luni);
+    } else {
+        exec(db, "BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        check(sqlite3_prepare_v2(db, "INSERT INTO tScheduler (Data, Cod, Aparat, Incadrare, Dep, Expira) "
+                                     "VALUES (?,?,?,?,?,?)", -1, &insert, nullptr), db);
+        for (const Aparat& a : aparate) {
+            QDate d = a.urmatoarea;
+            while (d.isValid() && d >= kAziIntervale) {
+                const QDate p = zi(d);
+                const QByteArray data = p.toString(Qt::ISODate).toUtf8();
+                sqlite3_bind_text(insert, 1, data.constData(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 2, a.cod.data(), static_cast<int>(a.cod.size()), SQLITE_STATIC);
+                sqlite3_bind_text(insert, 3, a.aparat.data(), static_cast<int>(a.aparat.size()), SQLITE_STATIC);
+                sqlite3_bind_text(insert, 4, a.incadrare.data(), static_cast<int>(a.incadrare.size()), SQLITE_STATIC);
+                sqlite3_bind_text(insert, 5, a.dep.data(), static_cast<int>(a.dep.size()), SQLITE_STATIC);
+                sqlite3_bind_text(insert, 6, data.constData(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+                check(sqlite3_step(insert), db);
+                sqlite3_reset(insert);
+                ++randuri;
+                if (a.luni <= 0) break;
+                d = Basic::addMonths(p, a.luni);
+                if (d > sfarsit) break;
+            }
+        }
+        sqlite3_finalize(insert);
+        exec(db, "COMMIT");
+    }
+    // The calendar: the days of this year with their counts.
+    {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, "SELECT Data, count(*) FROM tScheduler WHERE Data >= ? AND Data < ? GROUP BY Data",
+                                 -1, &st, nullptr), db);
+        const QByteArray de = QDate(kAziIntervale.year(), 1, 1).toString(Qt::ISODate).toUtf8();
+        const QByteArray pana = QDate(kAziIntervale.year() + 1, 1, 1).toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(st, 1, de.constData(), static_cast<int>(de.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, pana.constData(), static_cast<int>(pana.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) sqlite3_column_int(st, 1);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    std::printf("%.1f %ld %ld\n", ms(t), randuri, rssKb("VmHWM:"));
+    return 0;
+}
+
+struct BareRun {
+    double ms = 0;
+    long rows = 0;
+    long peakMb = 0;
+};
+BareRun bareProcess(const QString& path, const char* run) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--bare-planner"), path, QString::fromLatin1(run)});
+    p.waitForFinished(-1);
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (p.exitCode() != 0 || out.size() != 3) {
+        std::fprintf(stderr, "the bare process failed: %s\n", p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return {out[0].toDouble(), out[1].toLong(), out[2].toLong() / 1024};
+}
+
+void intervale(int n, const QString& pastrare) {
+    Clock::set(kAziIntervale);
+    std::printf("planning_bench --intervals: today %s, Monday to Friday allowed, %d instruments, every text at its "
+                "declared size\n", kAziIntervale.toString(Qt::ISODate).toUtf8().constData(), n);
+    for (const int luni : kLuniVariante) {
+        QTemporaryDir dir;
+        ProgramFolder::setPath(dir.path());
+        const QString path = QDir(dir.path()).filePath("tarv7.mdb");
+        QFile::copy(TARVEX_SHIPPED_DB, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QElapsedTimer t;
+        t.start();
+        populateDeclared(path, n, luni);
+        // The bare process works on a copy of its own.
+        const QString copie = QDir(dir.path()).filePath("bare.mdb");
+        QFile::copy(path, copie);
+        if (luni == 1 && !pastrare.isEmpty()) {
+            QFile::remove(pastrare);
+            if (!QFile::copy(path, pastrare)) std::fprintf(stderr, "cannot write %s\n", qPrintable(pastrare));
+        }
+        std::printf("\n[every instrument on %d month(s): database made in %.0f ms]\n", luni, ms(t));
+
+        struct Linie {
+            const char* work;
+            double ms;
+            long peak;
+            BareRun bare;
+            QString note;
+        };
+        std::vector<Linie> linii;
+        frmTabele w;
+        w.resize(1280, 800);
+        w.show();
+        resetPeak();
+        const double load = timed([&] { w.Load(); });
+        linii.push_back({"register window loaded (not planning's)", load, peakMb(), {}, {}});
+        Planificator& p = Planificator::pentru(w);
+        w.PlanerVisible(true);
+
+        resetPeak();
+        const double first = timed([&] { p.AddInPlanerAut(); });
+        const int rows = numarRanduri(path, "SELECT count(*) FROM tScheduler");
+        BareRun b1 = bareProcess(copie, "first");
+        linii.push_back({"automatic planning, empty planner", first, peakMb(), b1,
+                         QStringLiteral("%1 rows (bare %2)").arg(rows).arg(b1.rows)});
+
+        resetPeak();
+        const double again = timed([&] { p.AddInPlanerAut(); });
+        const int rows2 = numarRanduri(path, "SELECT count(*) FROM tScheduler");
+        BareRun b2 = bareProcess(copie, "again");
+        linii.push_back({"automatic planning again (a second start)", again, peakMb(), b2,
+                         QStringLiteral("%1 rows after it; %2 held entries read by the bare").arg(rows2).arg(b2.rows)});
+
+        resetPeak();
+        QComboBox* an = p.cmbSchAn();
+        const double redraw = timed([&] {
+            an->setCurrentIndex(1);
+            p.cmbSchAn_Click();
+            an->setCurrentIndex(0);
+            p.cmbSchAn_Click();
+        });
+        linii.push_back({"calendar drawn, next year then this year", redraw, peakMb(), {}, {}});
+        w.Unload();
+        w.close();
+
+        std::printf("%-44s %10s %9s %7s %9s %9s %7s  %s\n", "work", "window ms", "bare ms", "ratio", "peak MB",
+                    "bare MB", "ratio", "");
+        for (const Linie& l : linii) {
+            if (l.bare.ms > 0)
+                std::printf("%-44s %10.0f %9.0f %7.1f %9ld %9ld %7.1f  %s\n", l.work, l.ms, l.bare.ms, l.ms / l.bare.ms,
+                            l.peak, l.bare.peakMb, l.bare.peakMb > 0 ? double(l.peak) / double(l.bare.peakMb) : 0.0,
+                            l.note.toUtf8().constData());
+            else
+                std::printf("%-44s %10.0f %9s %7s %9ld %9s %7s  %s\n", l.work, l.ms, "", "", l.peak, "", "",
+                            l.note.toUtf8().constData());
+        }
+    }
+    std::printf("\npeak MB: the whole process's resident peak during that work (the register window's grid "
+                "included); bare MB the same of the bare process\n");
+}
+
 // ---- Results, to compare two builds ---------------------------------------------------
 
 void rezultate(int n, const QString& iesire) {
@@ -537,6 +830,9 @@ void rezultate(int n, const QString& iesire) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The bare process: SQLite and the date rules alone, no windows.
+    if (argc == 4 && std::strcmp(argv[1], "--bare-planner") == 0)
+        return barePlannerProcess(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Clock::set(kAzi);
@@ -550,7 +846,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= 5; ++i) Setari.ZileLucru[static_cast<size_t>(i)] = -1;
 
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 3 && args[0] == QStringLiteral("--results")) {
+    if (!args.isEmpty() && args[0] == QStringLiteral("--intervals")) {
+        const int keep = static_cast<int>(args.indexOf(QStringLiteral("--keep")));
+        const QString pastrare = keep > 0 && keep + 1 < args.size() ? args[keep + 1] : QString();
+        intervale(args.size() > 1 && args[1] != QStringLiteral("--keep") ? std::max(1, args[1].toInt()) : 100000,
+                  pastrare);
+    } else if (args.size() == 3 && args[0] == QStringLiteral("--results")) {
         rezultate(std::max(1, args[1].toInt()), args[2]);
     } else {
         std::vector<int> marimi;

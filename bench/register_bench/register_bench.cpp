@@ -7,10 +7,14 @@
 // record card), each against the bare SQLite statements that do the same
 // reads and writes; and the memory the process holds.
 //
-//   register_bench [instruments] [--keep FILE]
+//   register_bench [instruments] [--keep FILE] [--full]
 //
 // --keep copies the generated database to FILE first (a tarv7.mdb of that
 // size, with its history, to try the program on).
+// --full fills every text of the generated tables to its declared size with
+// Romanian letters (ă â î ș ț ş ţ) and times only the header sorts, each
+// against the same ORDER BY stepped bare, checking that the grid shows the
+// rows in exactly the ORDER BY's order; the peak memory is that run's own.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -166,6 +171,71 @@ void populate(const QString& path, int n) {
     sqlite3_close(db);
 }
 
+// Every text of the generated tables at its declared size: the text, a
+// blank, then Romanian words repeated up to the size (a text that is Null in
+// TAparate becomes the words alone). What was distinct stays distinct.
+void fillToDeclaredSizes(const QString& path) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    sqlite3_create_function_v2(
+        db, "la_marime", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+            static const QString cuvinte =
+                QString::fromUtf8("înregistrare ștanță țeavă şurub ţesătură ÎNCERCARE Ăla Âmbră ȘTIFT ŢINTĂ ");
+            const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            QString s = t ? QString::fromUtf8(t) : QString();
+            const int size = sqlite3_value_int(argv[1]);
+            if (!s.isEmpty()) s += u' ';
+            while (s.size() < size) s += cuvinte;
+            const QByteArray b = s.left(size).toUtf8();
+            sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, nullptr);
+    exec(db, "BEGIN");
+    for (const char* table : {"TAparate", "TTipuri", "TIncadrari", "TDepartamente", "TUtilizatori",
+                              "TInterval verificare", "TFirme constructoare", "TBCE", "TBReparatii", "TBTestare"}) {
+        const QString name = QString::fromLatin1(table);
+        sqlite3_stmt* info = nullptr;
+        check(sqlite3_prepare_v2(db, QStringLiteral("SELECT name, type FROM pragma_table_info('%1')").arg(name).toUtf8().constData(), -1,
+                                 &info, nullptr),
+              db);
+        QStringList sets;
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
+            const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 1))).toUpper();
+            if (!type.startsWith(QLatin1String("TEXT"))) continue;
+            const int open = type.indexOf(u'('), close = type.indexOf(u')');
+            const int size = open > 0 && close > open ? type.mid(open + 1, close - open - 1).toInt() : 255;
+            // TAparate's texts all full; the documents' where they hold one.
+            sets << (name == QLatin1String("TAparate")
+                         ? QStringLiteral("[%1] = la_marime([%1], %2)").arg(column).arg(size)
+                         : QStringLiteral("[%1] = CASE WHEN [%1] IS NULL THEN NULL ELSE la_marime([%1], %2) END")
+                               .arg(column)
+                               .arg(size));
+        }
+        sqlite3_finalize(info);
+        if (!sets.isEmpty())
+            exec(db, QStringLiteral("UPDATE [%1] SET %2").arg(name, sets.join(QStringLiteral(", "))).toUtf8().constData());
+    }
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// The first column of every row of the SQL, in the order the engine gives.
+std::vector<qint64> bareKeys(const QString& path, const QString& jetSql) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    dao::registerJetFunctions(db);
+    const QByteArray sql = dao::translateJet(jetSql).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db);
+    std::vector<qint64> keys;
+    while (sqlite3_step(st) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return keys;
+}
+
 // The SQL stepped bare: every row, every column's text read once.
 double bare(const QString& path, const QString& jetSql) {
     sqlite3* db = nullptr;
@@ -239,8 +309,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int n = 100000;
     QString keep;
+    bool full = false;
     for (int i = 1; i < argc; ++i) {
         if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
+        else if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--full")) full = true;
         else n = std::max(1, std::atoi(argv[i]));
     }
     const int repeats = 3;
@@ -256,7 +328,9 @@ int main(int argc, char** argv) {
     QElapsedTimer setup;
     setup.start();
     populate(path, n);
-    std::printf("register_bench: %d instruments, database made in %.0f ms\n", n, setup.nsecsElapsed() / 1e6);
+    if (full) fillToDeclaredSizes(path);
+    std::printf("register_bench: %d instruments%s, database made in %.0f ms\n", n,
+                full ? " with every text at its declared size" : "", setup.nsecsElapsed() / 1e6);
     if (!keep.isEmpty()) {
         QFile::remove(keep);
         if (!QFile::copy(path, keep)) std::fprintf(stderr, "could not keep the database as %s\n", qPrintable(keep));
@@ -271,6 +345,56 @@ int main(int argc, char** argv) {
     frmTabele w;
     w.resize(1280, 800);
     w.show();
+    if (full) {
+        // The header sorts: each column's sort in the window against its
+        // ORDER BY stepped bare, and whether the grid shows the rows in the
+        // ORDER BY's order (the keys of column 0, row for row).
+        w.Load();
+        struct Sort {
+            int column;
+            const char* name;
+        };
+        // Column 0 is the key order, which the engine reads without a sort:
+        // the floor under every other column's load.
+        const Sort sorts[] = {{0, "key order (no sort)"}, {1, "type name"},  {2, "serial"},
+                              {3, "year of manufacture"}, {5, "range"},      {8, "department"},
+                              {11, "last verification"},  {16, "model"}};
+        std::printf("%-46s %10s %8s %10s %7s %8s %s\n", "header sort at full text sizes (best of 3)", "window ms", "cpu ms",
+                    "bare ms", "ratio", "rows", "order");
+        double worst = 0;
+        // The processor time of the window's work too: on a machine busy with
+        // other work it varies less than the time on the clock.
+        auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
+        for (const Sort& s : sorts) {
+            Figure f{s.name};
+            double cpuBest = 1e18;
+            for (int i = 0; i < repeats; ++i) {
+                const double cpu0 = cpuMs();
+                f.best = std::min(f.best, timed([&] { w.SelectBD("Aparate", 1, true, s.column); }));
+                cpuBest = std::min(cpuBest, cpuMs() - cpu0);
+                f.rows = w.Tabel().Rows() - 1;
+                f.bareBest = std::min(f.bareBest, bare(path, w.dtaTabel().RecordSource()));
+                w.SelectBD("Aparate", 1, true, s.column == 0 ? 1 : 0);
+            }
+            w.SelectBD("Aparate", 1, true, s.column);
+            const std::vector<qint64> expected = bareKeys(path, w.dtaTabel().RecordSource());
+            bool same = static_cast<int>(expected.size()) == w.Tabel().Rows() - 1;
+            for (int r = 1; same && r < w.Tabel().Rows(); ++r)
+                same = w.Tabel().TextMatrix(r, 0).toLongLong() == expected[static_cast<size_t>(r - 1)];
+            std::printf("%2d %-43s %10.1f %8.1f %10.1f %7.2f %8d %s\n", s.column, f.name, f.best, cpuBest, f.bareBest,
+                        f.best / f.bareBest, f.rows, same ? "the ORDER BY's" : "DIFFERENT");
+            if (s.column != 0) worst = std::max(worst, f.best);
+        }
+        std::printf("slowest sort %.0f ms; memory: resident %ld MB before the window, peak %ld MB\n", worst, before / 1024,
+                    rssKb("VmHWM:") / 1024);
+        if (!boxes->unexpected().isEmpty())
+            std::printf("message boxes: %s\n", boxes->unexpected().join(" | ").toUtf8().constData());
+        return 0;
+    }
     size_t cellsMb = 0;
     Figure open{"open the instrument register (SelectBD, grid, widths, pane)"};
     Figure sortType{"header sort by the type name (column 1)"};

@@ -1,6 +1,10 @@
 // The table printout of a register of 28 000 instruments in six columns
 // (500 full portrait pages): laying it out, drawing every page onto the
-// recording printer, and the same document written as PDF.
+// recording printer, and the same document written as PDF. Then a register
+// window's grid of 100 000 instruments in the register's 17 columns, whose
+// printout is refused (too many pages, or too wide with every text at its
+// declared size) in each layout: the time from the printer's choice to the
+// refusal, and the peak memory.
 //
 // With "--pdf FOLDER" it prints instead a small register in each of the
 // three layouts to FOLDER/tabel-<layout>.pdf, going through the page-format
@@ -18,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../support/fullsize.h"
+#include "platform/grid/flexgrid.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
 #include "platform/runtime/programfolder.h"
@@ -121,6 +127,63 @@ int printSamples(const QString& folder, const std::shared_ptr<ScriptedDialogs>& 
     return failed ? 1 : 0;
 }
 
+using benchkit::peakMb;
+using benchkit::resetPeak;
+
+// The register's 17 columns of 100 000 instruments in a grid, as the
+// register window holds them: short texts, or every text at its declared size.
+void fillRegister(FlexGrid& grid, int records, bool full) {
+    grid.setRows(records + 1);
+    grid.setCols(17);
+    for (int c = 0; c < 17; ++c) grid.setTextMatrix(0, c, QStringLiteral("C%1").arg(c));
+    for (int r = 1; r <= records; ++r) {
+        for (int c = 0; c < 17; ++c) {
+            QString t;
+            switch (c) {
+            case 0: t = QString::number(r); break;
+            case 11: t = QStringLiteral("15.03.2024"); break;
+            case 12: t = QStringLiteral("15.03.2025"); break;
+            default:
+                t = full ? benchkit::declaredText(QStringLiteral("%1-%2").arg(c).arg(r), 50)
+                         : QStringLiteral("Ş%1").arg(r % 97);
+                break;
+            }
+            grid.setTextMatrix(r, c, t);
+        }
+    }
+}
+
+void refusals(int records) {
+    auto messages = std::make_shared<ScriptedMessages>();
+    setMessageService(messages);
+    std::printf("\nrefused printouts of a register window's grid, %d records x 17 columns\n", records);
+    std::printf("%-46s %10s %9s  %s\n", "grid, layout", "ms", "peak MB", "message");
+    for (const bool full : {false, true}) {
+        FlexGrid grid;
+        fillRegister(grid, records, full);
+        for (int layout = 0; layout <= 2; ++layout) {
+            FormatePagina.fill(FormatPagina::blank());
+            FormatePagina[0].Asezare = static_cast<uint8_t>(layout);
+            SalvareFormate();
+            PrintAnswers::keepFormat();
+            PrintAnswers::choosePrinter(QStringLiteral("Recorder"));
+            const size_t before = messages->shown().size();
+            resetPeak();
+            QElapsedTimer t;
+            t.start();
+            Module2::TiparireTabel(grid);
+            const double took = t.nsecsElapsed() / 1e6;
+            const QString message = messages->shown().size() > before
+                                        ? messages->shown().back().prompt.section(QStringLiteral("\r\n"), 0, 0)
+                                        : QStringLiteral("(printed, no refusal)");
+            std::printf("%-46s %10.1f %9ld  %s\n",
+                        qPrintable(QStringLiteral("%1 texts, layout %2").arg(full ? "declared-size" : "short").arg(layout)),
+                        took, peakMb(), qPrintable(message));
+            PrintDialogs::clearScript();
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +243,7 @@ int main(int argc, char** argv) {
     std::printf("  whole printout to the recorder:     %8.1f ms (%zu pages recorded)\n", recordMs,
                 recorder->documents().empty() ? 0 : recorder->last().pages.size());
     std::printf("  whole printout to PDF:              %8.1f ms\n", pdfMs);
+    refusals(argc == 2 ? std::max(1, std::atoi(argv[1])) : 100000);
     Printers::reset();
     return 0;
 }

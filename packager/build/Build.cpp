@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "Packer.h"
 #include "Raise.h"
 #include "elf_image.h"
+#include "vpk_format.h"
 #include "vpk_names.h"
+#include "vpk_system.h"
 #include "qvCRC32.h"
 #include "qvClasses.h"
 #include "qvFileFind.h"
@@ -31,8 +34,6 @@
 #include "qvUtils2.h"
 
 namespace Build {
-
-const void* RaiseAddress = nullptr;
 
 namespace {
 
@@ -59,15 +60,25 @@ std::unique_ptr<Packer::TPacker> Writer;
 std::string PresetupDir;  // the image's Presetup folder, as spelled in the image
 std::string DataDir;      // the image's Data folder, as spelled in the image (may not exist)
 mode_t StubMode = 0755;
+int64_t StubSize = 0;
 
-// One file to pack: its source, its stored name, its size, and how many
-// leading characters of the source its progress line leaves out.
+// One file to pack: its source, its stored name, its size and last-write
+// time when it was listed (a data file's [FileInfo] entry was taken from
+// them), and how many leading characters of the source its progress line
+// leaves out.
 struct PackItem {
   std::string Source, Stored;
   int64_t Size;
+  timespec MTime;
   int Prefix;
 };
 std::vector<PackItem> PresetupItems, DataItems;
+
+// What made the library stop the file being added: the file changed since
+// it was listed, or the package reached the size the program may not pass.
+const PackItem* Packing = nullptr;
+int64_t PackingSize = -1;     // the size the library found, when not the one listed
+int64_t PackageReached = -1;  // the package's size when it grew too large
 
 // A signal that asks the run to stop; the run raises at its next step and
 // cleans up as after any exception.
@@ -107,9 +118,12 @@ void CheckReadableFolder(const std::string& Dir) {
 struct stat CheckPackableFile(const std::string& Path) {
   struct stat st {};
   if (::stat(Path.c_str(), &st) != 0) {
+    const int err = errno;
     struct stat lst {};
-    if (::lstat(Path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
-      Raise<EInOutError>("File " + Path + " is a symbolic link to a file that is not found");
+    const bool link = ::lstat(Path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    if (err == ELOOP) Raise<EInOutError>("File " + Path + " is a loop of symbolic links");
+    if (err != ENOENT && err != ENOTDIR) Raise<EInOutError>(qvSysUtils::WithReason("Cannot read file " + Path, err));
+    if (link) Raise<EInOutError>("File " + Path + " is a symbolic link to a file that is not found");
     Raise<EInOutError>("File " + Path + " is not found");
   }
   if (S_ISFIFO(st.st_mode)) Raise<EInOutError>("File " + Path + " is a named pipe, not a regular file");
@@ -124,6 +138,15 @@ struct FoundFile {
   struct stat St;  // what the name leads to
 };
 
+// A name of a file or folder the run walks: "\\" separates folders in the
+// package and in the installer, so a name holding one cannot be packed as
+// it is ("x\\y" would come out as the file y in the folder x).
+void CheckEntryName(const char* Kind, const std::string& Dir, const std::string& Name) {
+  if (Name.find('\\') != std::string::npos)
+    Raise<EInOutError>(std::string(Kind) + " " + Dir + Name +
+                       " cannot be packed: its name holds \"\\\", which the installer takes for a folder separator");
+}
+
 // The files directly in Dir that match Mask, in listing order; each one
 // checked with CheckPackableFile.
 std::vector<FoundFile> FilesIn(const std::string& Dir, const std::string& Mask) {
@@ -136,6 +159,19 @@ std::vector<FoundFile> FilesIn(const std::string& Dir, const std::string& Mask) 
 std::vector<std::string> FoldersIn(const std::string& Dir) {
   std::vector<std::string> names;
   for (Search s(Dir + "*.*", 16, 0); s.Found(); s.Next()) names.push_back(s.Rec.Name);
+  return names;
+}
+
+// The files and the folders of a folder whose tree goes into the package,
+// each with a name the package can hold.
+std::vector<FoundFile> PackedFilesIn(const std::string& Dir) {
+  std::vector<FoundFile> files = FilesIn(Dir, "*.*");
+  for (const FoundFile& file : files) CheckEntryName("File", Dir, file.Name);
+  return files;
+}
+std::vector<std::string> PackedFoldersIn(const std::string& Dir) {
+  std::vector<std::string> names = FoldersIn(Dir);
+  for (const std::string& name : names) CheckEntryName("Folder", Dir, name);
   return names;
 }
 
@@ -209,15 +245,20 @@ void CopyDirectory(const std::string& SourceDir, const std::string& DestDir, boo
   if (!walk.Entered()) return;
   qvFileUtils::ForceDirectories(Dest);
   if (qvFileUtils::DirectoryExists(Source)) CheckReadableFolder(Source);
-  for (const FoundFile& file : FilesIn(Source, "*.*")) {
+  for (const FoundFile& file : PackedFilesIn(Source)) {
     CheckStop();
     const std::string& name = file.Name;
     if (IsOutputFile(Source + name, file.St)) continue;
     if (!Overwrite && !FindIgnoringCase(Dest, name).empty()) continue;
     if (!qvFileUtils::CopyFileTo(Source + name, Dest + name, nullptr, false))
-      Raise<EInOutError>("Cannot copy file " + Source + name + " to " + Dest);
+      Raise<EInOutError>(qvSysUtils::WithReason("Cannot copy file " + Source + name + " to " + Dest, errno));
   }
-  for (const std::string& name : FoldersIn(Source)) CopyDirectory(Source + name, Dest + name, Overwrite);
+  for (const std::string& name : PackedFoldersIn(Source)) {
+    // A folder that is there in another case is the same folder, as it
+    // would be on Windows (the image's own copy keeps its names as they are).
+    const std::string there = Overwrite ? std::string() : FindIgnoringCase(Dest, name);
+    CopyDirectory(Source + name, Dest + (there.empty() ? name : there), Overwrite);
+  }
 }
 
 void WriteFileInfoValue(const std::string& FileName, const std::string& Key, int64_t Size) {
@@ -228,12 +269,6 @@ void WriteFileInfoValue(const std::string& FileName, const std::string& Key, int
   qvRegIni::IniWriteString(InstallerIni, "FileInfo", Key, Value);
 }
 
-void WriteFileInfo(const std::string& FileName, const std::string& Key) {
-  struct stat st {};
-  if (!qvSysUtils::FileExists(FileName) || ::stat(FileName.c_str(), &st) != 0 || IsOutputFile(FileName, st)) return;
-  WriteFileInfoValue(FileName, Key, qvFileUtils::FileSizeByName(FileName));
-}
-
 // Records the files of the image's Data folder and lists them for packing,
 // in one walk: the files of a folder before its subfolders, both by name.
 void CollectFileInfo(const std::string& DirName, std::size_t Start) {
@@ -241,24 +276,39 @@ void CollectFileInfo(const std::string& DirName, std::size_t Start) {
   qvFileUtils::TWalkGuard walk(Dir);  // a folder link back into the tree
   if (!walk.Entered()) return;
   CheckReadableFolder(Dir);
-  for (const FoundFile& file : FilesIn(Dir, "*.*")) {
+  for (const FoundFile& file : PackedFilesIn(Dir)) {
     CheckStop();
     const std::string Full = Dir + file.Name;
     if (IsOutputFile(Full, file.St)) continue;
     const std::string Key = Packer::StoredForm(Full.substr(Start - 1));
     WriteFileInfoValue(Full, Key, file.St.st_size);
-    DataItems.push_back({Full, "Data\\" + Key, static_cast<int64_t>(file.St.st_size), static_cast<int>(Start - 1)});
+    DataItems.push_back({Full, "Data\\" + Key, static_cast<int64_t>(file.St.st_size), file.St.st_mtim,
+                         static_cast<int>(Start - 1)});
   }
-  for (const std::string& name : FoldersIn(Dir)) CollectFileInfo(Dir + name, Start);
+  for (const std::string& name : PackedFoldersIn(Dir)) CollectFileInfo(Dir + name, Start);
+}
+
+// The links whose line matches Mask ("Presetup\\*", "Data\\*"), under their
+// stored names with the folder spelled as the package spells it; each data
+// link's [FileInfo] entry is written from what is listed.
+void ListLinks(const std::string& Mask, const std::string& Folder, std::vector<PackItem>& Items) {
+  for (int i = 0; i < LinkList.Count(); ++i) {
+    if (!qvStrUtils::MatchMask(LinkList[i], Mask, true)) continue;
+    const std::string Source = qvStrUtils::ValuePart(LinkList[i]);
+    const std::string Stored = qvStrUtils::NamePart(LinkList[i]).substr(Folder.size());
+    const struct stat st = CheckPackableFile(Source);
+    qvSysUtils::CheckFileSize(Source, st.st_size);
+    if (IsOutputFile(Source, st)) continue;
+    if (Folder == "Data\\") WriteFileInfoValue(Source, Stored, st.st_size);
+    Items.push_back({Source, Folder + Stored, static_cast<int64_t>(st.st_size), st.st_mtim, 0});
+  }
 }
 
 void GetFilesInfo() {
   RememberOutputs();
   DataItems.clear();
   if (!DataDir.empty()) CollectFileInfo(DataDir, DataDir.size() + 1);
-  for (int i = 0; i < LinkList.Count(); ++i)
-    if (qvStrUtils::MatchMask(LinkList[i], "Data\\*", true))
-      WriteFileInfo(qvStrUtils::ValuePart(LinkList[i]), qvStrUtils::NamePart(LinkList[i]).substr(5));
+  ListLinks("Data\\*", "Data\\", DataItems);
 }
 
 // The files of a folder tree, stored under Stored ("Presetup\\", "Data\\"):
@@ -268,75 +318,146 @@ void ListTree(const std::string& DirName, const std::string& Stored, int Prefix,
   qvFileUtils::TWalkGuard walk(Dir);  // a folder link back into the tree
   if (!walk.Entered()) return;
   CheckReadableFolder(Dir);
-  for (const FoundFile& file : FilesIn(Dir, "*.*")) {
+  for (const FoundFile& file : PackedFilesIn(Dir)) {
     CheckStop();
     if (IsOutputFile(Dir + file.Name, file.St)) continue;
-    Items.push_back({Dir + file.Name, Stored + file.Name, static_cast<int64_t>(file.St.st_size), Prefix});
+    Items.push_back({Dir + file.Name, Stored + file.Name, static_cast<int64_t>(file.St.st_size), file.St.st_mtim, Prefix});
   }
-  for (const std::string& name : FoldersIn(Dir)) ListTree(Dir + name, Stored + name + "\\", Prefix, Items);
+  for (const std::string& name : PackedFoldersIn(Dir)) ListTree(Dir + name, Stored + name + "\\", Prefix, Items);
 }
 
-// The links whose line matches Mask ("Presetup\\*", "Data\\*"), under their
-// stored names with the folder spelled as the package spells it.
-void ListLinks(const std::string& Mask, const std::string& Folder, std::vector<PackItem>& Items) {
-  for (int i = 0; i < LinkList.Count(); ++i) {
-    if (!qvStrUtils::MatchMask(LinkList[i], Mask, true)) continue;
-    const std::string Source = qvStrUtils::ValuePart(LinkList[i]);
-    const struct stat st = CheckPackableFile(Source);
-    qvSysUtils::CheckFileSize(Source, st.st_size);
-    Items.push_back({Source, Folder + qvStrUtils::NamePart(LinkList[i]).substr(Folder.size()),
-                     static_cast<int64_t>(st.st_size), 0});
+// Names that differ only in case are one name to the installer (its
+// [FileInfo] keys and the file names of Windows ignore case). Two files or
+// folders of the image under such names end the run, naming both; a link
+// takes the spelling of the file or folder already there, so that it
+// replaces that file, or goes into that folder, as it would on Windows.
+void CheckCaseTwins() {
+  std::map<std::string, std::string> spelled;  // upper-cased stored path -> as first spelled
+  for (auto* items : {&PresetupItems, &DataItems}) {
+    for (PackItem& item : *items) {
+      std::vector<std::string> parts;
+      if (!vpk::SplitName(item.Stored, parts).empty()) continue;  // refused in ListPackage
+      std::string path;
+      for (const std::string& part : parts) {
+        path += (path.empty() ? "" : "\\") + part;
+        const auto [at, added] = spelled.emplace(qvSysUtils::UpperCase(path), path);
+        if (added || at->second == path) continue;
+        if (item.Prefix != 0)
+          Raise<EInOutError>("The files to pack hold both " + at->second + " and " + path +
+                             ": names that differ only in case are one name to the installer");
+        path = at->second;
+      }
+      item.Stored = path;
+    }
   }
+}
+
+// Bytes of the package's directory entry of a stored name.
+int64_t DirectoryEntrySize(const std::string& Stored) {
+  return static_cast<int64_t>(vpk::kEntryFixedSize + Stored.size());
 }
 
 // Every file the package will hold (the data files were listed with their
 // [FileInfo] entries), checked before the earlier output is deleted: names
-// the installation program can extract, no name both a file and a folder,
-// and a program below 2 GiB.
+// the installation program can extract, no two names that are one to the
+// installer, no name both a file and a folder, and a directory the
+// installation program takes. How large the program comes out is only known
+// as it is packed: see CheckPackageSize.
 void ListPackage() {
   RememberOutputs();
   PresetupItems.clear();
   ListTree(WorkDir + "Presetup", "Presetup\\", static_cast<int>(WorkDir.size()) + 9, PresetupItems);
   ListLinks("Presetup\\*", "Presetup\\", PresetupItems);
-  ListLinks("Data\\*", "Data\\", DataItems);
+  CheckCaseTwins();
 
   vpk::NameSet names;
-  int64_t total = 0;
+  std::map<std::string, std::string> spelledAs;  // a name's parts -> its spelling, for a replaced name
+  int64_t directory = 0;
   for (const auto* items : {&PresetupItems, &DataItems}) {
     for (const PackItem& item : *items) {
       std::vector<std::string> parts;
       const std::string why = vpk::SplitName(item.Stored, parts);
       if (!why.empty()) Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored + ": " + why);
-      const vpk::NameSet::Clash clash = names.Check(parts);
-      if (clash == vpk::NameSet::Clash::FileAndFolder)
-        Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored +
-                           ": the package holds that name both as a file and as a folder");
-      // A link may stand in for a file of the same name (it is packed last
-      // and replaces it); two files of the image under one name (a name
-      // holding "\\" beside the folder it names) would lose one of them.
-      if (clash == vpk::NameSet::Clash::Same && item.Prefix != 0)
-        Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored +
-                           ": another file of the image is packed under that name");
+      std::string key;
+      for (const std::string& part : parts) key += part + '\0';
+      switch (names.Check(parts)) {
+        case vpk::NameSet::Clash::FileAndFolder:
+          Raise<EInOutError>("File " + item.Source + " cannot be packed as " + item.Stored +
+                             ": the package holds that name both as a file and as a folder");
+        case vpk::NameSet::Clash::Same:  // a link stands in for the file of its name
+          directory -= DirectoryEntrySize(spelledAs[key]);
+          break;
+        case vpk::NameSet::Clash::None:
+          break;
+      }
       names.Insert(parts);
-      total += item.Size + static_cast<int64_t>(item.Stored.size()) + 64;
+      spelledAs[key] = item.Stored;
+      directory += DirectoryEntrySize(item.Stored);
     }
   }
-  struct stat st {};
-  ::stat((AppDir + "Vask.sfx").c_str(), &st);
-  if (total + st.st_size + 64 > qvSysUtils::MaxFileSize)
-    Raise<EInOutError>("The installation program would exceed 2 GiB: its files hold " + std::to_string(total) +
-                       " bytes");
+  if (directory > static_cast<int64_t>(vpk::kMaxDirectorySize))
+    Raise<EInOutError>("The installation program would hold too many files: their list takes " +
+                       std::to_string(directory) + " bytes, more than the " +
+                       std::to_string(vpk::kMaxDirectorySize >> 20) + " MiB an installation program may hold");
 }
 
-// Hands the items to the writer; a file the library refuses ends the run.
+// Whether the installation program (stub, package, presetup size and
+// CRC-32) stays within MaxFileSize bytes with a package of PackageBytes:
+// the units, and the installer's 32-bit sizes, take no larger file.
+bool ProgramFits(int64_t PackageBytes) { return StubSize + PackageBytes + 8 <= qvSysUtils::MaxFileSize; }
+
+// Raises, naming the size, when a package of PackageBytes makes the program
+// too large; While tells when the package reached that size (empty: it is
+// complete).
+void CheckPackageSize(int64_t PackageBytes, const std::string& While) {
+  if (ProgramFits(PackageBytes)) return;
+  const int64_t program = StubSize + PackageBytes + 8;
+  if (While.empty())
+    Raise<EInOutError>("The installation program would exceed 2 GiB: it would take " + std::to_string(program) +
+                       " bytes");
+  Raise<EInOutError>("The installation program would exceed 2 GiB: its package had reached " +
+                     std::to_string(PackageBytes) + " bytes " + While);
+}
+
+off_t SizeOf(const std::string& Path) {
+  struct stat st {};
+  return ::stat(Path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The file just packed changed since it was listed: its [FileInfo] entry,
+// or the size the build took, would not tell the truth. Seen: the size the
+// library found, or -1.
+void CheckUnchanged(const PackItem& Item, int64_t Seen) {
+  struct stat st {};
+  if (::stat(Item.Source.c_str(), &st) != 0)
+    Raise<EInOutError>("File " + Item.Source + " was removed while the build ran");
+  const int64_t now = Seen >= 0 && Seen != Item.Size ? Seen : static_cast<int64_t>(st.st_size);
+  if (now != Item.Size)
+    Raise<EInOutError>("File " + Item.Source + " changed while the build ran: it held " + std::to_string(Item.Size) +
+                       " bytes when the build listed it and holds " + std::to_string(now) + " now");
+  if (st.st_mtim.tv_sec != Item.MTime.tv_sec || st.st_mtim.tv_nsec != Item.MTime.tv_nsec)
+    Raise<EInOutError>("File " + Item.Source +
+                       " changed while the build ran: it was written to after the build listed it");
+}
+
+// Hands the items to the writer; a file the library refuses, or that
+// changed since it was listed, ends the run.
 void AddItems(const std::vector<PackItem>& Items) {
   for (const PackItem& item : Items) {
     CheckStop();
     PrefixLen = item.Prefix;
-    if (!Writer->AddFile(item.Source, item.Stored, AddingProgress)) {
-      CheckStop();
+    Packing = &item;
+    PackingSize = PackageReached = -1;
+    const bool added = Writer->AddFile(item.Source, item.Stored, AddingProgress);
+    const int err = errno;
+    Packing = nullptr;
+    CheckStop();
+    if (PackageReached >= 0) CheckPackageSize(PackageReached, "while " + item.Source + " was being packed");
+    CheckUnchanged(item, PackingSize);
+    if (!added) {
       CheckPackableFile(item.Source);
-      Raise<EInOutError>("The pack library refused the file " + item.Source);
+      if (err == 0) Raise<EInOutError>("The pack library refused the file " + item.Source);
+      Raise<EInOutError>(qvSysUtils::WithReason("Cannot pack file " + item.Source + " into " + PackageFile, err));
     }
   }
   PrefixLen = 0;
@@ -361,9 +482,13 @@ void CheckStub() {
   struct stat st {};
   if (::stat(Stub.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) Raise<EInOutError>("The stub " + Stub + " is not found");
   StubMode = st.st_mode & 07777;
+  qvSysUtils::CheckFileSize(Stub, st.st_size);
+  errno = 0;
   std::ifstream in(Stub, std::ios::binary);
   std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (!in.eof() && in.fail()) Raise<EInOutError>("Cannot read file " + Stub);
+  if ((!in.eof() && in.fail()) || !in.is_open())
+    Raise<EInOutError>(qvSysUtils::WithReason("Cannot read file " + Stub, errno != 0 ? errno : EIO));
+  StubSize = static_cast<int64_t>(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::uint64_t image = vpk::ElfImageSize(p, bytes.size());
   if (image == 0) Raise<EInOutError>("The stub " + Stub + " is not an executable program");
@@ -372,34 +497,35 @@ void CheckStub() {
                        " bytes follow its program");
 }
 
+[[noreturn]] void CannotWrite(const std::string& File, int Error) {
+  Raise<EInOutError>(qvSysUtils::WithReason("Cannot write file " + File, Error));
+}
+
 void ConvertToSFX() {
   WriteLine("Converting to SFX...");
   const std::string Stub = AppDir + "Vask.sfx";
-  if (!qvFileUtils::CopyFileTo(Stub, ExeFile, nullptr, false)) Raise<EInOutError>("Cannot write file " + ExeFile);
+  if (!qvFileUtils::CopyFileTo(Stub, ExeFile, nullptr, false)) CannotWrite(ExeFile, errno);
   // The copy has the stub's mode, which may lack the owner's write bit (an
   // installed stub is often 0555): writable until the trailer is written.
-  if (::chmod(ExeFile.c_str(), S_IRUSR | S_IWUSR) != 0) Raise<EInOutError>("Cannot write file " + ExeFile);
-  if (!qvFileUtils::CopyFileTo(PackageFile, ExeFile, nullptr, true))
-    Raise<EInOutError>("Cannot write file " + ExeFile);
+  if (::chmod(ExeFile.c_str(), S_IRUSR | S_IWUSR) != 0) CannotWrite(ExeFile, errno);
+  if (!qvFileUtils::CopyFileTo(PackageFile, ExeFile, nullptr, true)) CannotWrite(ExeFile, errno);
 }
 
 void AppendPresetupSize() {
   unsigned char b[4];
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(PresetupSize >> (8 * i));
   int fd = ::open(ExeFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  bool ok = fd >= 0 && ::write(fd, b, 4) == 4;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) Raise<EInOutError>("Cannot write file " + ExeFile);
-}
-
-off_t SizeOf(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) == 0 ? st.st_size : -1;
+  if (fd < 0) CannotWrite(ExeFile, errno);
+  int err = vpk::WriteAll(fd, b, 4) ? 0 : errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) CannotWrite(ExeFile, err);
 }
 
 void AppendCRC() {
   const off_t before = SizeOf(ExeFile);
-  if (!qvCRC32::AppendCRC32(ExeFile) || before < 0 || SizeOf(ExeFile) != before + 4) Raise<EInOutError>("Cannot write file " + ExeFile);
+  if (before < 0) CannotWrite(ExeFile, errno);
+  if (!qvCRC32::AppendCRC32(ExeFile)) CannotWrite(ExeFile, errno);
+  if (SizeOf(ExeFile) != before + 4) CannotWrite(ExeFile, EIO);
 }
 
 // The output program's final mode: the stub's, with the owner's write and
@@ -408,7 +534,7 @@ void SetFinalMode() {
   mode_t mode = StubMode | S_IWUSR | S_IXUSR | S_IRUSR;
   if (mode & S_IRGRP) mode |= S_IXGRP;
   if (mode & S_IROTH) mode |= S_IXOTH;
-  if (::chmod(ExeFile.c_str(), mode) != 0) Raise<EInOutError>("Cannot write file " + ExeFile);
+  if (::chmod(ExeFile.c_str(), mode) != 0) CannotWrite(ExeFile, errno);
 }
 
 int InputError(const std::string& Message) {
@@ -487,12 +613,20 @@ void BuildInWorkDir() {
 
   qvRegIni::CloseAllIniFiles();
   ListPackage();
-  CheckStop();
+  // The pack library is loaded and checked while the earlier output is
+  // still there.
+  Writer = std::make_unique<Packer::TPacker>(qvSysUtils::ChangeFileExt(PackageFile, ""), Packer::TPacker::Unopened{});
+  try {
+    CheckStop();
+  } catch (...) {
+    Writer.reset();
+    throw;
+  }
   qvFileUtils::DeleteFileForce(PackageFile);
   qvFileUtils::DeleteFileForce(ExeFile);
   try {
     WriteLine("Creating package...");
-    Writer = std::make_unique<Packer::TPacker>(qvSysUtils::ChangeFileExt(PackageFile, ""));
+    Writer->Open();
     Writer->Exclude(ExeFile);
     try {
       CompressPresetup();
@@ -503,9 +637,11 @@ void BuildInWorkDir() {
       throw;
     }
     WriteLine("Closing package...");
-    bool closed = Writer->Close();
+    const bool closed = Writer->Close();
+    const int err = errno;
     Writer.reset();
-    if (!closed) Raise<EInOutError>("Cannot write file " + PackageFile);
+    if (!closed) CannotWrite(PackageFile, err);
+    CheckPackageSize(SizeOf(PackageFile), "");
 
     ConvertToSFX();
     qvFileUtils::DeleteFileForce(PackageFile);
@@ -623,17 +759,29 @@ int64_t Percent(int32_t Processed, int32_t FileSize) {
 }
 
 bool AddingProgress(const std::string& FileName, int32_t BlockSize, int32_t Processed, int32_t FileSize) {
-  // A stop signal ends the file here; the run then raises once the library
-  // has returned (an exception must not cross the library's frames).
+  // A stop signal, a file that is not the one listed, or a package that has
+  // grown too large ends the file here; the run then raises once the
+  // library has returned (an exception must not cross the library's frames).
   if (StopSignal != 0) return false;
+  if (Packing && FileSize != Packing->Size) {
+    PackingSize = FileSize;
+    return false;
+  }
+  if (Packing) {
+    const int64_t reached = SizeOf(PackageFile);
+    if (!ProgramFits(reached)) {
+      PackageReached = reached;
+      return false;
+    }
+  }
   TotalSize += static_cast<uint32_t>(BlockSize);
   if (FileName == LastFileName) {
     if (IsConsole) std::fputs("\033[A\r", stdout);
   } else {
     LastFileName = FileName;
   }
-  const std::string Shown =
-      qvStrUtils::StrToOem(static_cast<int>(FileName.size()) > PrefixLen ? FileName.substr(PrefixLen) : "");
+  const std::string Shown = vpk::Printable(
+      qvStrUtils::StrToOem(static_cast<int>(FileName.size()) > PrefixLen ? FileName.substr(PrefixLen) : ""));
   std::string Line = qvStrUtils::PadRight(' ', "  Adding " + Shown + "  ", 60);
   if (Processed < FileSize) {
     Line += std::to_string(Percent(Processed, FileSize)) + "%";
@@ -654,12 +802,14 @@ std::string ExceptionReport(const std::exception& E) {
       n > 0 ? qvSysUtils::ExtractFileName(std::string(self, static_cast<std::size_t>(n))) : "build";
   uintptr_t Offset = 0;
   Dl_info info{};
-  if (RaiseAddress && ::dladdr(RaiseAddress, &info) && info.dli_fbase)
-    Offset = reinterpret_cast<uintptr_t>(RaiseAddress) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+  const void* at = qvSysUtils::RaiseAddress;
+  if (at && ::dladdr(at, &info) && info.dli_fbase)
+    Offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(info.dli_fbase);
   char head[512];
   std::snprintf(head, sizeof head, "Exception %s in module %s at %08X.", ClassName.c_str(), Module.c_str(),
                 static_cast<unsigned>(Offset & 0xFFFFFFFFu));
-  std::string Message = E.what();
+  // Names from the image may hold control bytes: shown as the stub shows them.
+  std::string Message = vpk::Printable(E.what());
   if (!Message.empty() && Message.back() != '.') Message += ".";
   return std::string(head) + "\n" + Message + "\n";
 }
@@ -678,7 +828,7 @@ int Run(int argc, char** argv) {
   sigemptyset(&stop.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &stop, nullptr);
   IsConsole = ::isatty(STDOUT_FILENO) == 1;
-  RaiseAddress = nullptr;
+  qvSysUtils::RaiseAddress = nullptr;
   int code;
   try {
     code = DoRun(argc, argv);

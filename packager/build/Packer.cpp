@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 
 #include "Raise.h"
@@ -52,7 +53,9 @@ std::string StoredForm(const std::string& path) {
   return s;
 }
 
-TPacker::TPacker(const std::string& ArchiveName) : FArchiveName(ArchiveName) {
+TPacker::TPacker(const std::string& ArchiveName) : TPacker(ArchiveName, Unopened{}) { Open(); }
+
+TPacker::TPacker(const std::string& ArchiveName, Unopened) : FArchiveName(ArchiveName) {
   const std::string lib = ProgramDir() + "Pack.dll";
   LibHandle = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!LibHandle) Build::Raise<qvSysUtils::Exception>("Can't load pack library");
@@ -63,10 +66,16 @@ TPacker::TPacker(const std::string& ArchiveName) : FArchiveName(ArchiveName) {
     Release();
     Build::Raise<qvSysUtils::Exception>("Important functions was not found in the pack library");
   }
+}
+
+void TPacker::Open() {
+  if (FOpen) return;
   FOpen = true;
+  errno = 0;
   if (CreateProc(FArchiveName.c_str()) == 0) {
+    const int err = errno != 0 ? errno : EIO;
     Release();
-    Build::Raise<qvSysUtils::EInOutError>("Cannot create the package " + FArchiveName + ".1");
+    Build::Raise<qvSysUtils::EInOutError>(qvSysUtils::WithReason("Cannot create the package " + FArchiveName + ".1", err));
   }
 }
 
@@ -85,7 +94,10 @@ void TPacker::Release() {
 bool TPacker::Close() {
   if (!FOpen) return true;
   FOpen = false;
-  return CloseProc() != 0;
+  errno = 0;
+  if (CloseProc() != 0) return true;
+  if (errno == 0) errno = EIO;  // a library that gives no reason
+  return false;
 }
 
 void TPacker::Exclude(const std::string& FileName) { FExcluded.push_back(FileName); }
@@ -104,6 +116,7 @@ bool TPacker::IsExcluded(const std::string& FullName) const {
 
 bool TPacker::AddFile(const std::string& FileName, const std::string& StoredName, TPackProgress Handler) {
   ProgressHandler = Handler;
+  errno = 0;
   bool ok = FOpen && AddFileProc(FileName.c_str(), StoredName.c_str(), PackCallback) != 0;
   if (!ok) FFailedFile = FileName;
   return ok;

@@ -30,12 +30,20 @@ class TPacker {
   // found in the pack library", or EInOutError when the package cannot be
   // created.
   explicit TPacker(const std::string& ArchiveName);
+  // Loads and binds the library as above but leaves the package to Open:
+  // the library is checked before anything is deleted or written.
+  struct Unopened {};
+  TPacker(const std::string& ArchiveName, Unopened);
+  // Opens the package (calls "Create"); raises EInOutError with the reason
+  // when it cannot be created.
+  void Open();
   // Closes the package (when still open) and releases the library.
   ~TPacker();
   TPacker(const TPacker&) = delete;
   TPacker& operator=(const TPacker&) = delete;
 
-  // Adds one file; true when the library took it.
+  // Adds one file; true when the library took it, otherwise false with
+  // errno as the library left it (0 when it gave no reason).
   bool AddFile(const std::string& FileName, const std::string& StoredName, TPackProgress Handler);
   // Adds the files matching Mask and, with Recursive, those of every
   // subfolder whose name matches it; each stored name is the full path
@@ -48,7 +56,8 @@ class TPacker {
   // A file the folder walks never add (besides the archive name and the
   // package itself): the output program.
   void Exclude(const std::string& FileName);
-  // Closes the package now; false when the library reports a failure.
+  // Closes the package now; false, with errno telling why, when the library
+  // reports a failure.
   bool Close();
 
   const std::string& FailedFile() const { return FFailedFile; }

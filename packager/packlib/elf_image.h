@@ -1,9 +1,10 @@
 // The size of an ELF program's own image: the end of the furthest of its
 // headers, segments and sections. Whatever follows it in the file (the
 // package of an installation program) is no part of the program. The stub
-// finds its package there; the build checks with it that Vask.sfx is a bare
-// stub. Every offset and length read from the file is checked without
-// overflow, so a crafted header gives 0, never a read out of bounds.
+// finds its package there, reading only the headers it needs; the build
+// checks with it that Vask.sfx is a bare stub. Every offset and length read
+// from the file is checked without overflow, so a crafted header gives 0,
+// never a read out of bounds.
 #pragma once
 
 #include <elf.h>
@@ -15,11 +16,12 @@ namespace vpk {
 
 namespace detail {
 
-template <class Ehdr, class Phdr, class Shdr>
-std::uint64_t ElfImageSizeOf(const unsigned char* p, std::uint64_t n) {
-  if (n < sizeof(Ehdr)) return 0;
+// Read(offset, out, length): the bytes of the file at offset; false when
+// they cannot be read. n is the file's size.
+template <class Ehdr, class Phdr, class Shdr, class Read>
+std::uint64_t ElfImageSizeOf(const Read& read, std::uint64_t n) {
   Ehdr eh;
-  std::memcpy(&eh, p, sizeof eh);
+  if (n < sizeof(Ehdr) || !read(0, &eh, sizeof eh)) return 0;
   if (eh.e_type != ET_EXEC && eh.e_type != ET_DYN) return 0;
   std::uint64_t end = sizeof eh;
   bool sound = true;
@@ -42,12 +44,12 @@ std::uint64_t ElfImageSizeOf(const unsigned char* p, std::uint64_t n) {
   if (!sound) return 0;
   for (unsigned i = 0; i < eh.e_phnum && sound; ++i) {
     Phdr ph;
-    std::memcpy(&ph, p + eh.e_phoff + std::uint64_t(i) * eh.e_phentsize, sizeof ph);
+    if (!read(eh.e_phoff + std::uint64_t(i) * eh.e_phentsize, &ph, sizeof ph)) return 0;
     span(ph.p_offset, ph.p_filesz);
   }
   for (unsigned i = 0; i < eh.e_shnum && sound; ++i) {
     Shdr sh;
-    std::memcpy(&sh, p + eh.e_shoff + std::uint64_t(i) * eh.e_shentsize, sizeof sh);
+    if (!read(eh.e_shoff + std::uint64_t(i) * eh.e_shentsize, &sh, sizeof sh)) return 0;
     if (sh.sh_type != SHT_NOBITS) span(sh.sh_offset, sh.sh_size);
   }
   return sound ? end : 0;
@@ -55,13 +57,27 @@ std::uint64_t ElfImageSizeOf(const unsigned char* p, std::uint64_t n) {
 
 }  // namespace detail
 
-// The image size of the ELF file in [p, p + n); 0 when it is no executable
-// ELF file or one of its headers points outside the file.
-inline std::uint64_t ElfImageSize(const unsigned char* p, std::uint64_t n) {
-  if (n < EI_NIDENT || std::memcmp(p, ELFMAG, SELFMAG) != 0) return 0;
-  if (p[EI_CLASS] == ELFCLASS64) return detail::ElfImageSizeOf<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(p, n);
-  if (p[EI_CLASS] == ELFCLASS32) return detail::ElfImageSizeOf<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(p, n);
+// The image size of an ELF file of n bytes read through read(offset, out,
+// length); 0 when it is no executable ELF file or one of its headers points
+// outside the file.
+template <class Read>
+std::uint64_t ElfImageSize(const Read& read, std::uint64_t n) {
+  unsigned char ident[EI_NIDENT];
+  if (n < EI_NIDENT || !read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return 0;
+  if (ident[EI_CLASS] == ELFCLASS64) return detail::ElfImageSizeOf<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(read, n);
+  if (ident[EI_CLASS] == ELFCLASS32) return detail::ElfImageSizeOf<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(read, n);
   return 0;
+}
+
+// The same for an ELF file held in [p, p + n).
+inline std::uint64_t ElfImageSize(const unsigned char* p, std::uint64_t n) {
+  return ElfImageSize(
+      [p, n](std::uint64_t off, void* out, std::size_t len) {
+        if (off > n || len > n - off) return false;
+        std::memcpy(out, p + off, len);
+        return true;
+      },
+      n);
 }
 
 }  // namespace vpk

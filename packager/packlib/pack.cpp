@@ -4,6 +4,9 @@
 // threads deflate, one block each, on every core. A block is stored as it
 // is when it does not shrink (already-compressed data is recognised from a
 // few samples and never deflated whole). Blocks reach the file in order.
+// The holes of a sparse file are taken as zeros without being read, and a
+// block of zeros is packed once per process: a sparse file of gigabytes
+// packs in about the time it takes to clear its bytes.
 #include "pack.h"
 
 #include <fcntl.h>
@@ -56,11 +59,17 @@ struct Deflater {
   z_stream z{};
   bool ready = false;
   int level = 0;
+  // A reset stream takes its level's default tuning again: the longer
+  // chains are set after every reset, so that a block packs to the same
+  // bytes whatever the thread packed before it.
   bool Reset(int lvl) {
-    if (ready && level == lvl) return deflateReset(&z) == Z_OK;
-    if (ready) deflateEnd(&z);
-    std::memset(&z, 0, sizeof z);
-    ready = deflateInit2(&z, lvl, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    if (ready && level == lvl) {
+      ready = deflateReset(&z) == Z_OK;
+    } else {
+      if (ready) deflateEnd(&z);
+      std::memset(&z, 0, sizeof z);
+      ready = deflateInit2(&z, lvl, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
     if (ready && lvl == kLevel) ready = deflateTune(&z, 8, 16, 128, kMaxChain) == Z_OK;
     level = lvl;
     return ready;
@@ -94,9 +103,32 @@ bool LooksCompressible(Deflater& d, const unsigned char* p, std::size_t n) {
   return false;
 }
 
+bool AllZero(const unsigned char* p, std::size_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
+
+// A full block of zeros as it packs, made once: the same bytes that packing
+// such a block gives.
+const std::vector<unsigned char>& PackedZeroBlock() {
+  static const std::vector<unsigned char> packed = [] {
+    std::vector<unsigned char> zeros(vpk::kBlockSize, 0), out(compressBound(vpk::kBlockSize));
+    Deflater d;
+    out.resize(d.Whole(kLevel, zeros.data(), zeros.size(), out.data(), out.size()));
+    return out;
+  }();
+  return packed;
+}
+
 void Compress(Block& b) {
   thread_local Deflater d;
   b.method = vpk::kStored;
+  if (b.rawLen == vpk::kBlockSize && AllZero(b.raw.get(), b.rawLen)) {
+    const std::vector<unsigned char>& zero = PackedZeroBlock();
+    if (!zero.empty()) {
+      std::memcpy(b.packed.get(), zero.data(), zero.size());
+      b.method = vpk::kDeflated;
+      b.packedLen = zero.size();
+      return;
+    }
+  }
   if (b.rawLen == 0 || !LooksCompressible(d, b.raw.get(), b.rawLen)) return;
   const std::size_t got = d.Whole(kLevel, b.raw.get(), b.rawLen, b.packed.get(), compressBound(vpk::kBlockSize));
   if (got != 0 && got < b.rawLen) {
@@ -107,17 +139,59 @@ void Compress(Block& b) {
 
 std::size_t Workers() { return vpk::CoreCount(32); }
 
-// Reads exactly n bytes unless the file ends first; the bytes read.
-std::size_t ReadFull(int fd, unsigned char* p, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::read(fd, p + done, n - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += static_cast<std::size_t>(r);
+// Reads a file of a known size from its start. The holes of a sparse file
+// come out as zeros without being read (where the file system tells them).
+class SourceReader {
+ public:
+  SourceReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+
+  // The next n bytes; false with errno set when they cannot be read (the
+  // file ended early: ENODATA).
+  bool Read(unsigned char* p, std::size_t n) {
+    while (n > 0) {
+      if (pos_ >= dataEnd_) Locate();
+      std::size_t k;
+      if (pos_ < dataAt_) {
+        k = static_cast<std::size_t>(std::min<std::uint64_t>(n, dataAt_ - pos_));
+        std::memset(p, 0, k);
+      } else {
+        k = static_cast<std::size_t>(std::min<std::uint64_t>(n, dataEnd_ - pos_));
+        ssize_t r = ::pread(fd_, p, k, static_cast<off_t>(pos_));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) {
+          errno = ENODATA;
+          return false;
+        }
+        k = static_cast<std::size_t>(r);
+      }
+      p += k;
+      n -= k;
+      pos_ += k;
+    }
+    return true;
   }
-  return done;
-}
+
+ private:
+  // The extent at pos_: a hole up to dataAt_, then data up to dataEnd_.
+  void Locate() {
+    dataAt_ = pos_;
+    dataEnd_ = size_;
+    const off_t data = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) dataAt_ = size_;  // a hole to the end
+      return;                              // otherwise: no holes known, all data
+    }
+    dataAt_ = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(data), pos_, size_);
+    const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+    if (hole >= 0) dataEnd_ = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(hole), dataAt_, size_);
+    if (dataEnd_ == dataAt_ && dataAt_ < size_) dataEnd_ = size_;  // a file system that gives no extent
+  }
+
+  int fd_;
+  std::uint64_t size_, pos_ = 0;
+  std::uint64_t dataAt_ = 0, dataEnd_ = 0;
+};
 
 struct DirEntry {
   std::string name;
@@ -126,13 +200,15 @@ struct DirEntry {
   bool replaced = false;
 };
 
+std::uint64_t DirectoryBytes(const DirEntry& e) { return vpk::kEntryFixedSize + e.name.size(); }
+
 // The open package.
 class Package {
  public:
   bool Open(const std::string& path) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) return false;
-    failed_ = !vpk::WriteAll(fd_, reinterpret_cast<const unsigned char*>(vpk::kMagic), sizeof vpk::kMagic);
+    Write(reinterpret_cast<const unsigned char*>(vpk::kMagic), sizeof vpk::kMagic);
     offset_ = sizeof vpk::kMagic;
     maxInFlight_ = Workers() + 2;
     for (std::size_t i = 0; i < Workers(); ++i) threads_.emplace_back([this] { Work(); });
@@ -143,25 +219,30 @@ class Package {
   int32_t Add(const char* fileName, const char* storedName, PackCallback cb);
 
   // Packs what is left, writes the directory and the end mark; true when
-  // every byte reached the file.
+  // every byte reached the file, otherwise false with errno telling why.
   bool Close() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+      errno = EBADF;
+      return false;
+    }
     if (current_ && current_->rawLen) Submit();
     Drain(0);
     Stop();
-    if (!failed_) WriteDirectory();
-    if (::close(fd_) != 0) failed_ = true;
+    if (writeError_ == 0) WriteDirectory();
+    if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;
     fd_ = -1;
-    const bool ok = !failed_;
-    failed_ = false;
+    const int error = writeError_;
+    writeError_ = 0;
     offset_ = stream_ = 0;
     blocks_ = 0;
     entries_.clear();
+    directoryBytes_ = 0;
     where_.clear();
     names_.Clear();
     current_.reset();
     spare_.clear();
-    return ok;
+    errno = error;
+    return error == 0;
   }
 
   ~Package() { Stop(); }
@@ -245,7 +326,8 @@ class Package {
     head[0] = method;
     vpk::PutU32(head + 1, static_cast<std::uint32_t>(rawLen));
     vpk::PutU32(head + 5, static_cast<std::uint32_t>(len));
-    if (!failed_) failed_ = !vpk::WriteAll(fd_, head, sizeof head) || !vpk::WriteAll(fd_, bytes, len);
+    Write(head, sizeof head);
+    Write(bytes, len);
     offset_ += sizeof head + len;
   }
 
@@ -284,15 +366,21 @@ class Package {
     vpk::PutU64(end + 9, stream_);
     vpk::PutU64(end + 17, dirOffset);
     vpk::PutU64(end + 25, offset_ + sizeof end);
-    if (!failed_) failed_ = !vpk::WriteAll(fd_, end, sizeof end);
+    Write(end, sizeof end);
+  }
+
+  // Writes to the package; the first failure is kept and ends the writing.
+  void Write(const unsigned char* p, std::size_t n) {
+    if (writeError_ == 0 && !vpk::WriteAll(fd_, p, n)) writeError_ = errno != 0 ? errno : EIO;
   }
 
   int fd_ = -1;
-  bool failed_ = false;
+  int writeError_ = 0;  // errno of the first write that failed
   std::uint64_t offset_ = 0;  // bytes written to the file
   std::uint64_t stream_ = 0;  // bytes laid into the stream
   std::uint32_t blocks_ = 0;  // blocks handed to the workers
   std::vector<DirEntry> entries_;
+  std::uint64_t directoryBytes_ = 0;  // of the entries not replaced
   std::map<std::string, std::size_t> where_;  // a stored name's entry
   vpk::NameSet names_;
   std::unique_ptr<Block> current_;
@@ -310,24 +398,48 @@ class Package {
 Package g;
 
 int32_t Package::Add(const char* fileName, const char* storedName, PackCallback cb) {
-  if (fd_ < 0 || failed_ || !fileName || !storedName) return 0;
+  if (fd_ < 0 || !fileName || !storedName) {
+    errno = EBADF;
+    return 0;
+  }
+  if (writeError_ != 0) {
+    errno = writeError_;
+    return 0;
+  }
   const std::size_t nameLen = std::strlen(storedName);
-  if (nameLen == 0 || nameLen > 0xFFFF) return 0;
   // A name the stub would refuse is never packed; a name packed before is
   // replaced by the later file.
   std::vector<std::string> parts;
-  if (!vpk::SplitName(storedName, parts).empty()) return 0;
+  if (nameLen == 0 || nameLen > 0xFFFF || !vpk::SplitName(storedName, parts).empty()) {
+    errno = EINVAL;
+    return 0;
+  }
   const vpk::NameSet::Clash clash = names_.Check(parts);
-  if (clash == vpk::NameSet::Clash::FileAndFolder) return 0;
+  if (clash == vpk::NameSet::Clash::FileAndFolder) {
+    errno = EEXIST;
+    return 0;
+  }
   std::string key;
   for (const std::string& part : parts) key += part + '\0';
+  // The directory must stay within what the stub takes.
+  const std::uint64_t directory = directoryBytes_ + vpk::kEntryFixedSize + nameLen -
+                                  (clash == vpk::NameSet::Clash::Same ? DirectoryBytes(entries_[where_[key]]) : 0);
+  if (directory > vpk::kMaxDirectorySize) {
+    errno = EFBIG;
+    return 0;
+  }
 
   // Opened without blocking, so that a named pipe is refused, not waited on.
   int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
+  int error = 0;
+  if (::fstat(fd, &st) != 0) error = errno;
+  else if (!S_ISREG(st.st_mode)) error = EINVAL;
+  else if (st.st_size > INT32_MAX) error = EFBIG;
+  if (error != 0) {
     ::close(fd);
+    errno = error;
     return 0;
   }
   const auto size = static_cast<std::uint32_t>(st.st_size);
@@ -336,12 +448,13 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
 
   // A file that is not added leaves its bytes as a gap of the stream, or,
   // while they are all still in the current block, takes them back.
-  auto giveUp = [&]() -> int32_t {
+  auto giveUp = [&](int error) -> int32_t {
     ::close(fd);
     if (blocks_ == startBlocks && current_) {
       current_->rawLen -= static_cast<std::size_t>(stream_ - start);
       stream_ = start;
     }
+    errno = error;
     return 0;
   };
 
@@ -349,31 +462,29 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
   std::uint32_t processed = 0;
   if (size == 0) {
     static const unsigned char none = 0;
-    if (cb && cb(fileName, 0, 0, 0, 0, &none) == 0) return giveUp();
+    if (cb && cb(fileName, 0, 0, 0, 0, &none) == 0) return giveUp(ECANCELED);
   }
+  // One report per piece of at most kReport bytes that lies in one block:
+  // the blockSize bytes at block are the piece, read just before.
+  SourceReader source(fd, size);
   while (processed < size) {
-    const std::size_t want = std::min<std::size_t>(size - processed, kReport);
-    const unsigned char* reported = nullptr;  // the bytes read last, valid during the callback
-    for (std::size_t got = 0; got < want;) {
-      Block& b = Current();
-      const std::size_t take = std::min(want - got, vpk::kBlockSize - b.rawLen);
-      unsigned char* at = b.raw.get() + b.rawLen;
-      if (ReadFull(fd, at, take) != take) return giveUp();  // the file shrank or could not be read
-      crc = libdeflate_crc32(crc, at, take);
-      reported = at;
-      b.rawLen += take;
-      stream_ += take;
-      got += take;
-      if (b.rawLen == vpk::kBlockSize) Submit();
-    }
-    processed += static_cast<std::uint32_t>(want);
-    if (cb && cb(fileName, 0, static_cast<int32_t>(size), static_cast<int32_t>(want),
-                 static_cast<int32_t>(processed), reported) == 0)
-      return giveUp();
-    if (failed_) return giveUp();
+    Block& b = Current();
+    const std::size_t take = std::min<std::size_t>({size - processed, kReport, vpk::kBlockSize - b.rawLen});
+    unsigned char* at = b.raw.get() + b.rawLen;
+    if (!source.Read(at, take)) return giveUp(errno);  // the file shrank or could not be read
+    crc = libdeflate_crc32(crc, at, take);
+    b.rawLen += take;
+    stream_ += take;
+    processed += static_cast<std::uint32_t>(take);
+    if (cb && cb(fileName, 0, static_cast<int32_t>(size), static_cast<int32_t>(take),
+                 static_cast<int32_t>(processed), at) == 0)
+      return giveUp(ECANCELED);
+    if (b.rawLen == vpk::kBlockSize) Submit();
+    if (writeError_ != 0) return giveUp(writeError_);
   }
   ::close(fd);
 
+  directoryBytes_ = directory;
   if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;
   names_.Insert(parts);
   where_[key] = entries_.size();
@@ -385,7 +496,10 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
 
 PACK_EXPORT int32_t Create(const char* archiveName) {
   if (g.IsOpen()) g.Close();
-  if (!archiveName) return 0;
+  if (!archiveName) {
+    errno = EINVAL;
+    return 0;
+  }
   return g.Open(std::string(archiveName) + ".1") ? 1 : 0;
 }
 
@@ -393,4 +507,4 @@ PACK_EXPORT int32_t AddFile(const char* fileName, const char* storedName, PackCa
   return g.Add(fileName, storedName, cb);
 }
 
-PACK_EXPORT int32_t Close(void) { return g.IsOpen() && g.Close() ? 1 : 0; }
+PACK_EXPORT int32_t Close(void) { return g.Close() ? 1 : 0; }

@@ -19,7 +19,11 @@
 //               u64 package length (both from the magic)
 //
 // All numbers are little-endian. Method 0 stores the bytes as they are,
-// method 8 holds them as a raw deflate stream (zlib, no header).
+// method 8 holds them as a raw deflate stream (zlib, no header) that is
+// shorter than its bytes unpacked (a block that does not shrink is
+// stored). A block holds at most kBlockSize stream bytes, a directory at
+// most kMaxDirectorySize: the stub refuses anything larger, so that what it
+// holds in memory never depends on the program's size.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +36,8 @@ inline constexpr unsigned char kEndTag = 'E';
 inline constexpr unsigned char kStored = 0;
 inline constexpr unsigned char kDeflated = 8;
 
-inline constexpr std::size_t kBlockSize = 4u << 20;       // stream bytes per block the library writes
-inline constexpr std::size_t kMaxBlockSize = 16u << 20;   // the most the stub takes for one block
-inline constexpr std::size_t kMaxDirectorySize = 64u << 20;  // the most the stub takes for the directory
+inline constexpr std::size_t kBlockSize = 4u << 20;       // stream bytes per block, the last may be shorter
+inline constexpr std::size_t kMaxDirectorySize = 16u << 20;  // the most a directory may hold unpacked
 
 inline constexpr std::size_t kBlockHeadSize = 1 + 4 + 4;
 inline constexpr std::size_t kEntryFixedSize = 2 + 8 + 4 + 4;  // besides the name

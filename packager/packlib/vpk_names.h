@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,23 @@ namespace vpk {
 inline constexpr std::size_t kMaxNameLength = 4096;  // bytes of a whole stored name
 inline constexpr std::size_t kMaxNameDepth = 128;    // folders and the file
 inline constexpr std::size_t kMaxPartLength = 255;   // bytes of one folder or file name
+
+// A name as it may be shown on a terminal: control bytes (a NUL, an escape
+// sequence) of a hostile name come out as \xNN. The stub and the build
+// show names alike.
+inline std::string Printable(const std::string& name) {
+  std::string s;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      s += hex;
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  return s;
+}
 
 // Splits a stored name into its parts. Returns the empty text when the name
 // may be extracted, otherwise why it may not.

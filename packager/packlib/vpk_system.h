@@ -11,11 +11,13 @@
 
 namespace vpk {
 
-// Writes all n bytes, going on after a short write or an interruption.
+// Writes all n bytes, going on after a short write or an interruption;
+// false with errno set when they cannot all be written.
 inline bool WriteAll(int fd, const unsigned char* p, std::size_t n) {
   while (n) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = EIO;
     if (w <= 0) return false;
     p += w;
     n -= static_cast<std::size_t>(w);

@@ -4,12 +4,20 @@
 //
 // Nothing is written before everything is checked: the CRC-32, the
 // package's structure, every stored name (vpk_names.h), every file's packed
-// data and CRC-32, and the target folder itself. Folders and files are then
-// made relative to the target without ever following a symbolic link, so
-// nothing outside the target changes.
+// data and CRC-32, the target folder itself, that every folder that takes
+// new files can be written, and that there is room for them. Folders and
+// files are then made relative to the target without ever following a
+// symbolic link, so nothing outside the target changes. Should a write
+// still fail, or a signal stop the run, whatever the run made is removed:
+// a file that exists is written beside it and takes its place only once
+// every file is written, so it keeps its old bytes.
+//
+// The program is read in pieces as they are needed, never mapped whole: the
+// memory the stub takes is a window of blocks and the directory, both
+// bounded by the format, whatever the program's size.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <libdeflate.h>
 
@@ -20,10 +28,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,56 +45,144 @@
 
 namespace {
 
-struct Entry {
-  std::string name;
-  std::vector<std::string> parts;
-  std::uint64_t offset = 0;  // in the package's stream
-  std::uint32_t size = 0;
-  std::uint32_t crc = 0;
-  bool exists = false;  // a file of that name is in the target already
-};
-
-struct BlockRef {
-  unsigned char method;
-  std::uint64_t start;   // its first byte in the stream
-  std::uint32_t rawLen;  // its bytes in the stream
-  const unsigned char* packed;
-  std::uint32_t packedLen;
-};
-
-struct Package {
-  std::vector<BlockRef> blocks;
-  std::vector<Entry> entries;  // in stream order
-  std::uint64_t streamLength = 0;
-};
-
-// A stored name as it may be shown on a terminal: control bytes (a NUL, an
-// escape sequence) of a hostile name come out as \xNN.
-std::string Printable(const std::string& name) {
-  std::string s;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      s += hex;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  return s;
-}
+using vpk::Printable;
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "Error: %s\n", text.c_str());
   return 1;
 }
 
+std::string WithReason(const std::string& text, int error) { return text + ": " + std::strerror(error); }
+
+// The installation program's own file, read in pieces.
+class ProgramFile {
+ public:
+  ~ProgramFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+  std::uint64_t Size() const { return size_; }
+  // n bytes at off; false with errno set (ENODATA: the file ends first).
+  bool ReadAt(std::uint64_t off, void* out, std::size_t n) const {
+    auto* p = static_cast<unsigned char*>(out);
+    while (n > 0) {
+      ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(off));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return false;
+      if (r == 0) {
+        errno = ENODATA;
+        return false;
+      }
+      p += r;
+      off += static_cast<std::uint64_t>(r);
+      n -= static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+  // The CRC-32 of the first n bytes, read a MiB at a time.
+  bool Crc32(std::uint64_t n, std::uint32_t& crc) const {
+    std::vector<unsigned char> buffer(1u << 20);
+    crc = 0;
+    for (std::uint64_t at = 0; at < n;) {
+      const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), n - at));
+      if (!ReadAt(at, buffer.data(), k)) return false;
+      crc = libdeflate_crc32(crc, buffer.data(), k);
+      at += k;
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+std::string ReadFailure() { return WithReason("cannot read the installation program", errno); }
+
+struct Entry {
+  std::uint64_t offset = 0;  // in the package's stream
+  std::uint32_t size = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t nameAt = 0;  // in the directory
+  std::uint16_t nameLen = 0;
+  bool exists = false;  // a file of that name is in the target already
+};
+
+struct Package {
+  std::uint64_t at = 0;      // where the package starts in the program
+  std::uint64_t length = 0;  // its bytes
+  std::uint32_t blocks = 0;
+  std::uint64_t streamLength = 0;
+  std::vector<unsigned char> directory;  // unpacked: the entries' names lie in it
+  std::vector<Entry> entries;            // in stream order
+  std::string Name(const Entry& e) const {
+    return std::string(reinterpret_cast<const char*>(directory.data()) + e.nameAt, e.nameLen);
+  }
+};
+
+// A record's head: method, bytes unpacked, bytes packed.
+struct Record {
+  unsigned char method = 0;
+  std::uint32_t rawLen = 0, packedLen = 0;
+};
+
+// Whether a record is sound where room bytes are left for it: a known
+// method, at most maxRaw bytes unpacked, stored bytes as many as unpacked,
+// deflated ones fewer, all of them inside the room.
+bool Sound(const Record& r, std::uint64_t room, std::size_t maxRaw) {
+  if (r.method != vpk::kStored && r.method != vpk::kDeflated) return false;
+  if (r.rawLen > maxRaw) return false;
+  if (r.method == vpk::kStored ? r.packedLen != r.rawLen : r.packedLen >= r.rawLen) return false;
+  return room >= vpk::kBlockHeadSize && r.packedLen <= room - vpk::kBlockHeadSize;
+}
+
+// Reads records' heads at increasing offsets of the package, through a
+// window of 64 KiB: a package of many small blocks costs no read per block.
+class HeadReader {
+ public:
+  HeadReader(const ProgramFile& file, std::uint64_t at, std::uint64_t end) : file_(file), at_(at), end_(end) {}
+  // The head at offset off of the package; false with errno set.
+  bool Read(std::uint64_t off, Record& r) {
+    if (off >= end_) {
+      errno = ENODATA;
+      return false;
+    }
+    if (off < from_ || off + vpk::kBlockHeadSize > from_ + window_.size()) {
+      from_ = off;
+      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, end_ - off)));
+      if (window_.size() < vpk::kBlockHeadSize) {
+        errno = ENODATA;
+        return false;
+      }
+      if (!file_.ReadAt(at_ + off, window_.data(), window_.size())) return false;
+    }
+    const unsigned char* h = window_.data() + (off - from_);
+    r.method = h[0];
+    r.rawLen = vpk::GetU32(h + 1);
+    r.packedLen = vpk::GetU32(h + 5);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 64u << 10;
+  const ProgramFile& file_;
+  std::uint64_t at_, end_;  // the package's start in the program, and its length
+  std::uint64_t from_ = 0;
+  std::vector<unsigned char> window_;
+};
+
 // Unpacks one record into out, which must come out exactly rawLen bytes
 // long from exactly all of its packed bytes.
 bool UnpackRecord(unsigned char method, const unsigned char* packed, std::uint32_t packedLen, unsigned char* out,
                   std::uint32_t rawLen) {
   if (method == vpk::kStored) {
-    std::memcpy(out, packed, rawLen);
+    if (rawLen) std::memcpy(out, packed, rawLen);
     return true;
   }
   struct Decompressor {
@@ -98,89 +197,111 @@ bool UnpackRecord(unsigned char method, const unsigned char* packed, std::uint32
          in == packedLen && got == rawLen;
 }
 
-// Reads the package in [p, p + n); the error text, or empty when sound.
-// Every length and offset is checked against what is there before it is
-// used.
-std::string ParsePackage(const unsigned char* p, std::uint64_t n, Package& pkg) {
+// Reads the package of n bytes at pkg.at; the error text, or empty when
+// sound. Every length and offset is checked against what is there before
+// it is used; the blocks are checked one after the other and none is kept.
+std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg) {
   const std::string damaged = "the package is damaged";
-  if (n < sizeof vpk::kMagic + vpk::kBlockHeadSize + vpk::kEndMarkSize || std::memcmp(p, vpk::kMagic, 4) != 0)
-    return "no package found after the program";
-  const unsigned char* end = p + n - vpk::kEndMarkSize;
+  pkg.length = n;
+  if (n < sizeof vpk::kMagic + vpk::kBlockHeadSize + vpk::kEndMarkSize) return "no package found after the program";
+  unsigned char magic[sizeof vpk::kMagic], end[vpk::kEndMarkSize];
+  if (!file.ReadAt(pkg.at, magic, sizeof magic) || !file.ReadAt(pkg.at + n - sizeof end, end, sizeof end))
+    return ReadFailure();
+  if (std::memcmp(magic, vpk::kMagic, sizeof magic) != 0) return "no package found after the program";
   if (end[0] != vpk::kEndTag || vpk::GetU64(end + 25) != n) return "the package's end mark is damaged";
-  const std::uint32_t files = vpk::GetU32(end + 1), blocks = vpk::GetU32(end + 5);
+  const std::uint32_t files = vpk::GetU32(end + 1);
+  pkg.blocks = vpk::GetU32(end + 5);
   pkg.streamLength = vpk::GetU64(end + 9);
   const std::uint64_t dirAt = vpk::GetU64(end + 17);
   const std::uint64_t endAt = n - vpk::kEndMarkSize;
   if (dirAt < sizeof vpk::kMagic || dirAt > endAt || endAt - dirAt < vpk::kBlockHeadSize) return damaged;
 
-  // A record: its head and its packed bytes lie before limit.
-  auto record = [&](std::uint64_t at, std::uint64_t limit, std::size_t maxRaw, BlockRef& r) {
-    if (at > limit || limit - at < vpk::kBlockHeadSize) return false;
-    r.method = p[at];
-    r.rawLen = vpk::GetU32(p + at + 1);
-    r.packedLen = vpk::GetU32(p + at + 5);
-    r.packed = p + at + vpk::kBlockHeadSize;
-    if (r.method != vpk::kStored && r.method != vpk::kDeflated) return false;
-    if (r.rawLen > maxRaw || (r.method == vpk::kStored && r.packedLen != r.rawLen)) return false;
-    return r.packedLen <= limit - at - vpk::kBlockHeadSize;
-  };
-
+  HeadReader heads(file, pkg.at, n);
   std::uint64_t at = sizeof vpk::kMagic, stream = 0;
+  std::uint32_t count = 0;
   while (at < dirAt) {
-    BlockRef r{};
-    if (pkg.blocks.size() == blocks || !record(at, dirAt, vpk::kMaxBlockSize, r) || r.rawLen == 0) return damaged;
-    r.start = stream;
+    Record r;
+    if (!heads.Read(at, r)) return ReadFailure();
+    if (count == pkg.blocks || !Sound(r, dirAt - at, vpk::kBlockSize) || r.rawLen == 0) return damaged;
     stream += r.rawLen;
     at += vpk::kBlockHeadSize + r.packedLen;
-    pkg.blocks.push_back(r);
+    ++count;
   }
-  if (pkg.blocks.size() != blocks || stream != pkg.streamLength) return damaged;
+  if (count != pkg.blocks || stream != pkg.streamLength) return damaged;
 
-  BlockRef dir{};
-  if (!record(dirAt, endAt, vpk::kMaxDirectorySize, dir) || dirAt + vpk::kBlockHeadSize + dir.packedLen != endAt)
+  Record dir;
+  if (!heads.Read(dirAt, dir)) return ReadFailure();
+  if (!Sound(dir, endAt - dirAt, vpk::kMaxDirectorySize) || dirAt + vpk::kBlockHeadSize + dir.packedLen != endAt)
     return damaged;
-  std::vector<unsigned char> d(dir.rawLen);
-  if (!UnpackRecord(dir.method, dir.packed, dir.packedLen, d.data(), dir.rawLen)) return "the package's directory is damaged";
+  std::vector<unsigned char> packed(dir.packedLen);
+  if (!file.ReadAt(pkg.at + dirAt + vpk::kBlockHeadSize, packed.data(), packed.size())) return ReadFailure();
+  std::vector<unsigned char>& d = pkg.directory;
+  d.resize(dir.rawLen);
+  if (!UnpackRecord(dir.method, packed.data(), dir.packedLen, d.data(), dir.rawLen))
+    return "the package's directory is damaged";
+  packed = {};
   std::size_t k = 0;
   std::uint64_t next = 0;  // files lie in stream order and never overlap
   while (k < d.size()) {
     Entry e;
     if (d.size() - k < 2) return damaged;
-    const std::uint16_t len = vpk::GetU16(&d[k]);
-    if (d.size() - k < vpk::kEntryFixedSize + len) return damaged;
-    e.name.assign(reinterpret_cast<const char*>(&d[k + 2]), len);
-    const unsigned char* f = &d[k + 2 + len];
+    e.nameLen = vpk::GetU16(&d[k]);
+    if (d.size() - k < vpk::kEntryFixedSize + e.nameLen) return damaged;
+    e.nameAt = static_cast<std::uint32_t>(k + 2);
+    const unsigned char* f = &d[k + 2 + e.nameLen];
     const std::uint64_t gap = vpk::GetU64(f);
     e.size = vpk::GetU32(f + 8);
     e.crc = vpk::GetU32(f + 12);
-    k += vpk::kEntryFixedSize + len;
+    k += vpk::kEntryFixedSize + e.nameLen;
     if (gap > pkg.streamLength - next || e.size > pkg.streamLength - next - gap)
       return "the package's directory is damaged";
     e.offset = next + gap;
     next = e.offset + e.size;
-    pkg.entries.push_back(std::move(e));
+    pkg.entries.push_back(e);
   }
   if (pkg.entries.size() != files) return "the package's file count is wrong";
   return {};
 }
 
-// Every name is one that may be extracted, and no two clash.
-std::string CheckNames(std::vector<Entry>& entries) {
-  vpk::NameSet names;
-  for (Entry& e : entries) {
-    const std::string why = vpk::SplitName(e.name, e.parts);
-    if (!why.empty()) return "the package holds an unsafe file name: " + Printable(e.name) + " (" + why + ")";
-    switch (names.Check(e.parts)) {
-      case vpk::NameSet::Clash::Same:
-        return "the package holds the file " + Printable(e.name) + " twice";
-      case vpk::NameSet::Clash::FileAndFolder:
-        return "the package holds " + Printable(e.name) + " both as a file and as a folder";
-      case vpk::NameSet::Clash::None:
-        break;
-    }
-    names.Insert(e.parts);
+// Every name is one that may be extracted, and no two clash: the same name
+// twice, or a file where another name needs a folder. The names' parts,
+// joined by NUL bytes, are sorted: a clash then lies between neighbours
+// (a name's folders sort right after it). The first entry, in package
+// order, that clashes with another is named.
+std::string CheckNames(const Package& pkg) {
+  const std::size_t n = pkg.entries.size();
+  std::string keys;
+  keys.reserve(pkg.directory.size());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(n);  // each key in keys
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = pkg.Name(pkg.entries[i]);
+    const std::string why = vpk::SplitName(name, parts);
+    if (!why.empty()) return "the package holds an unsafe file name: " + Printable(name) + " (" + why + ")";
+    const std::size_t from = keys.size();
+    for (std::size_t p = 0; p < parts.size(); ++p) (keys += p ? std::string(1, '\0') : std::string()) += parts[p];
+    spans[i] = {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(keys.size() - from)};
   }
-  return {};
+  auto key = [&](std::size_t i) { return std::string_view(keys).substr(spans[i].first, spans[i].second); };
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  std::size_t worst = n;  // the clashing entry found first in package order
+  bool twice = false;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const std::string_view a = key(order[k]), b = key(order[k + 1]);
+    const bool same = a == b;
+    if (!same && !(b.size() > a.size() && b[a.size()] == '\0' && b.substr(0, a.size()) == a)) continue;
+    const std::size_t later = std::max(order[k], order[k + 1]);
+    if (later < worst) {
+      worst = later;
+      twice = same;
+    }
+  }
+  if (worst == n) return {};
+  const std::string name = Printable(pkg.Name(pkg.entries[worst]));
+  return twice ? "the package holds the file " + name + " twice"
+               : "the package holds " + name + " both as a file and as a folder";
 }
 
 // Where the unpacked files go.
@@ -189,15 +310,17 @@ class Sink {
   virtual ~Sink() = default;
   virtual std::string Begin(const Entry& e) = 0;
   virtual std::string Write(const unsigned char* p, std::size_t n) = 0;
-  virtual std::string End(bool ok) = 0;
+  virtual std::string End() = 0;
 };
 
 // Unpacks every block on all cores and hands the files' bytes, in order, to
-// a sink (none: only checks). Each file's CRC-32 is taken as its bytes come
-// and checked after its last; the first failure ends the run.
+// a sink (none: only checks). Workers take the blocks one after the other
+// from the program, at most a window of them at once; each file's CRC-32 is
+// taken as its bytes come and checked after its last; the first failure
+// ends the run.
 class Unpacker {
  public:
-  explicit Unpacker(const Package& pkg) : pkg_(pkg) {
+  Unpacker(const ProgramFile& file, const Package& pkg) : file_(file), pkg_(pkg), heads_(file, pkg.at, pkg.length) {
     threads_ = vpk::CoreCount(16);
     window_ = threads_ + 2;
   }
@@ -205,9 +328,11 @@ class Unpacker {
   std::string Run(Sink* sink) {
     slots_.assign(window_, Slot{});
     next_ = released_ = 0;
+    cursor_ = sizeof vpk::kMagic;
+    stream_ = 0;
     stop_ = false;
     std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < std::min(threads_, pkg_.blocks.size()); ++i) workers.emplace_back([this] { Work(); });
+    for (std::size_t i = 0; i < std::min<std::size_t>(threads_, pkg_.blocks); ++i) workers.emplace_back([this] { Work(); });
     std::string err = Consume(sink);
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -220,45 +345,59 @@ class Unpacker {
 
  private:
   struct Slot {
-    std::vector<unsigned char> buffer;
-    const unsigned char* data = nullptr;
-    bool ready = false, sound = false;
+    std::vector<unsigned char> raw, packed;
+    std::uint64_t start = 0;  // its first byte in the stream
+    std::uint32_t rawLen = 0;
+    bool ready = false;
+    bool damaged = false;
+    std::string error;  // a block that could not be read
   };
 
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      cv_.wait(lock, [this] { return stop_ || next_ >= pkg_.blocks.size() || next_ < released_ + window_; });
-      if (stop_ || next_ >= pkg_.blocks.size()) return;
+      cv_.wait(lock, [this] { return stop_ || next_ >= pkg_.blocks || next_ < released_ + window_; });
+      if (stop_ || next_ >= pkg_.blocks) return;
       const std::size_t b = next_++;
       Slot& slot = slots_[b % window_];
+      // The block's head, and where the next block starts.
+      Record r;
+      slot.error.clear();
+      slot.damaged = false;
+      // A head that is read lies inside the package: cursor_ < length.
+      if (!heads_.Read(cursor_, r)) slot.error = ReadFailure();
+      else if (!Sound(r, pkg_.length - cursor_, vpk::kBlockSize) || r.rawLen == 0) slot.damaged = true;
+      const std::uint64_t packedAt = pkg_.at + cursor_ + vpk::kBlockHeadSize;
+      cursor_ += vpk::kBlockHeadSize + r.packedLen;
+      slot.start = stream_;
+      slot.rawLen = r.rawLen;
+      stream_ += r.rawLen;
       lock.unlock();
-      Fill(b, slot);
+      if (slot.error.empty() && !slot.damaged) Fill(slot, r, packedAt);
       lock.lock();
       slot.ready = true;
       cv_.notify_all();
     }
   }
 
-  // Unpacks block b into its slot.
-  void Fill(std::size_t b, Slot& slot) {
-    const BlockRef& r = pkg_.blocks[b];
+  // Reads and unpacks a block into its slot.
+  void Fill(Slot& slot, const Record& r, std::uint64_t packedAt) {
+    slot.raw.resize(r.rawLen);
     if (r.method == vpk::kStored) {
-      slot.data = r.packed;
-      slot.sound = true;
-    } else {
-      slot.buffer.resize(r.rawLen);
-      slot.sound = UnpackRecord(r.method, r.packed, r.packedLen, slot.buffer.data(), r.rawLen);
-      slot.data = slot.buffer.data();
+      if (!file_.ReadAt(packedAt, slot.raw.data(), r.rawLen)) slot.error = ReadFailure();
+      return;
     }
+    slot.packed.resize(r.packedLen);
+    if (!file_.ReadAt(packedAt, slot.packed.data(), r.packedLen)) slot.error = ReadFailure();
+    else slot.damaged = !UnpackRecord(r.method, slot.packed.data(), r.packedLen, slot.raw.data(), r.rawLen);
   }
 
-  // Waits for block b; the slot, or null when the block is damaged.
-  Slot* Await(std::size_t b) {
+  // Waits for block b's slot.
+  Slot& Await(std::size_t b) {
     std::unique_lock<std::mutex> lock(mutex_);
     Slot& slot = slots_[b % window_];
     cv_.wait(lock, [&] { return slot.ready; });
-    return slot.sound ? &slot : nullptr;
+    return slot;
   }
 
   void Release(std::size_t b) {
@@ -270,10 +409,17 @@ class Unpacker {
     cv_.notify_all();
   }
 
+  static bool Usable(const Slot& slot) { return slot.error.empty() && !slot.damaged; }
+  // Why a block cannot be used.
+  static std::string Broken(const Slot& slot, const std::string& what) {
+    return slot.damaged ? "the packed data of " + what + " is damaged" : slot.error;
+  }
+
   std::string Consume(Sink* sink) {
-    std::size_t b = 0;  // the block in hand
-    for (std::size_t e = 0; e < pkg_.entries.size(); ++e) {
-      const Entry& en = pkg_.entries[e];
+    std::size_t b = 0;         // the next block to wait for
+    Slot* slot = nullptr;      // block b - 1, in hand
+    for (const Entry& en : pkg_.entries) {
+      auto name = [&] { return Printable(pkg_.Name(en)); };
       if (sink) {
         std::string err = sink->Begin(en);
         if (!err.empty()) return err;
@@ -281,73 +427,71 @@ class Unpacker {
       std::uint32_t crc = 0;
       std::uint64_t pos = en.offset, left = en.size;
       while (left > 0) {
-        while (pos >= pkg_.blocks[b].start + pkg_.blocks[b].rawLen) {
-          if (!Await(b)) return Damaged(sink, en);
-          Release(b++);
+        while (!slot || pos >= slot->start + slot->rawLen) {
+          if (slot) Release(b - 1);
+          if (b >= pkg_.blocks) return "the packed data of " + name() + " is damaged";
+          slot = &Await(b++);
+          if (!Usable(*slot)) return Broken(*slot, name());
         }
-        Slot* slot = Await(b);
-        if (!slot) return Damaged(sink, en);
-        const BlockRef& r = pkg_.blocks[b];
-        const std::uint64_t take = std::min<std::uint64_t>(left, r.start + r.rawLen - pos);
-        const unsigned char* bytes = slot->data + (pos - r.start);
+        const std::uint64_t take = std::min<std::uint64_t>(left, slot->start + slot->rawLen - pos);
+        const unsigned char* bytes = slot->raw.data() + (pos - slot->start);
         crc = libdeflate_crc32(crc, bytes, static_cast<std::size_t>(take));
         if (sink) {
           std::string err = sink->Write(bytes, static_cast<std::size_t>(take));
-          if (!err.empty()) {
-            sink->End(false);
-            return err;
-          }
+          if (!err.empty()) return err;
         }
         pos += take;
         left -= take;
       }
-      if (crc != en.crc) {
-        if (sink) sink->End(false);
-        return "the CRC-32 of " + Printable(en.name) + " does not match";
-      }
+      if (crc != en.crc) return "the CRC-32 of " + name() + " does not match";
       if (sink) {
-        std::string err = sink->End(true);
+        std::string err = sink->End();
         if (!err.empty()) return err;
       }
     }
     // Blocks past the last file, or between files, are checked too.
-    for (; b < pkg_.blocks.size(); ++b) {
-      if (!Await(b)) return "the packed data of the package is damaged";
+    if (slot) Release(b - 1);
+    for (; b < pkg_.blocks; ++b) {
+      Slot& s = Await(b);
+      if (!Usable(s)) return Broken(s, "the package");
       Release(b);
     }
     return {};
   }
 
-  std::string Damaged(Sink* sink, const Entry& en) {
-    if (sink) sink->End(false);
-    return "the packed data of " + Printable(en.name) + " is damaged";
-  }
-
+  const ProgramFile& file_;
   const Package& pkg_;
+  HeadReader heads_;  // used under the lock
   std::size_t threads_ = 1, window_ = 3;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::size_t next_ = 0, released_ = 0;
+  std::uint64_t cursor_ = 0, stream_ = 0;  // the next block's head, and its first byte in the stream
   bool stop_ = false;
 };
 
-// The file being written, removed when a signal ends the extraction.
-volatile sig_atomic_t g_partialDir = -1;
-char g_partialName[vpk::kMaxPartLength + 1];
+// The signal that stops the extraction, once it writes; it is checked
+// before every write, the run takes back what it made, and the signal then
+// ends the process.
+volatile sig_atomic_t g_signal = 0;
 
-void OnSignal(int sig) {
-  if (g_partialDir >= 0) ::unlinkat(g_partialDir, g_partialName, 0);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
+void OnSignal(int sig) { g_signal = sig; }
+
+const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP"; }
 
 // Opens a folder below dir without following a link; creates it when it is
-// missing and create is set. -1 with errno set on failure (ELOOP for a link).
-int OpenFolderAt(int dir, const std::string& name, bool create) {
+// missing and create is set (made tells whether it did). -1 with errno set
+// on failure (ELOOP for a link).
+int OpenFolderAt(int dir, const std::string& name, bool create, bool* made = nullptr) {
+  if (made) *made = false;
   int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT || !create) return fd;
-  if (::mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+  if (::mkdirat(dir, name.c_str(), 0755) == 0) {
+    if (made) *made = true;
+  } else if (errno != EEXIST) {
+    return -1;
+  }
   return ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
@@ -362,189 +506,439 @@ Kind KindAt(int dir, const std::string& name) {
   return Kind::Other;
 }
 
-// Opens the target folder; with create, makes it and its missing parents.
-// No part of its path may be a symbolic link: a link planted in a shared or
-// unpacked folder would otherwise send the files anywhere the user may
-// write. -1 with error set on failure; -1 with error empty when the folder
-// does not exist yet and create is not set.
-int OpenTarget(const std::string& target, bool create, std::string& error) {
-  error.clear();
-  int fd = ::open(target[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open the folder " + target;
-    return -1;
-  }
-  std::string walked = target[0] == '/' ? "" : ".";
-  std::size_t i = 0;
-  while (i <= target.size()) {
-    std::size_t j = target.find('/', i);
-    if (j == std::string::npos) j = target.size();
-    const std::string part = target.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    walked = walked == "." ? part : walked + "/" + part;
-    int next = OpenFolderAt(fd, part, create);
-    if (next < 0) {
-      const int err = errno;
-      const Kind kind = KindAt(fd, part);
-      ::close(fd);
-      if (kind == Kind::Link)
-        error = "the target folder's path passes through the symbolic link " + walked +
-                "; name the folder by its real path";
-      else if (kind != Kind::Missing && kind != Kind::Folder)
-        error = walked + " is not a folder";
-      else if (create || kind != Kind::Missing)
-        error = "cannot create the folder " + walked + ": " + std::strerror(err);
-      return -1;
-    }
-    ::close(fd);
-    fd = next;
-  }
-  return fd;
+std::string Join(const std::vector<std::string>& parts, std::size_t count) {
+  std::string s;
+  for (std::size_t i = 0; i < count; ++i) s += (i ? "/" : "") + parts[i];
+  return s;
 }
 
-// Writes the entries below the target folder, which is open as targetFd.
+std::string Counted(std::size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// What a failed run says of what it took back.
+std::string Undone(std::size_t files, std::size_t folders, std::size_t replaced, const std::string& failure) {
+  std::string text;
+  if (files + folders == 0 && replaced == 0) text = "; nothing was changed";
+  else if (files + folders > 0)
+    text = "; the " + Counted(files, "file") + " and " + Counted(folders, "folder") + " this run created were removed";
+  if (replaced > 0) text += "; " + Counted(replaced, "file") + " it had replaced keep their new bytes";
+  if (!failure.empty()) text += "; " + failure;
+  return text;
+}
+
+// The target folder and the part of its path that exists. No part of the
+// path may be a symbolic link: a link planted in a shared or unpacked
+// folder would otherwise send the files anywhere the user may write.
+class Target {
+ public:
+  explicit Target(std::string path) : path_(std::move(path)) {}
+  ~Target() {
+    for (int fd : {fd_, deepest_})
+      if (fd >= 0) ::close(fd);
+    for (const auto& made : made_) ::close(made.first);
+  }
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+
+  // Walks the path as it stands, making nothing; the error text, or empty.
+  std::string Find() {
+    deepest_ = ::open(path_[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (deepest_ < 0) return WithReason("cannot open the folder " + path_, errno);
+    deepestShown_ = path_[0] == '/' ? "/" : ".";
+    std::string walked = path_[0] == '/' ? "" : ".";
+    std::size_t i = 0;
+    while (i <= path_.size()) {
+      std::size_t j = path_.find('/', i);
+      if (j == std::string::npos) j = path_.size();
+      const std::string part = path_.substr(i, j - i);
+      i = j + 1;
+      if (part.empty() || part == ".") continue;
+      walked = walked == "." ? part : walked + "/" + part;
+      if (!missing_.empty()) {
+        missing_.push_back(part);
+        continue;
+      }
+      const int next = OpenFolderAt(deepest_, part, false);
+      if (next >= 0) {
+        ::close(deepest_);
+        deepest_ = next;
+        deepestShown_ = walked;
+        continue;
+      }
+      const int err = errno;
+      const Kind kind = KindAt(deepest_, part);
+      if (kind == Kind::Link)
+        return "the target folder's path passes through the symbolic link " + walked +
+               "; name the folder by its real path";
+      if (kind != Kind::Missing && kind != Kind::Folder) return walked + " is not a folder";
+      if (kind != Kind::Missing) return WithReason("cannot open the folder " + walked, err);
+      missing_.push_back(part);
+    }
+    if (missing_.empty()) fd_ = ::dup(deepest_);
+    return {};
+  }
+
+  // Makes the missing folders of the path; the error text, or empty.
+  std::string Make() {
+    if (fd_ >= 0) return {};
+    int dir = ::dup(deepest_);
+    std::string walked = deepestShown_;
+    for (const std::string& part : missing_) {
+      walked = walked == "." ? part : walked == "/" ? "/" + part : walked + "/" + part;
+      bool made = false;
+      const int next = OpenFolderAt(dir, part, true, &made);
+      if (next < 0) {
+        const int err = errno;
+        ::close(dir);
+        return WithReason("cannot create the folder " + walked, err);
+      }
+      if (made) made_.push_back({::dup(dir), part});
+      ::close(dir);
+      dir = next;
+    }
+    fd_ = dir;
+    return {};
+  }
+
+  // Removes the folders Make made, the deepest first; the count, and the
+  // first failure in failure.
+  std::size_t Unmake(std::string& failure) {
+    std::size_t removed = 0;
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+      if (::unlinkat(it->first, it->second.c_str(), AT_REMOVEDIR) == 0) ++removed;
+      else if (failure.empty()) failure = WithReason(it->second + " could not be removed", errno);
+    }
+    return removed;
+  }
+
+  int Fd() const { return fd_; }             // -1 until the target exists
+  int Deepest() const { return deepest_; }   // the deepest folder of the path that exists
+  const std::string& DeepestShown() const { return deepestShown_; }
+  std::size_t Missing() const { return missing_.size(); }
+  // A path below the target as it is shown.
+  std::string Shown(const std::string& rel) const {
+    if (rel.empty()) return path_;
+    return path_.back() == '/' ? path_ + rel : path_ + "/" + rel;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1, deepest_ = -1;
+  std::string deepestShown_;
+  std::vector<std::string> missing_;
+  std::vector<std::pair<int, std::string>> made_;  // folder, name: folders made for the path
+};
+
+// Checks, before anything is written, what the target holds where the
+// package puts its files: no link, file or special file where it puts a
+// folder, and no link, folder or special file where it puts a file. Marks
+// the files that exist already. Then checks that every folder that takes
+// something new can be written, and that each file system has room for the
+// files and folders that go to it.
+class Planner {
+ public:
+  Planner(const Target& target, Package& pkg) : target_(target), pkg_(pkg) {}
+
+  std::string Check() {
+    std::set<std::string> folders;  // sound folders seen, as relative paths
+    std::set<std::string> newFolders;
+    std::vector<std::string> parts;
+    for (Entry& e : pkg_.entries) {
+      vpk::SplitName(pkg_.Name(e), parts);
+      // The deepest folder of the entry's path that exists; what is new below it.
+      std::string rel;
+      std::size_t known = 0;  // folders of the path that exist
+      const bool targetThere = target_.Fd() >= 0;
+      bool below = targetThere;
+      for (std::size_t i = 0; i < parts.size() && below; ++i) {
+        rel = Join(parts, i + 1);
+        const bool last = i + 1 == parts.size();
+        if (!last && folders.count(rel)) {
+          known = i + 1;
+          continue;
+        }
+        const Kind kind = KindAt(target_.Fd(), rel);
+        if (kind == Kind::Missing) {
+          below = false;
+        } else if (kind == Kind::Link) {
+          return "a symbolic link stands where the package puts " + target_.Shown(rel) + "; nothing was written";
+        } else if (!last && kind != Kind::Folder) {
+          return target_.Shown(rel) + " is not a folder; nothing was written";
+        } else if (last && kind != Kind::File) {
+          return target_.Shown(rel) + " is not a file; nothing was written";
+        } else if (!last) {
+          folders.insert(rel);
+          known = i + 1;
+        } else {
+          e.exists = true;
+        }
+      }
+      // The folder that takes something new: the file's own folder (a new
+      // file, or the copy that replaces one) or the deepest existing one,
+      // which takes a new folder.
+      std::string err = Takes(targetThere, Join(parts, known));
+      if (!err.empty()) return err;
+      std::size_t created = 0;
+      for (std::size_t i = known; i + 1 < parts.size(); ++i)
+        if (newFolders.insert(Join(parts, i + 1)).second) ++created;
+      if (!targetThere && !madeTarget_) {
+        created += target_.Missing();
+        madeTarget_ = true;
+      }
+      Room& room = rooms_[device_];
+      room.entries += created + 1;
+      room.bytes += created * room.unit + (e.size + room.unit - 1) / room.unit * room.unit;
+    }
+    if (pkg_.entries.empty() && target_.Fd() < 0) {
+      std::string err = Takes(false, "");
+      if (!err.empty()) return err;
+    }
+    for (const auto& [dev, room] : rooms_) {
+      if (room.bytes > room.freeBytes)
+        return "not enough room in " + room.shown + ": the files need " + std::to_string(room.bytes) + " bytes and " +
+               std::to_string(room.freeBytes) + " are free; nothing was written";
+      if (room.entries > room.freeEntries)
+        return "not enough room in " + room.shown + " for " + std::to_string(room.entries) +
+               " more files and folders (" + std::to_string(room.freeEntries) + " free); nothing was written";
+    }
+    return {};
+  }
+
+ private:
+  struct Room {
+    std::string shown;  // a folder of the file system
+    std::uint64_t unit = 4096, freeBytes = 0, freeEntries = 0;
+    std::uint64_t bytes = 0, entries = 0;
+  };
+
+  // The folder rel below the target (or, while there is no target, the
+  // deepest folder of its path) takes a new file or folder: it must be
+  // writable, and its file system is the one device_ names.
+  std::string Takes(bool targetThere, const std::string& rel) {
+    const std::string key = targetThere ? rel : std::string(1, '\0');
+    auto known = taking_.find(key);
+    if (known != taking_.end()) {
+      device_ = known->second;
+      return {};
+    }
+    int fd;
+    std::string shown;
+    if (targetThere) {
+      fd = rel.empty() ? ::dup(target_.Fd())
+                       : ::openat(target_.Fd(), rel.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      shown = target_.Shown(rel);
+    } else {
+      fd = ::dup(target_.Deepest());
+      shown = target_.DeepestShown();
+    }
+    if (fd < 0) return WithReason("cannot open the folder " + shown, errno) + "; nothing was written";
+    struct stat st {};
+    struct statvfs fs {};
+    std::string err;
+    if (::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+      err = WithReason("cannot write in the folder " + shown, errno) + "; nothing was written";
+    else if (::fstat(fd, &st) != 0 || ::fstatvfs(fd, &fs) != 0)
+      err = WithReason("cannot read the folder " + shown, errno) + "; nothing was written";
+    ::close(fd);
+    if (!err.empty()) return err;
+    device_ = st.st_dev;
+    taking_[key] = device_;
+    if (!rooms_.count(device_)) {
+      Room& room = rooms_[device_];
+      room.shown = shown;
+      room.unit = fs.f_frsize ? fs.f_frsize : 4096;
+      // A file system that tells no size (some network and FUSE ones) is
+      // taken to have room; a write that fails is then taken back.
+      room.freeBytes = fs.f_blocks == 0 ? UINT64_MAX
+                                        : static_cast<std::uint64_t>(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) *
+                                              room.unit;
+      room.freeEntries = fs.f_files == 0 ? UINT64_MAX : static_cast<std::uint64_t>(fs.f_favail);
+    }
+    return {};
+  }
+
+  const Target& target_;
+  Package& pkg_;
+  bool madeTarget_ = false;
+  dev_t device_ = 0;
+  std::map<std::string, dev_t> taking_;  // folders that take something new, checked
+  std::map<dev_t, Room> rooms_;
+};
+
+// Writes the entries below the target folder. A new file is created
+// exclusively; a file that exists is written to a copy beside it, which
+// replaces it (by renaming, so that a hard link to it elsewhere keeps its
+// bytes) once every file is written. Everything it makes is listed, so that
+// a failure takes it all back.
 class Extractor : public Sink {
  public:
-  // Takes over targetFd, the open target folder.
-  Extractor(int targetFd, std::string target) : target_(std::move(target)) {
-    stack_.push_back({"", targetFd});
+  Extractor(Target& target, const Package& pkg) : target_(target), pkg_(pkg) {
+    stack_.push_back({"", ::dup(target.Fd())});
   }
-  ~Extractor() {
+  ~Extractor() override {
+    CloseFile();
     for (const auto& level : stack_) ::close(level.second);
   }
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
 
-  // Checks, before anything is written, that no link, file or special file
-  // stands where the package puts a folder, and no link, folder or special
-  // file where it puts a file. Marks the files that exist already.
-  std::string Check(std::vector<Entry>& entries) {
-    std::set<std::string> folders;  // sound folders seen, as relative paths
-    for (Entry& e : entries) {
-      std::string rel;
-      bool below = true;  // every folder so far exists: look further
-      for (std::size_t i = 0; i < e.parts.size() && below; ++i) {
-        rel = rel.empty() ? e.parts[i] : rel + "/" + e.parts[i];
-        const bool last = i + 1 == e.parts.size();
-        if (!last && folders.count(rel)) continue;
-        const Kind kind = KindAt(stack_[0].second, rel);
-        if (kind == Kind::Missing) {
-          below = false;
-        } else if (kind == Kind::Link) {
-          return "a symbolic link stands where the package puts " + Shown(rel) + "; nothing was written";
-        } else if (!last && kind != Kind::Folder) {
-          return Shown(rel) + " is not a folder; nothing was written";
-        } else if (last && kind != Kind::File) {
-          return Shown(rel) + " is not a file; nothing was written";
-        } else if (!last) {
-          folders.insert(rel);
-        } else {
-          e.exists = true;
-        }
-      }
-    }
-    return {};
-  }
-
-  // Starts a file. A new file is created exclusively; a file that exists is
-  // replaced by renaming a finished copy over it (End), so that a hard link
-  // to it elsewhere keeps its bytes.
   std::string Begin(const Entry& e) override {
-    std::string err = Enter(e.parts);
+    if (g_signal) return Stopped();
+    vpk::SplitName(pkg_.Name(e), parts_);
+    std::string err = Enter();
     if (!err.empty()) return err;
-    dir_ = stack_.back().second;
-    name_ = e.parts.back();
-    shown_ = Shown(Join(e.parts));
-    out_ = -1;
+    const int dir = stack_.back().second;
+    const std::string rel = Join(parts_, parts_.size());
+    shown_ = target_.Shown(rel);
     if (!e.exists) {
-      out_ = ::openat(dir_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (out_ >= 0) Mark(dir_, name_);
-      else if (errno != EEXIST) return "cannot create " + shown_ + ": " + std::strerror(errno);
+      out_ = ::openat(dir, parts_.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (out_ >= 0) {
+        madeFiles_.push_back(static_cast<std::uint32_t>(&e - pkg_.entries.data()));
+        return {};
+      }
+      if (errno != EEXIST) return WithReason("cannot create " + shown_, errno);
     }
-    replace_ = out_ < 0;
-    if (replace_) {
-      out_ = CreateTemporary(dir_);
-      if (out_ < 0) return "cannot create a file in the folder of " + shown_ + ": " + std::strerror(errno);
-    }
+    const std::string copy = CreateCopy(dir);
+    if (copy.empty()) return WithReason("cannot create a file in the folder of " + shown_, errno);
+    const std::string folder = Join(parts_, parts_.size() - 1);
+    copies_.push_back({folder.empty() ? copy : folder + "/" + copy, rel});
     return {};
   }
 
   std::string Write(const unsigned char* p, std::size_t n) override {
-    if (!vpk::WriteAll(out_, p, n)) return "cannot write " + shown_ + ": " + std::strerror(errno);
+    if (g_signal) return Stopped();
+    if (!vpk::WriteAll(out_, p, n)) return WithReason("cannot write " + shown_, errno);
     return {};
   }
 
-  // Ends the file; when ok is not set, or it cannot be finished, it is
-  // removed.
-  std::string End(bool ok) override {
-    std::string err;
-    if (out_ >= 0 && ::close(out_) != 0 && ok) err = "cannot write " + shown_ + ": " + std::strerror(errno);
+  std::string End() override {
+    const int fd = out_;
     out_ = -1;
-    if (ok && err.empty() && replace_ && ::renameat(dir_, g_partialName, dir_, name_.c_str()) != 0)
-      err = "cannot replace " + shown_ + ": " + std::strerror(errno);
-    if (!ok || !err.empty()) ::unlinkat(dir_, g_partialName, 0);
-    g_partialDir = -1;
-    return err;
+    if (::close(fd) != 0) return WithReason("cannot write " + shown_, errno);
+    return {};
+  }
+
+  // Puts the copies in place of the files they replace; the error text, or
+  // empty.
+  std::string Finish() {
+    for (std::size_t i = 0; i < copies_.size(); ++i) {
+      if (g_signal) return Stopped();
+      const auto& [copy, rel] = copies_[i];
+      std::string err;
+      const int dir = OpenFolderOf(rel, err);
+      if (dir < 0) return err;
+      const std::string name = rel.substr(rel.find_last_of('/') + 1);
+      const std::string copyName = copy.substr(copy.find_last_of('/') + 1);
+      const int rc = ::renameat(dir, copyName.c_str(), dir, name.c_str());
+      const int e = errno;
+      ::close(dir);
+      if (rc != 0) return WithReason("cannot replace " + target_.Shown(rel), e);
+      ++replaced_;
+    }
+    return {};
+  }
+
+  // Takes back what the run made after why; the message to show.
+  std::string Undo(const std::string& why) {
+    CloseFile();
+    for (auto& level : stack_) ::close(level.second);
+    stack_.clear();
+    std::string failure;
+    std::size_t files = 0, folders = 0;
+    for (std::size_t i = replaced_; i < copies_.size(); ++i) Remove(copies_[i].first, 0, failure);
+    for (auto it = madeFiles_.rbegin(); it != madeFiles_.rend(); ++it) {
+      vpk::SplitName(pkg_.Name(pkg_.entries[*it]), parts_);
+      if (Remove(Join(parts_, parts_.size()), 0, failure)) ++files;
+    }
+    for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
+      if (Remove(*it, AT_REMOVEDIR, failure)) ++folders;
+    folders += target_.Unmake(failure);
+    return why + Undone(files, folders, replaced_, failure);
   }
 
  private:
-  static std::string Join(const std::vector<std::string>& parts) {
-    std::string s;
-    for (const std::string& p : parts) s += (s.empty() ? "" : "/") + p;
-    return s;
-  }
-  std::string Shown(const std::string& rel) const { return target_ + "/" + rel; }
+  static std::string Stopped() { return std::string("the extraction was stopped by ") + SignalName(g_signal); }
 
-  // The file being written (its name is never longer than a stored part).
-  static void Mark(int dir, const std::string& name) {
-    std::snprintf(g_partialName, sizeof g_partialName, "%s", name.c_str());
-    g_partialDir = dir;
+  void CloseFile() {
+    if (out_ >= 0) ::close(out_);
+    out_ = -1;
   }
 
-  static int CreateTemporary(int dir) {
+  // Opens the folder of the path rel below the target, folder by folder,
+  // never through a link; -1 with err set.
+  int OpenFolderOf(const std::string& rel, std::string& err) {
+    int dir = ::dup(target_.Fd());
+    std::size_t i = 0;
+    for (std::size_t j; dir >= 0 && (j = rel.find('/', i)) != std::string::npos; i = j + 1) {
+      const int next = OpenFolderAt(dir, rel.substr(i, j - i), false);
+      const int e = errno;
+      ::close(dir);
+      dir = next;
+      errno = e;
+    }
+    if (dir < 0) err = WithReason("cannot open the folder of " + target_.Shown(rel), errno);
+    return dir;
+  }
+
+  // Removes rel below the target; true when it is gone.
+  bool Remove(const std::string& rel, int flags, std::string& failure) {
+    std::string err;
+    const int dir = OpenFolderOf(rel, err);
+    bool gone = dir >= 0 && ::unlinkat(dir, rel.substr(rel.find_last_of('/') + 1).c_str(), flags) == 0;
+    if (!gone && err.empty()) err = WithReason(target_.Shown(rel) + " could not be removed", errno);
+    if (dir >= 0) ::close(dir);
+    if (!gone && failure.empty()) failure = err;
+    return gone;
+  }
+
+  std::string CreateCopy(int dir) {
     static std::mt19937_64 rng(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
       char name[64];
       std::snprintf(name, sizeof name, ".vask-%016llx.tmp", static_cast<unsigned long long>(rng()));
-      int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        Mark(dir, name);
-        return fd;
-      }
-      if (errno != EEXIST) return -1;
+      out_ = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (out_ >= 0) return name;
+      if (errno != EEXIST) return {};
     }
-    return -1;
+    return {};
   }
 
   // Makes the open folders those of the entry's path, creating the missing
   // ones; a link met on the way is refused, never followed.
-  std::string Enter(const std::vector<std::string>& parts) {
-    const std::size_t depth = parts.size() - 1;
+  std::string Enter() {
+    const std::size_t depth = parts_.size() - 1;
     std::size_t keep = 1;
-    while (keep < stack_.size() && keep - 1 < depth && stack_[keep].first == parts[keep - 1]) ++keep;
+    while (keep < stack_.size() && keep - 1 < depth && stack_[keep].first == parts_[keep - 1]) ++keep;
     while (stack_.size() > keep) {
       ::close(stack_.back().second);
       stack_.pop_back();
     }
     while (stack_.size() - 1 < depth) {
-      const std::string& part = parts[stack_.size() - 1];
-      int fd = OpenFolderAt(stack_.back().second, part, true);
+      const std::string& part = parts_[stack_.size() - 1];
+      bool made = false;
+      int fd = OpenFolderAt(stack_.back().second, part, true, &made);
+      const std::string rel = Join(parts_, stack_.size());
       if (fd < 0) {
-        std::vector<std::string> upto(parts.begin(), parts.begin() + static_cast<long>(stack_.size()));
-        return (errno == ELOOP ? "a symbolic link stands where the package puts " : "cannot create the folder ") +
-               Shown(Join(upto));
+        if (errno == ELOOP) return "a symbolic link stands where the package puts " + target_.Shown(rel);
+        return WithReason("cannot create the folder " + target_.Shown(rel), errno);
       }
+      if (made) madeFolders_.push_back(rel);
       stack_.push_back({part, fd});
     }
     return {};
   }
 
-  std::string target_;
+  Target& target_;
+  const Package& pkg_;
   std::vector<std::pair<std::string, int>> stack_;  // open folders from the target down
-  int dir_ = -1, out_ = -1;  // the file being written and its folder
-  std::string name_, shown_;
-  bool replace_ = false;
+  std::vector<std::string> parts_;                  // of the file being written
+  int out_ = -1;
+  std::string shown_;
+  std::vector<std::uint32_t> madeFiles_;                       // the entries, in order made
+  std::vector<std::string> madeFolders_;                       // relative paths, in order made
+  std::vector<std::pair<std::string, std::string>> copies_;    // copy, the file it replaces
+  std::size_t replaced_ = 0;
 };
 
 // The folder the files go to when no target is given: the program's name
@@ -595,42 +989,38 @@ int main(int argc, char** argv) {
   char selfBuf[PATH_MAX];
   ssize_t sl = ::readlink("/proc/self/exe", selfBuf, sizeof selfBuf - 1);
   if (sl <= 0) return Fail("cannot find the program's own file");
-  std::string self(selfBuf, static_cast<std::size_t>(sl));
-  int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail("cannot open " + self);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
-    ::close(fd);
-    return Fail("cannot read " + self);
-  }
-  const auto total = static_cast<std::uint64_t>(st.st_size);
-  void* map = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (map == MAP_FAILED) return Fail("cannot read " + self);
-  const auto* p = static_cast<const unsigned char*>(map);
+  const std::string self(selfBuf, static_cast<std::size_t>(sl));
+  ProgramFile file;
+  if (!file.Open(self)) return Fail(WithReason("cannot open " + self, errno));
+  const std::uint64_t total = file.Size();
+  auto read = [&file](std::uint64_t off, void* out, std::size_t n) { return file.ReadAt(off, out, n); };
 
-  const std::uint64_t start = vpk::ElfImageSize(p, total);
+  const std::uint64_t start = vpk::ElfImageSize(read, total);
   if (start == total) return Fail("no package is attached to this program: it is the bare installer stub");
-  if (total < 8 || libdeflate_crc32(0, p, total - 4) != vpk::GetU32(p + total - 4))
-    return Fail("the installation program is damaged (CRC-32 does not match)");
-  const std::uint32_t presetupSize = vpk::GetU32(p + total - 8);
+  unsigned char trailer[8];
+  std::uint32_t crc = 0;
+  if (total < 8) return Fail("the installation program is damaged (CRC-32 does not match)");
+  if (!file.ReadAt(total - 8, trailer, sizeof trailer) || !file.Crc32(total - 4, crc)) return Fail(ReadFailure());
+  if (crc != vpk::GetU32(trailer + 4)) return Fail("the installation program is damaged (CRC-32 does not match)");
+  const std::uint32_t presetupSize = vpk::GetU32(trailer);
   if (start == 0 || start > total - 8) return Fail("no package found after the program");
   Package pkg;
-  std::string err = ParsePackage(p + start, total - 8 - start, pkg);
-  if (err.empty()) err = CheckNames(pkg.entries);
+  pkg.at = start;
+  std::string err = ParsePackage(file, total - 8 - start, pkg);
+  if (err.empty()) err = CheckNames(pkg);
   if (!err.empty()) return Fail(err);
 
   std::uint64_t bytes = 0;
   for (const Entry& e : pkg.entries) bytes += e.size;
   const std::size_t files = pkg.entries.size();
   if (mode == Mode::List) {
-    for (const Entry& e : pkg.entries) std::printf("%10u  %s\n", e.size, Printable(e.name).c_str());
+    for (const Entry& e : pkg.entries) std::printf("%10u  %s\n", e.size, Printable(pkg.Name(e)).c_str());
     std::printf("%zu files, presetup %u bytes\n", files, presetupSize);
     return 0;
   }
 
   // Every file unpacks to its size and CRC-32 before the first write.
-  Unpacker unpacker(pkg);
+  Unpacker unpacker(file, pkg);
   err = unpacker.Run(nullptr);
   if (!err.empty()) return Fail(mode == Mode::Verify ? err : err + "; nothing was written");
   if (mode == Mode::Verify) {
@@ -641,19 +1031,32 @@ int main(int argc, char** argv) {
   if (target.empty()) target = DefaultTarget(self);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
   // The target as it stands is checked first; only then is anything made.
-  int targetFd = OpenTarget(target, false, err);
-  if (targetFd >= 0) {
-    Extractor check(targetFd, target);
-    err = check.Check(pkg.entries);
-  }
+  Target where(target);
+  err = where.Find();
+  if (err.empty()) err = Planner(where, pkg).Check();
   if (!err.empty()) return Fail(err);
-  targetFd = OpenTarget(target, true, err);
-  if (targetFd < 0) return Fail(err);
-  Extractor out(targetFd, target);
 
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnSignal);
+  // A signal that was ignored (a job in the background) stays ignored.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    if (std::signal(sig, OnSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
+  err = where.Make();
+  if (!err.empty()) {
+    std::string failure;
+    const std::size_t folders = where.Unmake(failure);
+    return Fail(err + Undone(0, folders, 0, failure));
+  }
+  Extractor out(where, pkg);
   err = unpacker.Run(&out);
-  if (!err.empty()) return Fail(err);
+  if (err.empty()) err = out.Finish();
+  if (!err.empty()) {
+    Fail(out.Undo(err));
+    if (g_signal) {
+      const int sig = g_signal;
+      std::signal(sig, SIG_DFL);
+      std::raise(sig);
+    }
+    return 1;
+  }
   std::printf("%zu files extracted to %s\n", files, target.c_str());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -138,7 +139,7 @@ uint32_t FileCRC32Range(const std::string& fileName, uint32_t offset, uint32_t c
   using namespace qvFileUtils;
   if (!qvSysUtils::FileExists(fileName)) return 0xFFFFFFFFu;
   THandle h = OpenFileHandle(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE) throw qvSysUtils::EInOutError("Cannot open file " + fileName);
+  if (h == INVALID_HANDLE_VALUE) qvSysUtils::Raise<qvSysUtils::EInOutError>(qvSysUtils::WithReason("Cannot open file " + fileName, errno));
   constexpr size_t kBlock = 65536;
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
   uint32_t crc = 0xFFFFFFFFu;
@@ -148,8 +149,9 @@ uint32_t FileCRC32Range(const std::string& fileName, uint32_t offset, uint32_t c
     ssize_t n = pread(h, buffer.get(), want, static_cast<off_t>(pos));
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int err = errno;
       CloseFileHandle(h);
-      throw qvSysUtils::EInOutError("Cannot read file " + fileName);
+      qvSysUtils::Raise<qvSysUtils::EInOutError>(qvSysUtils::WithReason("Cannot read file " + fileName, err));
     }
     if (n == 0) break;  // the range runs past the end of the file
     crc = UpdateCRC32(crc, buffer.get(), static_cast<size_t>(n));
@@ -176,8 +178,12 @@ bool AppendCRC32(const std::string& fileName) {
   unsigned char bytes[4] = {static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
                             static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
   bool ok = FileSeek(h, 0, FILE_END) >= 0 && FileWrite(h, bytes, 4) == 4;
-  CloseFileHandle(h);
-  if (!ok) throw qvSysUtils::EInOutError("Cannot write file " + fileName);
+  int err = errno;
+  if (::close(h) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) qvSysUtils::Raise<qvSysUtils::EInOutError>(qvSysUtils::WithReason("Cannot write file " + fileName, err));
   return true;
 }
 

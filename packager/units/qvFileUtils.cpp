@@ -322,12 +322,17 @@ bool DeleteFileForce(const std::string& fileName) {
 
 bool CopyFileTo(const std::string& source, const std::string& dest, const TCopyProgressProc& progress,
                 bool append) {
-  if (!qvSysUtils::FileExists(source)) return false;
+  if (!qvSysUtils::FileExists(source)) {
+    errno = ENOENT;
+    return false;
+  }
   THandle src = OpenFileHandle(source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (src == INVALID_HANDLE_VALUE) return false;
   struct stat sst;
   if (fstat(src, &sst) != 0) {
+    const int err = errno;
     CloseFileHandle(src);
+    errno = err;
     return false;
   }
   try {
@@ -341,32 +346,40 @@ bool CopyFileTo(const std::string& source, const std::string& dest, const TCopyP
   // Open without emptying; empty only once we know it is another file.
   THandle dst = OpenFileHandle(dest, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (dst == INVALID_HANDLE_VALUE) {
+    const int err = errno;
     CloseFileHandle(src);
+    errno = err;
     return false;
   }
+  int err = 0;  // why the copy failed
   struct stat dst_st;
-  bool ok = fstat(dst, &dst_st) == 0 && !(dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino);
-  if (ok) ok = append ? lseek(dst, 0, SEEK_END) >= 0 : ftruncate(dst, 0) == 0;
-  if (ok) {
+  if (fstat(dst, &dst_st) != 0) err = errno;
+  else if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) err = EINVAL;  // the file itself
+  else if (append ? lseek(dst, 0, SEEK_END) < 0 : ftruncate(dst, 0) != 0) err = errno;
+  if (err == 0) {
     std::unique_ptr<char[]> buffer(new char[CopyBufferSize]);
     int32_t copied = 0;
-    while (ok && copied < size) {
+    while (copied < size) {
       int32_t want = std::min<int32_t>(CopyBufferSize, size - copied);
       int32_t got = FileRead(src, buffer.get(), want);
       if (got <= 0) {  // a read error, or the source shrank meanwhile
-        ok = false;
+        err = got < 0 ? errno : ENODATA;
         break;
       }
+      errno = 0;
       int32_t written = FileWrite(dst, buffer.get(), got);
       if (written != got) {
-        ok = false;
+        err = errno != 0 ? errno : EIO;
         break;
       }
       copied += written;
-      if (progress && !progress(source, dest, written, copied, size)) ok = false;
+      if (progress && !progress(source, dest, written, copied, size)) {
+        err = ECANCELED;
+        break;
+      }
     }
   }
-  if (ok) {
+  if (err == 0) {
     timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
@@ -374,9 +387,11 @@ bool CopyFileTo(const std::string& source, const std::string& dest, const TCopyP
     futimens(dst, times);
     fchmod(dst, sst.st_mode & 07777);
   }
-  CloseFileHandle(dst);
+  // A write the disk could not take may first show when the file is closed.
+  if (close(dst) != 0 && err == 0) err = errno;
   CloseFileHandle(src);
-  return ok;
+  errno = err;
+  return err == 0;
 }
 
 uint32_t GetFileAttributesStat(const std::string& path, struct stat& st) {

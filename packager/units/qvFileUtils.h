@@ -123,7 +123,9 @@ using TCopyProgressProc = std::function<bool(const std::string& source, const st
 // Copies the source onto the destination (emptied first) or, with append, to
 // its end; gives it the source's modification time and mode. False when the
 // source is missing, is the destination itself, or a read, write or the
-// callback stops the copy. Raises EInOutError for a source of 2 GiB or more.
+// callback stops the copy, with errno telling why (ENODATA: the source ended
+// early; ECANCELED: the callback stopped it). Raises EInOutError for a
+// source of 2 GiB or more.
 bool CopyFileTo(const std::string& source, const std::string& dest, const TCopyProgressProc& progress,
                 bool append);
 

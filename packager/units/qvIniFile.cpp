@@ -14,6 +14,7 @@
 namespace qvIniFile {
 
 using qvSysUtils::EInOutError;
+using qvSysUtils::Raise;
 using namespace qvFileUtils;
 
 // --- TSectionList -----------------------------------------------------------
@@ -121,14 +122,15 @@ bool TqvIniFile::LoadFromFile() {
                                    FILE_ATTRIBUTE_NORMAL)
                   : OpenFileHandle(FFileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE) throw EInOutError("Cannot open file " + FFileName);
+  if (h == INVALID_HANDLE_VALUE) Raise<EInOutError>(qvSysUtils::WithReason("Cannot open file " + FFileName, errno));
   std::string text;
   char buf[65536];
   for (;;) {
     int32_t n = FileRead(h, buf, sizeof buf);
     if (n < 0) {
+      const int err = errno;
       CloseFileHandle(h);
-      throw EInOutError("Cannot read file " + FFileName);
+      Raise<EInOutError>(qvSysUtils::WithReason("Cannot read file " + FFileName, err));
     }
     if (n == 0) break;
     text.append(buf, static_cast<size_t>(n));
@@ -370,7 +372,7 @@ void TqvIniFile::UpdateFile() {
       ForceDirectories(qvSysUtils::ExtractFilePath(FFileName));
       THandle h = OpenFileHandle(FFileName, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
       if (h == INVALID_HANDLE_VALUE)
-        throw EInOutError("Cannot write file " + FFileName + ": " + qvSysUtils::SysErrorMessage(errno));
+        Raise<EInOutError>(qvSysUtils::WithReason("Cannot write file " + FFileName, errno));
       FHandle = h;
     }
     std::string text = Layout();
@@ -379,18 +381,18 @@ void TqvIniFile::UpdateFile() {
     if (!text.empty()) {
       int rc = posix_fallocate(FHandle, 0, static_cast<off_t>(text.size()));
       if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL)
-        throw EInOutError("Cannot write file " + FFileName + ": " + qvSysUtils::SysErrorMessage(rc));
+        Raise<EInOutError>(qvSysUtils::WithReason("Cannot write file " + FFileName, rc));
     }
     size_t done = 0;
     while (done < text.size()) {
       ssize_t n = pwrite(FHandle, text.data() + done, text.size() - done, static_cast<off_t>(done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0)
-        throw EInOutError("Cannot write file " + FFileName + ": " + qvSysUtils::SysErrorMessage(errno));
+        Raise<EInOutError>(qvSysUtils::WithReason("Cannot write file " + FFileName, errno));
       done += static_cast<size_t>(n);
     }
     if (ftruncate(FHandle, static_cast<off_t>(text.size())) != 0)
-      throw EInOutError("Cannot write file " + FFileName + ": " + qvSysUtils::SysErrorMessage(errno));
+      Raise<EInOutError>(qvSysUtils::WithReason("Cannot write file " + FFileName, errno));
   }
   FModified = false;
 }

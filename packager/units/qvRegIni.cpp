@@ -66,7 +66,7 @@ void CloseAllIniFiles() {
       ++it;
     }
   }
-  if (failed) throw qvSysUtils::EInOutError(firstError);
+  if (failed) qvSysUtils::Raise<qvSysUtils::EInOutError>(firstError);
 }
 
 bool IsCached(const std::string& fileName) { return IniCache().Files.count(fileName) != 0; }

@@ -8,9 +8,11 @@
 
 namespace qvSysUtils {
 
+const void* RaiseAddress = nullptr;
+
 void CheckFileSize(const std::string& fileName, int64_t size) {
   if (size > MaxFileSize)
-    throw EInOutError("File " + fileName + " is too large: files of 2 GiB or more cannot be packed");
+    Raise<EInOutError>("File " + fileName + " is too large: files of 2 GiB or more cannot be packed");
 }
 
 static char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
@@ -120,5 +122,7 @@ bool FileExists(const std::string& path) {
 }
 
 std::string SysErrorMessage(int error) { return std::strerror(error); }
+
+std::string WithReason(const std::string& text, int error) { return text + ": " + SysErrorMessage(error); }
 
 }  // namespace qvSysUtils

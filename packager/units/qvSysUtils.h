@@ -29,6 +29,16 @@ public:
   const char* ClassName() const override { return "EInOutError"; }
 };
 
+// Where the last Raise was called: the address the build's exception report
+// shows. Every exception of the units and the build is raised through Raise.
+extern const void* RaiseAddress;
+
+template <class E>
+[[noreturn]] __attribute__((noinline)) void Raise(const std::string& message) {
+  RaiseAddress = __builtin_return_address(0);
+  throw E(message);
+}
+
 // The package format holds 32-bit sizes: a file of 2 GiB or more is refused.
 constexpr int64_t MaxFileSize = 0x7FFFFFFF;
 // Raises EInOutError naming the file when size is above MaxFileSize.
@@ -63,5 +73,7 @@ bool FileExists(const std::string& path);
 
 // The description of an errno value.
 std::string SysErrorMessage(int error);
+// What failed and why: text + ": " + the description of error.
+std::string WithReason(const std::string& text, int error);
 
 }  // namespace qvSysUtils

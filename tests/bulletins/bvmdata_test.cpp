@@ -75,6 +75,71 @@ TEST(BvmAdaugare, RefusalsInTheirOrder) {
     EXPECT_EQ(RefuzAdaugare(plin, "M-1", "LAB"), "Nu se pot adauga intr-un Buletin mai mult de 500 aparate!");
 }
 
+using BvmCautare = BulletinTest;
+
+// The window's search reads only the numbers of the lines found and the
+// lines of the first bulletin; what it gives is what reading every line of
+// the whole search one after another gives: the numbers each once in the
+// search's order, a change of number seen, and the lines up to the first
+// change. Numbers that the engine takes as equal but that are written
+// otherwise, and lines without a number, are where the two could part.
+TEST_F(BvmCautare, TheNumbersAndTheFirstBulletinAreThoseOfEveryLineReadInTurn) {
+    struct Linie {
+        QVariant numar;
+        const char* rezultat;
+    };
+    const Linie linii[] = {
+        {"B7", "Admis"},   {"b7", "Admis"},    {"B7", "Admis"},  {"10", "Admis"},  {"9", "Respins"},
+        {"10", "Admis"},   {QVariant(), "Nul"}, {"", "Nul"},      {QVariant(), "Nul"}, {"Şa", "Ţ"},
+        {"șa", "Ţ"},       {"ŞA", "Ţ"},         {"x", "O'Brien"}, {"y", "O'Brien"},
+    };
+    auto d = db();
+    for (const Linie& l : linii)
+        d->execute("INSERT INTO TBVM (Numar, Rezultat, Laborator) VALUES (?, ?, 'L')", {l.numar, QString::fromUtf8(l.rezultat)});
+    const struct {
+        const char *camp, *valoare, *nr;
+    } cazuri[] = {
+        {"Rezultat", "Admis", ""},      // B7, b7 and B7 after 10 and 9
+        {"Rezultat", "admis", "b7"},    // a number picked: the engine's equal ones
+        {"Rezultat", "Nul", ""},        // no number and an empty one
+        {"Rezultat", "ţ", ""},          // comma-below and cedilla letters in any case
+        {"Rezultat", "O'Brien", ""},    // a quote is only a value
+        {"Laborator", "L", ""},         // every line
+        {"Rezultat", "Respins", "10"},  // nothing
+        {"Cost", "doi", ""},            // no statement
+    };
+    for (const auto& c : cazuri) {
+        SCOPED_TRACE(QStringLiteral("%1 = %2, %3").arg(c.camp, QString::fromUtf8(c.valoare), QString::fromUtf8(c.nr)).toStdString());
+        const Interogare q = ConditieInterogare(c.camp, QString::fromUtf8(c.valoare), QString::fromUtf8(c.nr));
+        // What the window made of every line, read in turn.
+        const std::vector<Rand> toate = Cautare(*d, q);
+        QStringList numere;
+        bool maiMulte = false;
+        QList<qint64> primele;
+        if (!toate.empty()) {
+            QString anterior = toate.front().numar;
+            numere << anterior;
+            bool schimbat = false;
+            for (const Rand& r : toate) {
+                if (r.numar != anterior) {
+                    anterior = r.numar;
+                    if (!numere.contains(r.numar)) numere << r.numar;
+                    maiMulte = true;
+                    schimbat = true;
+                } else if (!schimbat) {
+                    primele << r.nrCrt;
+                }
+            }
+        }
+        const Gasite g = CautareBuletine(*d, q);
+        EXPECT_EQ(g.numere, numere);
+        EXPECT_EQ(g.maiMulte, maiMulte);
+        QList<qint64> chei;
+        for (const Rand& r : g.linii) chei << r.nrCrt;
+        EXPECT_EQ(chei, primele);
+    }
+}
+
 using BvmSalvare = BulletinTest;
 
 TEST_F(BvmSalvare, AFailureWritesNothing) {

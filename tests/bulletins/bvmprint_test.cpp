@@ -62,7 +62,6 @@ TEST_F(BulletinPrintTest, OneLineBulletinOnOnePage) {
         {"Data: 15.03.2024", {115, 8 * h}},
         {"Mijloacele de masurare apartinand: Productie; Atelier mecanic", {5, 10 * h}},
         {"(unitatea economica", {85, 11 * h}},
-        {"telefon)", {200 - TextMetrics::width(FontSpec{"Courier New", 8}, "telefon)"), 11 * h}},  // kept on the sheet
         {"Manometru; M-0001; 0-10 bar; ", {5, 15 * h}},  // under a caption row of three lines
         {"1,6; Metrotest SA", {5, 16 * h}},
         {"Pagina 1/1", {0, 44 * h}},
@@ -75,6 +74,18 @@ TEST_F(BulletinPrintTest, OneLineBulletinOnOnePage) {
         }
         EXPECT_NEAR(x->pos.y(), pos.y(), 0.01) << t.toStdString();
     }
+    // The owner's captions keep inside the table's right rule, 1 mm from it,
+    // in their order, a blank apart.
+    double regula = 0;
+    for (const PrintedLine& l : p.lines)
+        if (std::abs(l.from.x() - l.to.x()) < 0.001) regula = std::max(regula, l.from.x());
+    const FontSpec curier{"Courier New", 8};
+    const PrintedText* adresa = p.find("adresa");
+    const PrintedText* telefon = p.find("telefon)");
+    ASSERT_TRUE(adresa && telefon);
+    EXPECT_NEAR(telefon->pos.x() + TextMetrics::width(curier, "telefon)"), regula - 1, 0.01);
+    EXPECT_LE(p.find("(unitatea economica")->pos.x() + TextMetrics::width(curier, "(unitatea economica "), adresa->pos.x() + 0.01);
+    EXPECT_LE(adresa->pos.x() + TextMetrics::width(curier, "adresa "), telefon->pos.x() + 0.01);
     EXPECT_TRUE(p.find("BULETIN DE VERIFICARE METROLOGICA")->font.bold);
     EXPECT_EQ(p.find("BULETIN DE VERIFICARE METROLOGICA")->font.size, 12);
     EXPECT_TRUE(p.find("Rezultatul")->font.bold);

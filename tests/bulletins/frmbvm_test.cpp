@@ -465,7 +465,7 @@ TEST_F(BulletinTest, EditorsFollowTheMode) {
 TEST_F(BulletinTest, EditorsStandOverTheLastLineInsideTheGrid) {
     // More lines than the grid shows: the window opens scrolled to the new
     // line with both editors over its cells, not over the footer below.
-    for (const char* cod : {"X-1", "X-2", "X-3", "X-4"}) linie("5", cod);
+    for (const char* cod : {"X-1", "X-2", "X-3", "X-4", "X-5", "X-6", "X-7", "X-8", "X-9"}) linie("5", cod);
     alege(7);
     w->BVMExistent("5");
     ASSERT_TRUE(w->isLoaded());
@@ -477,14 +477,14 @@ TEST_F(BulletinTest, EditorsStandOverTheLastLineInsideTheGrid) {
         }
     };
     inGrila();
-    EXPECT_TRUE(w->TabelBVM->RowIsVisible(5));
-    EXPECT_EQ(w->TabelBVM->Row(), 5);
-    // Scrolled back to the top: hidden; a double click brings them back over line 5.
+    EXPECT_TRUE(w->TabelBVM->RowIsVisible(10));
+    EXPECT_EQ(w->TabelBVM->Row(), 10);
+    // Scrolled back to the top: hidden; a double click brings them back over line 10.
     w->TabelBVM->setTopRow(1);
     EXPECT_TRUE(w->txtEtalon->isHidden());
     w->TabelBVM_DblClick();
     inGrila();
-    EXPECT_EQ(w->txtEtalon->text(), w->TabelBVM->TextMatrix(5, 3));
+    EXPECT_EQ(w->txtEtalon->text(), w->TabelBVM->TextMatrix(10, 3));
 }
 
 TEST_F(BulletinTest, ALongStandardsTextSurvivesTheEditors) {
@@ -503,6 +503,7 @@ TEST_F(BulletinTest, ALongStandardsTextSurvivesTheEditors) {
     EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = 'L1'").toString().toStdString(), lung.toStdString());
     EXPECT_EQ(aparat(2, "Etalon_folosit").toString().toStdString(), lung.toStdString());
     // It can be shortened, and a character typed back is still beyond the limit.
+    w->txtEtalon->end(false);
     w->txtEtalon->backspace();
     EXPECT_EQ(w->TabelBVM->TextMatrix(1, 3), lung.chopped(1));
     w->txtEtalon->insert("l");

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "bulletins/frmbvm.h"
 #include "card/fisadata.h"
 #include "cardfixture.h"
 #include "dbfailures.h"
@@ -329,4 +330,14 @@ TEST_F(CardTest, TheBandsAreHiddenWhileTheCardIsOpen) {
     EXPECT_FALSE(f.isVisible());
     for (const char* b : {"Tool", "Selectie", "Meniu", "Grup"}) EXPECT_TRUE(Bara::Banda(b)->visible()) << b;
     EXPECT_FALSE(Bara::Banda("Data")->visible());  // its filter is off
+}
+
+TEST_F(CardTest, ThePrintToolShowsThePrinterPictureTheOtherDocumentsShow) {
+    frmFisa& f = fisa();
+    frmBVM buletin;
+    const auto poza = [](const QAction* a) { return a->icon().pixmap(16, 16).toImage(); };
+    ASSERT_EQ(buletin.buton(3)->text(), "Tiparire");
+    ASSERT_EQ(buletin.buton(1)->text(), "Salvare");
+    EXPECT_EQ(poza(f.buton(1)), poza(buletin.buton(3)));
+    EXPECT_NE(poza(f.buton(1)), poza(buletin.buton(1)));  // not the save picture
 }

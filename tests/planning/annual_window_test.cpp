@@ -169,6 +169,41 @@ TEST_F(AnnualWindowTest, APlanIsComputedShownFilledWithDoneCountsSavedAndLoaded)
     EXPECT_EQ(g.tabel().TextMatrix(2, 27), "2");
 }
 
+// A department without due instruments leaves the plan shown, and the list
+// goes back to the department that plan stands under: "Realiz" and the
+// printout then belong to it. With no plan shown the list keeps the choice.
+TEST_F(AnnualWindowTest, ADepartmentWithNothingDueLeavesThePlanUnderItsOwnDepartment) {
+    departament("Șantier");
+    aparat({1, 2, 1, QDate(2023, 5, 10)});
+    linieBVM("Manometru", "2.1.1", QDate(2024, 5, 20), "Atelier O'Brien");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 5, 21), "Productie");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 5, 22), "Productie");
+    frmAnualPlanificare& f = fereastra();
+
+    alege("2024", "Productie");
+    boxes().expect("Nu exista inregistrari in anul 2024");
+    f.Toolbar1_ButtonClick(6);
+    EXPECT_EQ(f.cmbDep()->currentText(), "Productie");  // no plan shown: the choice stays
+    EXPECT_FALSE(f.PlanExistent());
+
+    alege("2024", "Atelier O'Brien");
+    f.Toolbar1_ButtonClick(6);
+    ASSERT_EQ(f.tabel().TextMatrix(2, 0), "Manometru#2.1.1");
+    for (const char* dep : {"Productie", "Șantier"}) {
+        SCOPED_TRACE(dep);
+        alege("2024", QString::fromUtf8(dep));
+        boxes().expect("Nu exista inregistrari in anul 2024");
+        f.Toolbar1_ButtonClick(6);
+        EXPECT_EQ(f.tabel().TextMatrix(2, 0), "Manometru#2.1.1");
+        EXPECT_EQ(f.tabel().TextMatrix(2, 10), "1");
+        EXPECT_EQ(f.cmbDep()->currentText(), "Atelier O'Brien");
+        EXPECT_EQ(f.CheieDepartament(), 2);
+    }
+    f.Toolbar1_ButtonClick(7);
+    EXPECT_EQ(f.tabel().TextMatrix(2, 11), "1");  // May R: the plan's department's line only
+    EXPECT_EQ(f.tabel().TextMatrix(2, 27), "1");
+}
+
 // The done counts belong to the rows they were counted on: a new plan or a
 // loaded one empties every R cell, so no type shows (or prints) another
 // type's count.

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -661,4 +662,25 @@ TEST_F(PlannerTest, AWholeMonthAndTheChosenDayShowInTheFrameAtCommonScreenSizes)
         window.reset();
         resetActiveBar();
     }
+}
+
+// Emptying the planner answers meanwhile: a close asked for while the rows
+// are deleted stops the deletion without a word, deletes nothing, and closes
+// the window once the work has unwound.
+TEST_F(PlannerTest, ACloseWhileThePlannerIsEmptiedDeletesNothingAndClosesTheWindowAfterwards) {
+    for (int i = 0; i < 10; ++i) plan(QDate(2024, 5, 6), QStringLiteral("R-%1").arg(i));
+    // Each row takes a long count to delete, so that the deletion outlasts a pass of the events.
+    db()->execute("CREATE TRIGGER incet AFTER DELETE ON tScheduler BEGIN "
+                  "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000) "
+                  "SELECT count(*) FROM n; END");
+    deschide();
+    window->show();
+    QTimer::singleShot(0, window.get(), [this] { window->close(); });
+    comenzi().DeletePlaner();
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_EQ(numar(), 10);
+    EXPECT_TRUE(window->isVisible()) << "closed in the middle of the deletion";
+    EXPECT_FALSE(p().frmPrgBar()->isVisibleTo(window.get()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
 }

@@ -38,8 +38,9 @@ TEST(PlannerCalendar, TitlesAndCellsOfAYear) {
     EXPECT_EQ(t[12], QStringLiteral("**Dec**"));
 
     const QDate azi(2024, 3, 15);
-    const std::vector<QDate> date = {QDate(2024, 3, 20), QDate(2024, 3, 20), QDate(2024, 3, 1),
-                                     QDate(2025, 3, 20), QDate(2024, 12, 31)};
+    // 20 March comes twice (a day stored with two times counts both).
+    const std::vector<ZiOcupata> date = {{QDate(2024, 3, 20), 1}, {QDate(2024, 3, 20), 1}, {QDate(2024, 3, 1), 1},
+                                         {QDate(2025, 3, 20), 1}, {QDate(2024, 12, 31), 1}};
     const Calendar c = CalculCalendar(2024, azi, date);
     const struct {
         int zi, luna;
@@ -263,4 +264,69 @@ TEST_F(PlannerSql, RowsOfADayDeletionAndIntervals) {
     EXPECT_EQ(LuniInterval(*db, QStringLiteral("12 luni")), 12);
     EXPECT_EQ(LuniInterval(*db, QStringLiteral("6 l'uni")), 6);
     EXPECT_EQ(LuniInterval(*db, QStringLiteral("lipsa")), 0);
+}
+
+// The calendar reads only its year, as counts of days: a day stored with a
+// time counts with the same day stored without one; the days on either side
+// of the year do not count.
+TEST_F(PlannerSql, TheCalendarCountsTheDaysOfItsYear) {
+    copyShippedDatabase();
+    auto db = dao::Database::open(file("tarv7.mdb"));
+    for (const char* data : {"2023-12-31", "2024-01-01", "2024-03-20", "2024-03-20 10:30:00", "2024-12-31",
+                             "2024-12-31 23:59:59", "2024-12-31", "2025-01-01"})
+        db->execute("INSERT INTO tScheduler (Data, Cod) VALUES (?, 'A')", {QString::fromLatin1(data)});
+    db->execute("INSERT INTO tScheduler (Data, Cod) VALUES (NULL, 'fara zi')");
+
+    const Calendar c = CalculCalendar(2024, QDate(2024, 1, 1), ZileOcupate(*db, 2024));
+    const struct {
+        int zi, luna;
+        const char* text;
+    } cazuri[] = {{1, 1, "1"}, {20, 3, "2"}, {31, 12, "3"}, {21, 3, ""}, {30, 12, ""}};
+    for (const auto& k : cazuri) {
+        SCOPED_TRACE(QStringLiteral("%1.%2").arg(k.zi).arg(k.luna).toStdString());
+        EXPECT_EQ(c[k.zi][k.luna].text, QString::fromLatin1(k.text));
+    }
+    int total = 0;
+    for (const ZiOcupata& z : ZileOcupate(*db, 2024)) total += z.numar;
+    EXPECT_EQ(total, 6);
+    EXPECT_EQ(ZileOcupate(*db, 2025).size(), 1u);
+    EXPECT_TRUE(ZileOcupate(*db, 2026).empty());
+}
+
+// The automatic entries a run finds already held, read block by block: each
+// held row stands for one entry of the same day and texts (letter case
+// ignored); manual entries and days before the start are not held.
+TEST_F(PlannerSql, EntriesAlreadyHeldAreEachTakenOnce) {
+    copyShippedDatabase();
+    auto db = dao::Database::open(file("tarv7.mdb"));
+    const Instrument a{QStringLiteral("Ş-1"), QStringLiteral("Balanţă 0-5 kg"), QStringLiteral("Lab"),
+                       QStringLiteral("Dep/Ionescu"), QString(), QString()};
+    const Instrument aAltfel{QStringLiteral("ş-1"), QStringLiteral("BALANŢĂ 0-5 KG"), QStringLiteral("lab"),
+                             QStringLiteral("dep/ionescu"), QString(), QString()};
+    const Instrument b{QStringLiteral("B-2"), QStringLiteral("Balanţă 0-5 kg"), QStringLiteral("Lab"),
+                       QStringLiteral("Dep/Ionescu"), QString(), QString()};
+    const QDate zi(2024, 4, 2);
+    AdaugareRand(*db, zi, a, zi);
+    AdaugareRand(*db, zi, aAltfel, zi);                   // the same entry, held twice
+    AdaugareRand(*db, zi, b, zi.addDays(30));             // manual: not held
+    AdaugareRand(*db, zi.addDays(-20), b, zi.addDays(-20));  // before the start: not held
+    for (int i = 0; i < 5; ++i) AdaugareRand(*db, zi.addDays(7 * (i + 1)), b, zi.addDays(7 * (i + 1)));
+
+    int blocuri = 0;
+    IntrariTinute t = IntrariTinute::Citire(*db, zi.addDays(-10), [&blocuri] { ++blocuri; }, 3);
+    EXPECT_EQ(t.numar(), 7);
+    EXPECT_EQ(blocuri, 3) << "7 held rows, 3 a block";
+    const struct {
+        const char* ce;
+        QDate zi;
+        const Instrument* instrument;
+        bool tinuta;
+    } pasi[] = {
+        {"held twice, first", zi, &aAltfel, true},  {"another day", zi.addDays(1), &a, false},
+        {"held twice, second", zi, &a, true},       {"no more of it", zi, &a, false},
+        {"manual entry", zi, &b, false},            {"before the start", zi.addDays(-20), &b, false},
+        {"the weekly ones", zi.addDays(35), &b, true},
+    };
+    for (const auto& p : pasi) EXPECT_EQ(t.scoate(p.zi, *p.instrument), p.tinuta) << p.ce;
+    EXPECT_EQ(t.numar(), 4);
 }

@@ -213,6 +213,17 @@ TEST_F(EditorTest, TypeListSelectsTheStoredTypeAmongTypesOfOneName) {
     EXPECT_EQ(scalar(QStringLiteral("select Tip_aparat from TAparate where Nr_crt = ?"), {k2}).toLongLong(), t3);
 }
 
+TEST_F(EditorTest, TheSortedUserListFollowsTheRomanianAlphabet) {
+    for (const char* u : {"Zeta", "Șef secție", "ăla", "Îngrijitor", "Inel", "Ţesător", "Tâmplar", "Ăx", "Sudor"})
+        insert(QStringLiteral("insert into TUtilizatori (Denumire) values (?)"), {QString::fromUtf8(u)});
+    auto e = editor(QStringLiteral("&Aparate"), 1);
+    QStringList lista;
+    for (int i = 0; i < e->cboAparat(cUtilizator)->count(); ++i) lista << e->cboAparat(cUtilizator)->itemText(i);
+    EXPECT_EQ(lista, QStringList({"Atelier mecanic", "ăla", "Ăx", "Inel", "Îngrijitor", "Sudor", "Șef secție",
+                                  "Tâmplar", "Ţesător", "Zeta"}));
+    EXPECT_EQ(e->cboAparat(cUtilizator)->currentText(), "Atelier mecanic");  // the stored one, by its key
+}
+
 TEST_F(EditorTest, NoToTheQuestionChangesNothing) {
     auto e = editor(QStringLiteral("&Aparate"), 1);
     e->cboAparat(cDomeniu)->setEditText(QStringLiteral("schimbat"));

@@ -98,6 +98,37 @@ TEST_F(RegisterWindowTest, GroupFilterOnALookupAndOnATypeText) {
     EXPECT_FALSE(reasezat);  // the date filter does not
 }
 
+// Two rows whose names the program takes for one: the key of the entry
+// chosen decides; a key whose row has gone leaves the name to find one.
+TEST_F(RegisterWindowTest, GroupFilterTakesTheRowChosenAmongNamesAlike) {
+    auto d = db();
+    d->execute(QString::fromUtf8("INSERT INTO TDepartamente (Departament, Denumire) VALUES (8, 'Șantier'), (9, 'Şantier')"));
+    d->execute(QString::fromUtf8("INSERT INTO TTipuri (Tip_aparat, Denumire, Poz_Lista) VALUES (7, 'Șubler', '5'), "
+                                 "(8, 'Şubler', '5')"));
+    const qint64 a = aparat(7, "A-1", 8, QDate(), QDate());
+    const qint64 b = aparat(8, "B-1", 9, QDate(), QDate());
+    frmTabele& w = fereastra();
+    struct Caz {
+        int index;
+        const char* tabel;
+        const char* intrare;
+        std::optional<qint64> cheie;
+        QStringList chei;
+    };
+    const Caz cazuri[] = {
+        {Departament, "Departamente", "Şantier", 9, {QString::number(b)}},
+        {Departament, "Departamente", "Șantier", 8, {QString::number(a)}},
+        {Departament, "Departamente", "Şantier", std::nullopt, {QString::number(a)}},  // typed: the first found
+        {Departament, "Departamente", "Şantier", 99, {QString::number(a)}},            // its row has gone
+        {Tip, "Tipuri", "Şubler#5", 8, {QString::number(b)}},
+        {Tip, "Tipuri", "Șubler#5", 7, {QString::number(a)}},
+    };
+    for (const Caz& c : cazuri) {
+        w.FiltruGrup(c.index, GrupAles{c.tabel, QString::fromUtf8(c.intrare), c.cheie}, 0);
+        EXPECT_EQ(coloana(0), c.chei) << c.intrare << " " << c.cheie.value_or(-1);
+    }
+}
+
 TEST_F(RegisterWindowTest, BothFiltersTogetherAndAReSortInsideThem) {
     frmTabele& w = fereastra(true);
     FiltruDataActiv = -1;

@@ -198,6 +198,56 @@ TEST_F(RegisterWindowTest, HeaderClickSortsTheInstrumentRegisterByEveryColumn) {
     EXPECT_EQ(MeniuSelectat, "Aparate");  // MeniuRegistru passed back
 }
 
+// Names in the Romanian alphabet, and every column's sort (plain, in a filter)
+// in exactly the order its ORDER BY gives, ties, Nulls and mixed values
+// included.
+TEST_F(RegisterWindowTest, HeaderSortsShowTheRowsOfTheirOrderByInItsOrder) {
+    auto d = db();
+    qint64 tipuri[6];
+    const char* nume[6] = {"Șubler", "Balanță", "Zeta", "Ăx", "Şubler", "ăla"};
+    for (int i = 0; i < 6; ++i) {
+        d->execute("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES (?, '5')", {QString::fromUtf8(nume[i])});
+        tipuri[i] = d->lastInsertId();
+    }
+    d->execute("INSERT INTO TDepartamente (Denumire) VALUES (?)", {QString::fromUtf8("Ţesătorie")});
+    const qint64 tesatorie = d->lastInsertId();
+    for (int i = 0; i < 12; ++i) {
+        const qint64 k = aparat(tipuri[i % 6], QString::fromUtf8(i % 2 ? "ș-%1" : "S-%1").arg(12 - i), i % 3 ? tesatorie : 2,
+                                QDate(2024, 1, 1 + i % 4), i % 5 ? QDate(2025, 2, 1 + i % 3) : QDate(),
+                                i % 4 ? QVariant(QString::fromUtf8(i % 2 ? "Îmbinare" : "imbinare")) : QVariant());
+        d->execute("UPDATE TAparate SET An_fabricatie = ?, Domeniu = ? WHERE Nr_crt = ?",
+                   {i % 3 == 0 ? QVariant(2019) : i % 3 == 1 ? QVariant(2019.5) : QVariant(QStringLiteral("veche")),
+                    QString::fromUtf8(i % 2 ? "0-6 bar" : "0-6 BAR"), k});
+    }
+    frmTabele& w = fereastra(true);
+    auto cheiOrderBy = [&] {
+        QStringList chei;
+        auto rs = db()->openRecordset(w.dtaTabel().RecordSource());
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) chei << rs->field(0).text();
+        return chei;
+    };
+    for (int c = 1; c <= 17; ++c) {
+        clickAntet(c);
+        EXPECT_EQ(coloana(0), cheiOrderBy()) << c << ": " << w.dtaTabel().RecordSource().toStdString();
+    }
+    clickAntet(1);
+    // The two spellings of one name are one name: their rows stay in key order.
+    EXPECT_EQ(coloana(1), texte({"ăla", "ăla", "Ăx", "Ăx", "Balanță", "Balanță", "Manometru", "Manometru", "Manometru",
+                                 "Manometru", "Șubler", "Şubler", "Șubler", "Şubler", "Termometru", "Termometru", "Zeta",
+                                 "Zeta"}));
+    clickAntet(8);
+    EXPECT_EQ(coloana(8).last(), QString::fromUtf8("Ţesătorie"));  // after "Productie"
+
+    // Inside a filter too.
+    FiltruDataActiv = -1;
+    w.FiltruData(QDate(2024, 1, 1), QDate(2024, 1, 3), false, 0);
+    for (int c : {1, 3, 5, 8, 11, 16}) {
+        clickAntet(c);
+        EXPECT_EQ(coloana(0), cheiOrderBy()) << c << ": " << w.dtaTabel().RecordSource().toStdString();
+    }
+    EXPECT_EQ(w.Tabel().Rows(), 10);
+}
+
 TEST_F(RegisterWindowTest, HeaderClickSortsALookupRegisterByTheClickedField) {
     frmTabele& w = fereastra(true);
     w.mTabele(4)->trigger();

@@ -51,9 +51,9 @@ protected:
     QString count() { return tool("Selectie", "tNrInreg")->caption(); }
     void group(const char* table, const char* entry) {
         cb::Tool* tabele = tool("Grup", "tTabele");
-        tabele->choose(tabele->list().indexOf(QString::fromLatin1(table)));
+        tabele->choose(tabele->list().indexOf(QString::fromUtf8(table)));
         cb::Tool* intrari = tool("Grup", "tIntrari");
-        intrari->choose(intrari->list().indexOf(QString::fromLatin1(entry)));
+        intrari->choose(intrari->list().indexOf(QString::fromUtf8(entry)));
     }
     std::unique_ptr<frmTabele> window;
 };
@@ -79,6 +79,45 @@ TEST_F(BarRegisterTest, FilterSwitchesChangeTheRowsShown) {
         EXPECT_EQ(rows(), s.rows);
         EXPECT_EQ(count(), QStringLiteral("Total inregistrari: %1").arg(s.rows));
         EXPECT_EQ(barState(), QString::fromLatin1(s.state));
+    }
+}
+
+// Names the program takes for one ("Șantier" and "Şantier") are still two
+// rows: the group filter shows the instruments of the entry chosen.
+TEST_F(BarRegisterTest, TheGroupFilterShowsTheInstrumentsOfTheEntryChosenAmongNamesAlike) {
+    auto db = dao::Database::open(file(QStringLiteral("tarv7.mdb")));
+    db->execute(QString::fromUtf8("INSERT INTO TDepartamente (Departament, Denumire) VALUES (3, 'Șantier'), (4, 'Şantier')"));
+    db->execute(QString::fromUtf8("INSERT INTO TTipuri (Tip_aparat, Denumire, Poz_Lista) VALUES (7, 'Șubler', '5'), "
+                                  "(8, 'Şubler', '5')"));
+    const struct {
+        int tip, dep;
+        const char* serie;
+    } aparate[] = {{7, 3, "A-1"}, {8, 4, "B-1"}, {8, 4, "B-2"}, {7, 4, "C-1"}};
+    for (const auto& a : aparate)
+        db->execute(QStringLiteral("INSERT INTO TAparate (Tip_aparat, Cod_intern, Departament, Stare_aparat) "
+                                   "VALUES (?, ?, ?, 1)"),
+                    {a.tip, QString::fromLatin1(a.serie), a.dep});
+    db.reset();
+    struct Caz {
+        const char* tabel;
+        const char* intrare;
+        QStringList serii;
+    };
+    const Caz cazuri[] = {
+        {"Departamente", "Şantier", {"B-1", "B-2", "C-1"}},
+        {"Departamente", "Șantier", {"A-1"}},
+        {"Tipuri", "Şubler#5", {"B-1", "B-2"}},
+        {"Tipuri", "Șubler#5", {"A-1", "C-1"}},
+    };
+    group(cazuri[0].tabel, cazuri[0].intrare);
+    activeBar().tool(QStringLiteral("103"))->click();  // the group filter on
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.intrare);
+        group(c.tabel, c.intrare);
+        activeBar().tool(QStringLiteral("208"))->click();  // Reimprospatare
+        QStringList serii;
+        for (int r = 1; r < window->Tabel().Rows(); ++r) serii << window->Tabel().TextMatrix(r, 2);
+        EXPECT_EQ(serii, c.serii);
     }
 }
 

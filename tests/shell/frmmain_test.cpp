@@ -47,7 +47,9 @@ protected:
         h.presetDateRange = [this] { steps_ << QStringLiteral("presetDateRange"); };
         h.fillCommandBarTools = [this] { steps_ << QStringLiteral("fillCommandBarTools"); };
         h.arrangeBands = [this] { steps_ << QStringLiteral("arrangeBands"); };
+        h.showMainWindow = [this] { steps_ << QStringLiteral("showMainWindow"); };
         h.showRegister = [this] { steps_ << QStringLiteral("showRegister"); };
+        h.completeCommandBarTools = [this] { steps_ << QStringLiteral("completeCommandBarTools"); };
         h.fillPlannerAutomatically = [this] { steps_ << QStringLiteral("fillPlannerAutomatically"); };
     }
     void TearDown() override {
@@ -65,7 +67,7 @@ protected:
 };
 
 const QStringList kAllSteps = {"loadCommandBar", "showSplashAndSummary", "presetDateRange", "fillCommandBarTools",
-                               "arrangeBands", "showRegister"};
+                               "arrangeBands", "showMainWindow", "showRegister", "completeCommandBarTools"};
 
 }  // namespace
 

@@ -39,6 +39,54 @@ TEST_F(QueryToolsTest, ExistentListsEachBulletinOnce) {
     EXPECT_EQ(numbers, (QStringList{"10", "11", "12"}));
 }
 
+// Start-up reads the bulletin numbers while the register loads: the first
+// step sets up every other tool at once, the second fills "Existent" with
+// the numbers in the order the engine gives them (each once, as the
+// one-step way does) or reports the failure to read them then.
+TEST_F(QueryToolsTest, StartUpFillsExistentInTwoStepsAsInOne) {
+    struct Caz {
+        const char* ce;
+        QStringList numere;  // TBVM's lines; "" a line without a number
+        bool faraBaza;
+        QStringList existent;
+    };
+    const Caz cazuri[] = {
+        {"lines of three bulletins", {"12", "10", "", "11", "12", "10", "Şa", "ţa"}, false, {"12", "10", "11", "Şa", "ţa"}},
+        {"no bulletin", {}, false, {}},
+        {"no database", {}, true, {}},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.ce);
+        auto db = dao::Database::open(file(QStringLiteral("tarv7.mdb")));
+        db->execute(QStringLiteral("DELETE * FROM TBVM"));
+        for (const QString& n : c.numere)
+            db->execute(QStringLiteral("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'L')"),
+                        {n.isEmpty() ? QVariant() : QVariant(n)});
+        db.reset();
+        const QByteArray baza = readFile(QStringLiteral("tarv7.mdb"));
+        if (c.faraBaza) QFile::remove(file(QStringLiteral("tarv7.mdb")));
+        resetActiveBar();
+        ASSERT_TRUE(Bara::IncarcareBara());
+        Bara::InceputInitializareInterogari();
+        cb::Tool* existent = tool("Tool/BVM", "Existent");
+        EXPECT_EQ(existent->listCount(), 0) << "filled at the second step";
+        EXPECT_TRUE(boxes().shown().empty());
+        EXPECT_FALSE(tool("Tool/BVM", "Interogare2")->visible());
+        for (const auto& [band, name] : {std::pair{"Tool/BVM", "Interogare"}, std::pair{"Tool/BM", "Interogare"},
+                                         std::pair{"Tool/BM2", "Interogare02"}, std::pair{"Tool/CE", "Interogare"}})
+            EXPECT_EQ(tool(band, name)->list().last(), QStringLiteral("Numar")) << band;
+        if (c.faraBaza) boxes().expectContaining(QStringLiteral("tarv7.mdb"));
+        Bara::SfarsitInitializareInterogari();
+        EXPECT_EQ(existent->list(), c.existent);
+        EXPECT_EQ(existent->enabled(), !c.existent.isEmpty());
+        EXPECT_EQ(boxes().pending(), 0u);
+        // A second step with no first one changes nothing.
+        Bara::SfarsitInitializareInterogari();
+        EXPECT_EQ(existent->list(), c.existent);
+        if (c.faraBaza) writeFile(QStringLiteral("tarv7.mdb"), baza);
+    }
+}
+
 TEST_F(QueryToolsTest, MissingDatabaseIsReportedAndTheToolsStillSetUp) {
     startBar();
     QFile::remove(file(QStringLiteral("tarv7.mdb")));

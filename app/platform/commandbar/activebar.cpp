@@ -205,6 +205,7 @@ QString Tool::listItem(int index) const {
 
 void Tool::clearList() {
     items_.clear();
+    ++itemsGeneration_;
     listIndex_ = -1;
     text_.clear();
     sync();
@@ -212,6 +213,7 @@ void Tool::clearList() {
 
 void Tool::setList(const QStringList& entries) {
     items_ = entries;
+    ++itemsGeneration_;
     listIndex_ = -1;
     text_.clear();
     sync();
@@ -219,6 +221,12 @@ void Tool::setList(const QStringList& entries) {
 
 void Tool::addItem(const QString& entry) {
     items_.append(entry);
+    sync();
+}
+
+void Tool::addItems(const QStringList& entries) {
+    if (entries.isEmpty()) return;
+    items_.append(entries);
     sync();
 }
 
@@ -378,12 +386,18 @@ void Tool::syncView(View& view) {
     if (auto* combo = w->findChild<QComboBox*>()) {
         const QSignalBlocker block(combo);
         combo->setEditable(editable_);
-        QStringList shown;
-        for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-        if (shown != items_) {
+        // Only what changed reaches the combo: a refilled list is given whole,
+        // entries added at the end are appended, anything else leaves it be
+        // (a list of tens of thousands of numbers is not compared or redrawn
+        // for each change of the tool's text or state).
+        if (view.generation != itemsGeneration_ || view.shown > items_.size() || combo->count() != view.shown) {
             combo->clear();
             combo->addItems(items_);
+        } else if (view.shown < items_.size()) {
+            combo->addItems(items_.mid(view.shown));
         }
+        view.generation = itemsGeneration_;
+        view.shown = items_.size();
         combo->setCurrentIndex(listIndex_);
         if (editable_ && combo->lineEdit()) {
             if (combo->lineEdit()->text() != text_) combo->lineEdit()->setText(text_);

@@ -137,7 +137,10 @@ public:
     QStringList list() const { return items_; }
     // Empties the list and its text.
     void clearList();
+    // Entries added at the end; the text and the chosen entry stay. The
+    // widgets showing the list take only the new entries.
     void addItem(const QString& entry);
+    void addItems(const QStringList& entries);
     // The list emptied and given these entries at once: one update of the
     // bands, where an entry at a time redrew the whole list for each.
     void setList(const QStringList& entries);
@@ -183,6 +186,10 @@ private:
     struct View {
         QPointer<QWidget> widget;   // the combo, label or host shown for this tool
         QPointer<QAction> action;   // the action that places it in a tool bar
+        // Lists: the entries the combo shows, as the first `shown` entries
+        // of the list of generation `generation` (-1: none shown yet).
+        qint64 generation = -1;
+        qsizetype shown = 0;
     };
     void sync();
     void syncView(View& view);
@@ -201,6 +208,10 @@ private:
     QString text_;
     bool editable_ = false;
     QStringList items_;
+    // Counts the times the list was replaced or emptied (entries added at
+    // its end keep it): a combo showing the same generation only needs the
+    // entries past those it shows.
+    qint64 itemsGeneration_ = 0;
     int listIndex_ = -1;
     bool checked_ = false;
     bool enabled_ = true;

@@ -134,7 +134,8 @@ QString takeHold(const QString& path);
 void releaseHold(const QString& key);
 void tieHold(sqlite3* db, const QString& key);
 
-// Registers the Jet functions and the Unicode NOCASE collation on a connection.
+// Registers the Jet functions and the NOCASE collation (the program's text
+// order, TextOrder) on a connection.
 void registerJetFunctions(sqlite3* db);
 
 // The Jet statement translated: the SQLite text and, for SELECT ... INTO,
@@ -147,7 +148,7 @@ Translated translate(const QString& jetSql);
 
 // Jet's comparison of two values for findFirst: text without regard to case.
 bool jetEquals(const QVariant& a, const QVariant& b);
-// Unicode comparison without regard to case.
+// The program's text order (TextOrder::compare, the NOCASE collation's): -1, 0 or 1.
 int compareNoCase(const QString& a, const QString& b);
 
 }  // namespace dao

@@ -9,11 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/dao/connection.h"
-#include "platform/runtime/ansi.h"
 #include "platform/runtime/basic.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/textorder.h"
 
 namespace dao {
 
@@ -535,31 +536,16 @@ JET_FN(formatFn) {
 
 // ---- Text without regard to case --------------------------------------------
 
-inline char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-// NOCASE for every letter, not only A to Z: ASCII text compares exactly as
-// SQLite's own NOCASE, so indexes made by either agree on it.
+// The NOCASE collation is the program's text order: ASCII text exactly as
+// SQLite's own NOCASE, the Romanian letters in the alphabet.
 int noCaseCollation(void*, int la, const void* a, int lb, const void* b) {
-    const auto* pa = static_cast<const unsigned char*>(a);
-    const auto* pb = static_cast<const unsigned char*>(b);
-    const int n = std::min(la, lb);
-    for (int i = 0; i < n; ++i) {
-        if ((pa[i] | pb[i]) & 0x80) {
-            // Beyond ASCII: compare the rest folded.
-            const QString ra = QString::fromUtf8(reinterpret_cast<const char*>(pa + i), la - i);
-            const QString rb = QString::fromUtf8(reinterpret_cast<const char*>(pb + i), lb - i);
-            return compareNoCase(ra, rb);
-        }
-        const char ca = asciiLower(static_cast<char>(pa[i]));
-        const char cb = asciiLower(static_cast<char>(pb[i]));
-        if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb) ? -1 : 1;
-    }
-    return la == lb ? 0 : (la < lb ? -1 : 1);
+    return TextOrder::compare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(la)),
+                              std::string_view(static_cast<const char*>(b), static_cast<size_t>(lb)));
 }
 
-// A letter as text without regard to case compares it: its case folded, and
-// a comma-below letter as its cedilla form (Ș = Ş = ş).
-QChar pliat(QChar c) { return Ansi::cedila(c).toCaseFolded(); }
+// One character against another as the collation takes them: case
+// folded, a comma-below letter as its cedilla form (Ș = Ş = ş).
+bool sameLetter(QChar a, QChar b) { return TextOrder::compareChars(a.unicode(), b.unicode()) == 0; }
 
 // Like with the engine's wildcards: * (or %) any run, ? any one character,
 // # one digit, [abc], [a-z] and [!abc] one character of (or not of) a list;
@@ -568,7 +554,7 @@ bool likeMatch(const QString& pattern, int pi, const QString& text, int ti, QCha
     while (pi < pattern.size()) {
         const QChar p = pattern[pi];
         if (!escape.isNull() && p == escape && pi + 1 < pattern.size()) {
-            if (ti >= text.size() || pliat(pattern[pi + 1]) != pliat(text[ti])) return false;
+            if (ti >= text.size() || !sameLetter(pattern[pi + 1], text[ti])) return false;
             pi += 2, ++ti;
             continue;
         }
@@ -591,19 +577,21 @@ bool likeMatch(const QString& pattern, int pi, const QString& text, int ti, QCha
             bool negate = set.startsWith(u'!');
             if (negate) set.remove(0, 1);
             bool found = false;
-            const QChar ft = pliat(t);
             for (int k = 0; k < set.size(); ++k) {
                 if (k + 2 < set.size() && set[k + 1] == u'-') {
-                    if (ft >= pliat(set[k]) && ft <= pliat(set[k + 2])) found = true;
+                    // A range runs in the alphabet: [a-c] holds ă and â.
+                    if (TextOrder::compareChars(set[k].unicode(), t.unicode()) <= 0 &&
+                        TextOrder::compareChars(t.unicode(), set[k + 2].unicode()) <= 0)
+                        found = true;
                     k += 2;
-                } else if (pliat(set[k]) == ft) {
+                } else if (sameLetter(set[k], t)) {
                     found = true;
                 }
             }
             if (found == negate) return false;
             pi = close + 1, ++ti;
             continue;
-        } else if (pliat(p) != pliat(t)) {
+        } else if (!sameLetter(p, t)) {
             return false;
         }
         ++pi, ++ti;
@@ -680,9 +668,7 @@ std::optional<QDate> jetAddMonths(const QVariant& n, const QVariant& value) {
 }
 
 int compareNoCase(const QString& a, const QString& b) {
-    // A comma-below letter is its cedilla form: names typed on a Romanian
-    // keyboard find the same names kept in Windows-1250 (Ș = Ş).
-    const int c = Ansi::cedila(a).compare(Ansi::cedila(b), Qt::CaseInsensitive);
+    const int c = TextOrder::compare(a, b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 

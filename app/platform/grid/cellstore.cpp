@@ -136,6 +136,15 @@ void CellStore::appendRowUtf8(const std::string_view* cells, int count) {
     }
 }
 
+void CellStore::reorderRows(int first, const std::vector<int>& order) {
+    if (first < 0 || first + static_cast<int>(order.size()) > rows_) throw std::out_of_range("grid rows out of range");
+    std::vector<Ref> moved(order.size());
+    for (Column& column : columns_) {
+        for (size_t i = 0; i < order.size(); ++i) moved[i] = column.refs.at(static_cast<size_t>(order[i]));
+        std::copy(moved.begin(), moved.end(), column.refs.begin() + first);
+    }
+}
+
 size_t CellStore::bytesUsed() const {
     size_t total = 0;
     for (const Column& column : columns_) total += column.pool.capacity() + column.refs.capacity() * sizeof(Ref);

@@ -40,6 +40,12 @@ public:
     // Appends one row at the end; `cells` holds one UTF-8 text per column.
     void appendRowUtf8(const std::string_view* cells, int count);
 
+    // Puts the rows from `first` on in a new order: the i-th of them becomes
+    // the row `order[i]` was. `order` is a permutation of first..first+n-1;
+    // the texts stay where they are, only their references move (so the
+    // rows' texts no longer lie in the pool in the rows' order).
+    void reorderRows(int first, const std::vector<int>& order);
+
     // Bytes held (for the benchmark's memory figures).
     size_t bytesUsed() const;
 

@@ -8,15 +8,20 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/basic.h"
+#include "platform/runtime/textorder.h"
 
 namespace {
 
@@ -110,6 +115,135 @@ private:
     bool valid_ = false;
 };
 
+enum class Collation { Binary, NoCase };
+
+// The collation the engine sorts result column `c` under: the one declared
+// for the table column it shows. Nothing for an expression, or for a
+// collation the program does not know.
+std::optional<Collation> collationOf(sqlite3* db, sqlite3_stmt* stmt, int c) {
+    const char* table = sqlite3_column_table_name(stmt, c);
+    const char* column = sqlite3_column_origin_name(stmt, c);
+    if (!table || !column) return std::nullopt;
+    const char* sequence = nullptr;
+    if (sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt, c), table, column, nullptr, &sequence,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !sequence)
+        return std::nullopt;
+    if (sqlite3_stricmp(sequence, "NOCASE") == 0) return Collation::NoCase;
+    if (sqlite3_stricmp(sequence, "BINARY") == 0) return Collation::Binary;
+    return std::nullopt;
+}
+
+// The sort column's value of every row read, and the order the engine's
+// ORDER BY puts the rows in. Each value is kept as one byte string: its
+// class (0 Null, 1 number, 2 text, 3 blob, the engine's order of classes),
+// then for a number a flag (1 whole) and its 8 bytes, otherwise its bytes.
+class SortKeys {
+public:
+    explicit SortKeys(Collation collation) : collation_(collation) {}
+
+    // The value of column `c` in the current row, `type` as the engine
+    // stored it (read before any other read of the column converts it).
+    void add(sqlite3_stmt* stmt, int c, int type) {
+        const size_t start = pool_.size();
+        switch (type) {
+        case SQLITE_NULL:
+            pool_.push_back('\0');
+            break;
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
+            pool_.append("\1\1", 2);
+            pool_.append(reinterpret_cast<const char*>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(stmt, c);
+            pool_.append("\1\0", 2);
+            pool_.append(reinterpret_cast<const char*>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+            pool_.push_back('\3');
+            pool_.append(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+            break;
+        }
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            pool_.push_back('\2');
+            pool_.append(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+            break;
+        }
+        }
+        spans_.push_back({start, pool_.size() - start});
+    }
+
+    // The rows from `first` on in the engine's order: entry i is the row
+    // that comes i-th. Equal values keep the order read.
+    std::vector<int> order(int first) const {
+        const size_t n = spans_.size();
+        // Rank the distinct values once (a register holds few distinct
+        // departments or types), then order the rows by rank and number.
+        std::unordered_map<std::string_view, uint32_t> ids;
+        ids.reserve(n);
+        std::vector<std::string_view> distinct;
+        std::vector<uint32_t> idOfRow(n);
+        for (size_t r = 0; r < n; ++r) {
+            const std::string_view v(pool_.data() + spans_[r].first, spans_[r].second);
+            const auto [it, added] = ids.try_emplace(v, static_cast<uint32_t>(distinct.size()));
+            if (added) distinct.push_back(v);
+            idOfRow[r] = it->second;
+        }
+        std::vector<uint32_t> byValue(distinct.size());
+        for (uint32_t i = 0; i < byValue.size(); ++i) byValue[i] = i;
+        std::sort(byValue.begin(), byValue.end(),
+                  [&](uint32_t a, uint32_t b) { return compare(distinct[a], distinct[b]) < 0; });
+        std::vector<uint32_t> rank(distinct.size());
+        uint32_t current = 0;
+        for (size_t i = 0; i < byValue.size(); ++i) {
+            if (i > 0 && compare(distinct[byValue[i - 1]], distinct[byValue[i]]) != 0) ++current;
+            rank[byValue[i]] = current;
+        }
+        std::vector<uint64_t> codes(n);
+        for (size_t r = 0; r < n; ++r) codes[r] = (static_cast<uint64_t>(rank[idOfRow[r]]) << 32) | r;
+        std::sort(codes.begin(), codes.end());
+        std::vector<int> rows(n);
+        for (size_t i = 0; i < n; ++i) rows[i] = first + static_cast<int>(codes[i] & 0xFFFFFFFFu);
+        return rows;
+    }
+
+private:
+    // The engine's comparison of two values (sqlite3MemCompare).
+    int compare(std::string_view a, std::string_view b) const {
+        if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+        switch (a[0]) {
+        case '\0': return 0;
+        case '\1': return compareNumbers(a, b);
+        case '\2':
+            if (collation_ == Collation::NoCase) return TextOrder::compare(a.substr(1), b.substr(1));
+            return a.substr(1).compare(b.substr(1));
+        default: return a.substr(1).compare(b.substr(1));
+        }
+    }
+    static int compareNumbers(std::string_view a, std::string_view b) {
+        const bool wholeA = a[1] != 0, wholeB = b[1] != 0;
+        sqlite3_int64 ia = 0, ib = 0;
+        double da = 0, db = 0;
+        std::memcpy(wholeA ? static_cast<void*>(&ia) : static_cast<void*>(&da), a.data() + 2, 8);
+        std::memcpy(wholeB ? static_cast<void*>(&ib) : static_cast<void*>(&db), b.data() + 2, 8);
+        if (wholeA && wholeB) return ia < ib ? -1 : (ia > ib ? 1 : 0);
+        // A whole number against a real one, exactly (as the engine does on
+        // a long double of 64 bits of mantissa).
+        const long double x = wholeA ? static_cast<long double>(ia) : da;
+        const long double y = wholeB ? static_cast<long double>(ib) : db;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+
+    Collation collation_;
+    std::string pool_;
+    std::vector<std::pair<size_t, size_t>> spans_;
+};
+
 bool isSelect(const QString& source) {
     const QString s = source.trimmed();
     return s.startsWith(QStringLiteral("select"), Qt::CaseInsensitive) ||
@@ -147,8 +281,12 @@ bool DataControl::isOpen() const { return impl_->db != nullptr; }
 void DataControl::Refresh() {
     if (!grid_) return;
     if (!impl_->db) impl_->open(databaseName_);
-    const QString jet = isSelect(recordSource_) ? recordSource_
-                                                : QStringLiteral("SELECT * FROM ") + dao::bracket(recordSource_.trimmed());
+    if (sortColumn_ >= 0 && !sortedRead_.isEmpty() && load(sortedRead_, sortColumn_)) return;
+    load(recordSource_, -1);
+}
+
+bool DataControl::load(const QString& source, int sortColumn) {
+    const QString jet = isSelect(source) ? source : QStringLiteral("SELECT * FROM ") + dao::bracket(source.trimmed());
     const QByteArray sql = dao::translateJet(jet).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
@@ -166,6 +304,12 @@ void DataControl::Refresh() {
     if (!sqlite3_stmt_readonly(stmt)) throw dao::Error(QStringLiteral("Invalid operation."));
 
     const int cols = sqlite3_column_count(stmt);
+    std::optional<SortKeys> keys;
+    if (sortColumn >= 0) {
+        const auto collation = sortColumn < cols ? collationOf(impl_->db, stmt, sortColumn) : std::nullopt;
+        if (!collation) return false;
+        keys.emplace(*collation);
+    }
     std::vector<bool> dateColumn(static_cast<size_t>(cols));
     std::vector<std::string> names(static_cast<size_t>(cols));
     std::vector<std::string_view> cells(static_cast<size_t>(cols));
@@ -188,7 +332,9 @@ void DataControl::Refresh() {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int c = 0; c < cols; ++c) {
             std::string_view& cell = cells[static_cast<size_t>(c)];
-            switch (sqlite3_column_type(stmt, c)) {
+            const int type = sqlite3_column_type(stmt, c);
+            if (keys && c == sortColumn) keys->add(stmt, c, type);
+            switch (type) {
             case SQLITE_NULL:
                 cell = {};
                 break;
@@ -215,6 +361,7 @@ void DataControl::Refresh() {
         grid_->appendRowUtf8(cells.data(), cols);
         ++records;
     }
+    if (rc == SQLITE_DONE && keys) grid_->reorderLoadedRows(1, keys->order(1));
     grid_->endLoad();
     grid_->setRedraw(true);
     recordCount_ = records;
@@ -225,6 +372,7 @@ void DataControl::Refresh() {
         recordCount_ = 0;
         throw e;
     }
+    return true;
 }
 
 QString DataControl::displayText(const QVariant& value) {

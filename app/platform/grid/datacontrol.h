@@ -33,9 +33,29 @@ public:
     // opens the new one.
     void setDatabaseName(const QString& path);
     QString DatabaseName() const { return databaseName_; }
-    // The Jet SELECT (or the table name) the grid shows.
-    void setRecordSource(const QString& source) { recordSource_ = source; }
+    // The Jet SELECT (or the table name) the grid shows. Clears the sorted
+    // read below.
+    void setRecordSource(const QString& source) {
+        recordSource_ = source;
+        sortedRead_.clear();
+        sortColumn_ = -1;
+    }
     QString RecordSource() const { return recordSource_; }
+    // A quicker road to a record source that ends in an ORDER BY on one of
+    // its result columns: `readOrder`, the same statement giving its rows in
+    // the order the engine's sort meets them, and the result column `column`
+    // the record source sorts by. Refresh then runs `readOrder` and sorts
+    // the rows itself exactly as the engine's ORDER BY does: Null first,
+    // numbers by value, texts under the column's collation (NOCASE is the
+    // program's text order), blobs by their bytes; rows of equal values keep
+    // the order read. The engine's sort carries every column of every row
+    // through its temporary files; this one orders row numbers. A column
+    // whose collation cannot be learnt (an expression, a collation the
+    // program does not know) makes Refresh run the record source itself.
+    void setSortedRead(const QString& readOrder, int column) {
+        sortedRead_ = readOrder;
+        sortColumn_ = column;
+    }
     void bind(FlexGrid* grid) { grid_ = grid; }
     FlexGrid* grid() const { return grid_; }
 
@@ -57,10 +77,17 @@ public:
     static QString displayText(const QVariant& value);
 
 private:
+    // Runs `source` into the grid, its rows sorted by result column
+    // `sortColumn` when that is 0 or more. False, with the grid untouched,
+    // when the column's collation cannot be learnt.
+    bool load(const QString& source, int sortColumn);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     QString databaseName_;
     QString recordSource_;
+    QString sortedRead_;
+    int sortColumn_ = -1;
     FlexGrid* grid_ = nullptr;
     int recordCount_ = 0;
 };

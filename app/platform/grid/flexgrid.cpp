@@ -14,7 +14,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "platform/grid/cellstore.h"
@@ -936,14 +938,35 @@ int FlexGrid::widestTextPixels(int col) const {
     if (col < 0 || col >= Cols()) return 0;
     qreal widest = 0;
     const qreal maxAdvance = std::max<qreal>(1.0, QFontMetricsF(font()).maxWidth());
+    // The advances of the Latin letters at hand (a laboratory's names, ă â î
+    // ș ț included): every cell of a 100 000-row grid is measured at each
+    // load. Qt's advances are whole 64ths of a pixel, so they add up as
+    // integers, exactly as they would in floating point and faster; a font
+    // whose advances are not is measured in floating point.
+    constexpr char32_t kLatin = 0x250;
+    std::array<int64_t, kLatin> latin;
+    bool whole = true;
+    for (char32_t ch = 0; ch < kLatin; ++ch) {
+        const qreal units = charAdvance(ch) * 64;
+        latin[ch] = static_cast<int64_t>(units);
+        whole = whole && units == std::floor(units) && units < (1 << 20);
+    }
     for (int r = 0; r < Rows(); ++r) {
+        // A sorted grid's texts lie in the pool in the order they were read:
+        // the text a few rows on is fetched while this one is measured.
+        if (const char* ahead = cells_->utf8(r + 8, col).data()) __builtin_prefetch(ahead);
         const std::string_view bytes = cells_->utf8(r, col);
         if (bytes.empty() || static_cast<qreal>(bytes.size()) * maxAdvance <= widest) continue;
+        int64_t units = 0;
         qreal width = 0;
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         const auto* end = p + bytes.size();
         while (p < end) {
-            char32_t ch = *p;
+            char32_t ch = *p++;
+            if (ch < 0x80 && whole) {
+                units += latin[ch];
+                continue;
+            }
             int extra = 0;
             if (ch >= 0xF0) {
                 ch &= 0x07;
@@ -955,11 +978,11 @@ int FlexGrid::widestTextPixels(int col) const {
                 ch &= 0x1F;
                 extra = 1;
             }
-            ++p;
             for (int i = 0; i < extra && p < end; ++i, ++p) ch = (ch << 6) | (*p & 0x3F);
-            width += charAdvance(ch);
+            if (ch < kLatin && whole) units += latin[ch];
+            else width += charAdvance(ch);
         }
-        widest = std::max(widest, width);
+        widest = std::max(widest, width + static_cast<qreal>(units) / 64);
     }
     return static_cast<int>(std::ceil(widest));
 }
@@ -1024,6 +1047,8 @@ void FlexGrid::beginLoad(int cols, int expectedRows) {
 }
 
 void FlexGrid::appendRowUtf8(const std::string_view* cells, int count) { cells_->appendRowUtf8(cells, count); }
+
+void FlexGrid::reorderLoadedRows(int firstRow, const std::vector<int>& order) { cells_->reorderRows(firstRow, order); }
 
 void FlexGrid::endLoad() {
     model_->endReset();

@@ -202,6 +202,9 @@ public:
     // are then appended as UTF-8 texts, and endLoad shows them.
     void beginLoad(int cols, int expectedRows = 0);
     void appendRowUtf8(const std::string_view* cells, int count);
+    // Before endLoad: the rows appended from `firstRow` on put in a new order
+    // (CellStore::reorderRows).
+    void reorderLoadedRows(int firstRow, const std::vector<int>& order);
     void endLoad();
 
     const CellStore& cells() const { return *cells_; }

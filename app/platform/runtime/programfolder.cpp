@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 QString& overridden() {
@@ -19,6 +20,13 @@ QString ProgramFolder::path() {
 }
 
 QString ProgramFolder::file(const QString& name) { return QDir(path()).filePath(name); }
+
+QString ProgramFolder::shippedFile(const QString& name) {
+    const QString own = file(name);
+    if (QFileInfo::exists(own) || !QCoreApplication::instance()) return own;
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QFileInfo::exists(besideProgram) ? besideProgram : own;
+}
 
 void ProgramFolder::setPath(const QString& folder) { overridden() = QDir::cleanPath(folder); }
 

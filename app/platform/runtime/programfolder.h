@@ -1,14 +1,20 @@
 #pragma once
-// The program folder: where tarv7.mdb, the .cfg files, tarvex.tb2 and help/
-// live. It is the folder of the executable, or TARVEX_HOME when that is set;
-// tests point it at a temporary folder of their own.
+// The program folder: where tarv7.mdb, the .cfg files and the user's
+// UserChanges.tb2 live. It is the folder of the executable, or TARVEX_HOME
+// when that is set (scripts/run.sh points it at the laboratory's data folder,
+// outside the build); tests point it at a temporary folder of their own.
 #include <QString>
 
 class ProgramFolder {
 public:
     static QString path();
-    // The program folder joined with a file name ("setari.cfg", "help/tarvex.html").
+    // The program folder joined with a file name ("setari.cfg", "tarv7.mdb").
     static QString file(const QString& name);
+    // A file that ships with the program (tarvex.tb2, help/tarvex.html): the
+    // program folder's own copy when it has one, else the one beside the
+    // executable, so a data folder kept apart from the build need not hold
+    // them. When neither exists, the program folder's path, for the message.
+    static QString shippedFile(const QString& name);
     static void setPath(const QString& folder);
     static void reset();
 };

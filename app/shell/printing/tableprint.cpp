@@ -11,6 +11,7 @@
 #include "shell/printing/printdialogs.h"
 #include "shell/printing/printprotocol.h"
 #include "shell/printing/printstate.h"
+#include "shell/printing/tableprint_latime.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ PlanTabel AsezareTabel(const TabelText& table, int asezare, double W, double L) 
     plan.Y0 = 7 * L;
     plan.N = pageLines(asezare);
     PrinterObject& printer = Printer();
+    LatimeMaxima cea(printer.font());
     const int R = std::max(table.rows, 0);
     const int C = std::max(table.cols, 0);
     if (R == 0 || C == 0) {
@@ -121,8 +123,9 @@ PlanTabel AsezareTabel(const TabelText& table, int asezare, double W, double L) 
         double total = 0;
         plan.latimi.assign(static_cast<std::size_t>(C), 0.0);
         for (int c = 0; c < C; ++c) {
-            double widest = 0;
-            for (int r = 0; r < R; ++r) widest = std::max(widest, printer.textWidth(table.text(r, c)));
+            cea.golire();
+            for (int r = 0; r < R; ++r) cea.adauga(table.text(r, c));
+            const double widest = cea.latime();
             plan.latimi[static_cast<std::size_t>(c)] = widest + pad;
             total += widest + pad;
             if (total > W + kEps) {
@@ -146,16 +149,20 @@ PlanTabel AsezareTabel(const TabelText& table, int asezare, double W, double L) 
         plan.refuz = PlanTabel::Refuz::PreaMulteCampuri;
         return plan;
     }
-    plan.latimi.assign(static_cast<std::size_t>(R), 0.0);
-    for (int r = 0; r < R; ++r) {
-        double widest = 0;
-        for (int c = 0; c < C; ++c) widest = std::max(widest, printer.textWidth(table.text(r, c)));
-        plan.latimi[static_cast<std::size_t>(r)] = widest + 2;
-    }
+    // Each record is measured as the pages reach it: a table refused at the
+    // page limit is not measured beyond it.
+    const auto measure = [&](int r) {
+        cea.golire();
+        for (int c = 0; c < C; ++c) cea.adauga(table.text(r, c));
+        plan.latimi.push_back(cea.latime() + 2);
+    };
+    plan.latimi.reserve(static_cast<std::size_t>(R));
+    measure(0);
     const double title = plan.latimi[0];
     PlanTabel::Pagina page{1, 0};
     double total = title;
     for (int r = 1; r < R;) {
+        if (static_cast<int>(plan.latimi.size()) == r) measure(r);
         const double w = plan.latimi[static_cast<std::size_t>(r)];
         if (total + w < W - kEps) {
             total += w;

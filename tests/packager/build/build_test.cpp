@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,12 @@ uint32_t Crc(const std::string& s) {
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
 }
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string RandomBytes(std::size_t n) {
+  std::mt19937 rng(11);
+  std::string s(n, '\0');
+  for (char& ch : s) ch = static_cast<char>(rng());
+  return s;
+}
 
 struct Result {
   int code = -1;
@@ -103,10 +110,12 @@ class BuildTest : public ::testing::Test {
     fs::copy_file(lib, util / "Pack.dll");
   }
 
-  Result Build(const std::string& args, const std::string& env = "") {
+  // Runs the utility; wrapper (such as prlimit) goes before it. A write
+  // past a file size limit fails as on a full disk, without the signal.
+  Result Build(const std::string& args, const std::string& env = "", const std::string& wrapper = "") {
     Result r;
-    const std::string cmd = "cd " + Quote(proj) + " && TMPDIR=" + Quote(tmp) + " FAKE_PACK_DIR=" + Quote(fake) +
-                            " " + env + " timeout 60 " + Quote(util / "build") + " " + args + " >" +
+    const std::string cmd = "trap '' XFSZ; cd " + Quote(proj) + " && TMPDIR=" + Quote(tmp) + " FAKE_PACK_DIR=" +
+                            Quote(fake) + " " + env + " timeout 60 " + wrapper + " " + Quote(util / "build") + " " + args + " >" +
                             Quote(root / "stdout") + " 2>" + Quote(root / "stderr") + " </dev/null";
     int st = std::system(cmd.c_str());
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -239,16 +248,15 @@ TEST_F(BuildTest, LanguageAndUninstallerRules) {
   struct Case {
     std::string ini;  // the image's Vask.ini; "-" for none
     std::set<std::string> kept;
+    bool twoSpellings;  // the uninstaller in two spellings, every one removed
   };
-  const std::set<std::string> all = {"DEU.lng", "fra.LNG", "ITA.lng", "Enu.lng", "UnVask.exe", "unvask.EXE",
-                                     "Sub/ITA.lng"};
+  const std::set<std::string> all = {"DEU.lng", "fra.LNG", "ITA.lng", "Enu.lng", "UnVask.exe", "Sub/ITA.lng"};
   const std::vector<Case> cases = {
-      {"[Config]\r\nLanguages=DEU,FRA\r\nUninstall=1\r\n",
-       {"DEU.lng", "fra.LNG", "Enu.lng", "UnVask.exe", "unvask.EXE"}},
-      {"[Config]\r\nLanguages=deu, FRA\r\nUninstall=0\r\n", {"DEU.lng", "Enu.lng"}},
-      {"[Config]\r\nLanguages=\r\nUninstall=yes\r\n", {"Enu.lng"}},
-      {"[Config]\r\nUninstall=2\r\n", {"Enu.lng"}},
-      {"-", {"Enu.lng"}},
+      {"[Config]\r\nLanguages=DEU,FRA\r\nUninstall=1\r\n", {"DEU.lng", "fra.LNG", "Enu.lng", "UnVask.exe"}, false},
+      {"[Config]\r\nLanguages=deu, FRA\r\nUninstall=0\r\n", {"DEU.lng", "Enu.lng"}, true},
+      {"[Config]\r\nLanguages=\r\nUninstall=yes\r\n", {"Enu.lng"}, true},
+      {"[Config]\r\nUninstall=2\r\n", {"Enu.lng"}, true},
+      {"-", {"Enu.lng"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
@@ -256,6 +264,7 @@ TEST_F(BuildTest, LanguageAndUninstallerRules) {
     fs::remove_all(fake);
     fs::create_directories(fake);
     for (const std::string& f : all) WriteFile(image / "Presetup" / f, f);
+    if (c.twoSpellings) WriteFile(image / "Presetup" / "unvask.EXE", "unvask.EXE");
     if (c.ini != "-") WriteFile(image / "Presetup" / "Vask.ini", c.ini);
     WriteFile(image / "Data" / "d.txt", "data");
     WriteProject("ImagePath=image\r\n");
@@ -355,10 +364,12 @@ TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
   };
   const std::vector<Case> cases = {
       {"library missing", "none", "", "", "Exception Exception in module build at XXXXXXXX.\nCan't load pack library.\n",
-       true, false, false},
+       true, false, true},
       {"library lacks Close", "noclose", "", "",
        "Exception Exception in module build at XXXXXXXX.\nImportant functions was not found in the pack library.\n",
-       true, false, false},
+       true, false, true},
+      {"library is no library", "text", "", "", "Exception Exception in module build at XXXXXXXX.\nCan't load pack library.\n",
+       true, false, true},
       {"stub missing", "", "", "",
        "Exception EInOutError in module build at XXXXXXXX.\nThe stub " + util.string() + "/Vask.sfx is not found.\n",
        false, false, true},
@@ -404,6 +415,7 @@ TEST_F(BuildTest, FailuresReportTheExceptionAndLeaveNoOutput) {
     fs::create_directories(fake);
     if (c.library == "none") fs::remove(util / "Pack.dll");
     else InstallLibrary(c.library == "noclose" ? FAKE_PACK_NOCLOSE_LIB : FAKE_PACK_LIB);
+    if (c.library == "text") WriteFile(util / "Pack.dll", "not a library\n");
     if (!c.stub) fs::remove(util / "Vask.sfx");
     else InstallStub();
     if (c.env == "STUB=text") WriteFile(util / "Vask.sfx", "#!/bin/sh\necho not a stub\n");
@@ -460,6 +472,7 @@ TEST_F(BuildTest, ADataFileOfTwoGibibytesEndsTheRunWithItsName) {
                                (image / "Data" / "big.bin").string() + " is too large"),
             std::string::npos)
       << r.out;
+  EXPECT_EQ(r.out.find(" at 00000000."), std::string::npos) << r.out;  // where the unit raised it
   EXPECT_EQ(ReadFile(proj / "Setup.exe"), "old program");  // refused before the old output goes
   EXPECT_FALSE(fs::exists(proj / "Setup.1"));
   EXPECT_FALSE(WorkFoldersLeft());
@@ -678,6 +691,15 @@ TEST_F(BuildTest, OddEntriesOfTheImageEndTheRunBeforeTheOutputGoes) {
        },
        "", "File " + (image / "Presetup" / "gone.txt").string() + " is a symbolic link to a file that is not found.",
        true},
+      {"a loop of symbolic links",
+       [&] {
+         fs::create_directories(image / "Data");
+         fs::create_symlink("loop2", image / "Data" / "loop1");
+         fs::create_symlink("loop1", image / "Data" / "loop2");
+       },
+       "", "File " + (image / "Data" / "loop1").string() + " is a loop of symbolic links.", true},
+      {"control bytes in a refused name", [&] { fifo(image / "Data" / "p\033[2J\a"); }, "",
+       "File " + (image / "Data").string() + "/p\\x1B[2J\\x07 is a named pipe, not a regular file.", true},
       {"unreadable folder in Data", [&] { locked(image / "Data" / "Locked"); }, "",
        "Cannot read folder " + (image / "Data" / "Locked").string() + "/: Permission denied.", false},
       {"unreadable folder in Presetup", [&] { locked(image / "Presetup" / "Locked"); }, "",
@@ -696,17 +718,41 @@ TEST_F(BuildTest, OddEntriesOfTheImageEndTheRunBeforeTheOutputGoes) {
          WriteFile(image / "Data" / "a\\b.txt", "one");
          WriteFile(image / "Data" / "a" / "b.txt", "other");
        },
-       "", "File " + (image / "Data" / "a" / "b.txt").string() +
-               " cannot be packed as Data\\a\\b.txt: another file of the image is packed under that name.",
+       "", "File " + (image / "Data").string() + "/a\\b.txt cannot be packed: its name holds \"\\\", which the installer "
+               "takes for a folder separator.",
        true},
-      {"files beyond 2 GiB in all",
+      {"a name holding a backslash alone", [&] { WriteFile(image / "Data" / "x\\y", "x"); }, "",
+       "File " + (image / "Data").string() + "/x\\y cannot be packed: its name holds", true},
+      {"a folder name holding a backslash", [&] { WriteFile(image / "Data" / "Sub" / "a\\b" / "c.txt", "c"); }, "",
+       "Folder " + (image / "Data" / "Sub").string() + "/a\\b cannot be packed: its name holds", true},
+      {"a presetup name holding a backslash", [&] { WriteFile(image / "Presetup" / "x\\y.lng", "x"); }, "",
+       "File " + (image / "Presetup").string() + "/x\\y.lng cannot be packed", true},
+      {"files that differ only in case",
        [&] {
-         for (const char* n : {"big1.bin", "big2.bin"}) {
-           WriteFile(image / "Data" / n, "");
-           fs::resize_file(image / "Data" / n, 0x48000000ull);  // sparse: takes no space
-         }
+         WriteFile(image / "Data" / "A.txt", "upper");
+         WriteFile(image / "Data" / "a.txt", "lower");
        },
-       "", "The installation program would exceed 2 GiB: its files hold", true},
+       "", "The files to pack hold both Data\\A.txt and Data\\a.txt: names that differ only in case are one name to the "
+           "installer.",
+       true},
+      {"folders that differ only in case",
+       [&] {
+         WriteFile(image / "Data" / "Sub" / "x", "upper");
+         WriteFile(image / "Data" / "sub" / "x", "lower");
+       },
+       "", "The files to pack hold both Data\\Sub and Data\\sub: names that differ", true},
+      {"folders that differ only in case, other files",
+       [&] {
+         WriteFile(image / "Data" / "Deep" / "Sub" / "x", "x");
+         WriteFile(image / "Data" / "Deep" / "SUB" / "y", "y");
+       },
+       "", "The files to pack hold both Data\\Deep\\SUB and Data\\Deep\\Sub: names", true},
+      {"presetup files that differ only in case",
+       [&] {
+         WriteFile(image / "Presetup" / "Setup.ini", "1");
+         WriteFile(image / "Presetup" / "setup.INI", "2");
+       },
+       "", "The files to pack hold both Presetup\\Setup.ini and Presetup\\setup.INI: names", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -714,7 +760,7 @@ TEST_F(BuildTest, OddEntriesOfTheImageEndTheRunBeforeTheOutputGoes) {
     std::error_code ec;
     if (fs::exists(image)) {
       for (const auto& e : fs::recursive_directory_iterator(image, fs::directory_options::skip_permission_denied))
-        if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, ec);
+        if (!e.is_symlink(ec) && e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, ec);
       fs::permissions(image / "Data" / "Locked", fs::perms::owner_all, ec);
       fs::permissions(image / "Presetup" / "Locked", fs::perms::owner_all, ec);
     }
@@ -749,10 +795,15 @@ TEST_F(BuildTest, ImageFoldersAndLinksAreFoundWithoutRegardToCase) {
   WriteFile(proj / "src" / "b.txt", "linked b");
   WriteFile(proj / "src" / "p.txt", "pp");
   WriteFile(proj / "src" / "x.txt", "xx");
+  WriteFile(proj / "src" / "s.txt", "linked s");
   WriteProject("ImagePath=image\r\n",
                "DATA\\SUB\\B.TXT=src/b.txt\r\n"  // the image's own file wins
                "PRESETUP\\p.txt=src/p.txt\r\n"
-               "data\\Link\\x.txt=src/x.txt\r\n");
+               "data\\Link\\x.txt=src/x.txt\r\n"
+               // Links go into the folder, or replace the file, of the name
+               // they give in another case.
+               "Data\\sub\\c.txt=src/x.txt\r\n"
+               "Presetup\\SUB\\new.txt=src/s.txt\r\n");
   Result r = Build("project");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(Calls(), (std::vector<std::string>{
@@ -760,12 +811,15 @@ TEST_F(BuildTest, ImageFoldersAndLinksAreFoundWithoutRegardToCase) {
                          "AddFile <W>/Presetup/Vask.ini | Presetup\\Vask.ini",
                          "AddFile <W>/Presetup/Sub/s.txt | Presetup\\Sub\\s.txt",
                          "AddFile src/p.txt | Presetup\\p.txt",
+                         "AddFile src/s.txt | Presetup\\Sub\\new.txt",
                          "AddFile " + image.string() + "/data/a.txt | Data\\a.txt",
                          "AddFile " + image.string() + "/data/Sub/b.txt | Data\\Sub\\b.txt",
                          "AddFile src/x.txt | Data\\Link\\x.txt",
+                         "AddFile src/x.txt | Data\\Sub\\c.txt",
                          "Close",
                      }));
-  EXPECT_EQ(Added(1), "[Config]\r\nUninstall=1\r\n\r\n[FileInfo]\r\na.txt=5\r\nSub\\b.txt=7\r\nLink\\x.txt=2\r\n\r\n");
+  EXPECT_EQ(Added(1),
+            "[Config]\r\nUninstall=1\r\n\r\n[FileInfo]\r\na.txt=5\r\nSub\\b.txt=7\r\nLink\\x.txt=2\r\nsub\\c.txt=2\r\n\r\n");
   EXPECT_FALSE(fs::exists(image / "Presetup"));  // no empty Presetup beside presetup
   EXPECT_NE(r.out.find(Adding("a.txt")), std::string::npos) << r.out;
 }
@@ -822,6 +876,80 @@ TEST_F(BuildTest, ASignalCleansUpAsAnExceptionDoes) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("Adding b.txt"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
+}
+
+TEST_F(BuildTest, AProgramThatWouldPass2GiBEndsTheRunWithItsSize) {
+  // The fake library sets its package's size (sparse): the program may be
+  // 2 GiB - 1 bytes, stub, package, presetup size and CRC-32 together.
+  const int64_t fits = 0x7FFFFFFFll - static_cast<int64_t>(fs::file_size(util / "Vask.sfx")) - 8;
+  struct Case {
+    std::string what, env, message;
+  };
+  const std::vector<Case> cases = {
+      {"reaches the limit while packing",
+       "FAKE_PACK_SIZES=" + std::to_string(fits) + "," + std::to_string(fits) + "," + std::to_string(fits + 1),
+       "The installation program would exceed 2 GiB: its package had reached " + std::to_string(fits + 1) +
+           " bytes while " + (image / "Data" / "b.txt").string() + " was being packed.\n"},
+      {"passes it once closed", "FAKE_PACK_CLOSE_SIZE=" + std::to_string(fits + 1),
+       "The installation program would exceed 2 GiB: it would take 2147483648 bytes.\n"},
+  };
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "a.txt", "a");
+  WriteFile(image / "Data" / "b.txt", "b");
+  WriteProject("ImagePath=image\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(proj / "Setup.exe", "old program");
+    Result r = Build("project", c.env);
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string out = Masked(r.out);
+    EXPECT_NE(out.find("Closing package...\nException EInOutError in module build at XXXXXXXX.\n" + c.message),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(Adding("a.txt")), std::string::npos) << out;  // a package that fits goes on
+    EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
+}
+
+TEST_F(BuildTest, AFileChangedAfterItWasListedEndsTheRun) {
+  struct Case {
+    std::string what, at;  // the stored name being handed when the file changes
+    fs::path file;
+    std::string how, message;
+  };
+  const fs::path b = image / "Data" / "b.txt";
+  const std::vector<Case> cases = {
+      {"grows before it is packed", "Data\\a.txt", b, "grow",
+       "File " + b.string() + " changed while the build ran: it held 4 bytes when the build listed it and holds 9 now."},
+      {"grows as it is packed", "Data\\b.txt", b, "grow",
+       "File " + b.string() + " changed while the build ran: it held 4 bytes when the build listed it and holds 9 now."},
+      {"rewritten in the same size", "Data\\a.txt", b, "rewrite",
+       "File " + b.string() + " changed while the build ran: it was written to after the build listed it."},
+      {"removed", "Data\\a.txt", b, "remove", "File " + b.string() + " was removed while the build ran."},
+      {"a link's source grows", "Data\\a.txt", proj / "src" / "l.txt", "grow",
+       "File src/l.txt changed while the build ran: it held 4 bytes when the build listed it and holds 9 now."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(image);
+    WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+    WriteFile(image / "Data" / "a.txt", "a");
+    WriteFile(b, "bbbb");
+    WriteFile(proj / "src" / "l.txt", "link");
+    WriteProject("ImagePath=image\r\n", "Data\\l.txt=src/l.txt\r\n");
+    Result r = Build("project", "FAKE_PACK_CHANGE_AT='" + c.at + "' FAKE_PACK_CHANGE_FILE=" + Quote(c.file) +
+                                    " FAKE_PACK_CHANGE=" + c.how);
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string out = Masked(r.out);
+    EXPECT_NE(out.find("Closing package...\nException EInOutError in module build at XXXXXXXX.\n" + c.message + "\n"),
+              std::string::npos)
+        << out;
     EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
     EXPECT_FALSE(fs::exists(proj / "Setup.1"));
     EXPECT_FALSE(WorkFoldersLeft());
@@ -902,6 +1030,114 @@ TEST_F(RealBuildTest, OutputProgramExtractsEveryFileByteForByte) {
   EXPECT_NE(b.err.find("CRC-32"), std::string::npos) << b.err;
   EXPECT_FALSE(fs::exists(root / "bad"));
   EXPECT_EQ(RunProgram(proj / "Bad.exe", "--verify").code, 1);
+}
+
+TEST_F(RealBuildTest, FilesBelow2GiBEachPackWhateverTheirSumAndLargerOnesAreRefused) {
+  // Sparse files: they take no room, and the library reads their holes as
+  // zeros without reading them.
+  struct Case {
+    std::string what;
+    std::vector<uint64_t> sizes;
+    std::string message;  // empty: the build succeeds
+  };
+  const std::vector<Case> cases = {
+      {"2 GiB - 1", {0x7FFFFFFFull}, ""},
+      {"two of 1.5 GiB", {0x60000000ull, 0x60000000ull}, ""},
+      {"2 GiB", {0x80000000ull},
+       "File " + (image / "Data" / "big0.bin").string() + " is too large: files of 2 GiB or more cannot be packed.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(image);
+    WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+    uint64_t total = 0;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      const fs::path f = image / "Data" / ("big" + std::to_string(i) + ".bin");
+      WriteFile(f, "");
+      fs::resize_file(f, c.sizes[i]);
+      total += c.sizes[i];
+    }
+    WriteProject("ImagePath=image\r\n");
+    WriteFile(proj / "Setup.exe", "old program");
+    Result r = Build("project");
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_EQ(ReadFile(proj / "Setup.exe"), "old program");  // refused before the old output goes
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_LT(fs::file_size(proj / "Setup.exe"), 16u << 20);
+    Result l = RunProgram(proj / "Setup.exe", "--list");
+    EXPECT_NE(l.out.find(std::to_string(c.sizes[0]) + "  Data\\big0.bin\n"), std::string::npos) << l.out;
+    // The work copy of Vask.ini records each size as it is.
+    std::string ini = "[FileInfo]\r\n";
+    for (std::size_t i = 0; i < c.sizes.size(); ++i)
+      ini += "big" + std::to_string(i) + ".bin=" + std::to_string(c.sizes[i]) + "\r\n";
+    ini += "\r\n";
+    Result v = RunProgram(proj / "Setup.exe", "--verify");
+    EXPECT_EQ(v.code, 0) << v.err;
+    EXPECT_EQ(v.out, "OK: " + std::to_string(c.sizes.size() + 1) + " files, " + std::to_string(total + ini.size()) +
+                         " bytes\n");
+  }
+}
+
+TEST_F(RealBuildTest, AWriteThatFailsEndsTheRunWithItsReason) {
+  // A file size limit makes a write fail as a full disk does; a full disk
+  // itself is a small tmpfs, which only the superuser may mount.
+  struct Case {
+    std::string what;
+    int limit;  // 0: the output goes to a full disk
+    bool bigPresetup;
+    std::string message, tail;
+    bool oldKept;
+  };
+  const std::string why = std::string(": ") + std::strerror(EFBIG) + ".\n";
+  const fs::path disk = root / "disk";
+  const std::vector<Case> cases = {
+      {"the package", 200000, false, "Cannot write file " + (proj / "Setup.1").string() + why, "", false},
+      {"the program", 350000, false, "Cannot write file " + (proj / "Setup.exe").string() + why, "", false},
+      {"the work copy of the presetup files", 100000, true,
+       "Cannot copy file " + (image / "Presetup" / "big.bin").string() + " to " + tmp.string() + "/",
+       "/Presetup/" + why, true},
+      {"a full disk", 0, false,
+       "Cannot write file " + (disk / "Setup.1").string() + ": " + std::strerror(ENOSPC) + ".\n", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = c.limit ? proj : disk;
+    if (!c.limit) {
+      fs::create_directories(disk);
+      if (geteuid() != 0 ||
+          std::system(("mount -t tmpfs -o size=128k tmpfs " + Quote(disk) + " 2>/dev/null").c_str()) != 0) {
+        std::printf("[  SKIPPED ] %s: needs the superuser and mount\n", c.what.c_str());
+        continue;
+      }
+    }
+    fs::remove_all(image);
+    WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+    if (c.bigPresetup) WriteFile(image / "Presetup" / "big.bin", RandomBytes(300000));
+    WriteFile(image / "Data" / "r.bin", RandomBytes(300000));
+    WriteProject("ImagePath=image\r\nExeName=" + (out / "Setup").string() + "\r\n");
+    WriteFile(out / "Setup.exe", "old program");
+    Result r = Build("project", "", c.limit ? "prlimit --fsize=" + std::to_string(c.limit) : "");
+    if (!c.limit) {
+      EXPECT_FALSE(fs::exists(disk / "Setup.exe"));
+      EXPECT_FALSE(fs::exists(disk / "Setup.1"));
+      std::system(("umount " + Quote(disk)).c_str());
+    }
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string text = Masked(r.out);
+    const std::size_t at = text.find("Exception EInOutError in module build at XXXXXXXX.\n" + c.message);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (!c.tail.empty()) {
+      EXPECT_NE(text.find(c.tail, at), std::string::npos) << text;
+    }
+    if (c.oldKept) EXPECT_EQ(ReadFile(out / "Setup.exe"), "old program");
+    else EXPECT_FALSE(fs::exists(out / "Setup.exe"));
+    EXPECT_FALSE(fs::exists(out / "Setup.1"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ TEST(Progress, LinesArePaddedTo60WithThePercentageOrOk) {
       // A name too long for the field makes the line longer; the figure
       // follows the name's two trailing blanks at once.
       {longName, 1, 2, "  Adding " + longName + "  50%\n"},
+      // Control bytes of a name are shown as the installation program shows them.
+      {"a\033[2J\a.txt", 1, 1, "  Adding a\\x1B[2J\\x07.txt" + std::string(35, ' ') + "Ok  \n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();

@@ -2,12 +2,18 @@
 // through Pack.dll, read back by a reader of the format, and turned into
 // installation programs that extract, list and verify themselves.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -334,6 +340,82 @@ TEST_F(PackTest, PacksEachKindOfFileAndReportsEveryBlock) {
             4);
 }
 
+// The bytes of each file handed to the library, to check what the callback
+// is shown.
+std::map<std::string, std::string> g_sources;
+std::size_t g_mismatches = 0, g_largest = 0;
+
+int32_t CheckBlock(const char* fileName, int32_t, int32_t fileSize, int32_t blockSize, int32_t processed,
+                   const void* block) {
+  const std::string& src = g_sources[fileName];
+  g_largest = std::max<std::size_t>(g_largest, static_cast<std::size_t>(blockSize));
+  if (fileSize != static_cast<int32_t>(src.size()) || processed < blockSize ||
+      static_cast<std::size_t>(processed) > src.size() ||
+      std::memcmp(block, src.data() + (processed - blockSize), static_cast<std::size_t>(blockSize)) != 0)
+    ++g_mismatches;
+  g_reports.push_back({fileName, fileSize, blockSize, processed});
+  return -1;
+}
+
+TEST_F(PackTest, TheCallbackIsShownTheFilesOwnBytesAcrossBlockBoundaries) {
+  // A first file puts the second where its reports meet the end of a 4 MiB
+  // block of the stream; a sparse file's holes come as zeros unread.
+  struct Case {
+    std::string what;
+    std::size_t lead;  // bytes of the file before
+    std::size_t size;
+    bool sparse;
+  };
+  const std::size_t MiB = 1u << 20;
+  const std::vector<Case> cases = {
+      {"from a block's start", 0, 5 * MiB + 3, false},
+      {"a report crosses the first boundary", 4 * MiB - 100, 2 * MiB, false},
+      {"half a report before the boundary", 7 * MiB / 2, MiB + 1, false},
+      {"crosses two boundaries", 1, 9 * MiB, false},
+      {"sparse, data islands across a boundary", 3 * MiB, 10 * MiB, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_reports.clear();
+    g_sources.clear();
+    g_mismatches = g_largest = 0;
+    const fs::path lead = dir / "lead.bin", file = dir / "file.bin";
+    WriteFile(lead, RandomData(c.lead, 5));
+    std::string data;
+    if (c.sparse) {
+      data.assign(c.size, '\0');
+      WriteFile(file, "");
+      fs::resize_file(file, c.size);
+      std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+      for (std::size_t at : {std::size_t{100}, MiB - 7, 4 * MiB - 5000, 5 * MiB, c.size - 3}) {
+        const std::string island = RandomData(std::min<std::size_t>(9000, c.size - at), static_cast<unsigned>(at));
+        data.replace(at, island.size(), island);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(island.data(), static_cast<std::streamsize>(island.size()));
+      }
+    } else {
+      data = TextData(c.size);
+      WriteFile(file, data);
+    }
+    g_sources[lead.string()] = ReadFile(lead);
+    g_sources[file.string()] = data;
+    ASSERT_NE(lib.create((dir / "pkg").c_str()), 0);
+    ASSERT_NE(lib.add(lead.c_str(), "Data\\lead.bin", CheckBlock), 0);
+    ASSERT_NE(lib.add(file.c_str(), "Data\\file.bin", CheckBlock), 0);
+    ASSERT_NE(lib.close(), 0);
+    EXPECT_EQ(g_mismatches, 0u);
+    EXPECT_LE(g_largest, MiB);
+    int64_t sum = 0;
+    for (const Report& r : g_reports)
+      if (r.file == file.string()) sum += r.block;
+    EXPECT_EQ(sum, static_cast<int64_t>(c.size));
+    const Read pkg = ReadPackage(ReadFile(dir / "pkg.1"));
+    ASSERT_EQ(pkg.items.size(), 2u);
+    EXPECT_TRUE(pkg.items[1].data == data);
+  }
+  std::map<std::string, std::string>().swap(g_sources);
+}
+
 TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
   WriteFile(dir / "a.txt", TextData(5000));
   WriteFile(dir / "big.txt", TextData(2 * 1048576 + 3));
@@ -343,13 +425,18 @@ TEST_F(PackTest, RefusedFilesLeaveThePackageSound) {
   EXPECT_NE(lib.add((dir / "a.txt").c_str(), "Data\\a.txt", Record), 0);
   g_stopAtCall = static_cast<int>(g_reports.size()) + 1;  // stop at big.txt's second block
   EXPECT_EQ(lib.add((dir / "big.txt").c_str(), "Data\\big.txt", Record), 0);
+  EXPECT_EQ(errno, ECANCELED);
   g_stopAtCall = -1;
   EXPECT_EQ(lib.add((dir / "missing.txt").c_str(), "Data\\missing.txt", Record), 0);
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(lib.add((dir / "folder").c_str(), "Data\\folder", Record), 0);
+  EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(lib.add((dir / "z.txt").c_str(), "", Record), 0);
   // Names the stub would refuse are never packed.
-  for (const char* name : {"Data\\..\\..\\x", "Data\\.", "Data\\", "/etc/x", "Data\\a.txt\\y"})
+  for (const char* name : {"Data\\..\\..\\x", "Data\\.", "Data\\", "/etc/x", "Data\\a.txt\\y"}) {
     EXPECT_EQ(lib.add((dir / "z.txt").c_str(), name, Record), 0) << name;
+    EXPECT_TRUE(errno == EINVAL || errno == EEXIST) << name;
+  }
   EXPECT_NE(lib.add((dir / "z.txt").c_str(), "Data\\z.txt", Record), 0);
   ASSERT_NE(lib.close(), 0);
   std::vector<Item> items = ReadPackage(ReadFile(dir / "pkg.1")).items;
@@ -646,6 +733,275 @@ TEST_F(PackTest, UnknownOptionShowsUsage) {
     EXPECT_EQ(h.code, 0) << opt;
     EXPECT_NE(h.out.find("--target DIR"), std::string::npos) << opt;
   }
+}
+
+// Runs a program (no shell) with its output in a file; its exit code,
+// output and peak resident set. The peak counts the pages of this process
+// that the child held until it started the program.
+struct Measured {
+  int code = -1;
+  std::string out;
+  long peakKiB = 0;
+};
+Measured RunMeasured(const std::vector<std::string>& args, const fs::path& output) {
+  Measured m;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  rusage ru{};
+  wait4(pid, &st, 0, &ru);
+  m.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  m.out = ReadFile(output);
+  m.peakKiB = ru.ru_maxrss;
+  return m;
+}
+
+// A program whose one file is blocks x 4 MiB of zeros in stored blocks,
+// written sparse: large, yet it takes no room.
+void WriteZeroProgram(const fs::path& p, uint32_t blocks) {
+  const std::string stub = ReadFile(kDist + "/Vask.sfx");
+  const std::string zeros(vpk::kBlockSize, '\0');
+  const uLong zeroCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+  std::ofstream out(p, std::ios::binary);
+  uLong crc = 0, fileCrc = 0;
+  uint64_t written = 0;
+  auto put = [&](const std::string& bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    written += bytes.size();
+  };
+  put(stub);
+  const uint64_t packageAt = written;
+  put("VPK2");
+  for (uint32_t b = 0; b < blocks; ++b) {
+    unsigned char head[vpk::kBlockHeadSize] = {vpk::kStored};
+    vpk::PutU32(head + 1, static_cast<uint32_t>(vpk::kBlockSize));
+    vpk::PutU32(head + 5, static_cast<uint32_t>(vpk::kBlockSize));
+    put(std::string(reinterpret_cast<char*>(head), sizeof head));  // its bytes are a hole
+    out.seekp(static_cast<std::streamoff>(vpk::kBlockSize), std::ios::cur);
+    written += vpk::kBlockSize;
+    crc = crc32_combine(crc, zeroCrc, static_cast<z_off_t>(vpk::kBlockSize));
+    fileCrc = crc32_combine(fileCrc, zeroCrc, static_cast<z_off_t>(vpk::kBlockSize));
+  }
+  const std::string name = "Data\\zeros.bin";
+  std::string dir;
+  unsigned char e[vpk::kEntryFixedSize];
+  vpk::PutU16(e, static_cast<uint16_t>(name.size()));
+  vpk::PutU64(e + 2, 0);
+  vpk::PutU32(e + 10, static_cast<uint32_t>(uint64_t(blocks) * vpk::kBlockSize));
+  vpk::PutU32(e + 14, static_cast<uint32_t>(fileCrc));
+  dir.append(reinterpret_cast<char*>(e), 2).append(name).append(reinterpret_cast<char*>(e + 2), 16);
+  const uint64_t dirAt = written - packageAt;
+  put(PackRecord(vpk::kStored, dir.size(), dir));
+  unsigned char end[vpk::kEndMarkSize];
+  end[0] = vpk::kEndTag;
+  vpk::PutU32(end + 1, 1);
+  vpk::PutU32(end + 5, blocks);
+  vpk::PutU64(end + 9, uint64_t(blocks) * vpk::kBlockSize);
+  vpk::PutU64(end + 17, dirAt);
+  vpk::PutU64(end + 25, written - packageAt + sizeof end);
+  put(std::string(reinterpret_cast<char*>(end), sizeof end));
+  put(std::string(4, '\0'));  // presetup size
+  unsigned char c[4];
+  vpk::PutU32(c, static_cast<uint32_t>(crc));
+  out.write(reinterpret_cast<char*>(c), 4);
+  out.close();
+  fs::permissions(p, fs::perms::owner_all);
+}
+
+// A directory of n entries of empty files named by name(i), deflated.
+std::string DirectoryPackage(std::size_t n, const std::function<std::string(std::size_t)>& name) {
+  std::string dir;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string nm = name(i);
+    unsigned char e[vpk::kEntryFixedSize] = {};
+    vpk::PutU16(e, static_cast<uint16_t>(nm.size()));
+    dir.append(reinterpret_cast<char*>(e), 2).append(nm).append(reinterpret_cast<char*>(e + 2), 16);
+  }
+  std::string pkg = "VPK2";
+  pkg += PackRecord(vpk::kDeflated, dir.size(), Deflated(dir));
+  unsigned char end[vpk::kEndMarkSize] = {};
+  end[0] = vpk::kEndTag;
+  vpk::PutU32(end + 1, static_cast<uint32_t>(n));
+  vpk::PutU64(end + 17, 4);
+  vpk::PutU64(end + 25, pkg.size() + sizeof end);
+  return pkg.append(reinterpret_cast<char*>(end), sizeof end);
+}
+
+TEST_F(PackTest, TheStubsMemoryDoesNotFollowTheProgramsSize) {
+  // The stub reads its program in pieces: a window of blocks and the
+  // directory, which the format bounds, whatever the program holds.
+  struct Case {
+    std::string what;
+    fs::path program;
+    std::string message;  // empty: --verify succeeds
+    long mostKiB;
+  };
+  const fs::path large = dir / "large.exe";
+  WriteZeroProgram(large, 128);  // 512 MiB
+  const std::size_t maxEntries = (vpk::kMaxDirectorySize - 64) / (vpk::kEntryFixedSize + 7);
+  const std::vector<Case> cases = {
+      {"a program of 512 MiB", large, "", 200 << 10},
+      // Names that pack to a few dozen KiB: refused unread.
+      {"a directory beyond the most the format allows",
+       WriteProgram("crafted.exe",
+                    MakeProgram(DirectoryPackage((vpk::kMaxDirectorySize + 19) / 19, [](std::size_t) { return "a"; }), 0)),
+       "the package is damaged", 32 << 10},
+      {"the largest directory allowed",
+       WriteProgram("names.exe", MakeProgram(DirectoryPackage(maxEntries, [](std::size_t i) {
+                                               char b[16];
+                                               std::snprintf(b, sizeof b, "%07zx", i);
+                                               return std::string(b);
+                                             }),
+                                             0)),
+       "", 120 << 10},
+  };
+  // What a child of this process holds before it is a program of its own.
+  malloc_trim(0);
+  const long before = RunMeasured({"/bin/true"}, dir / "out.txt").peakKiB;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Measured m = RunMeasured({c.program.string(), "--verify"}, dir / "out.txt");
+    if (c.message.empty()) {
+      EXPECT_EQ(m.code, 0) << m.out;
+      EXPECT_EQ(m.out.rfind("OK: ", 0), 0u) << m.out;
+    } else {
+      EXPECT_EQ(m.code, 1);
+      EXPECT_NE(m.out.find(c.message), std::string::npos) << m.out;
+    }
+    EXPECT_LT(m.peakKiB, before + c.mostKiB) << "KiB at the peak, " << before << " of them this process's";
+  }
+}
+
+// Makes a folder that its owner cannot write in: for the superuser, who
+// writes anywhere, immutable. False when that cannot be done here.
+bool MakeUnwritable(const fs::path& p) {
+  if (geteuid() != 0) {
+    fs::permissions(p, fs::perms(0555));
+    return true;
+  }
+  return std::system(("chattr +i '" + p.string() + "' 2>/dev/null").c_str()) == 0;
+}
+void MakeWritable(const fs::path& p) {
+  std::error_code ec;
+  if (geteuid() == 0) std::system(("chattr -i '" + p.string() + "' 2>/dev/null").c_str());
+  fs::permissions(p, fs::perms::owner_all, ec);
+}
+
+TEST_F(PackTest, ExtractionChecksThatItCanWriteEverythingBeforeItsFirstWrite) {
+  const std::string program =
+      MakeProgram(HandPackage({{"Presetup\\Vask.ini", "ini"}, {"Data\\a.txt", "new a"},
+                               {"Data\\Sub\\big.bin", RandomData(300000, 4)}}),
+                  0);
+  const fs::path work = dir / "work", mnt = dir / "mnt";
+  struct Case {
+    std::string what;
+    std::function<bool()> plant;  // false: cannot be set up here
+    std::string target, message;
+  };
+  auto tmpfs = [&](const std::string& options) {
+    fs::create_directories(mnt);
+    return geteuid() == 0 &&
+           std::system(("mount -t tmpfs -o " + options + " tmpfs '" + mnt.string() + "' 2>/dev/null").c_str()) == 0;
+  };
+  const std::vector<Case> cases = {
+      {"a folder of the target that cannot be written",
+       [&] {
+         fs::create_directories(work / "T" / "Data");
+         return MakeUnwritable(work / "T" / "Data");
+       },
+       "T", "cannot write in the folder T/Data: "},
+      {"the target's folder cannot be written",
+       [&] {
+         fs::create_directories(work / "P");
+         return MakeUnwritable(work / "P");
+       },
+       "P/New/T", "cannot write in the folder P: "},
+      {"a full disk", [&] { return tmpfs("size=64k"); }, (mnt / "T").string(),
+       "not enough room in " + mnt.string() + ": the files need "},
+      {"no room for more files", [&] { return tmpfs("size=4m,nr_inodes=4"); }, (mnt / "T").string(),
+       "not enough room in " + mnt.string() + " for 7 more files and folders"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work);
+    WriteFile(work / "Setup.exe", program);
+    fs::permissions(work / "Setup.exe", fs::perms::owner_all);
+    if (!c.plant()) {
+      std::printf("[  SKIPPED ] %s: needs the superuser and mount or chattr\n", c.what.c_str());
+      continue;
+    }
+    const auto before = Tree(work);
+    const auto beforeMnt = Tree(mnt);
+    RunResult r = RunCmd("cd " + work.string() + " && ./Setup.exe --target " + c.target);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out.rfind("Error: " + c.message, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("; nothing was written\n"), std::string::npos) << r.out;
+    for (const char* p : {"T/Data", "P"}) MakeWritable(work / p);
+    EXPECT_EQ(Tree(work), before);
+    EXPECT_EQ(Tree(mnt), beforeMnt);
+    std::system(("umount '" + mnt.string() + "' 2>/dev/null").c_str());
+  }
+}
+
+TEST_F(PackTest, AWriteThatFailsAfterTheChecksTakesBackWhatTheRunMade) {
+  // A file size limit fails the write of the large file, as a disk that
+  // fills meanwhile would: what the run made goes, what was there stays.
+  const std::string program =
+      MakeProgram(HandPackage({{"Presetup\\Vask.ini", "ini"}, {"Data\\a.txt", "new a"},
+                               {"Data\\Sub\\big.bin", RandomData(300000, 4)}}),
+                  0);
+  const fs::path work = dir / "work";
+  struct Case {
+    std::string what;
+    std::function<void()> plant;
+    std::string target, message;
+  };
+  const std::string why = std::string(": ") + std::strerror(EFBIG);
+  const std::vector<Case> cases = {
+      {"a new target", [] {}, "T",
+       "Error: cannot write T/Data/Sub/big.bin" + why + "; the 3 files and 4 folders this run created were removed\n"},
+      {"a new target below a new folder", [] {}, "New/T",
+       "Error: cannot write New/T/Data/Sub/big.bin" + why + "; the 3 files and 5 folders this run created were removed\n"},
+      {"a target holding a file the package replaces",
+       [&] {
+         WriteFile(work / "T" / "Data" / "a.txt", "old a");
+         WriteFile(work / "T" / "Data" / "keep.txt", "kept");
+       },
+       "T", "Error: cannot write T/Data/Sub/big.bin" + why + "; the 2 files and 2 folders this run created were removed\n"},
+      {"a target holding the file that fails", [&] { WriteFile(work / "T" / "Data" / "Sub" / "big.bin", "old"); }, "T",
+       "Error: cannot write T/Data/Sub/big.bin" + why + "; the 2 files and 1 folder this run created were removed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(work);
+    WriteFile(work / "Setup.exe", program);
+    fs::permissions(work / "Setup.exe", fs::perms::owner_all);
+    c.plant();
+    const auto before = Tree(work);
+    RunResult r = RunCmd("cd " + work.string() + " && trap '' XFSZ && prlimit --fsize=100000 ./Setup.exe --target " +
+                         c.target);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out, c.message);
+    EXPECT_EQ(Tree(work), before);  // old bytes kept, nothing new left
+  }
+}
+
+TEST_F(PackTest, TheRootAsTargetIsNamedOnce) {
+  // Refused before anything is written: the root holds a folder tmp.
+  const fs::path prog = WriteProgram("p.exe", MakeProgram(HandPackage({{"tmp", "not a folder"}}), 0));
+  RunResult r = RunCmd(prog.string() + " --target /");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "Error: /tmp is not a file; nothing was written\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "qvIniFile.h"
@@ -199,7 +201,7 @@ TEST_F(IniFile, OpeningRules) {
     TqvIniFile second(dir_ + "/./lock.ini", false, true, true, true, true);
     ADD_FAILURE() << "second writer opened";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir_ + "/./lock.ini");
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir_ + "/./lock.ini: " + std::strerror(EWOULDBLOCK));
     EXPECT_STREQ(e.ClassName(), "EInOutError");
   }
   TqvIniFile reader(p, true, true, true, true, true);

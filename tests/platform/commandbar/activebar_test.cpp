@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -15,6 +16,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "barfixture.h"
 #include "fixtures.h"
@@ -198,6 +201,91 @@ TEST_F(ActiveBarTest, WidgetsFireOnCommitOnly) {
     EXPECT_EQ(events.size(), 2);
     EXPECT_EQ(events.last(), QStringLiteral("change 12 '123' -1"));
     EXPECT_EQ(bar->tool(QStringLiteral("12"))->text(), QStringLiteral("123"));
+}
+
+// A list's widgets take only what changed: entries added at the end are
+// appended, a refill replaces the whole list, a change of text or state
+// leaves the entries alone (a list of thousands of numbers filled one entry
+// at a time used to be emptied and filled again for every entry). A tool
+// standing in two bands keeps both widgets the same.
+TEST_F(ActiveBarTest, AListsWidgetsTakeOnlyWhatChanged) {
+    QMainWindow window;
+    bar->attach(&window);
+    Tool* tool = bar->tool(QStringLiteral("Lista"));
+    auto combos = [&] {
+        QList<QComboBox*> out;
+        for (const char* band : {"X", "Y"})
+            for (QComboBox* c : child(band)->toolBar()->findChildren<QComboBox*>())
+                if (c->parentWidget()->findChild<QLabel*>(QStringLiteral("caption"))->text() == QStringLiteral("Lista:"))
+                    out << c;
+        return out;
+    };
+    struct Pas {
+        const char* ce;
+        std::function<void()> fa;
+        QStringList lista;
+        int adaugate, scoase;  // rows inserted into and removed from each widget
+    };
+    const Pas pasi[] = {
+        {"one entry added", [&] { tool->addItem(QStringLiteral("trei")); }, {"unu", "doi", "trei"}, 1, 0},
+        {"entries added at once", [&] { tool->addItems({QStringLiteral("Secţia 4"), QStringLiteral("O'Brien")}); },
+         {"unu", "doi", "trei", "Secţia 4", "O'Brien"}, 2, 0},
+        {"nothing added", [&] { tool->addItems({}); }, {"unu", "doi", "trei", "Secţia 4", "O'Brien"}, 0, 0},
+        {"text, choice and state changed",
+         [&] {
+             tool->setListIndex(3);
+             tool->setText(QStringLiteral("x"));
+             tool->setEnabled(false);
+             tool->setEnabled(true);
+         },
+         {"unu", "doi", "trei", "Secţia 4", "O'Brien"}, 0, 0},
+        {"the tool placed in a second band as well",
+         [&] {
+             child("Y")->tools().insert(0, tool);
+             bar->layoutNow();
+         },
+         {"unu", "doi", "trei", "Secţia 4", "O'Brien"}, 0, 0},
+        {"one more entry, in both", [&] { tool->addItem(QStringLiteral("șase")); },
+         {"unu", "doi", "trei", "Secţia 4", "O'Brien", "șase"}, 1, 0},
+        {"refilled", [&] { tool->setList({QStringLiteral("a"), QStringLiteral("b")}); }, {"a", "b"}, 2, 6},
+        {"emptied, then filled", [&] {
+             tool->clearList();
+             tool->addItems({QStringLiteral("c")});
+         },
+         {"c"}, 1, 2},
+    };
+    for (const Pas& p : pasi) {
+        SCOPED_TRACE(p.ce);
+        std::vector<std::pair<int, int>> numarat;
+        std::vector<QMetaObject::Connection> legaturi;
+        const QList<QComboBox*> inainte = combos();
+        numarat.reserve(static_cast<size_t>(inainte.size()));  // the counters stay where the signals count
+        for (QComboBox* c : inainte) {
+            numarat.emplace_back(0, 0);
+            auto& n = numarat.back();
+            legaturi.push_back(QObject::connect(c->model(), &QAbstractItemModel::rowsInserted,
+                                                [&n](const QModelIndex&, int a, int b) { n.first += b - a + 1; }));
+            legaturi.push_back(QObject::connect(c->model(), &QAbstractItemModel::rowsRemoved,
+                                                [&n](const QModelIndex&, int a, int b) { n.second += b - a + 1; }));
+            legaturi.push_back(QObject::connect(c->model(), &QAbstractItemModel::modelReset, [&n] { n.second += 1000; }));
+        }
+        p.fa();
+        for (const auto& l : legaturi) QObject::disconnect(l);
+        EXPECT_EQ(tool->list(), p.lista);
+        const QList<QComboBox*> dupa = combos();
+        ASSERT_FALSE(dupa.isEmpty());
+        for (QComboBox* c : dupa) {
+            QStringList vazut;
+            for (int i = 0; i < c->count(); ++i) vazut << c->itemText(i);
+            EXPECT_EQ(vazut, p.lista);
+        }
+        for (size_t i = 0; i < numarat.size(); ++i) {
+            EXPECT_EQ(numarat[i].first, p.adaugate) << "widget " << i;
+            EXPECT_EQ(numarat[i].second, p.scoase) << "widget " << i;
+        }
+    }
+    EXPECT_EQ(combos().size(), 2);
+    EXPECT_TRUE(events.isEmpty()) << "the program's changes fire nothing";
 }
 
 TEST_F(ActiveBarTest, ButtonsClickAndKeepTheProgramsCheckedState) {

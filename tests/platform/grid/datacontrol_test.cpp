@@ -92,3 +92,55 @@ TEST_F(DataControlTest, FailuresThrowAndLeaveTheGridAsItWas) {
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("lipsa.mdb")));  // never created
 }
+
+// A record source sorted by one column, read in key order and sorted by the
+// control, shows the rows of its ORDER BY in exactly that order: Null first,
+// numbers by value (whole against real), texts under the column's collation
+// (the program's order for NOCASE, bytes for BINARY), blobs last, and rows
+// of equal values in key order.
+TEST_F(DataControlTest, ASortedReadGivesTheRowsOfTheOrderByInItsOrder) {
+    auto d = dao::Database::open(path);
+    d->execute("CREATE TABLE Sortare (Id INTEGER PRIMARY KEY, Nume TEXT(50) COLLATE NOCASE, Cod TEXT(50), "
+               "An NUMERIC, Zi DATE)");
+    const char* nume[] = {"Șubler", "zeta", "Ăx", nullptr, "balanță", "Şubler", "ăx", "Zeta", "Inel", "Îndoitor",
+                          "ȘUBLER", "a", "b"};
+    const QVariant ani[] = {2019, 2019.5, QVariant(), QStringLiteral("veche"), 2018, 2020, 2019, -3, 2019.0,
+                            QStringLiteral("Veche"), 1e10, 2019, QVariant()};
+    const char* zile[] = {"2024-03-05", "2023-12-31", nullptr, "2024-03-05", "2024-03-05 08:00:00", "2023-01-01",
+                          "2024-03-05", nullptr, "1999-12-31", "2024-03-05", "2023-12-31", "2030-01-01", "2024-03-04"};
+    for (int i = 0; i < 13; ++i) {
+        const QVariant n = nume[i] ? QVariant(QString::fromUtf8(nume[i])) : QVariant();
+        const QVariant z = zile[i] ? QVariant(QString::fromLatin1(zile[i])) : QVariant();
+        d->execute("INSERT INTO Sortare (Id, Nume, Cod, An, Zi) VALUES (?, ?, ?, ?, ?)", {(i * 7) % 13 + 1, n, n, ani[i], z});
+    }
+    d->execute("UPDATE Sortare SET Cod = x'00ff' WHERE Id = 5");
+    FlexGrid grid;
+    DataControl data;
+    data.bind(&grid);
+    data.setDatabaseName(path);
+    const QString select = "select Id, Nume, Cod, An, Zi, Nume & '!' as Expr from Sortare";
+    // Column 5 shows an expression, whose collation the control cannot learn:
+    // the record source runs as it stands.
+    for (int c = 1; c <= 5; ++c) {
+        const QString orderBy = select + QString(" order by %1").arg(c + 1);
+        QStringList expected;
+        auto rs = d->openRecordset(orderBy);
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) expected << rs->field(0).text();
+        data.setRecordSource(orderBy);
+        data.setSortedRead(select + " order by Id", c);
+        data.Refresh();
+        QStringList shown;
+        for (int r = 1; r < grid.Rows(); ++r) shown << grid.TextMatrix(r, 0);
+        EXPECT_EQ(shown, expected) << orderBy.toStdString();
+        EXPECT_EQ(grid.TextMatrix(0, 1), "Nume");
+    }
+    // The order the program gives the names: the alphabet, capitals with their
+    // small letters, each cedilla letter with its comma-below twin.
+    data.setRecordSource(select + " order by Nume");
+    data.setSortedRead(select + " order by Id", 1);
+    data.Refresh();
+    QStringList names;
+    for (int r = 1; r < grid.Rows(); ++r) names << grid.TextMatrix(r, 1);
+    EXPECT_EQ(names, QStringList({"", "a", "Ăx", "ăx", "b", "balanță", "Inel", "Îndoitor", "Șubler", "ȘUBLER", "Şubler",
+                                  "zeta", "Zeta"}));
+}

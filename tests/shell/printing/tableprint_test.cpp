@@ -13,6 +13,7 @@
 #include "printfixture.h"
 #include "shell/printing/pageformat.h"
 #include "shell/printing/tableprint.h"
+#include "shell/printing/tableprint_latime.h"
 
 namespace {
 
@@ -191,6 +192,67 @@ TEST_F(TablePrintTest, ColumnWidthsAreThoseOfTheWholeGridOnEveryPage) {
         EXPECT_NEAR(page.lines.back().from.x(), 20 + w0 + w1 + w2, 1e-4);
     }
     EXPECT_NEAR(pages()[1].find(QStringLiteral("r57c2"))->pos.x(), 20 + w0 + w1, 1e-4);
+}
+
+// The widths are those of measuring every cell, whatever the cells hold:
+// the longest of the texts in one script is not always the widest.
+TEST_F(TablePrintTest, ColumnWidthsAreThoseOfMeasuringEveryText) {
+    const FontSpec courier{QStringLiteral("Courier New"), 10};
+    const std::vector<QString> columns[] = {
+        // Latin texts only, the longest in the middle, Romanian letters and apostrophes.
+        {QStringLiteral("Cod"), QStringLiteral("Ţeavă"), QStringLiteral("Mănuşă d'protecţie"), QStringLiteral("ăâîșț")},
+        // A mark joined to a letter (ș written as s and a comma below): more characters, not wider.
+        {QStringLiteral("Aparat"), QStringLiteral("s\u0326s\u0326s\u0326s\u0326s\u0326s\u0326s\u0326"), QStringLiteral("abcd")},
+        // Letters of other scripts, drawn with other fonts: fewer characters, wider.
+        {QStringLiteral("abcdef"), QStringLiteral("測量儀器"), QStringLiteral("قياس"), QStringLiteral("a")},
+        // Line breaks: the widest line counts, not the whole text.
+        {QStringLiteral("Linii"), QStringLiteral("aaaaaaaa\r\nbb"), QStringLiteral("ccccccc\ndd"), QStringLiteral("x")},
+        // A tab, a dash, a sign outside the Latin letters, a character of two halves, empty cells.
+        {QString(), QStringLiteral("a\tb"), QStringLiteral("0–10 bar"), QStringLiteral("≤ 5 µm"), QStringLiteral("😀"),
+         QString()},
+    };
+    const auto widest = [&courier](const std::vector<QString>& texts) {
+        double w = 0;
+        for (const QString& t : texts) w = std::max(w, TextMetrics::width(courier, t));
+        return w;
+    };
+    Printer().setFont(courier);
+    for (const auto& column : columns) {
+        SCOPED_TRACE(column[1].toStdString());
+        const int n = static_cast<int>(column.size());
+        // Laid out row by row: the column's texts are its cells.
+        const PlanTabel byRow =
+            AsezareTabel(TabelText{n, 1, [&column](int r, int) { return column[static_cast<std::size_t>(r)]; }}, 0, 1000, 4);
+        ASSERT_EQ(byRow.latimi.size(), 1u);
+        EXPECT_DOUBLE_EQ(byRow.latimi[0], widest(column) + TextMetrics::width(courier, QStringLiteral("H")));
+        // Turned: the same texts are the fields of one record.
+        const PlanTabel turned = AsezareTabel(
+            TabelText{2, n, [&column](int r, int c) { return r == 0 ? QStringLiteral("T") : column[static_cast<std::size_t>(c)]; }},
+            2, 1000, 4);
+        ASSERT_EQ(turned.latimi.size(), 2u);
+        EXPECT_DOUBLE_EQ(turned.latimi[1], widest(column) + 2);
+    }
+}
+
+// What the widths rely on: in Courier New, every letter taken as one width
+// is one width next to any other, so a text of them is its length wide.
+TEST_F(TablePrintTest, TextsOfOneWidthLettersAreTheirLengthWide) {
+    const FontSpec courier{QStringLiteral("Courier New"), 10};
+    const LatimeMaxima masura(courier);
+    QString litere;
+    for (char16_t c = 0x20; c < 0x250; ++c)
+        if (masura.latimeDupaLungime(QString(QChar(c)))) litere += QChar(c);
+    for (const char* romaneasca : {"ă", "â", "î", "ș", "ț", "ş", "ţ", "Ă", "Â", "Î", "Ș", "Ț", "Ş", "Ţ", "'", " "})
+        EXPECT_TRUE(litere.contains(QString::fromUtf8(romaneasca))) << romaneasca;
+    for (const char* alta : {"\t", "\n", "\u0326", "–"})
+        EXPECT_FALSE(masura.latimeDupaLungime(QString::fromUtf8(alta))) << alta;
+    // Every letter followed and preceded by every other.
+    const double h = TextMetrics::width(courier, QStringLiteral("H"));
+    for (const QChar a : litere) {
+        QString perechi;
+        for (const QChar b : litere) perechi += QString(a) + b;
+        ASSERT_DOUBLE_EQ(TextMetrics::width(courier, perechi), perechi.size() * h) << QString(a).toStdString();
+    }
 }
 
 TEST_F(TablePrintTest, ATurnedTableMayTakeFiveHundredPagesAndNoMore) {

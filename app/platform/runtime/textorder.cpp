@@ -1,0 +1,147 @@
+#include "platform/runtime/textorder.h"
+
+#include <QChar>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace TextOrder {
+
+namespace {
+
+// A character's place: first by its letter (primary), then, between texts
+// alike letter for letter, by its accent (secondary; 0 for none). ASCII
+// characters weigh four times their folded byte, which keeps SQLite's order
+// among them and leaves room after a, i, s and t for ă â, î, ș and ț.
+struct Weight {
+    uint32_t primary = 0;
+    uint32_t secondary = 0;
+};
+
+constexpr uint32_t asciiLower(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+constexpr uint32_t letter(char c) { return static_cast<uint32_t>(c) << 2; }
+// After every ASCII character (whose weights end at 0x7F << 2 | 3).
+constexpr uint32_t kBeyondAscii = 0x200;
+
+Weight computeWeight(char32_t c) {
+    if (c < 0x80) return {asciiLower(c) << 2, 0};
+    char32_t f = QChar::toCaseFolded(c);
+    // The comma-below letters are their cedilla twins.
+    if (f == 0x0219) f = 0x015F;
+    if (f == 0x021B) f = 0x0163;
+    if (f < 0x80) return {asciiLower(f) << 2, 0};  // the Kelvin sign is a k, as Qt folds it
+    switch (f) {
+    case 0x0103: return {letter('a') | 1, 0};  // ă
+    case 0x00E2: return {letter('a') | 2, 0};  // â
+    case 0x00EE: return {letter('i') | 1, 0};  // î
+    case 0x015F: return {letter('s') | 1, 0};  // ş (ș)
+    case 0x0163: return {letter('t') | 1, 0};  // ţ (ț)
+    default: break;
+    }
+    // An accented Latin letter: its base letter, the accent after.
+    char32_t base = f;
+    for (int depth = 0; depth < 4 && base >= 0x80; ++depth) {
+        if (QChar::decompositionTag(base) != QChar::Canonical) break;
+        const QString parts = QChar::decomposition(base);
+        if (parts.isEmpty()) break;
+        base = parts.at(0).isHighSurrogate() && parts.size() > 1 ? QChar::surrogateToUcs4(parts.at(0), parts.at(1))
+                                                                  : parts.at(0).unicode();
+    }
+    if (base < 0x80 && QChar::isLetter(base)) return {letter(static_cast<char>(asciiLower(base))), static_cast<uint32_t>(f)};
+    return {kBeyondAscii + static_cast<uint32_t>(f), 0};
+}
+
+// The Latin letters a laboratory's names hold, worked out once.
+constexpr char32_t kTabled = 0x250;
+
+Weight weight(char32_t c) {
+    static const std::array<Weight, kTabled> table = [] {
+        std::array<Weight, kTabled> t{};
+        for (char32_t i = 0; i < kTabled; ++i) t[i] = computeWeight(i);
+        return t;
+    }();
+    return c < kTabled ? table[c] : computeWeight(c);
+}
+
+// Reads UTF-8 a character at a time; a byte that starts no valid sequence
+// reads as U+FFFD, as Qt reads it.
+class Utf8Reader {
+public:
+    explicit Utf8Reader(std::string_view s) : p_(reinterpret_cast<const unsigned char*>(s.data())), end_(p_ + s.size()) {}
+    bool done() const { return p_ == end_; }
+    char32_t next() {
+        const unsigned char b = *p_++;
+        if (b < 0x80) return b;
+        int more = 0;
+        char32_t c = 0;
+        if (b >= 0xC2 && b <= 0xDF) more = 1, c = b & 0x1F;
+        else if (b >= 0xE0 && b <= 0xEF) more = 2, c = b & 0x0F;
+        else if (b >= 0xF0 && b <= 0xF4) more = 3, c = b & 0x07;
+        else return 0xFFFD;
+        const unsigned char* q = p_;
+        for (int i = 0; i < more; ++i, ++q) {
+            if (q == end_ || (*q & 0xC0) != 0x80) return 0xFFFD;
+            c = (c << 6) | (*q & 0x3F);
+        }
+        p_ = q;
+        return c;
+    }
+
+private:
+    const unsigned char* p_;
+    const unsigned char* end_;
+};
+
+class Utf16Reader {
+public:
+    explicit Utf16Reader(QStringView s) : p_(s.utf16()), end_(s.utf16() + s.size()) {}
+    bool done() const { return p_ == end_; }
+    char32_t next() {
+        const char16_t u = *p_++;
+        if (QChar::isHighSurrogate(u) && p_ != end_ && QChar::isLowSurrogate(*p_)) return QChar::surrogateToUcs4(u, *p_++);
+        return u;
+    }
+
+private:
+    const char16_t* p_;
+    const char16_t* end_;
+};
+
+template <typename Reader>
+int compareTexts(Reader a, Reader b) {
+    int accent = 0;  // the first accent that differs, once the letters are alike
+    while (!a.done() && !b.done()) {
+        const char32_t ca = a.next();
+        const char32_t cb = b.next();
+        if (ca == cb) continue;
+        if ((ca | cb) < 0x80) {
+            // Two ASCII characters: SQLite's NOCASE, byte for byte.
+            const uint32_t la = asciiLower(ca), lb = asciiLower(cb);
+            if (la != lb) return la < lb ? -1 : 1;
+            continue;
+        }
+        const Weight wa = weight(ca), wb = weight(cb);
+        if (wa.primary != wb.primary) return wa.primary < wb.primary ? -1 : 1;
+        if (accent == 0 && wa.secondary != wb.secondary) accent = wa.secondary < wb.secondary ? -1 : 1;
+    }
+    if (!a.done()) return 1;
+    if (!b.done()) return -1;
+    return accent;
+}
+
+}  // namespace
+
+int compare(std::string_view a, std::string_view b) { return compareTexts(Utf8Reader(a), Utf8Reader(b)); }
+
+int compare(QStringView a, QStringView b) { return compareTexts(Utf16Reader(a), Utf16Reader(b)); }
+
+int compareChars(char32_t a, char32_t b) {
+    if (a == b) return 0;
+    const Weight wa = weight(a), wb = weight(b);
+    if (wa.primary != wb.primary) return wa.primary < wb.primary ? -1 : 1;
+    if (wa.secondary != wb.secondary) return wa.secondary < wb.secondary ? -1 : 1;
+    return 0;
+}
+
+}  // namespace TextOrder

@@ -1,0 +1,34 @@
+#pragma once
+// The program's one order of texts, without regard to case: the database's
+// NOCASE collation, its LIKE ranges and every list or grid the program sorts
+// go through here.
+//
+// - Text of ASCII characters alone compares exactly as SQLite's own NOCASE:
+//   A to Z folded to a to z, then byte by byte, a shorter text before a
+//   longer one it begins. Files and their indexes stay sound for any other
+//   SQLite tool.
+// - The Romanian letters stand in the alphabet: a ă â b ... i î j ... s ș t
+//   ț u ... z. A comma-below letter is its cedilla twin (Ș = Ş, ț = ţ), and
+//   a capital its small letter, so names the program always took for equal
+//   stay equal.
+// - Other accented Latin letters sort with their base letter (é with e) and
+//   after it where the texts are otherwise alike; anything else (symbols,
+//   other scripts) after the ASCII characters, by its folded code point.
+//
+// Two texts compare equal exactly when they are equal letter for letter once
+// folded, a comma-below letter read as its cedilla form.
+#include <QStringView>
+
+#include <string_view>
+
+namespace TextOrder {
+
+// Negative, zero or positive as a sorts before, with or after b.
+int compare(std::string_view a, std::string_view b);  // UTF-8, as the engine hands texts
+int compare(QStringView a, QStringView b);
+// One character against another (LIKE's [a-z] ranges).
+int compareChars(char32_t a, char32_t b);
+
+inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
+
+}  // namespace TextOrder

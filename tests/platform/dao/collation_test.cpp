@@ -1,0 +1,156 @@
+// The program's text order as the database and the program's own sorts use
+// it: ASCII text exactly as SQLite's built-in NOCASE, Romanian names in the
+// alphabet, and the equality the program relies on (case, and a comma-below
+// letter against its cedilla twin).
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dao/connection.h"
+#include "platform/runtime/textorder.h"
+
+namespace {
+
+int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// An in-memory connection: with the program's functions and collation, or
+// as SQLite comes (its own NOCASE).
+class Connection {
+public:
+    explicit Connection(bool program) {
+        sqlite3_open(":memory:", &db_);
+        if (program) dao::registerJetFunctions(db_);
+        sqlite3_prepare_v2(db_,
+                           "SELECT CASE WHEN ?1 = ?2 COLLATE NOCASE THEN 0 WHEN ?1 < ?2 COLLATE NOCASE THEN -1 "
+                           "ELSE 1 END",
+                           -1, &compare_, nullptr);
+    }
+    ~Connection() {
+        sqlite3_finalize(compare_);
+        sqlite3_close(db_);
+    }
+    int compare(const std::string& a, const std::string& b) {
+        sqlite3_reset(compare_);
+        sqlite3_bind_text(compare_, 1, a.data(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(compare_, 2, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(compare_), SQLITE_ROW) << sqlite3_errmsg(db_);
+        return sqlite3_column_int(compare_, 0);
+    }
+    int scalar(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db_) << " in " << sql;
+        const int v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -99;
+        sqlite3_finalize(st);
+        return v;
+    }
+    sqlite3* db() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* compare_ = nullptr;
+};
+
+}  // namespace
+
+TEST(TextOrderTest, AsciiTextComparesAsSqliteOwnNocase) {
+    Connection builtIn(false), program(true);
+    // The characters between Z and a ([ \ ] ^ _ `) and after z ({ | } ~)
+    // are where a fold other than SQLite's would show.
+    const char* pairs[][2] = {
+        {"abc", "ABD"},   {"Abc", "aBC"},  {"a_b", "aB"},   {"a[", "aZ"},    {"a`", "AA"},    {"Z", "a"},
+        {"a{", "az"},     {"x~", "X|"},    {"a", "ab"},     {"", "a"},       {"", ""},        {"10", "9"},
+        {"a b", "a-b"},   {"Nr.1", "nr_1"}, {"A@", "a^"},   {"SN-000010", "sn-00001"},        {"\\", "]"},
+        {"Manometru 12", "MANOMETRU 1"},   {"0-400 bar", "0-40 Bar"},         {"O'Brien", "o brien"},
+    };
+    for (const auto& p : pairs) {
+        EXPECT_EQ(program.compare(p[0], p[1]), builtIn.compare(p[0], p[1])) << p[0] << " | " << p[1];
+        EXPECT_EQ(sign(TextOrder::compare(QString::fromLatin1(p[0]), QString::fromLatin1(p[1]))),
+                  builtIn.compare(p[0], p[1]))
+            << p[0] << " | " << p[1];
+    }
+    // And a sweep of short texts over every printable ASCII character.
+    std::mt19937 rng(7);
+    auto text = [&] {
+        std::string s(rng() % 5, ' ');
+        for (char& c : s) c = static_cast<char>(' ' + rng() % 95);
+        // Often alike at the start, so that the texts differ later on.
+        return (rng() % 2 ? std::string("aB") : std::string()) + s;
+    };
+    int differ = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = text(), b = text();
+        const int expected = builtIn.compare(a, b);
+        if (program.compare(a, b) != expected) ++differ;
+        if (sign(TextOrder::compare(std::string_view(a), std::string_view(b))) != expected) ++differ;
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(TextOrderTest, RomanianNamesFollowTheAlphabet) {
+    Connection program(true);
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    };
+    const Case cases[] = {
+        // a ă â b ... i î j ... s ș t ț u ... z
+        {"a", "ă", -1}, {"ă", "â", -1}, {"â", "b", -1}, {"az", "ăa", -1}, {"ăz", "âa", -1}, {"âz", "ba", -1},
+        {"i", "î", -1}, {"î", "j", -1}, {"iz", "îa", -1}, {"s", "ș", -1}, {"ș", "t", -1}, {"sz", "șa", -1},
+        {"t", "ț", -1}, {"ț", "u", -1}, {"tz", "ța", -1}, {"Zeta", "Ăx", 1}, {"Ăx", "ăy", -1},
+        {"Balanță", "Șubler", -1}, {"Șubler", "Termometru", -1}, {"Sudor", "Șubler", -1},
+        {"Ţesătorie", "Tăbăcărie", 1}, {"Tăbăcărie", "Tâmplărie", -1}, {"Sculărie", "Şcularie", -1},
+        // capitals with their small letters, each cedilla form with its comma-below twin
+        {"ĂÂÎȘȚ", "ăâîșț", 0}, {"Şantier", "Șantier", 0}, {"ŞANTIER", "șantier", 0}, {"Ţ", "ț", 0},
+        {"Ţesătorie", "țesătorie", 0}, {"Sculărie", "Scularie", 1},
+        // other accented letters with their base letter, after it
+        {"e", "é", -1}, {"é", "f", -1}, {"Müller", "Muller", 1}, {"Müller", "Mullez", -1}, {"Öl", "ol", 1},
+        // symbols and other scripts after the letters, as before
+        {"z", "°C", -1}, {"Ω", "z", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(program.compare(c.a, c.b), c.expected) << c.a << " | " << c.b;
+        EXPECT_EQ(program.compare(c.b, c.a), -c.expected) << c.b << " | " << c.a;
+        EXPECT_EQ(sign(TextOrder::compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected)
+            << c.a << " | " << c.b;
+    }
+}
+
+TEST(TextOrderTest, SortsLikeAndEqualityInTheDatabaseFollowTheOrder) {
+    Connection program(true);
+    sqlite3_exec(program.db(),
+                 "CREATE TABLE T (Id INTEGER PRIMARY KEY, Denumire TEXT(50) COLLATE NOCASE);"
+                 "INSERT INTO T (Denumire) VALUES ('Zeta'), ('Șubler'), ('Ăx'), ('balanță'), ('Termometru'), "
+                 "('ăy'), ('Îndoitor'), ('Inel'), ('Ţintar'), ('Acul'), ('Şubler');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(program.db(), "SELECT Denumire FROM T ORDER BY Denumire, Id", -1, &st, nullptr);
+    QStringList order;
+    while (sqlite3_step(st) == SQLITE_ROW) order << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    EXPECT_EQ(order, QStringList({"Acul", "Ăx", "ăy", "balanță", "Inel", "Îndoitor", "Șubler", "Şubler", "Termometru",
+                                  "Ţintar", "Zeta"}));
+
+    struct Case {
+        const char* sql;
+        int expected;
+    };
+    const Case cases[] = {
+        {"SELECT count(*) FROM T WHERE Denumire = 'şubler'", 2},
+        {"SELECT count(*) FROM T WHERE Denumire = 'ȚINTAR'", 1},
+        {"SELECT count(*) FROM (SELECT DISTINCT Denumire FROM T)", 10},
+        {"SELECT count(*) FROM T WHERE Denumire BETWEEN 'a' AND 'b'", 3},
+        {"SELECT count(*) FROM T WHERE Denumire LIKE '[a-b]*'", 4},
+        {"SELECT count(*) FROM T WHERE Denumire LIKE '[ă-â]*'", 2},
+        {"SELECT count(*) FROM T WHERE Denumire LIKE '[s-t]*'", 3},
+        {"SELECT count(*) FROM T WHERE Denumire LIKE '[!a-z]*'", 0},
+        {"SELECT count(*) FROM T WHERE Denumire LIKE 'ș*'", 2},
+        {"SELECT count(*) FROM T WHERE Denumire LIKE 'i*'", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(program.scalar(c.sql), c.expected) << c.sql;
+}
