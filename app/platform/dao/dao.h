@@ -100,10 +100,12 @@ public:
         Replaced,     // another copy replaced it since this program opened it
         NoLockFile,   // its lock file cannot be made or locked for writing
     };
-    // Takes the file at `path` alone, waiting up to the busy timeout for the
-    // other copies' connections to close; nothing, with the reason in
-    // `refusal`, when it cannot. Meanwhile this program's own connections to
-    // it open freely (the replacement's own work).
+    // Takes the file at `path` alone, waiting up to half the busy timeout
+    // for the other copies' connections to close (their openings wait for
+    // it up to the whole, so none fails for a replacement that cannot
+    // begin); nothing, with the reason in `refusal`, when it cannot.
+    // Meanwhile this program's own connections to it open freely (the
+    // replacement's own work).
     static std::unique_ptr<ExclusiveUse> take(const QString& path, Refusal& refusal);
     // What the user reads for a refusal: a Romanian sentence saying why and
     // what to do.

@@ -220,8 +220,7 @@ void holdShared(Entry& e, const QString& lock, const QString& database) {
         }
         if (waited.elapsed() >= busyTimeout()) {
             closeLockFile(e);
-            throw Error(QStringLiteral("The database '%1' is being replaced (restored or repaired) by another copy "
-                                       "of the program.")
+            throw Error(QStringLiteral("Another copy of the program is restoring or repairing the database '%1'.")
                             .arg(shownName(database)),
                         Error::Kind::Busy);
         }
@@ -316,6 +315,9 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
         out = why;
         return nullptr;
     };
+    // Half the busy timeout: the other copies' openings, which wait for it
+    // up to the whole of it, never fail for a replacement that cannot begin.
+    const int wait = busyTimeout() / 2;
     QElapsedTimer waited;
     waited.start();
     // First the pending byte, which keeps new connections out, then the
@@ -323,7 +325,7 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
     for (const off_t byte : {kPending, kInUse}) {
         while (!setLock(e, F_WRLCK, byte)) {
             if (!heldByAnother(errno)) return giveUp(Refusal::NoLockFile, refusal);
-            if (waited.elapsed() >= busyTimeout()) return giveUp(Refusal::OtherUsers, refusal);
+            if (waited.elapsed() >= wait) return giveUp(Refusal::OtherUsers, refusal);
             ::usleep(kPollMs * 1000);
         }
     }
