@@ -165,6 +165,9 @@ CREATE TABLE TBVM (
   BI TEXT(50) COLLATE NOCASE,
   Valuta TEXT(50) COLLATE NOCASE
 );
+-- A bulletin is looked up by its number (opened, appended to, saved, checked
+-- for a duplicate); the program adds this index to a file made before it.
+CREATE INDEX TBVM_Numar ON TBVM (Numar);
 
 CREATE TABLE TBCE (
   IdCE INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -688,7 +688,8 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
     if (DenCamp == QLatin1String("Numar")) {
         try {
             auto db = baza();
-            auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar AS Camp FROM TBVM"));
+            // In the order first written, as "Existent" lists them (not through the number's index).
+            auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar AS Camp FROM TBVM NOT INDEXED"));
             QStringList valori;
             for (rs->moveFirst(); !rs->eof(); rs->moveNext())
                 if (!rs->field(0).isNull()) valori << rs->field(0).text();

@@ -93,6 +93,7 @@ bool frmMain::Form_Load() {
         MsgBox(problema, vb::vbCritical, QStringLiteral("Eroare program..."));
         return false;
     }
+    IndexareBazaDate(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
     run(hooks.showSplashAndSummary);
 
     Module1::InitializareTabele();

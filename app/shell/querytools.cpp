@@ -18,7 +18,9 @@ Bara::NumereBuletine citireNumere(const QString& cale) {
     Bara::NumereBuletine n;
     try {
         auto db = dao::Database::open(cale);
-        auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM"));
+        // In the order the numbers were first written: read through the
+        // number's index, the list would come sorted instead.
+        auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM NOT INDEXED"));
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             // A bulletin without a number cannot be reopened by its number.
             if (rs->field(0).isNull()) continue;

@@ -70,6 +70,18 @@ QString ProblemaBazaDate(const QString& path) {
     }
 }
 
+void IndexareBazaDate(const QString& path) {
+    try {
+        auto db = dao::Database::open(path);
+        if (!db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'TBVM_Numar'"))
+                 .isNull())
+            return;
+        db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS TBVM_Numar ON TBVM (Numar)"));
+    } catch (const dao::Error&) {
+        // Lookups by number then read the whole table, as without the index.
+    }
+}
+
 namespace {
 
 // Qt's own texts, by context and source text, as this program shows them.

@@ -31,6 +31,15 @@ StartupHooks& startupHooks();
 // to show (it names the file). Nothing is created or changed.
 QString ProblemaBazaDate(const QString& path);
 
+// The index the lookups of a bulletin by its number use (TBVM.Numar): a
+// laboratory's years of bulletin lines make each such lookup a read of the
+// whole table without it. The shipped database has it; a file made before
+// it gets it at its first start, from this program's connection, so that its
+// order is the program's own text comparison. A file that cannot take it now
+// (read-only, another copy writing) is used without it, only slower; nothing
+// is shown.
+void IndexareBazaDate(const QString& path);
+
 // Removes from the program folder the temporary copies that a write killed
 // half-way left behind (".tarv7.mdb.XXXXXX" of a restore, those of the
 // settings files), except those another running copy of the program is

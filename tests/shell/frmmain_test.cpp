@@ -16,11 +16,13 @@
 
 #include "dbfailures.h"
 #include "fixtures.h"
+#include "platform/dao/dao.h"
 #include "platform/runtime/filewriter.h"
 #include "shell/childwindow.h"
 #include "shell/frmmain.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
+#include "shell/querytools.h"
 #include "shell/startup.h"
 
 namespace {
@@ -370,4 +372,80 @@ TEST_F(Startup, TemporaryCopiesLeftByAKilledRestoreAreRemovedButNotThoseOfACopyS
     EXPECT_TRUE(QFile::exists(alta.temporaryPath()));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral(".profile.backup"))));
     EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), baza);
+}
+
+namespace {
+
+// The index on the bulletin numbers, as the file holds it: its name when present.
+QString indexNumere(const QString& path) {
+    auto db = dao::Database::open(path);
+    return db->scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'TBVM'"))
+        .toString();
+}
+
+}  // namespace
+
+TEST_F(Startup, TheBulletinNumbersAreIndexedOnceWhileTheNumberListsKeepTheOrderTheNumbersWereWritten) {
+    copyShippedDatabase();
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
+    writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000"));
+    const QString baza = file(QStringLiteral("tarv7.mdb"));
+    {
+        // A file made before the index.
+        auto db = dao::Database::open(baza);
+        db->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
+        db->execute(QStringLiteral("DELETE FROM TBVM"));
+        for (const char* n : {"B-2", "a-1", "B-2", "\u0218-3", "b-2"})
+            db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES (?)"), {QString::fromUtf8(n)});
+    }
+    ASSERT_EQ(indexNumere(baza), QString());
+
+    {
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+    }
+    EXPECT_EQ(indexNumere(baza), QStringLiteral("TBVM_Numar"));
+
+    auto db = dao::Database::open(baza);
+    // A number looked up through the index, in any letter case and either form of Ș.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = ?"), {QStringLiteral("b-2")}).toInt(), 3);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = ?"), {QString::fromUtf8("\u015f-3")})
+                  .toInt(),
+              1);
+    // "Existent" lists each number once, in the order first written.
+    Bara::PornireCitireNumereBuletine();
+    EXPECT_EQ(Bara::NumereBuletineCitite().numere,
+              (QStringList{QStringLiteral("B-2"), QStringLiteral("a-1"), QString::fromUtf8("\u0218-3")}));
+
+    // A later start finds it there and changes nothing.
+    const QByteArray inainte = readFile(QStringLiteral("tarv7.mdb"));
+    {
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+    }
+    EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), inainte);
+}
+
+TEST_F(Startup, AFileThatCannotTakeTheIndexNowIsUsedWithoutItAndWithoutAWord) {
+    copyShippedDatabase();
+    dao::Database::open(file(QStringLiteral("tarv7.mdb")))->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
+    writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000"));
+    // Another program in the middle of a write holds the file.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file(QStringLiteral("tarv7.mdb")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE TAparate SET Observatii = 'x'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const int wait = dao::busyTimeout();
+    dao::setBusyTimeout(100);
+    {
+        frmMain w;
+        EXPECT_TRUE(w.Form_Load());
+    }
+    dao::setBusyTimeout(wait);
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_EQ(steps_, kAllSteps + QStringList{"fillPlannerAutomatically"});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(indexNumere(file(QStringLiteral("tarv7.mdb"))), QString());
 }
