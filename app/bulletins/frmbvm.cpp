@@ -686,17 +686,11 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
                                       DenCamp);
     if (!t) return;
     if (DenCamp == QLatin1String("Numar")) {
-        try {
-            auto db = baza();
-            // In the order first written, as "Existent" lists them (not through the number's index).
-            auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar AS Camp FROM TBVM NOT INDEXED"));
-            QStringList valori;
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext())
-                if (!rs->field(0).isNull()) valori << rs->field(0).text();
-            t->addItems(valori);
-        } catch (const dao::Error& e) {
-            eroareBD(e.message());
-        }
+        const Bara::NumereBuletine n = Bara::CitireNumereBuletine();
+        if (n.eroare)
+            eroareBD(n.eroare->message());
+        else
+            t->addItems(n.numere);
     }
     activeBar().recalcLayout();
 }

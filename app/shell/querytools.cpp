@@ -18,9 +18,13 @@ Bara::NumereBuletine citireNumere(const QString& cale) {
     Bara::NumereBuletine n;
     try {
         auto db = dao::Database::open(cale);
-        // In the order the numbers were first written: read through the
-        // number's index, the list would come sorted instead.
-        auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT Numar FROM TBVM NOT INDEXED"));
+        // What DISTINCT gives on a read of the whole table, through the
+        // number's index: a group per number (the table's comparison, as
+        // DISTINCT's), its spelling that of the group's first line (a bare
+        // column beside min() is taken from the row min() picks), the
+        // groups in the order of their first lines.
+        auto rs = db->openRecordset(
+            QStringLiteral("SELECT Numar FROM TBVM GROUP BY Numar ORDER BY min(Nr_crt)"));
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             // A bulletin without a number cannot be reopened by its number.
             if (rs->field(0).isNull()) continue;
@@ -60,8 +64,7 @@ void ascunde(const char* band, const char* list) {
 namespace Module3 {
 
 void InitInterogareBVM() {
-    if (Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent")))
-        umplereExistent(citireNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb"))));
+    if (Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"))) umplereExistent(Bara::CitireNumereBuletine());
     adaugaNumar("Tool/BVM", "Interogare");
     ascunde("Tool/BVM", "Interogare2");
 }
@@ -148,10 +151,12 @@ void PornireCitireNumereBuletine() {
     citireInCurs() = std::async(std::launch::async, citireNumere, ProgramFolder::file(QStringLiteral("tarv7.mdb")));
 }
 
+NumereBuletine CitireNumereBuletine() { return citireNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb"))); }
+
 NumereBuletine NumereBuletineCitite() {
     std::future<NumereBuletine>& citire = citireInCurs();
     if (citire.valid()) return citire.get();
-    return citireNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+    return CitireNumereBuletine();
 }
 
 void InceputInitializareInterogari() {

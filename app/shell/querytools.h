@@ -44,12 +44,15 @@ void InitializareInterogari();
 void InceputInitializareInterogari();
 void SfarsitInitializareInterogari();
 
-// The distinct bulletin numbers ("SELECT DISTINCT Numar FROM TBVM", those
-// without a number left out), or the failure to read them.
+// The distinct bulletin numbers, as "SELECT DISTINCT Numar FROM TBVM" lists
+// them (each once, as first written, in the order first written; those
+// without a number left out), or the failure to read them. "Existent" and the
+// values of the bulletin query's "Numar" are these.
 struct NumereBuletine {
     QStringList numere;
     std::optional<dao::Error> eroare;
 };
+NumereBuletine CitireNumereBuletine();
 // Starts reading them on a thread of its own, so that other work (the
 // register reloaded, a bulletin shown again, a message read) goes on
 // meanwhile; NumereBuletineCitite() takes them.

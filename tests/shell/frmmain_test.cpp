@@ -395,10 +395,14 @@ TEST_F(Startup, TheBulletinNumbersAreIndexedOnceWhileTheNumberListsKeepTheOrderT
         auto db = dao::Database::open(baza);
         db->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
         db->execute(QStringLiteral("DELETE FROM TBVM"));
-        for (const char* n : {"B-2", "a-1", "B-2", "\u0218-3", "b-2"})
-            db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES (?)"), {QString::fromUtf8(n)});
+        for (const char* n : {"B-2", "a-1", "", "B-2", "\u0218-3", "b-2", "A-1", "\u015e-3"})
+            db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES (?)"),
+                        {*n ? QVariant(QString::fromUtf8(n)) : QVariant()});
     }
     ASSERT_EQ(indexNumere(baza), QString());
+    // "Existent" lists each number once, as first written, in the order first written.
+    const QStringList numere{QStringLiteral("B-2"), QStringLiteral("a-1"), QString::fromUtf8("\u0218-3")};
+    EXPECT_EQ(Bara::CitireNumereBuletine().numere, numere);
 
     {
         frmMain w;
@@ -411,11 +415,10 @@ TEST_F(Startup, TheBulletinNumbersAreIndexedOnceWhileTheNumberListsKeepTheOrderT
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = ?"), {QStringLiteral("b-2")}).toInt(), 3);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = ?"), {QString::fromUtf8("\u015f-3")})
                   .toInt(),
-              1);
-    // "Existent" lists each number once, in the order first written.
+              2);
+    // The same through the index, read on a thread of its own as after a save.
     Bara::PornireCitireNumereBuletine();
-    EXPECT_EQ(Bara::NumereBuletineCitite().numere,
-              (QStringList{QStringLiteral("B-2"), QStringLiteral("a-1"), QString::fromUtf8("\u0218-3")}));
+    EXPECT_EQ(Bara::NumereBuletineCitite().numere, numere);
 
     // A later start finds it there and changes nothing.
     const QByteArray inainte = readFile(QStringLiteral("tarv7.mdb"));
