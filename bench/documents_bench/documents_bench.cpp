@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 
+#include "../support/barerecipe.h"
 #include "../support/benchsupport.h"
 #include "../support/laboratory.h"
 #include "bulletins/frmbvm.h"
@@ -77,41 +78,8 @@ public:
 
 // One statement of a bare recipe: Jet text, translated as the program's is,
 // and its bound values.
-struct Sql {
-    QString jet;
-    QVariantList params = {};
-    long long times = 1;  // run again with the same values (rows written one after another)
-};
-
-// The statements run bare on one connection, each stepped to its end with
-// every column's text read: the floor under an action's reads and writes.
-double bare(const QString& path, const std::vector<Sql>& recipe) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
-    dao::registerJetFunctions(db);
-    sqlite3_busy_timeout(db, 5000);
-    std::vector<QByteArray> texts;
-    for (const Sql& s : recipe) texts.push_back(dao::translateJet(s.jet).toUtf8());
-    QElapsedTimer t;
-    t.start();
-    for (size_t i = 0; i < recipe.size(); ++i) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, texts[i].constData(), -1, &st, nullptr), db);
-        for (int p = 0; p < recipe[i].params.size(); ++p) dao::bindValue(st, p + 1, recipe[i].params[p]);
-        const int cols = sqlite3_column_count(st);
-        for (long long k = 0; k < recipe[i].times; ++k) {
-            int rc = 0;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-                for (int c = 0; c < cols; ++c) sqlite3_column_text(st, c);
-            check(rc, db);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-    }
-    const double elapsed = ms(t);
-    sqlite3_close(db);
-    return elapsed;
-}
+using benchkit::Sql;
+const auto bare = benchkit::bareRecipe;
 
 // Milliseconds of f and of what it left for the event loop (the bar's layout).
 double timed(const std::function<void()>& f) {

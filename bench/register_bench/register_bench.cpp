@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include "../support/barerecipe.h"
 #include "../support/benchsupport.h"
 #include "../support/laboratory.h"
 
@@ -257,38 +258,8 @@ double bare(const QString& path, const QString& jetSql) {
 
 // One statement of a bare recipe: Jet text (translated as the program's
 // would be) and its bound values.
-struct Sql {
-    QString jet;
-    QVariantList params = {};
-};
-
-// Statements run bare on one connection, each stepped to its end with every
-// column's text read, as the window would need them: the floor under an
-// operation's reads and writes.
-double bareRecipe(const QString& path, const std::vector<Sql>& recipe) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
-    dao::registerJetFunctions(db);
-    sqlite3_busy_timeout(db, 5000);
-    std::vector<QByteArray> texts;
-    for (const Sql& s : recipe) texts.push_back(dao::translateJet(s.jet).toUtf8());
-    QElapsedTimer t;
-    t.start();
-    for (size_t i = 0; i < recipe.size(); ++i) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, texts[i].constData(), -1, &st, nullptr), db);
-        for (int p = 0; p < recipe[i].params.size(); ++p) dao::bindValue(st, p + 1, recipe[i].params[p]);
-        const int cols = sqlite3_column_count(st);
-        int rc = 0;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            for (int c = 0; c < cols; ++c) sqlite3_column_text(st, c);
-        check(rc, db);
-        sqlite3_finalize(st);
-    }
-    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    sqlite3_close(db);
-    return ms;
-}
+using benchkit::bareRecipe;
+using benchkit::Sql;
 
 struct Figure {
     const char* name;
