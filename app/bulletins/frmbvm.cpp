@@ -223,16 +223,7 @@ frmBVM::frmBVM(QWidget* parent) : QWidget(parent) {
     v->addLayout(antet);
     QLabel* lblTitlu = eticheta(QStringLiteral("BULETIN DE VERIFICARE METROLOGICA"), &titlu);
     v->addWidget(lblTitlu, 0, Qt::AlignHCenter);
-    auto* nr = new QHBoxLayout;
-    nr->setSpacing(6);
-    nr->addStretch(1);
-    nr->addWidget(eticheta(QStringLiteral("Nr."), &gros));
-    nr->addWidget(txtNrBVM);
-    nr->addSpacing(16);
-    nr->addWidget(eticheta(QStringLiteral("Data"), &gros));
-    nr->addWidget(dtp1);
-    nr->addStretch(1);
-    v->addLayout(nr);
+    v->addLayout(foaie::randNumarData(foaie_, gros, QStringLiteral("Nr."), txtNrBVM, QStringLiteral("Data"), dtp1));
     // The owner, with its three captions under its box.
     auto* proprietar = new QGridLayout;
     proprietar->setHorizontalSpacing(6);

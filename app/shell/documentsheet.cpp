@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QString>
@@ -198,6 +200,25 @@ QScrollArea* derulare(QWidget* foaie, QWidget* fereastra) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     return scroll;
+}
+
+QHBoxLayout* randNumarData(QWidget* foaie, const QFont& font, const QString& numar, QWidget* casetaNumar,
+                           const QString& data, QWidget* casetaData, int spatiu) {
+    auto eticheta = [&](const QString& text) {
+        auto* e = new QLabel(text, foaie);
+        e->setFont(font);
+        return e;
+    };
+    auto* rand = new QHBoxLayout;
+    rand->setSpacing(6);
+    rand->addStretch(1);
+    rand->addWidget(eticheta(numar));
+    rand->addWidget(casetaNumar);
+    rand->addSpacing(spatiu);
+    rand->addWidget(eticheta(data));
+    rand->addWidget(casetaData);
+    rand->addStretch(1);
+    return rand;
 }
 
 }  // namespace foaie

@@ -3,12 +3,16 @@
 // enough for the texts their columns keep, grids that take the room the
 // window leaves them, and the sheet that scrolls only on a screen smaller
 // than the laptops the program is used on (1024 x 768 and up).
+#include <QString>
+
 #include <functional>
 #include <initializer_list>
 #include <vector>
 
 class FlexGrid;
 class QFont;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QWidget;
@@ -51,6 +55,12 @@ void inceputVizibil(std::initializer_list<QLineEdit*> casete);
 
 // Calls `f` after each change of `w`'s size, for as long as `w` lives.
 void laRedimensionare(QWidget* w, std::function<void()> f);
+
+// The line under a document's title: the caption `numar` ("Nr.") and the
+// number's box, then the caption `data` and the document's date, centred on
+// the sheet; the captions are labels of `foaie` in `font`.
+QHBoxLayout* randNumarData(QWidget* foaie, const QFont& font, const QString& numar, QWidget* casetaNumar,
+                           const QString& data, QWidget* casetaData, int spatiu = 16);
 
 // A scroll area, child of `fereastra`, that holds `foaie`: the sheet takes
 // the whole room the area shows, and the area scrolls only when the sheet's

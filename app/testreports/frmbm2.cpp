@@ -123,16 +123,7 @@ frmBM2::frmBM2(QWidget* parent) : QWidget(parent) {
     v->setSpacing(3);
     v->addWidget(txtClient, 0, Qt::AlignLeft);
     v->addWidget(eticheta(QStringLiteral("BULETIN DE MASURARE"), &titlu), 0, Qt::AlignHCenter);
-    auto* nr = new QHBoxLayout;
-    nr->setSpacing(6);
-    nr->addStretch(1);
-    nr->addWidget(eticheta(QStringLiteral("Nr."), &gros));
-    nr->addWidget(txtNrBM);
-    nr->addSpacing(16);
-    nr->addWidget(eticheta(QStringLiteral("Data"), &gros));
-    nr->addWidget(dtp1);
-    nr->addStretch(1);
-    v->addLayout(nr);
+    v->addLayout(foaie::randNumarData(foaie_, gros, QStringLiteral("Nr."), txtNrBM, QStringLiteral("Data"), dtp1));
 
     // A caption at the left and its box to the window's right edge; the
     // type and the series share a line.
