@@ -6,6 +6,7 @@
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
+#include "platform/runtime/textorder.h"
 #include "shell/module1.h"
 
 namespace planificare {
@@ -182,7 +183,8 @@ quint64 amestec(quint64 h) {
 }  // namespace
 
 IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> texte) {
-    // Two independent streams over the case-folded characters: FNV-1a, and a
+    // Two independent streams over the characters folded as the program's
+    // comparison takes them (case, Ș = Ş): FNV-1a, and a
     // multiply-rotate one; each ends through the mixing step.
     quint64 a = 0xCBF29CE484222325ull;
     quint64 b = 0x9E3779B97F4A7C15ull;
@@ -203,7 +205,7 @@ IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> 
                 c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
                 ++i;
             }
-            adauga(QChar::toCaseFolded(c));
+            adauga(TextOrder::folded(c));
         }
     }
     return {amestec(a ^ n), amestec(b + n * 0x4CF5AD432745937Full)};

@@ -301,13 +301,14 @@ TEST_F(PlannerSql, EntriesAlreadyHeldAreEachTakenOnce) {
     auto db = dao::Database::open(file("tarv7.mdb"));
     const Instrument a{QStringLiteral("Ş-1"), QStringLiteral("Balanţă 0-5 kg"), QStringLiteral("Lab"),
                        QStringLiteral("Dep/Ionescu"), QString(), QString()};
-    const Instrument aAltfel{QStringLiteral("ş-1"), QStringLiteral("BALANŢĂ 0-5 KG"), QStringLiteral("lab"),
+    // Other letter case, and the comma-below letters for the cedilla ones.
+    const Instrument aAltfel{QStringLiteral("ș-1"), QStringLiteral("BALANȚĂ 0-5 KG"), QStringLiteral("lab"),
                              QStringLiteral("dep/ionescu"), QString(), QString()};
     const Instrument b{QStringLiteral("B-2"), QStringLiteral("Balanţă 0-5 kg"), QStringLiteral("Lab"),
                        QStringLiteral("Dep/Ionescu"), QString(), QString()};
     const QDate zi(2024, 4, 2);
     AdaugareRand(*db, zi, a, zi);
-    AdaugareRand(*db, zi, aAltfel, zi);                   // the same entry, held twice
+    AdaugareRand(*db, zi, a, zi);                         // held twice; looked up below in both spellings
     AdaugareRand(*db, zi, b, zi.addDays(30));             // manual: not held
     AdaugareRand(*db, zi.addDays(-20), b, zi.addDays(-20));  // before the start: not held
     for (int i = 0; i < 5; ++i) AdaugareRand(*db, zi.addDays(7 * (i + 1)), b, zi.addDays(7 * (i + 1)));

@@ -24,12 +24,18 @@ constexpr uint32_t letter(char c) { return static_cast<uint32_t>(c) << 2; }
 // After every ASCII character (whose weights end at 0x7F << 2 | 3).
 constexpr uint32_t kBeyondAscii = 0x200;
 
-Weight computeWeight(char32_t c) {
-    if (c < 0x80) return {asciiLower(c) << 2, 0};
+char32_t foldedChar(char32_t c) {
+    if (c < 0x80) return asciiLower(c);
     char32_t f = QChar::toCaseFolded(c);
     // The comma-below letters are their cedilla twins.
     if (f == 0x0219) f = 0x015F;
     if (f == 0x021B) f = 0x0163;
+    return f;
+}
+
+Weight computeWeight(char32_t c) {
+    if (c < 0x80) return {asciiLower(c) << 2, 0};
+    const char32_t f = foldedChar(c);
     if (f < 0x80) return {asciiLower(f) << 2, 0};  // the Kelvin sign is a k, as Qt folds it
     switch (f) {
     case 0x0103: return {letter('a') | 1, 0};  // ă
@@ -135,6 +141,8 @@ int compareTexts(Reader a, Reader b) {
 int compare(std::string_view a, std::string_view b) { return compareTexts(Utf8Reader(a), Utf8Reader(b)); }
 
 int compare(QStringView a, QStringView b) { return compareTexts(Utf16Reader(a), Utf16Reader(b)); }
+
+char32_t folded(char32_t c) { return foldedChar(c); }
 
 int compareChars(char32_t a, char32_t b) {
     if (a == b) return 0;

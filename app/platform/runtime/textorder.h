@@ -28,6 +28,11 @@ int compare(std::string_view a, std::string_view b);  // UTF-8, as the engine ha
 int compare(QStringView a, QStringView b);
 // One character against another (LIKE's [a-z] ranges).
 int compareChars(char32_t a, char32_t b);
+// A character as the comparison takes it for equality: its case folded, a
+// comma-below letter as its cedilla twin. Two texts compare equal exactly
+// when they are equal character for character so folded (a key or a
+// fingerprint of texts made from these agrees with the comparison).
+char32_t folded(char32_t c);
 
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
 
