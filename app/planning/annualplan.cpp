@@ -1,5 +1,6 @@
 #include "planning/annualplan.h"
 
+#include <QHash>
 #include <QStyle>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/textorder.h"
 #include "platform/ui/msgbox.h"
 
 namespace planAnual {
@@ -193,27 +195,173 @@ bool CalculPlan(dao::Database& db, const QString& an, qint64 cheieDepartament, c
     return true;
 }
 
-QVector<Realizat> Realizate(dao::Database& db, const QString& an, const QString& departament) {
+namespace {
+// The rows of TDepartamente whose names compare equal to the department's
+// (the department's own row first, also when another user has renamed or
+// removed it since the list was read), and which of them a bulletin line
+// belongs to.
+class RanduriAsemenea {
+public:
+    RanduriAsemenea(dao::Database& db, const Departament& dep) : db_(db), dep_(dep) {
+        randuri_ << dep;
+        auto rs = db.openRecordset(
+            QStringLiteral("select departament, denumire from tdepartamente where denumire=? order by departament"),
+            {dep.nume});
+        for (int r = 0; r < rs->recordCount(); ++r) {
+            const qint64 cheie = rs->valueAt(r, 0).toLongLong();
+            if (cheie == dep.cheie) randuri_[0].nume = rs->valueAt(r, 1).toString();
+            else randuri_ << Departament{cheie, rs->valueAt(r, 1).toString()};
+        }
+    }
+
+    // No other row's name compares equal to the department's.
+    bool singur() const { return randuri_.size() == 1; }
+
+    // True when the line, whose department name compares equal to the
+    // department's, is the department's rather than another of the rows'.
+    bool alDepartamentului(const QString& numeLinie, const QVariant& codIntern, const QVariant& denumire,
+                           const QVariant& pozLista) {
+        QList<qint64> exact;
+        for (const Departament& d : randuri_)
+            if (d.nume == numeLinie) exact << d.cheie;
+        if (exact.size() == 1) return exact[0] == dep_.cheie;
+        // No row of exactly its name, or several: its instrument's row, when
+        // that is one of them and only one.
+        const QList<qint64> posibile = exact.isEmpty() ? chei() : exact;
+        QList<qint64> ale;
+        for (qint64 cheie : departamenteAparat(codIntern, denumire, pozLista))
+            if (posibile.contains(cheie) && !ale.contains(cheie)) ale << cheie;
+        return ale.size() == 1 && ale[0] == dep_.cheie;
+    }
+
+private:
+    QList<qint64> chei() const {
+        QList<qint64> out;
+        for (const Departament& d : randuri_) out << d.cheie;
+        return out;
+    }
+
+    // The departments, among the rows alike, of the register's instruments
+    // of that Cod_intern and type (Denumire and Poz_Lista), matched as the
+    // database compares text, as a bulletin's save finds a line's
+    // instrument. The instruments of those rows are read once, at the first
+    // line that needs them.
+    QList<qint64> departamenteAparat(const QVariant& codIntern, const QVariant& denumire, const QVariant& pozLista) {
+        if (codIntern.isNull()) return {};
+        if (!aparateCitite_) {
+            aparateCitite_ = true;
+            QStringList semne;
+            QVariantList chei;
+            for (const Departament& d : randuri_) {
+                semne << QStringLiteral("?");
+                chei << d.cheie;
+            }
+            auto rs = db_.openRecordset(
+                QStringLiteral("select taparate.cod_intern, ttipuri.denumire, ttipuri.poz_lista, taparate.departament "
+                               "from taparate inner join ttipuri on taparate.tip_aparat = ttipuri.tip_aparat "
+                               "where taparate.departament in (") +
+                    semne.join(QLatin1Char(',')) + QStringLiteral(")"),
+                chei);
+            for (int r = 0; r < rs->recordCount(); ++r) {
+                if (rs->valueAt(r, 0).isNull()) continue;
+                QList<qint64>& dep = aparate_[cheieAparat(rs->valueAt(r, 0), rs->valueAt(r, 1), rs->valueAt(r, 2))];
+                const qint64 cheie = rs->valueAt(r, 3).toLongLong();
+                if (!dep.contains(cheie)) dep << cheie;
+            }
+        }
+        return aparate_.value(cheieAparat(codIntern, denumire, pozLista));
+    }
+
+    // An instrument's code and type as one text, each letter as the
+    // database's comparison takes it (case folded, Ș as Ş); a missing type
+    // name or list position as the empty text the bulletin wrote for it.
+    static QString cheieAparat(const QVariant& cod, const QVariant& denumire, const QVariant& pozLista) {
+        QString out;
+        for (const QVariant& v : {cod, denumire, pozLista}) {
+            const QString t = v.isNull() ? QString() : v.toString();
+            for (const char32_t c : t.toUcs4()) {
+                const char32_t f = TextOrder::folded(c);
+                out += QString::fromUcs4(&f, 1);
+            }
+            out += QChar(0x1F);
+        }
+        return out;
+    }
+
+    dao::Database& db_;
+    Departament dep_;
+    QList<Departament> randuri_;
+    bool aparateCitite_ = false;
+    QHash<QString, QList<qint64>> aparate_;
+};
+
+// A group of the done count: the type's name and list position as the
+// grouped statement compares them (a Null before any text, then the
+// database's text order) and the month.
+struct CheieGrup {
+    QVariant denumire;
+    QVariant pozLista;
+    int luna = 0;
+};
+int comparaText(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
+    return TextOrder::compare(a.toString(), b.toString());
+}
+struct GrupInainte {
+    bool operator()(const CheieGrup& a, const CheieGrup& b) const {
+        if (const int c = comparaText(a.denumire, b.denumire)) return c < 0;
+        if (const int c = comparaText(a.pozLista, b.pozLista)) return c < 0;
+        return a.luna < b.luna;
+    }
+};
+}  // namespace
+
+QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departament& departament) {
     QVector<Realizat> out;
     const auto y = anNumeric(an);
     if (!y) return out;
-    auto rs = db.openRecordset(
-        QStringLiteral("select  denumire, poz_lista, month(data) as luna, count(denumire) as nrBuc ") +
-            QStringLiteral("From tbvm ") + QStringLiteral("WHERE year(data)=?") +
-            QStringLiteral(" and rezultat='Admis' and departament=?") +
-            QStringLiteral(" group by denumire, poz_lista, month(data);"),
-        {*y, departament});
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        Realizat r;
-        r.eticheta = Eticheta(rs->field(0).value(), rs->field(1).value());
-        r.luna = rs->field(2).value().toInt();
-        r.numar = static_cast<int>(rs->field(3).value().toLongLong());
-        out << r;
+    RanduriAsemenea randuri(db, departament);
+    if (randuri.singur()) {
+        auto rs = db.openRecordset(
+            QStringLiteral("select  denumire, poz_lista, month(data) as luna, count(denumire) as nrBuc ") +
+                QStringLiteral("From tbvm ") + QStringLiteral("WHERE year(data)=?") +
+                QStringLiteral(" and rezultat='Admis' and departament=?") +
+                QStringLiteral(" group by denumire, poz_lista, month(data);"),
+            {*y, departament.nume});
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            Realizat r;
+            r.eticheta = Eticheta(rs->field(0).value(), rs->field(1).value());
+            r.luna = rs->field(2).value().toInt();
+            r.numar = static_cast<int>(rs->field(3).value().toLongLong());
+            out << r;
+        }
+        return out;
     }
+    // Rows alike: the lines one by one, each kept only when it is the
+    // department's, then grouped as the statement above groups them (the
+    // first line of a group gives its label; a line without a type name
+    // makes its group but is not counted).
+    auto rs = db.openRecordset(QStringLiteral("select departament, cod_intern, denumire, poz_lista, month(data) "
+                                              "From tbvm WHERE year(data)=? and rezultat='Admis' and departament=? "
+                                              "order by nr_crt"),
+                               {*y, departament.nume});
+    std::map<CheieGrup, Realizat, GrupInainte> grupuri;
+    for (int r = 0; r < rs->recordCount(); ++r) {
+        const QVariant denumire = rs->valueAt(r, 2), pozLista = rs->valueAt(r, 3);
+        if (!randuri.alDepartamentului(rs->valueAt(r, 0).toString(), rs->valueAt(r, 1), denumire, pozLista)) continue;
+        const int luna = rs->valueAt(r, 4).toInt();
+        auto [it, nou] = grupuri.try_emplace(CheieGrup{denumire, pozLista, luna});
+        if (nou) {
+            it->second.eticheta = Eticheta(denumire, pozLista);
+            it->second.luna = luna;
+        }
+        if (!denumire.isNull()) ++it->second.numar;
+    }
+    for (const auto& [cheie, g] : grupuri) out << g;
     return out;
 }
 
-void CompleteazaRealizate(dao::Database& db, const QString& an, const QString& departament, FlexGrid& tabel) {
+void CompleteazaRealizate(dao::Database& db, const QString& an, const Departament& departament, FlexGrid& tabel) {
     const QVector<Realizat> grupuri = Realizate(db, an, departament);
     for (int r = 2; r < tabel.Rows(); ++r)
         for (int m = 1; m <= 12; ++m) tabel.setTextMatrix(r, 2 * m + 1, QStringLiteral("0"));

@@ -90,22 +90,40 @@ void CompleteazaPlanificate(dao::Database& db, const QString& an, Plan& plan,
 bool CalculPlan(dao::Database& db, const QString& an, qint64 cheieDepartament, const QDate& azi, Plan& plan,
                 const std::function<void(int)>& progres = {});
 
+// A row of TDepartamente: its key and its name as the department list shows it.
+struct Departament {
+    qint64 cheie = 0;
+    QString nume;
+};
+
 // One group of done bulletin lines: the type's label, the month and the count.
 struct Realizat {
     QString eticheta;
     int luna = 0;
     int numar = 0;
 };
-// The bulletin lines with result "Admis" of the year and department (its
-// name), counted per type and month. Both values are bound.
-QVector<Realizat> Realizate(dao::Database& db, const QString& an, const QString& departament);
+// The bulletin lines with result "Admis" of the year and of the department
+// row, counted per type and month; the values are bound.
+//
+// A line names its department as the row was named when the line was
+// saved (TBVM.Departament), and is the department's when that name
+// compares equal to the row's as the database compares text (letter case
+// and Ş/Ș aside). When no other row's name compares equal, that is all,
+// and the count is the one grouped statement over those lines. Where other
+// rows do (names alike but for case or Ş/Ș, kept from before the editor
+// refused them), each line goes to one row at most: the row named exactly
+// as the line; failing that (no row, or several, of exactly that name), the
+// row of its instrument (the register's instrument of its Cod_intern and
+// type) when that is one of them and only one; otherwise to none, so that
+// no line counts for two rows.
+QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departament& departament);
 
 // Fills the grid's R columns from the bulletins: clears the monthly R cells
 // of every data row, writes each group's count into its type's row (the
 // label exactly, a comma-below letter the same as its cedilla form; a group
 // with no row gives "Nu gasesc denumirea '...'!" and the next group goes
 // on), then writes each row's R total into column 27.
-void CompleteazaRealizate(dao::Database& db, const QString& an, const QString& departament, FlexGrid& tabel);
+void CompleteazaRealizate(dao::Database& db, const QString& an, const Departament& departament, FlexGrid& tabel);
 
 // Shows the plan in the grid: N + 2 rows, merging off for the data rows,
 // label, due count, the twelve P counts and the P total. The R cells are

@@ -333,7 +333,11 @@ void frmAnualPlanificare::CompleteazaRealizate() {
     LongWork lucru;
     try {
         dao::ProgressScope pasi(*db_, [&lucru] { return lucru.keepGoing(); });
-        planAnual::CompleteazaRealizate(*db_, cmbAn_->currentText(), cmbDep_->currentText(), *tabel_);
+        const int i = cmbDep_->currentIndex();
+        const planAnual::Departament dep =
+            i >= 0 && i < cheiDepartamente_.size() ? planAnual::Departament{cheiDepartamente_[i], cmbDep_->itemText(i)}
+                                                   : planAnual::Departament{cheieDepartament_, QString()};
+        planAnual::CompleteazaRealizate(*db_, cmbAn_->currentText(), dep, *tabel_);
     } catch (const dao::Error& e) {
         if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
     }

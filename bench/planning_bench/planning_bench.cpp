@@ -779,7 +779,7 @@ void rezultate(int n, const QString& iesire) {
                     s << '\n';
                 }
                 if (azi == kAzi)
-                    for (const planAnual::Realizat& r : planAnual::Realizate(*db, QString::number(an), nume))
+                    for (const planAnual::Realizat& r : planAnual::Realizate(*db, QString::number(an), {cheie, nume}))
                         s << "  done " << r.eticheta << ' ' << r.luna << ' ' << r.numar << '\n';
             }
         }

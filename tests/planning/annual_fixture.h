@@ -64,10 +64,14 @@ protected:
         return db->lastInsertId();
     }
     void linieBVM(const QString& den, const QString& poz, const QDate& data, const QString& dep,
-                  const QString& rezultat = QStringLiteral("Admis")) {
-        db->execute(QStringLiteral("INSERT INTO TBVM (Numar, denumire, Poz_Lista, Data, Departament, Rezultat, Buc) "
-                                   "VALUES ('1', ?, ?, ?, ?, ?, 5)"),
-                    {den, poz, data, dep, rezultat});
+                  const QString& rezultat = QStringLiteral("Admis"), const QVariant& codIntern = QVariant()) {
+        db->execute(QStringLiteral("INSERT INTO TBVM (Numar, denumire, Poz_Lista, Data, Departament, Rezultat, Buc, "
+                                   "cod_intern) VALUES ('1', ?, ?, ?, ?, ?, 5, ?)"),
+                    {den, poz, data, dep, rezultat, codIntern});
+    }
+    // An instrument's Cod_intern.
+    QString codIntern(qint64 aparat) {
+        return db->scalar(QStringLiteral("SELECT Cod_intern FROM TAparate WHERE Nr_crt = ?"), {aparat}).toString();
     }
 
     // A register of `n` instruments of mixed kinds, the same for one seed:

@@ -6,7 +6,9 @@
 #include "annual_fixture.h"
 #include "planning/annualplan.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/textorder.h"
 
+using planAnual::Departament;
 using planAnual::Plan;
 using planAnual::RandPlan;
 
@@ -258,6 +260,7 @@ protected:
 
 TEST_F(AnnualDoneTest, DoneLinesAreCountedByTypeAndMonthForTheYearAndDepartment) {
     const QString dep = "Atelier O'Brien";
+    const Departament atelier{departament(dep), dep};
     linieBVM("Manometru", "2.1.1", QDate(2024, 2, 3), dep);
     linieBVM("Manometru", "2.1.1", QDate(2024, 2, 28), dep);
     linieBVM("Manometru", "2.1.1", QDate(2024, 7, 1), dep);
@@ -273,7 +276,7 @@ TEST_F(AnnualDoneTest, DoneLinesAreCountedByTypeAndMonthForTheYearAndDepartment)
     grid.setTextMatrix(3, 2 * 11 + 1, "9");
     boxes().expect("Nu gasesc denumirea 'Subler#9'!").expect("Nu gasesc denumirea 'Subler#9'!");
 
-    planAnual::CompleteazaRealizate(*db, "2024", dep, grid);
+    planAnual::CompleteazaRealizate(*db, "2024", atelier, grid);
 
     QMap<int, QString> r2, r3, r4;
     for (int m = 1; m <= 12; ++m) {
@@ -292,6 +295,89 @@ TEST_F(AnnualDoneTest, DoneLinesAreCountedByTypeAndMonthForTheYearAndDepartment)
     ASSERT_EQ(boxes().shown().size(), 2u);
     EXPECT_EQ(boxes().shown()[0].title, "Atentie...");
     EXPECT_EQ(boxes().shown()[0].icon(), vb::vbInformation);
+}
+
+// Rows whose names differ only by Ş/Ș or letter case (kept from before the
+// editor refused such names) each count their own lines, and no line counts
+// for two: the row named exactly as the line; else the row of the line's
+// instrument, when that is one of them and only one; else none.
+TEST_F(AnnualDoneTest, LookAlikeDepartmentsEachCountOnlyTheirOwnLines) {
+    const Departament virgula{departament("Șantier"), "Șantier"};
+    const Departament sedila{departament("Şantier"), "Şantier"};
+    const Departament depozit1{departament("Depozit"), "Depozit"};
+    const Departament depozit2{departament("Depozit"), "Depozit"};
+    const auto inDep = [this](qint64 dep) { return codIntern(aparat({1, dep, 1, QDate(2023, 1, 1)})); };
+    const QString laVirgula = inDep(virgula.cheie), laSedila = inDep(sedila.cheie), laDepozit2 = inDep(depozit2.cheie);
+    // One code and type in both look-alike rows: its lines are neither's.
+    const QString inAmbele = inDep(virgula.cheie);
+    db->execute("UPDATE TAparate SET Cod_intern = ? WHERE Nr_crt = ?", {inAmbele, aparat({1, sedila.cheie, 1, {}})});
+    struct Linie {
+        const char* departament;
+        int luna;
+        QString cod;
+    };
+    const Linie linii[] = {
+        {"Șantier", 1, {}},          // Șantier: its name exactly
+        {"Şantier", 2, {}},          // Şantier: its name exactly
+        {"ȘANTIER", 3, laVirgula},   // no row of that spelling: its instrument's, Șantier
+        {"şantier", 4, laSedila},    // the same way, Şantier
+        {"ŞANTIER", 5, "X-404"},     // no row of that spelling and no instrument: none
+        {"ŞANTIER", 6, inAmbele},    // its instrument in both: none
+        {"Şantier", 10, laVirgula},  // the name written on the line, not where the instrument went since
+        {"Depozit", 7, laDepozit2},  // two rows of exactly that name: its instrument's
+        {"DEPOZIT", 9, laDepozit2},
+        {"Depozit", 8, {}},          // and without an instrument, neither's
+    };
+    for (const Linie& l : linii)
+        linieBVM("Manometru", "2.1.1", QDate(2024, l.luna, 10), QString::fromUtf8(l.departament), "Admis",
+                 l.cod.isEmpty() ? QVariant() : QVariant(l.cod));
+    const auto numarat = [this](const Departament& d) {
+        QStringList out;
+        for (const planAnual::Realizat& r : planAnual::Realizate(*db, "2024", d))
+            out << QStringLiteral("%1 %2:%3").arg(r.eticheta).arg(r.luna).arg(r.numar);
+        return out.join(", ");
+    };
+    EXPECT_EQ(numarat(virgula), "Manometru#2.1.1 1:1, Manometru#2.1.1 3:1");
+    EXPECT_EQ(numarat(sedila), "Manometru#2.1.1 2:1, Manometru#2.1.1 4:1, Manometru#2.1.1 10:1");
+    EXPECT_EQ(numarat(depozit1), "");
+    EXPECT_EQ(numarat(depozit2), "Manometru#2.1.1 7:1, Manometru#2.1.1 9:1");
+}
+
+// With rows alike, the lines kept are grouped as the one statement groups
+// them for a department of its own: type names and list positions without
+// regard to case or Ş/Ș, the first line's spelling as the label, a line
+// without a type name making its group without counting.
+TEST_F(AnnualDoneTest, LookAlikeDepartmentsGroupTheirLinesAsAUniqueOneDoes) {
+    const Departament unic{departament("Atelier"), "Atelier"};
+    const Departament virgula{departament("Șantier"), "Șantier"};
+    const Departament sedila{departament("Şantier"), "Şantier"};
+    for (const Departament& d : {unic, virgula})
+        for (const char* den : {"Şubler", "șubler", "Manometru", "MANOMETRU", "Manometru"})
+            linieBVM(QString::fromUtf8(den), "2.1.1", QDate(2024, 3, 1), d.nume);
+    for (const Departament& d : {unic, virgula}) {
+        db->execute("INSERT INTO TBVM (Numar, denumire, Poz_Lista, Data, Departament, Rezultat) "
+                    "VALUES ('2', NULL, '7', ?, ?, 'Admis')",
+                    {QDate(2024, 4, 1), d.nume});
+        linieBVM("Manometru", "2.1.1", QDate(2024, 5, 1), d.nume, "Respins");
+        linieBVM("Manometru", "2.1.1", QDate(2023, 5, 1), d.nume);
+    }
+    linieBVM("Manometru", "2.1.1", QDate(2024, 3, 1), sedila.nume);
+    const auto grupuri = [this](const Departament& d) {
+        QStringList out;
+        for (const planAnual::Realizat& r : planAnual::Realizate(*db, "2024", d))
+            out << QStringLiteral("%1 %2:%3").arg(r.eticheta).arg(r.luna).arg(r.numar);
+        return out;
+    };
+    const QStringList singur = grupuri(unic);
+    EXPECT_EQ(singur.size(), 3) << singur.join(", ").toStdString();
+    const QStringList asemenea = grupuri(virgula);
+    ASSERT_EQ(asemenea.size(), singur.size()) << asemenea.join(", ").toStdString();
+    for (int i = 0; i < singur.size(); ++i) {
+        // Each group's count and month; the label of a group of several
+        // spellings may be another of them.
+        EXPECT_EQ(asemenea[i].section(' ', -1), singur[i].section(' ', -1)) << i;
+        EXPECT_EQ(TextOrder::compare(asemenea[i].section(' ', 0, 0), singur[i].section(' ', 0, 0)), 0) << i;
+    }
 }
 
 TEST_F(AnnualDoneTest, AShownPlanEmptiesItsRColumnsAndTheHeadingsKeepTheirMerging) {

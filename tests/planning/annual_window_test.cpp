@@ -356,6 +356,55 @@ TEST_F(AnnualWindowTest, PrintTakesTheYearOfTheListWhenClicked) {
     resetPrintState();
 }
 
+// Two department rows whose names differ only by Ş/Ș (a file made before
+// the editor refused look-alike names): each plan comes from its own row,
+// and its "Realiz" counts its own row's done lines and no other's.
+TEST_F(AnnualWindowTest, LookAlikeDepartmentsEachRealiseTheirOwnDoneLines) {
+    const qint64 virgula = departament("Șantier");
+    const qint64 sedila = departament("Şantier");
+    const qint64 termo = tip("Termometru", "3.1");
+    const QString manometruVirgula = codIntern(aparat({1, virgula, 1, QDate(2023, 5, 10)}));
+    aparat({1, sedila, 1, QDate(2023, 7, 10)});
+    aparat({termo, sedila, 1, QDate(2023, 7, 12)});
+    linieBVM("Manometru", "2.1.1", QDate(2024, 5, 20), "Șantier");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 7, 20), "Şantier");
+    linieBVM("Termometru", "3.1", QDate(2024, 7, 21), "Şantier");
+    // Named as neither row: its instrument's row.
+    linieBVM("Manometru", "2.1.1", QDate(2024, 9, 2), "ȘANTIER", "Admis", manometruVirgula);
+    struct Caz {
+        const char* departament;
+        const char* eticheta[2];
+        const char* r[2];  // each row's R counts, "month:count"
+    };
+    const Caz cazuri[] = {
+        {"Șantier", {"Manometru#2.1.1", nullptr}, {"5:1 9:1", nullptr}},
+        {"Şantier", {"Manometru#2.1.1", "Termometru#3.1"}, {"7:1", "7:1"}},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.departament);
+        frmAnualPlanificare& f = fereastra();
+        alege("2024", QString::fromUtf8(c.departament));
+        f.Toolbar1_ButtonClick(6);
+        f.Toolbar1_ButtonClick(7);  // no "Nu gasesc denumirea" box
+        FlexGrid& t = f.tabel();
+        const int n = c.eticheta[1] ? 2 : 1;
+        ASSERT_EQ(t.Rows(), 2 + n);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(t.TextMatrix(2 + i, 0), c.eticheta[i]);
+            QStringList r;
+            int total = 0;
+            for (int m = 1; m <= 12; ++m)
+                if (const int v = t.TextMatrix(2 + i, 2 * m + 1).toInt()) {
+                    r << QStringLiteral("%1:%2").arg(m).arg(v);
+                    total += v;
+                }
+            EXPECT_EQ(r.join(' '), c.r[i]);
+            EXPECT_EQ(t.TextMatrix(2 + i, 27), QString::number(total));
+        }
+        f.Iesire();
+    }
+}
+
 // The same window closed and opened again starts as at its first load: the
 // heading rows and two empty data rows, no plan present.
 TEST_F(AnnualWindowTest, ReopenedTheWindowStartsWithAnEmptyPlanGrid) {
