@@ -187,7 +187,8 @@ void frmAnualPlanificare::Form_Load() {
     cmbAn_->setCurrentIndex(0);
     // 8.
     planExistent_ = false;
-    departamentAfisat_.reset();
+    planAfisat_.reset();
+    dinFisier_ = legat_ = false;
     Form_Resize();
 }
 
@@ -234,6 +235,30 @@ void frmAnualPlanificare::alegereDepartament(qint64 cheie) {
     cheieDepartament_ = cheie;
 }
 
+std::optional<planAnual::Departament> frmAnualPlanificare::departament(qint64 cheie) const {
+    const int i = cheiDepartamente_.indexOf(cheie);
+    if (i < 0) return std::nullopt;
+    return planAnual::Departament{cheie, cmbDep_->itemText(i)};
+}
+
+frmAnualPlanificare::AnPlan frmAnualPlanificare::alesInListe() const {
+    const int i = cmbDep_->currentIndex();
+    AnPlan a{cmbAn_->currentText(), {cheieDepartament_, QString()}};
+    if (i >= 0 && i < cheiDepartamente_.size()) a.departament = {cheiDepartamente_[i], cmbDep_->itemText(i)};
+    return a;
+}
+
+void frmAnualPlanificare::listeLaPlan() {
+    if (!planAfisat_) return;
+    const int an = cmbAn_->findText(planAfisat_->an);
+    if (an >= 0) cmbAn_->setCurrentIndex(an);
+    alegereDepartament(planAfisat_->departament.cheie);
+}
+
+frmAnualPlanificare::AnPlan frmAnualPlanificare::anPlanLegat() const {
+    return legat_ && planAfisat_ ? *planAfisat_ : alesInListe();
+}
+
 bool frmAnualPlanificare::bazaDisponibila() {
     if (db_) return true;
     // Reported at load; said again, as nothing can be done without it.
@@ -276,11 +301,11 @@ void frmAnualPlanificare::btnGenTabel_Click() {
     if (!bazaDisponibila()) return;
     const QString an = cmbAn_->currentText();
     // The department computed; the list may be changed while the work runs.
-    const qint64 departament = cheieDepartament_;
-    // A plan that is not replaced stays on screen under its own department.
-    const auto revenire = [this] {
-        if (departamentAfisat_) alegereDepartament(*departamentAfisat_);
-    };
+    const qint64 cheie = cheieDepartament_;
+    const std::optional<planAnual::Departament> dep = departament(cheie);
+    // A plan that is not replaced stays on screen under its own year and
+    // department, and the lists show them again.
+    const auto revenire = [this] { listeLaPlan(); };
     PB_->setRange(0, 12);
     PB_->setValue(0);
     const auto progres = [this] {
@@ -294,7 +319,7 @@ void frmAnualPlanificare::btnGenTabel_Click() {
     try {
         dao::ProgressScope pasi(*db_, [&lucru] { return lucru.keepGoing(); });
         planAnual::Plan nou = plan_;
-        gasit = planAnual::CalculPlan(*db_, an, departament, Clock::today(), nou, [&](int m) {
+        gasit = planAnual::CalculPlan(*db_, an, cheie, Clock::today(), nou, [&](int m) {
             progres();
             PB_->setValue(m);
             lucru.step();
@@ -315,32 +340,35 @@ void frmAnualPlanificare::btnGenTabel_Click() {
         revenire();
         return;
     }
-    alegereDepartament(departament);
     AfiseazaPlanificare();
     planExistent_ = true;
+    planAfisat_ = AnPlan{an, dep.value_or(planAnual::Departament{cheie, QString()})};
+    dinFisier_ = false;
+    legat_ = true;
+    listeLaPlan();
 }
 
-void frmAnualPlanificare::AfiseazaPlanificare() {
-    planAnual::AfiseazaPlanificare(*tabel_, plan_);
-    // The plan shown stands under the department the list shows now.
-    const int i = cmbDep_->currentIndex();
-    if (i >= 0 && i < cheiDepartamente_.size()) departamentAfisat_ = cheiDepartamente_[i];
-    else departamentAfisat_.reset();
-}
+void frmAnualPlanificare::AfiseazaPlanificare() { planAnual::AfiseazaPlanificare(*tabel_, plan_); }
 
 void frmAnualPlanificare::CompleteazaRealizate() {
     if (!bazaDisponibila()) return;
+    // A computed plan is counted for its own year and department, whatever
+    // the lists were turned to since; a loaded one for those the lists show.
+    const AnPlan realizat = dinFisier_ ? alesInListe() : anPlanLegat();
+    if (!dinFisier_) listeLaPlan();
     LongWork lucru;
     try {
         dao::ProgressScope pasi(*db_, [&lucru] { return lucru.keepGoing(); });
-        const int i = cmbDep_->currentIndex();
-        const planAnual::Departament dep =
-            i >= 0 && i < cheiDepartamente_.size() ? planAnual::Departament{cheiDepartamente_[i], cmbDep_->itemText(i)}
-                                                   : planAnual::Departament{cheieDepartament_, QString()};
-        planAnual::CompleteazaRealizate(*db_, cmbAn_->currentText(), dep, *tabel_);
+        planAnual::CompleteazaRealizate(*db_, realizat.an, realizat.departament, *tabel_);
+        if (dinFisier_) {
+            planAfisat_ = realizat;
+            legat_ = true;
+        }
     } catch (const dao::Error& e) {
         if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
     }
+    // Counted or not, the lists show what the counts on screen stand under.
+    listeLaPlan();
 }
 
 void frmAnualPlanificare::SalveazaPlanificare() {
@@ -361,14 +389,26 @@ bool frmAnualPlanificare::IncarcaPlanificare() {
     auto citit = planAnual::CitirePlan(*cale, &eroare);
     if (!citit) {
         windowkit::eroareDescriere(eroare);
+        // The plan shown before stays, with the lists on it.
+        listeLaPlan();
         return false;
     }
     plan_ = std::move(*citit);
     AfiseazaPlanificare();
+    // The file holds neither year nor department: the plan stands under
+    // those the lists show until "Realiz" counts it.
+    planAfisat_ = alesInListe();
+    dinFisier_ = true;
+    legat_ = false;
     return true;
 }
 
-void frmAnualPlanificare::TiparireRaport(FlexGrid& grid) { planAnual::TiparireRaport(grid, cmbAn_->currentText()); }
+void frmAnualPlanificare::TiparireRaport(FlexGrid& grid) {
+    // The done counts shown are of the plan's year: the heading too.
+    const QString an = anPlanLegat().an;
+    if (legat_) listeLaPlan();
+    planAnual::TiparireRaport(grid, an);
+}
 
 void frmAnualPlanificare::Iesire() {
     if (subWindow_) subWindow_->close();

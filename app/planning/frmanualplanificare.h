@@ -82,10 +82,25 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The year and department a plan stands under.
+    struct AnPlan {
+        QString an;
+        planAnual::Departament departament;
+    };
+
     bool bazaDisponibila();
     // The department list on the department of key `cheie` (and
     // CheieDepartament with it); nothing when the list lacks it.
     void alegereDepartament(qint64 cheie);
+    // The department row of key `cheie` in the list; nothing when it lacks it.
+    std::optional<planAnual::Departament> departament(qint64 cheie) const;
+    // The year and department the lists show.
+    AnPlan alesInListe() const;
+    // Both lists back on the plan shown, when one is shown.
+    void listeLaPlan();
+    // The year and department "Realiz" counts and the printout is headed
+    // with: the plan's own while its counts belong to them, else the lists'.
+    AnPlan anPlanLegat() const;
 
     QToolBar* Toolbar1_ = nullptr;
     QList<QAction*> butoane_;   // parallel to indexes_
@@ -104,9 +119,17 @@ private:
     planAnual::Plan plan_;
     bool planExistent_ = false;
     qint64 cheieDepartament_ = 0;
-    // The department the plan on screen stands under: the one computed, or
-    // the one the list showed when a plan file was loaded. Nothing while no
-    // plan is shown.
-    std::optional<qint64> departamentAfisat_;
+    // The year and department the plan on screen stands under: those
+    // computed; for a plan loaded from its file (which holds neither), those
+    // the lists showed at the load, and those of every "Realiz" after it.
+    // Nothing while no plan is shown.
+    std::optional<AnPlan> planAfisat_;
+    // The plan shown came from a file: "Realiz" counts the year and
+    // department the lists show, and they become the plan's.
+    bool dinFisier_ = false;
+    // The counts on screen belong to planAfisat_ (a computed plan, or a
+    // loaded one "Realiz" has counted): the lists then go back to it before
+    // "Realiz" or "Print", which take its year and department.
+    bool legat_ = false;
     bool loaded_ = false;
 };

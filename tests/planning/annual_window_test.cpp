@@ -49,6 +49,12 @@ protected:
     void TearDown() override {
         if (w && w->isLoaded()) w->Form_Unload();
         w.reset();
+        if (imprimanta_) {
+            EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
+            PrintDialogs::clearScript();
+            Printers::reset();
+            resetPrintState();
+        }
         resetActiveBar();
         resetGlobals();
         AnnualTest::TearDown();
@@ -64,7 +70,38 @@ protected:
         w->cmbDep()->setCurrentIndex(w->cmbDep()->findText(dep));
         w->cmbDep_Click();
     }
+    // A plan file of one type, with its labels, as "Salveaza" writes them.
+    void planSalvat(const QString& nume, const planAnual::RandPlan& rand, const QString& eticheta) {
+        planAnual::Plan p;
+        p.matrice = {rand};
+        p.etichete = QStringList{eticheta};
+        QString eroare;
+        ASSERT_TRUE(planAnual::SalvarePlan(file(nume), p, &eroare)) << eroare.toStdString();
+    }
+    // The year in the heading of the page "Print" gives now, printed on a
+    // recording printer; empty when nothing is printed.
+    QString anTiparit() {
+        if (!imprimanta_) {
+            imprimanta_ = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
+            Printers::install({imprimanta_}, 0);
+            resetPrintState();
+            PrintDialogs::clearScript();
+            PrintDialogs::setScripted(true);
+        }
+        const size_t inainte = imprimanta_->documents().size();
+        PrintAnswers::choosePrinter("Recorder");
+        PrintAnswers::allPages();
+        w->Toolbar1_ButtonClick(8);
+        if (imprimanta_->documents().size() == inainte) return {};
+        const PrintedPage& pagina = imprimanta_->last().pages.at(0);
+        for (int an = 2000; an < 2100; ++an)
+            if (pagina.find(QStringLiteral("Program anual de etalonari/verificari/reparatii anul %1").arg(an) +
+                            QString(48, ' ') + QStringLiteral("Aprobat DIRECTOR")))
+                return QString::number(an);
+        return QStringLiteral("(no heading)");
+    }
     std::unique_ptr<frmAnualPlanificare> w;
+    std::shared_ptr<RecordingPrinter> imprimanta_;
 };
 
 TEST_F(AnnualWindowTest, LoadShowsThePreviousYearTheFirstDepartmentAndAnEmptyPlan) {
@@ -214,11 +251,8 @@ TEST_F(AnnualWindowTest, DoneCellsAreEmptiedWhenThePlansRowsChange) {
     aparat({termo, 1, 1, QDate(2023, 8, 1)});  // Productie: the thermometer alone
     linieBVM("Manometru", "2.1.1", QDate(2024, 5, 20), "Atelier O'Brien");
     linieBVM("Termometru", "3.1", QDate(2024, 7, 2), "Atelier O'Brien");
-    planAnual::Plan incarcat;
-    incarcat.matrice = {planAnual::RandPlan{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, static_cast<int16_t>(termo)}};
-    incarcat.etichete = {QStringLiteral("Termometru#3.1")};
-    QString eroare;
-    ASSERT_TRUE(planAnual::SalvarePlan(file("termo.pln"), incarcat, &eroare)) << eroare.toStdString();
+    planSalvat("termo.pln", {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, static_cast<int16_t>(termo)},
+               "Termometru#3.1");
     struct Caz {
         const char* descriere;
         std::function<void(frmAnualPlanificare&)> schimba;
@@ -327,33 +361,124 @@ TEST_F(AnnualWindowTest, ACloseDuringTheComputationStopsItAndClosesTheWindowAfte
     EXPECT_FALSE(f.isLoaded());
 }
 
-// "Print" prints what the grid shows under the year shown in the list, also
-// when the plan was computed for another year.
-TEST_F(AnnualWindowTest, PrintTakesTheYearOfTheListWhenClicked) {
-    auto recorder = std::make_shared<RecordingPrinter>(QStringLiteral("Recorder"));
-    Printers::install({recorder}, 0);
-    resetPrintState();
-    PrintDialogs::clearScript();
-    PrintDialogs::setScripted(true);
-    aparat({1, 2, 1, QDate(2023, 5, 10)});
+// The plan shown keeps the year and department it was computed for: after a
+// "Planif" that finds nothing or fails, a load that fails, or lists merely
+// turned elsewhere,
+// "Realiz" counts that year's and department's done lines, the printout is
+// headed with that year, and both lists show them again.
+TEST_F(AnnualWindowTest, TheComputedPlanKeepsItsYearAndDepartmentForRealizAndPrint) {
+    aparat({1, 2, 1, QDate(2024, 5, 10)});  // Atelier O'Brien: due in May 2025
+    aparat({1, 1, 1, QDate(2022, 6, 1)});   // Productie: nothing due in 2023 or later
+    // Depozit: a type whose key the plan cannot hold stops its computation.
+    db->execute("INSERT INTO TTipuri (Tip_aparat, Denumire, Poz_Lista) VALUES (40000, 'Mare', '1')");
+    aparat({40000, departament("Depozit"), 1, QDate(2023, 7, 1)});
+    linieBVM("Manometru", "2.1.1", QDate(2025, 5, 20), "Atelier O'Brien");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 12, 3), "Atelier O'Brien");  // another year
+    linieBVM("Manometru", "2.1.1", QDate(2025, 7, 1), "Productie");         // another department
+    struct Caz {
+        const char* descriere;
+        std::function<void(frmAnualPlanificare&)> dupaPlan;
+        bool refuzat = true;  // a step refused or failed: the lists are back on the plan at once
+    };
+    const Caz cazuri[] = {
+        {"another year and a department with nothing due", [this](frmAnualPlanificare& f) {
+             alege("2024", "Productie");
+             boxes().expect("Nu exista inregistrari in anul 2024");
+             f.Toolbar1_ButtonClick(6);
+         }},
+        {"another year of the same department, nothing due", [this](frmAnualPlanificare& f) {
+             alege("2023", "Atelier O'Brien");
+             boxes().expect("Nu exista inregistrari in anul 2023");
+             f.Toolbar1_ButtonClick(6);
+         }},
+        {"a computation that fails", [this](frmAnualPlanificare& f) {
+             alege("2024", "Depozit");
+             boxes().expectContaining("Overflow (Tip_aparat 40000)");
+             f.Toolbar1_ButtonClick(6);
+         }},
+        {"a plan file that cannot be read", [this](frmAnualPlanificare& f) {
+             alege("2024", "Productie");
+             writeFile("rupt.pln", QByteArray(45, '\1'));
+             writeFile("rupt.p", "A#1\r\n");
+             fileDialogs().answer(file("rupt.pln"));
+             boxes().expectContaining("Eroare : Bad record length");
+             f.Toolbar1_ButtonClick(3);
+         }},
+        {"the lists turned elsewhere", [this](frmAnualPlanificare&) { alege("2024", "Productie"); }, false},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        frmAnualPlanificare& f = fereastra();
+        alege("2025", "Atelier O'Brien");
+        f.Toolbar1_ButtonClick(6);
+        ASSERT_TRUE(f.PlanExistent());
+        c.dupaPlan(f);
+        FlexGrid& t = f.tabel();
+        ASSERT_EQ(t.Rows(), 3);
+        EXPECT_EQ(t.TextMatrix(2, 10), "1");  // May P of 2025
+        if (c.refuzat) {
+            EXPECT_EQ(f.cmbAn()->currentText(), "2025");
+            EXPECT_EQ(f.cmbDep()->currentText(), "Atelier O'Brien");
+            EXPECT_EQ(f.CheieDepartament(), 2);
+        }
+
+        f.Toolbar1_ButtonClick(7);
+        EXPECT_EQ(f.cmbAn()->currentText(), "2025");
+        EXPECT_EQ(f.cmbDep()->currentText(), "Atelier O'Brien");
+        for (int m = 1; m <= 12; ++m) EXPECT_EQ(t.TextMatrix(2, 2 * m + 1), m == 5 ? "1" : "0") << "month " << m;
+        EXPECT_EQ(t.TextMatrix(2, 27), "1");
+
+        alege("2024", "Productie");
+        EXPECT_EQ(anTiparit(), "2025");
+        EXPECT_EQ(f.cmbAn()->currentText(), "2025");
+        EXPECT_EQ(f.cmbDep()->currentText(), "Atelier O'Brien");
+        EXPECT_EQ(f.CheieDepartament(), 2);
+        f.Iesire();
+    }
+}
+
+// A plan file holds neither year nor department: "Realiz" counts those the
+// lists show, and the plan then stands under them: a later print is headed
+// with that year, and a "Planif" that finds nothing puts the lists back on
+// them. Before any "Realiz", and with no plan at all, the printout takes the
+// year the list shows.
+TEST_F(AnnualWindowTest, ALoadedPlanStandsUnderTheYearAndDepartmentItWasRealisedFor) {
+    planSalvat("plan.pln", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1}, "Manometru#2.1.1");
+    linieBVM("Manometru", "2.1.1", QDate(2025, 5, 20), "Atelier O'Brien");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 6, 3), "Atelier O'Brien");
+    linieBVM("Manometru", "2.1.1", QDate(2025, 7, 1), "Productie");
     frmAnualPlanificare& f = fereastra();
     alege("2024", "Atelier O'Brien");
+    EXPECT_EQ(anTiparit(), "2024");  // no plan: the list's year
+
+    fileDialogs().answer(file("plan.pln"));
+    f.Toolbar1_ButtonClick(3);  // loaded under 2024
+    ASSERT_TRUE(f.PlanExistent());
+    alege("2025", "Atelier O'Brien");
+    EXPECT_EQ(anTiparit(), "2025");  // nothing counted yet: the list's year
+    EXPECT_EQ(f.cmbAn()->currentText(), "2025");
+
+    f.Toolbar1_ButtonClick(7);
+    FlexGrid& t = f.tabel();
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(t.TextMatrix(2, 2 * m + 1), m == 5 ? "1" : "0") << "month " << m;
+    alege("2024", "Productie");
+    EXPECT_EQ(anTiparit(), "2025");  // the year of the done counts shown
+    EXPECT_EQ(f.cmbAn()->currentText(), "2025");
+    EXPECT_EQ(f.cmbDep()->currentText(), "Atelier O'Brien");
+
+    alege("2024", "Productie");
+    boxes().expect("Nu exista inregistrari in anul 2024");
     f.Toolbar1_ButtonClick(6);
-    w->cmbAn()->setCurrentIndex(w->cmbAn()->findText("2025"));
-    PrintAnswers::choosePrinter("Recorder");
-    PrintAnswers::allPages();
-    f.Toolbar1_ButtonClick(8);
-    EXPECT_TRUE(PrintDialogs::unexpected().isEmpty());
-    ASSERT_EQ(recorder->documents().size(), 1u);
-    const PrintedPage& p = recorder->last().pages.at(0);
-    EXPECT_NE(p.find("Program anual de etalonari/verificari/reparatii anul 2025" + QString(48, ' ') +
-                     "Aprobat DIRECTOR"),
-              nullptr);
-    EXPECT_NE(p.find("Manometru"), nullptr);
-    EXPECT_NE(p.find("Pagina 1/1"), nullptr);
-    PrintDialogs::clearScript();
-    Printers::reset();
-    resetPrintState();
+    EXPECT_EQ(f.cmbAn()->currentText(), "2025");
+    EXPECT_EQ(f.cmbDep()->currentText(), "Atelier O'Brien");
+
+    // Realised again for what the lists show now: the plan follows.
+    alege("2025", "Productie");
+    f.Toolbar1_ButtonClick(7);
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(t.TextMatrix(2, 2 * m + 1), m == 7 ? "1" : "0") << "month " << m;
+    alege("2023", "Atelier O'Brien");
+    EXPECT_EQ(anTiparit(), "2025");
+    EXPECT_EQ(f.cmbDep()->currentText(), "Productie");
 }
 
 // Two department rows whose names differ only by Ş/Ș (a file made before
@@ -542,11 +667,7 @@ TEST_F(AnnualWindowTest, TheWholeYearAndBothTotalsShowInTheFrameAtCommonScreenSi
 }
 
 TEST_F(AnnualWindowTest, OnAFullDiskThePlanAndItsLabelsStayAsTheyWere) {
-    planAnual::Plan p;
-    p.matrice = {planAnual::RandPlan{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1}};
-    p.etichete = QStringList{QStringLiteral("Manometru#2.1.1")};
-    QString eroare;
-    ASSERT_TRUE(planAnual::SalvarePlan(file("nou.pln"), p, &eroare)) << eroare.toStdString();
+    planSalvat("nou.pln", {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1}, "Manometru#2.1.1");
     frmAnualPlanificare& f = fereastra();
     fileDialogs().answer(file("nou.pln"));
     f.Toolbar1_ButtonClick(3);
