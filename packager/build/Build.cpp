@@ -722,8 +722,11 @@ int DoRun(int argc, char** argv) {
   try {
     BuildInWorkDir();
   } catch (...) {
+    // The work copy of Vask.ini goes with the work folder: what it could not
+    // write is dropped, not written again (a second failure here would skip
+    // the removal of the work folder).
     LinkList.Clear();
-    qvRegIni::CloseAllIniFiles();
+    qvRegIni::DiscardAllIniFiles();
     qvFileUtils::DeleteDirectory(WorkDir, true);
     throw;
   }
