@@ -969,6 +969,11 @@ int Usage(const char* argv0, bool asked = false) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit (ulimit -f, or a service's limit) fails
+  // with "File too large" and takes back what the run made, as any failed
+  // write does; the default signal would end the run on the spot, with a
+  // file cut at the limit under its real name.
+  std::signal(SIGXFSZ, SIG_IGN);
   enum class Mode { Extract, List, Verify } mode = Mode::Extract;
   std::string target;
   for (int i = 1; i < argc; ++i) {

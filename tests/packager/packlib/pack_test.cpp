@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "pack.h"
 #include "vpk_format.h"
 
@@ -956,6 +957,9 @@ TEST_F(PackTest, ExtractionChecksThatItCanWriteEverythingBeforeItsFirstWrite) {
 TEST_F(PackTest, AWriteThatFailsAfterTheChecksTakesBackWhatTheRunMade) {
   // A file size limit fails the write of the large file, as a disk that
   // fills meanwhile would: what the run made goes, what was there stays.
+  // The limit cuts the first write short and fails the next; whether the
+  // program was started with SIGXFSZ ignored or at its default (which ends
+  // a process at the limit), the run ends with its message.
   const std::string program =
       MakeProgram(HandPackage({{"Presetup\\Vask.ini", "ini"}, {"Data\\a.txt", "new a"},
                                {"Data\\Sub\\big.bin", RandomData(300000, 4)}}),
@@ -981,18 +985,21 @@ TEST_F(PackTest, AWriteThatFailsAfterTheChecksTakesBackWhatTheRunMade) {
       {"a target holding the file that fails", [&] { WriteFile(work / "T" / "Data" / "Sub" / "big.bin", "old"); }, "T",
        "Error: cannot write T/Data/Sub/big.bin" + why + "; the 2 files and 1 folder this run created were removed\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(work);
-    WriteFile(work / "Setup.exe", program);
-    fs::permissions(work / "Setup.exe", fs::perms::owner_all);
-    c.plant();
-    const auto before = Tree(work);
-    RunResult r = RunCmd("cd " + work.string() + " && trap '' XFSZ && prlimit --fsize=100000 ./Setup.exe --target " +
-                         c.target);
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_EQ(r.out, c.message);
-    EXPECT_EQ(Tree(work), before);  // old bytes kept, nothing new left
+  for (const bool ignored : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", " + childrun::Disposition(ignored));
+      fs::remove_all(work);
+      WriteFile(work / "Setup.exe", program);
+      fs::permissions(work / "Setup.exe", fs::perms::owner_all);
+      c.plant();
+      const auto before = Tree(work);
+      const childrun::Outcome r =
+          childrun::Run({{(work / "Setup.exe").string(), "--target", c.target}, work, {}, 100000, ignored});
+      ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_EQ(r.out, c.message);
+      EXPECT_EQ(Tree(work), before);  // old bytes kept, nothing new left
+    }
   }
 }
 
