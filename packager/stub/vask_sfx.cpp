@@ -66,6 +66,17 @@ int Fail(const std::string& text) {
 
 std::string WithReason(const std::string& text, int error) { return text + ": " + std::strerror(error); }
 
+// The end of a run that did its work: what it wrote on standard output (the
+// list, the result) must have reached it; a full disk or a file size limit
+// fails such a write without a word.
+int Succeeded() {
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return 0;
+  return Fail(flushed ? std::string("cannot write to standard output")
+                      : WithReason("cannot write to standard output", error));
+}
+
 // The installation program's own file, read in pieces.
 class ProgramFile {
  public:
@@ -1149,7 +1160,7 @@ int main(int argc, char** argv) {
   if (mode == Mode::List) {
     for (const Entry& e : pkg.entries) std::printf("%10u  %s\n", e.size, Printable(pkg.Name(e)).c_str());
     std::printf("%zu files, presetup %u bytes\n", files, presetupSize);
-    return 0;
+    return Succeeded();
   }
 
   // Every file unpacks to its size and CRC-32 before the first write.
@@ -1158,7 +1169,7 @@ int main(int argc, char** argv) {
   if (!err.empty()) return Fail(mode == Mode::Verify ? err : err + "; nothing was written");
   if (mode == Mode::Verify) {
     std::printf("OK: %zu files, %llu bytes\n", files, static_cast<unsigned long long>(bytes));
-    return 0;
+    return Succeeded();
   }
 
   if (target.empty()) target = DefaultTarget(self);
@@ -1198,5 +1209,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%zu files extracted to %s\n", files, target.c_str());
-  return 0;
+  return Succeeded();
 }

@@ -1079,6 +1079,34 @@ TEST_F(PackTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) {
   EXPECT_EQ(Tree(target), installed);
 }
 
+TEST_F(PackTest, OutputThatCannotBeWrittenIsAFailure) {
+  // Standard output into a file under a file size limit: a list or a result
+  // cut at the limit is no success, whatever the disposition of SIGXFSZ.
+  std::vector<HandFile> files;
+  for (int i = 0; i < 40; ++i) files.push_back({"Data\\f" + std::to_string(i) + ".txt", "x"});
+  const fs::path prog = WriteProgram("Setup.exe", MakeProgram(HandPackage(files), 0));
+  const fs::path out = dir / "out.txt";
+  const std::string why = std::string(": ") + std::strerror(EFBIG) + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    rlim_t limit;
+  };
+  const std::vector<Case> cases = {{{"--list"}, 1000}, {{"--verify"}, 10}, {{"--target", "T"}, 10}};
+  for (const bool ignored : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args[0] + ", " + childrun::Disposition(ignored));
+      std::vector<std::string> argv{prog.string()};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      const childrun::Outcome r = childrun::Run({argv, dir, {}, c.limit, ignored, out});
+      ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, "Error: cannot write to standard output" + why);
+      EXPECT_EQ(fs::file_size(out), c.limit);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "T" / "Data" / "f39.txt"), "x");  // the files themselves are in place
+}
+
 TEST_F(PackTest, TheRootAsTargetIsNamedOnce) {
   // Refused before anything is written: the root holds a folder tmp.
   const fs::path prog = WriteProgram("p.exe", MakeProgram(HandPackage({{"tmp", "not a folder"}}), 0));

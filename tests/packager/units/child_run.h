@@ -3,7 +3,8 @@
 // (never the one the test runner happened to pass on, and "trap" in a shell
 // cannot undo a disposition the shell was started with), no signal blocked,
 // and the file size limit the test names. Standard output and error come
-// back through a pipe, which no file size limit cuts.
+// back through a pipe, which no file size limit cuts, unless standard output
+// is to go into a file.
 #pragma once
 
 #include <fcntl.h>
@@ -27,6 +28,7 @@ struct Spec {
   std::vector<std::string> env;   // "NAME=value", in place of the test's own value
   rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes
   bool ignoreXfsz = false;               // false: SIGXFSZ at its default disposition
+  std::filesystem::path stdoutFile = {};  // not empty: standard output goes into this file
 };
 
 struct Child {
@@ -64,6 +66,9 @@ inline Child Start(const Spec& spec) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
   const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int outFile = spec.stdoutFile.empty()
+                          ? -1
+                          : ::open(spec.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const struct rlimit limit = {spec.fileSizeLimit, spec.fileSizeLimit};
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -76,13 +81,14 @@ inline Child Start(const Spec& spec) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     ::dup2(devNull, STDIN_FILENO);
-    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::dup2(outFile >= 0 ? outFile : pipeFds[1], STDOUT_FILENO);
     ::dup2(pipeFds[1], STDERR_FILENO);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pipeFds[1]);
   if (devNull >= 0) ::close(devNull);
+  if (outFile >= 0) ::close(outFile);
   if (pid < 0) {
     ::close(pipeFds[0]);
     return {};
