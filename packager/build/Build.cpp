@@ -722,8 +722,11 @@ int DoRun(int argc, char** argv) {
   try {
     BuildInWorkDir();
   } catch (...) {
+    // The work copy of Vask.ini goes with the work folder: what it could not
+    // write is dropped, not written again (a second failure here would skip
+    // the removal of the work folder).
     LinkList.Clear();
-    qvRegIni::CloseAllIniFiles();
+    qvRegIni::DiscardAllIniFiles();
     qvFileUtils::DeleteDirectory(WorkDir, true);
     throw;
   }
@@ -815,9 +818,12 @@ std::string ExceptionReport(const std::exception& E) {
 }
 
 int Run(int argc, char** argv) {
-  // Output into a pipe whose reader has gone is a failed write like any
-  // other: it raises, the work folder is removed and no partial output stays.
-  // The default signal would end the process on the spot instead.
+  // A write past the file size limit (ulimit -f, or a service's limit) is a
+  // failed write like any other: it fails with "File too large", raises, and
+  // the work folder and the partial output are removed. The default signal
+  // would end the process on the spot, in the middle of the package, instead.
+  // Output into a pipe whose reader has gone is the same.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   // An interrupt, a kill or a closed terminal stops the run at its next
   // step, through the same clean-up as an exception; the signal then ends

@@ -12,10 +12,21 @@
 // a file that exists is written beside it and takes its place only once
 // every file is written, so it keeps its old bytes.
 //
+// A run that is killed outright (SIGKILL: the out-of-memory killer, a
+// forced logout) cannot take anything back; the copies it was writing stay
+// beside the files under their own pattern (.vask-<16 hex digits>.tmp).
+// While a run may keep copies in a folder it holds a shared lock on that
+// folder, and the next run clears the copies it finds in the folders of its
+// package that no run holds (ClearLeftCopies), before it writes anything of
+// its own. A write past the file size limit fails as any failed write does.
+//
 // The program is read in pieces as they are needed, never mapped whole: the
 // memory the stub takes is a window of blocks and the directory, both
 // bounded by the format, whatever the program's size.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -23,6 +34,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <csignal>
@@ -53,6 +65,17 @@ int Fail(const std::string& text) {
 }
 
 std::string WithReason(const std::string& text, int error) { return text + ": " + std::strerror(error); }
+
+// The end of a run that did its work: what it wrote on standard output (the
+// list, the result) must have reached it; a full disk or a file size limit
+// fails such a write without a word.
+int Succeeded() {
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return 0;
+  return Fail(flushed ? std::string("cannot write to standard output")
+                      : WithReason("cannot write to standard output", error));
+}
 
 // The installation program's own file, read in pieces.
 class ProgramFile {
@@ -495,6 +518,36 @@ int OpenFolderAt(int dir, const std::string& name, bool create, bool* made = nul
   return ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// Opens the folder at the path rel ("a/b", "" for dir itself) below dir,
+// folder by folder, never through a link; -1 with errno set.
+int OpenFolderBelow(int dir, const std::string& rel) {
+  int fd = ::dup(dir);
+  for (std::size_t i = 0; fd >= 0 && i < rel.size();) {
+    std::size_t j = rel.find('/', i);
+    if (j == std::string::npos) j = rel.size();
+    const int next = OpenFolderAt(fd, rel.substr(i, j - i), false);
+    const int e = errno;
+    ::close(fd);
+    fd = next;
+    errno = e;
+    i = j + 1;
+  }
+  return fd;
+}
+
+// The copies that replace existing files: ".vask-", 16 hexadecimal digits
+// (a random number), ".tmp". Whatever bears this pattern in a folder of the
+// package is a copy of a run of this stub.
+constexpr char kCopyFormat[] = ".vask-%016llx.tmp";
+constexpr std::size_t kCopyNameSize = 6 + 16 + 4;
+
+bool IsCopyName(const char* name) {
+  if (std::strlen(name) != kCopyNameSize || std::strncmp(name, ".vask-", 6) != 0 ||
+      std::strcmp(name + 22, ".tmp") != 0)
+    return false;
+  return std::all_of(name + 6, name + 22, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // What stands at a name below dir, without following a link.
 enum class Kind { Missing, Folder, File, Link, Other };
 Kind KindAt(int dir, const std::string& name) {
@@ -779,6 +832,7 @@ class Extractor : public Sink {
   ~Extractor() override {
     CloseFile();
     for (const auto& level : stack_) ::close(level.second);
+    Release();
   }
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
@@ -799,9 +853,11 @@ class Extractor : public Sink {
       }
       if (errno != EEXIST) return WithReason("cannot create " + shown_, errno);
     }
+    const std::string folder = Join(parts_, parts_.size() - 1);
+    err = Hold(dir, folder);
+    if (!err.empty()) return err;
     const std::string copy = CreateCopy(dir);
     if (copy.empty()) return WithReason("cannot create a file in the folder of " + shown_, errno);
-    const std::string folder = Join(parts_, parts_.size() - 1);
     copies_.push_back({folder.empty() ? copy : folder + "/" + copy, rel});
     return {};
   }
@@ -836,6 +892,7 @@ class Extractor : public Sink {
       if (rc != 0) return WithReason("cannot replace " + target_.Shown(rel), e);
       ++replaced_;
     }
+    Release();
     return {};
   }
 
@@ -847,6 +904,7 @@ class Extractor : public Sink {
     std::string failure;
     std::size_t files = 0, folders = 0;
     for (std::size_t i = replaced_; i < copies_.size(); ++i) Remove(copies_[i].first, 0, failure);
+    Release();
     for (auto it = madeFiles_.rbegin(); it != madeFiles_.rend(); ++it) {
       vpk::SplitName(pkg_.Name(pkg_.entries[*it]), parts_);
       if (Remove(Join(parts_, parts_.size()), 0, failure)) ++files;
@@ -865,18 +923,58 @@ class Extractor : public Sink {
     out_ = -1;
   }
 
+  // Holds a shared lock on the folder dir (rel below the target) for as long
+  // as the run may keep copies in it, so that another run clears none of
+  // them; waits while another run clears that folder. A folder that cannot
+  // be locked (a file system without locks, no descriptor left) is written
+  // all the same: the lock only keeps other runs' clearing away.
+  std::string Hold(int dir, const std::string& rel) {
+    if (held_.count(rel)) return {};
+    int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 && errno == EMFILE) {
+      struct rlimit files {};
+      if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+      }
+    }
+    if (fd < 0) return {};
+    const auto since = std::chrono::steady_clock::now();
+    bool told = false;
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        ::close(fd);
+        return {};
+      }
+      if (g_signal) {
+        ::close(fd);
+        return Stopped();
+      }
+      if (!told && std::chrono::steady_clock::now() - since > std::chrono::seconds(2)) {
+        std::printf("Waiting for the folder %s, which another program holds locked...\n",
+                    target_.Shown(rel).c_str());
+        std::fflush(stdout);
+        told = true;
+      }
+      ::usleep(20000);
+    }
+    held_[rel] = fd;
+    return {};
+  }
+
+  // Lets the folders go once the run keeps no copies in them.
+  void Release() {
+    for (const auto& folder : held_) ::close(folder.second);
+    held_.clear();
+  }
+
   // Opens the folder of the path rel below the target, folder by folder,
   // never through a link; -1 with err set.
   int OpenFolderOf(const std::string& rel, std::string& err) {
-    int dir = ::dup(target_.Fd());
-    std::size_t i = 0;
-    for (std::size_t j; dir >= 0 && (j = rel.find('/', i)) != std::string::npos; i = j + 1) {
-      const int next = OpenFolderAt(dir, rel.substr(i, j - i), false);
-      const int e = errno;
-      ::close(dir);
-      dir = next;
-      errno = e;
-    }
+    const std::size_t slash = rel.find_last_of('/');
+    const int dir = OpenFolderBelow(target_.Fd(), slash == std::string::npos ? "" : rel.substr(0, slash));
     if (dir < 0) err = WithReason("cannot open the folder of " + target_.Shown(rel), errno);
     return dir;
   }
@@ -896,7 +994,7 @@ class Extractor : public Sink {
     static std::mt19937_64 rng(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
       char name[64];
-      std::snprintf(name, sizeof name, ".vask-%016llx.tmp", static_cast<unsigned long long>(rng()));
+      std::snprintf(name, sizeof name, kCopyFormat, static_cast<unsigned long long>(rng()));
       out_ = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (out_ >= 0) return name;
       if (errno != EEXIST) return {};
@@ -939,7 +1037,48 @@ class Extractor : public Sink {
   std::vector<std::string> madeFolders_;                       // relative paths, in order made
   std::vector<std::pair<std::string, std::string>> copies_;    // copy, the file it replaces
   std::size_t replaced_ = 0;
+  std::map<std::string, int> held_;  // folders that may hold copies, locked shared
 };
+
+// Removes the copies that runs killed outright left in the folders of the
+// package that exist: regular files of the copies' pattern (never a link,
+// never a file the package itself puts there) in folders that no running
+// extraction holds (a folder is locked exclusively while it is cleared, and
+// one that is held is passed over: its copies may be written right now).
+// The files removed are counted.
+std::size_t ClearLeftCopies(const Target& target, const Package& pkg) {
+  std::set<std::string> folders{""}, own;
+  std::vector<std::string> parts;
+  for (const Entry& e : pkg.entries) {
+    vpk::SplitName(pkg.Name(e), parts);
+    for (std::size_t i = 1; i < parts.size(); ++i) folders.insert(Join(parts, i));
+    if (IsCopyName(parts.back().c_str())) own.insert(Join(parts, parts.size()));
+  }
+  std::size_t removed = 0;
+  for (const std::string& rel : folders) {
+    if (g_signal) break;
+    const int fd = OpenFolderBelow(target.Fd(), rel);
+    if (fd < 0) continue;  // not there: nothing was left in it
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    std::vector<std::string> names;
+    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+      while (const dirent* entry = ::readdir(d))
+        if (IsCopyName(entry->d_name) && !own.count(rel.empty() ? entry->d_name : rel + "/" + entry->d_name))
+          names.push_back(entry->d_name);
+      ::closedir(d);
+    } else if (listed >= 0) {
+      ::close(listed);
+    }
+    for (const std::string& name : names)
+      if (KindAt(fd, name) == Kind::File && ::unlinkat(fd, name.c_str(), 0) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
+}
 
 // The folder the files go to when no target is given: the program's name
 // without its extension, in the current folder; a program whose name has no
@@ -969,6 +1108,11 @@ int Usage(const char* argv0, bool asked = false) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit (ulimit -f, or a service's limit) fails
+  // with "File too large" and takes back what the run made, as any failed
+  // write does; the default signal would end the run on the spot, with a
+  // file cut at the limit under its real name.
+  std::signal(SIGXFSZ, SIG_IGN);
   enum class Mode { Extract, List, Verify } mode = Mode::Extract;
   std::string target;
   for (int i = 1; i < argc; ++i) {
@@ -1016,7 +1160,7 @@ int main(int argc, char** argv) {
   if (mode == Mode::List) {
     for (const Entry& e : pkg.entries) std::printf("%10u  %s\n", e.size, Printable(pkg.Name(e)).c_str());
     std::printf("%zu files, presetup %u bytes\n", files, presetupSize);
-    return 0;
+    return Succeeded();
   }
 
   // Every file unpacks to its size and CRC-32 before the first write.
@@ -1025,7 +1169,7 @@ int main(int argc, char** argv) {
   if (!err.empty()) return Fail(mode == Mode::Verify ? err : err + "; nothing was written");
   if (mode == Mode::Verify) {
     std::printf("OK: %zu files, %llu bytes\n", files, static_cast<unsigned long long>(bytes));
-    return 0;
+    return Succeeded();
   }
 
   if (target.empty()) target = DefaultTarget(self);
@@ -1039,6 +1183,13 @@ int main(int argc, char** argv) {
   // A signal that was ignored (a job in the background) stays ignored.
   for (int sig : {SIGINT, SIGTERM, SIGHUP})
     if (std::signal(sig, OnSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
+  if (where.Fd() >= 0) {
+    const std::size_t cleared = ClearLeftCopies(where, pkg);
+    if (cleared > 0)
+      std::printf("Removed %s that an interrupted installation left in %s\n",
+                  Counted(cleared, "temporary file").c_str(), target.c_str());
+    std::fflush(stdout);
+  }
   err = where.Make();
   if (!err.empty()) {
     std::string failure;
@@ -1058,5 +1209,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%zu files extracted to %s\n", files, target.c_str());
-  return 0;
+  return Succeeded();
 }

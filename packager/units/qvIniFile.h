@@ -73,6 +73,9 @@ public:
   virtual void DeleteKey(const std::string& section, const std::string& ident);
   virtual void GetStrings(TStringList& strings);
   virtual void UpdateFile();
+  // Forgets the changes not yet written, for a file that is about to be
+  // removed: no flush writes them, the end of the object included.
+  void DiscardChanges() { FModified = false; }
 
   // Flushes the old file, then binds to name (a bare name is taken in the
   // current folder) and loads it.

@@ -69,6 +69,12 @@ void CloseAllIniFiles() {
   if (failed) qvSysUtils::Raise<qvSysUtils::EInOutError>(firstError);
 }
 
+void DiscardAllIniFiles() {
+  auto& files = IniCache().Files;
+  for (auto& file : files) file.second->DiscardChanges();
+  files.clear();
+}
+
 bool IsCached(const std::string& fileName) { return IniCache().Files.count(fileName) != 0; }
 
 std::string IniReadString(const std::string& fileName, const std::string& section, const std::string& ident,

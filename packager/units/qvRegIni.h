@@ -8,7 +8,8 @@
 // IniWriteString with an empty section, key and value.
 //
 // A flush that cannot write raises EInOutError; the entry then stays cached
-// with its changes, and the next close tries again.
+// with its changes, and the next close tries again (DiscardAllIniFiles drops
+// them).
 #pragma once
 
 #include <string>
@@ -21,6 +22,10 @@ namespace qvRegIni {
 TqvIniFile& GetIniFile(const std::string& fileName, bool readOnly);
 void CloseIniFile(const std::string& fileName);
 void CloseAllIniFiles();
+// Drops every entry without writing its changes: for a run that failed and
+// removes the files it was writing (a flush that failed would only fail
+// again, and keep the entry for the end of the program).
+void DiscardAllIniFiles();
 // Whether the cache holds an entry for the path (for tests and diagnostics).
 bool IsCached(const std::string& fileName);
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "pe_fixture.h"
 
 namespace fs = std::filesystem;
@@ -110,12 +111,12 @@ class BuildTest : public ::testing::Test {
     fs::copy_file(lib, util / "Pack.dll");
   }
 
-  // Runs the utility; wrapper (such as prlimit) goes before it. A write
-  // past a file size limit fails as on a full disk, without the signal.
-  Result Build(const std::string& args, const std::string& env = "", const std::string& wrapper = "") {
+  // Runs the utility. (childrun::Run starts it under a file size limit, with
+  // the disposition of SIGXFSZ it is given.)
+  Result Build(const std::string& args, const std::string& env = "") {
     Result r;
-    const std::string cmd = "trap '' XFSZ; cd " + Quote(proj) + " && TMPDIR=" + Quote(tmp) + " FAKE_PACK_DIR=" +
-                            Quote(fake) + " " + env + " timeout 60 " + wrapper + " " + Quote(util / "build") + " " + args + " >" +
+    const std::string cmd = "cd " + Quote(proj) + " && TMPDIR=" + Quote(tmp) + " FAKE_PACK_DIR=" +
+                            Quote(fake) + " " + env + " timeout 60 " + Quote(util / "build") + " " + args + " >" +
                             Quote(root / "stdout") + " 2>" + Quote(root / "stderr") + " </dev/null";
     int st = std::system(cmd.c_str());
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -1083,28 +1084,51 @@ TEST_F(RealBuildTest, FilesBelow2GiBEachPackWhateverTheirSumAndLargerOnesAreRefu
 }
 
 TEST_F(RealBuildTest, AWriteThatFailsEndsTheRunWithItsReason) {
-  // A file size limit makes a write fail as a full disk does; a full disk
-  // itself is a small tmpfs, which only the superuser may mount.
+  // A file size limit makes a write fail as a full disk does, whether the
+  // build was started with SIGXFSZ ignored or at its default (which ends a
+  // process at the limit); a limit a few bytes past what is written cuts the
+  // write short before it fails. A full disk itself is a small tmpfs, which
+  // only the superuser may mount.
   struct Case {
     std::string what;
-    int limit;  // 0: the output goes to a full disk
+    int64_t limit;  // bytes; 0: the output goes to a full disk; below 0: that many short of the whole program
     bool bigPresetup;
+    int dataFiles;  // small data files besides r.bin, each with its [FileInfo] entry
     std::string message, tail;
     bool oldKept;
   };
   const std::string why = std::string(": ") + std::strerror(EFBIG) + ".\n";
   const fs::path disk = root / "disk";
+  const std::string program = "Cannot write file " + (proj / "Setup.exe").string() + why;
   const std::vector<Case> cases = {
-      {"the package", 200000, false, "Cannot write file " + (proj / "Setup.1").string() + why, "", false},
-      {"the program", 350000, false, "Cannot write file " + (proj / "Setup.exe").string() + why, "", false},
-      {"the work copy of the presetup files", 100000, true,
+      {"the package", 200000, false, 0, "Cannot write file " + (proj / "Setup.1").string() + why, "", false},
+      {"the program", 350000, false, 0, program, "", false},
+      {"the presetup size, cut short", -6, false, 0, program, "", false},
+      {"the CRC-32, cut short", -2, false, 0, program, "", false},
+      {"the work copy of the presetup files", 100000, true, 0,
        "Cannot copy file " + (image / "Presetup" / "big.bin").string() + " to " + tmp.string() + "/",
        "/Presetup/" + why, true},
-      {"a full disk", 0, false,
+      {"the installer configuration", 1000, false, 60, "Cannot write file " + tmp.string() + "/",
+       "/Presetup/Vask.ini" + why, true},
+      {"a full disk", 0, false, 0,
        "Cannot write file " + (disk / "Setup.1").string() + ": " + std::strerror(ENOSPC) + ".\n", "", false},
   };
+  auto prepare = [&](const Case& c, const fs::path& out) {
+    fs::remove_all(image);
+    WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+    if (c.bigPresetup) WriteFile(image / "Presetup" / "big.bin", RandomBytes(300000));
+    WriteFile(image / "Data" / "r.bin", RandomBytes(300000));
+    for (int i = 0; i < c.dataFiles; ++i)
+      WriteFile(image / "Data" / ("a file with a rather long name " + std::to_string(i) + ".txt"), "x");
+    WriteProject("ImagePath=image\r\nExeName=" + (out / "Setup").string() + "\r\n");
+    WriteFile(out / "Setup.exe", "old program");
+  };
+  // The whole program's size, from the same image built without a limit.
+  prepare(cases[0], proj);
+  ASSERT_EQ(Build("project").code, 0);
+  const auto whole = static_cast<int64_t>(fs::file_size(proj / "Setup.exe"));
+
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     const fs::path out = c.limit ? proj : disk;
     if (!c.limit) {
       fs::create_directories(disk);
@@ -1114,29 +1138,37 @@ TEST_F(RealBuildTest, AWriteThatFailsEndsTheRunWithItsReason) {
         continue;
       }
     }
-    fs::remove_all(image);
-    WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
-    if (c.bigPresetup) WriteFile(image / "Presetup" / "big.bin", RandomBytes(300000));
-    WriteFile(image / "Data" / "r.bin", RandomBytes(300000));
-    WriteProject("ImagePath=image\r\nExeName=" + (out / "Setup").string() + "\r\n");
-    WriteFile(out / "Setup.exe", "old program");
-    Result r = Build("project", "", c.limit ? "prlimit --fsize=" + std::to_string(c.limit) : "");
-    if (!c.limit) {
-      EXPECT_FALSE(fs::exists(disk / "Setup.exe"));
-      EXPECT_FALSE(fs::exists(disk / "Setup.1"));
-      std::system(("umount " + Quote(disk)).c_str());
+    for (const bool ignored : {false, true}) {
+      if (!c.limit && ignored) continue;  // no limit: the disposition plays no part
+      SCOPED_TRACE(c.what + ", " + childrun::Disposition(ignored));
+      prepare(c, out);
+      Result r;
+      if (c.limit) {
+        const childrun::Outcome o = childrun::Run(
+            {{(util / "build").string(), "project"},
+             proj,
+             {"TMPDIR=" + tmp.string(), "FAKE_PACK_DIR=" + fake.string()},
+             static_cast<rlim_t>(c.limit > 0 ? c.limit : whole + c.limit),
+             ignored});
+        ASSERT_TRUE(o.exited) << "ended by signal " << o.signal << "\n" << o.out;
+        r.code = o.code;
+        r.out = o.out;
+      } else {
+        r = Build("project");
+      }
+      EXPECT_EQ(r.code, 1) << r.out;
+      const std::string text = Masked(r.out);
+      const std::size_t at = text.find("Exception EInOutError in module build at XXXXXXXX.\n" + c.message);
+      EXPECT_NE(at, std::string::npos) << text;
+      if (!c.tail.empty()) {
+        EXPECT_NE(text.find(c.tail, at), std::string::npos) << text;
+      }
+      if (c.oldKept) EXPECT_EQ(ReadFile(out / "Setup.exe"), "old program");
+      else EXPECT_FALSE(fs::exists(out / "Setup.exe"));
+      EXPECT_FALSE(fs::exists(out / "Setup.1"));
+      EXPECT_FALSE(WorkFoldersLeft());
     }
-    EXPECT_EQ(r.code, 1) << r.out;
-    const std::string text = Masked(r.out);
-    const std::size_t at = text.find("Exception EInOutError in module build at XXXXXXXX.\n" + c.message);
-    EXPECT_NE(at, std::string::npos) << text;
-    if (!c.tail.empty()) {
-      EXPECT_NE(text.find(c.tail, at), std::string::npos) << text;
-    }
-    if (c.oldKept) EXPECT_EQ(ReadFile(out / "Setup.exe"), "old program");
-    else EXPECT_FALSE(fs::exists(out / "Setup.exe"));
-    EXPECT_FALSE(fs::exists(out / "Setup.1"));
-    EXPECT_FALSE(WorkFoldersLeft());
+    if (!c.limit) std::system(("umount " + Quote(disk)).c_str());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,8 +23,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_run.h"
 #include "pack.h"
 #include "vpk_format.h"
 
@@ -956,6 +961,9 @@ TEST_F(PackTest, ExtractionChecksThatItCanWriteEverythingBeforeItsFirstWrite) {
 TEST_F(PackTest, AWriteThatFailsAfterTheChecksTakesBackWhatTheRunMade) {
   // A file size limit fails the write of the large file, as a disk that
   // fills meanwhile would: what the run made goes, what was there stays.
+  // The limit cuts the first write short and fails the next; whether the
+  // program was started with SIGXFSZ ignored or at its default (which ends
+  // a process at the limit), the run ends with its message.
   const std::string program =
       MakeProgram(HandPackage({{"Presetup\\Vask.ini", "ini"}, {"Data\\a.txt", "new a"},
                                {"Data\\Sub\\big.bin", RandomData(300000, 4)}}),
@@ -981,19 +989,122 @@ TEST_F(PackTest, AWriteThatFailsAfterTheChecksTakesBackWhatTheRunMade) {
       {"a target holding the file that fails", [&] { WriteFile(work / "T" / "Data" / "Sub" / "big.bin", "old"); }, "T",
        "Error: cannot write T/Data/Sub/big.bin" + why + "; the 2 files and 1 folder this run created were removed\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(work);
-    WriteFile(work / "Setup.exe", program);
-    fs::permissions(work / "Setup.exe", fs::perms::owner_all);
-    c.plant();
-    const auto before = Tree(work);
-    RunResult r = RunCmd("cd " + work.string() + " && trap '' XFSZ && prlimit --fsize=100000 ./Setup.exe --target " +
-                         c.target);
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_EQ(r.out, c.message);
-    EXPECT_EQ(Tree(work), before);  // old bytes kept, nothing new left
+  for (const bool ignored : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", " + childrun::Disposition(ignored));
+      fs::remove_all(work);
+      WriteFile(work / "Setup.exe", program);
+      fs::permissions(work / "Setup.exe", fs::perms::owner_all);
+      c.plant();
+      const auto before = Tree(work);
+      const childrun::Outcome r =
+          childrun::Run({{(work / "Setup.exe").string(), "--target", c.target}, work, {}, 100000, ignored});
+      ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_EQ(r.out, c.message);
+      EXPECT_EQ(Tree(work), before);  // old bytes kept, nothing new left
+    }
   }
+}
+
+// The copies of existing files that a run writes in a folder, as it names
+// them: regular files ".vask-", 16 lower-case hexadecimal digits, ".tmp".
+std::size_t CopiesIn(const fs::path& folder) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    n += e.is_regular_file() && !e.is_symlink() && name.size() == 26 && name.rfind(".vask-", 0) == 0 &&
+         name.substr(22) == ".tmp" &&
+         name.find_first_not_of("0123456789abcdef", 6) == 22;
+  }
+  return n;
+}
+
+TEST_F(PackTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) {
+  // Over an earlier installation every file is written to a copy beside it,
+  // and the copies take the files' places once all are written. A run killed
+  // outright before that leaves its copies; the next run clears them, but
+  // not the copies of a run still going, nor anything of another name, a
+  // link, or what lies in a folder the package does not write.
+  std::vector<HandFile> first, second;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "Data\\A\\f" + std::to_string(i) + ".txt";
+    first.push_back({name, "first " + std::to_string(i)});
+    second.push_back({name, "second " + std::to_string(i)});
+  }
+  first.push_back({"Data\\B\\last.txt", "first last"});
+  const fs::path one = WriteProgram("One.exe", MakeProgram(HandPackage(first), 0));
+  const fs::path two = WriteProgram("Two.exe", MakeProgram(HandPackage(second), 0));
+  const fs::path target = dir / "T", a = target / "Data" / "A";
+  auto spec = [&](const fs::path& prog) { return childrun::Spec{{prog.string(), "--target", target.string()}, dir, {}}; };
+  ASSERT_EQ(childrun::Run(spec(one)).code, 0);
+  fs::create_symlink("../../../outside.txt", a / ".vask-0123456789abcdef.tmp");
+  WriteFile(a / ".vask-0123456789ABCDEF.tmp", "another pattern");
+  WriteFile(a / ".vask-0123.tmp", "another pattern");
+  WriteFile(a / "x.vask-0123456789abcdef.tmp", "another pattern");
+  fs::create_directories(a / ".vask-00000000000000bb.tmp");
+  WriteFile(target / "Other" / ".vask-00000000000000aa.tmp", "not in the package's folders");
+  const auto installed = Tree(target);
+
+  // The run to be killed waits at the folder B, which the test holds as a
+  // run that clears it would; by then its copies of A's files are written.
+  const int b = ::open((target / "Data" / "B").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(b, LOCK_EX), 0);
+  const childrun::Child killed = childrun::Start(spec(one));
+  ASSERT_GT(killed.pid, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (CopiesIn(a) < 40 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::size_t copies = CopiesIn(a);
+
+  // Another run meanwhile writes A and leaves the copies of the one going.
+  const childrun::Outcome meanwhile = childrun::Run(spec(two));
+  const std::size_t kept = CopiesIn(a);
+  ::kill(killed.pid, SIGKILL);
+  const childrun::Outcome k = childrun::Wait(killed);
+  ::close(b);
+  ASSERT_EQ(copies, 40u);
+  EXPECT_EQ(k.signal, SIGKILL) << k.out;
+  EXPECT_EQ(meanwhile.code, 0) << meanwhile.out;
+  EXPECT_EQ(meanwhile.out, "40 files extracted to " + target.string() + "\n");
+  EXPECT_EQ(kept, 40u);
+  EXPECT_EQ(ReadFile(a / "f7.txt"), "second 7");
+
+  // A copy of a run of another package, in a folder of this one: cleared too.
+  WriteFile(target / "Data" / ".vask-00000000000000cc.tmp", "left by another package's run");
+  const childrun::Outcome after = childrun::Run(spec(one));
+  EXPECT_EQ(after.code, 0) << after.out;
+  EXPECT_EQ(after.out, "Removed 41 temporary files that an interrupted installation left in " + target.string() +
+                           "\n41 files extracted to " + target.string() + "\n");
+  EXPECT_EQ(Tree(target), installed);
+}
+
+TEST_F(PackTest, OutputThatCannotBeWrittenIsAFailure) {
+  // Standard output into a file under a file size limit: a list or a result
+  // cut at the limit is no success, whatever the disposition of SIGXFSZ.
+  std::vector<HandFile> files;
+  for (int i = 0; i < 40; ++i) files.push_back({"Data\\f" + std::to_string(i) + ".txt", "x"});
+  const fs::path prog = WriteProgram("Setup.exe", MakeProgram(HandPackage(files), 0));
+  const fs::path out = dir / "out.txt";
+  const std::string why = std::string(": ") + std::strerror(EFBIG) + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    rlim_t limit;
+  };
+  const std::vector<Case> cases = {{{"--list"}, 1000}, {{"--verify"}, 10}, {{"--target", "T"}, 10}};
+  for (const bool ignored : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args[0] + ", " + childrun::Disposition(ignored));
+      std::vector<std::string> argv{prog.string()};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      const childrun::Outcome r = childrun::Run({argv, dir, {}, c.limit, ignored, out});
+      ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, "Error: cannot write to standard output" + why);
+      EXPECT_EQ(fs::file_size(out), c.limit);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "T" / "Data" / "f39.txt"), "x");  // the files themselves are in place
 }
 
 TEST_F(PackTest, TheRootAsTargetIsNamedOnce) {

@@ -303,6 +303,35 @@ TEST_F(RegIni, FailedFlushRaisesAndKeepsTheEntry) {
   EXPECT_EQ(Read(p), "[S]\r\nk=v\r\n\r\n");
 }
 
+TEST_F(RegIni, DiscardedChangesAreNeverWritten) {
+  // A run that failed drops its files' unwritten changes: the end of the
+  // program neither writes them nor tries a flush that failed once again.
+  Write("blocker", "");
+  const std::string blocked = Path("blocker/x.ini"), open = Path("open.ini");
+  Write("open.ini", "[S]\r\nk=old\r\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!::freopen(Path("stderr").c_str(), "w", stderr)) std::_Exit(2);
+    qvRegIni::IniWriteString(blocked, "S", "k", "v");
+    qvRegIni::IniWriteString(open, "S", "k", "new");
+    bool raised = false;
+    try {
+      qvRegIni::CloseIniFile(blocked);
+    } catch (const EInOutError&) {
+      raised = true;
+    }
+    qvRegIni::DiscardAllIniFiles();
+    std::exit(raised && !qvRegIni::IsCached(blocked) && !qvRegIni::IsCached(open) ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(Path("stderr")), "");
+  EXPECT_EQ(Read(open), "[S]\r\nk=old\r\n");
+}
+
 TEST_F(RegIni, ChangesReachTheFileWhenTheProgramEnds) {
   std::string p = Path("end.ini");
   pid_t pid = fork();

@@ -1,0 +1,120 @@
+// Starts a program of the package build utility as an administrator's shell
+// or a service manager starts it: SIGXFSZ at the disposition the test names
+// (never the one the test runner happened to pass on, and "trap" in a shell
+// cannot undo a disposition the shell was started with), no signal blocked,
+// and the file size limit the test names. Standard output and error come
+// back through a pipe, which no file size limit cuts, unless standard output
+// is to go into a file.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace childrun {
+
+struct Spec {
+  std::vector<std::string> argv;  // the program first
+  std::filesystem::path dir;      // the folder it starts in
+  std::vector<std::string> env;   // "NAME=value", in place of the test's own value
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes
+  bool ignoreXfsz = false;               // false: SIGXFSZ at its default disposition
+  std::filesystem::path stdoutFile = {};  // not empty: standard output goes into this file
+};
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // the read end of its output
+};
+
+struct Outcome {
+  bool exited = false;
+  int code = -1;    // when it exited
+  int signal = 0;   // the signal that ended it, or 0
+  std::string out;  // standard output and error
+};
+
+inline const char* Disposition(bool ignored) { return ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default"; }
+
+// Everything the child needs is made before the fork: the test process may
+// run threads (the pack library's), so the child only calls what is safe.
+inline Child Start(const Spec& spec) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    bool replaced = false;
+    for (const std::string& mine : spec.env)
+      replaced = replaced || var.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+    if (!replaced) env.push_back(var);
+  }
+  env.insert(env.end(), spec.env.begin(), spec.env.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const std::string dir = spec.dir.string();
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int outFile = spec.stdoutFile.empty()
+                          ? -1
+                          : ::open(spec.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const struct rlimit limit = {spec.fileSizeLimit, spec.fileSizeLimit};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction act {};
+    act.sa_handler = spec.ignoreXfsz ? SIG_IGN : SIG_DFL;
+    sigemptyset(&act.sa_mask);
+    ::sigaction(SIGXFSZ, &act, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    ::dup2(devNull, STDIN_FILENO);
+    ::dup2(outFile >= 0 ? outFile : pipeFds[1], STDOUT_FILENO);
+    ::dup2(pipeFds[1], STDERR_FILENO);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  if (devNull >= 0) ::close(devNull);
+  if (outFile >= 0) ::close(outFile);
+  if (pid < 0) {
+    ::close(pipeFds[0]);
+    return {};
+  }
+  return {pid, pipeFds[0]};
+}
+
+// Reads what the child writes until it ends, then waits for it.
+inline Outcome Wait(const Child& child) {
+  Outcome r;
+  if (child.pid < 0) return r;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(child.out, buf, sizeof buf)) != 0;) {
+    if (n > 0) r.out.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(child.out);
+  int st = 0;
+  while (::waitpid(child.pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  r.exited = WIFEXITED(st);
+  r.code = r.exited ? WEXITSTATUS(st) : -1;
+  r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+  return r;
+}
+
+inline Outcome Run(const Spec& spec) { return Wait(Start(spec)); }
+
+}  // namespace childrun
