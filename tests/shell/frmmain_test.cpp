@@ -87,8 +87,8 @@ TEST_F(Startup, FirstStartInAFolderHoldingOnlyTheDatabase) {
     EXPECT_EQ(boxes().shown()[1].title, QStringLiteral("Eroare program..."));
 
     // coduri.cfg and cale_salvare.cfg are created byte for byte; setari.cfg is
-    // not. The database has its lock file beside it from its first opening.
-    EXPECT_EQ(files(), (QStringList{"cale_salvare.cfg", "coduri.cfg", "tarv7.mdb", "tarv7.mdb-lock"}));
+    // not. Nothing is made beside the database.
+    EXPECT_EQ(files(), (QStringList{"cale_salvare.cfg", "coduri.cfg", "tarv7.mdb"}));
     EXPECT_EQ(readFile(QStringLiteral("cale_salvare.cfg")), QByteArray("1\r\n\"c:\\\"\r\n"));
     EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")),
               QByteArray("\"Fisa aparat\"\r\n\"QM-7.6-01-1\"\r\n\"Certificat etalonare\"\r\n\"QM-7.6-04-8\"\r\n"
@@ -224,17 +224,9 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
         EXPECT_EQ(boxes().shown()[0].buttons, vb::vbCritical) << c.name;
         EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare program...")) << c.name;
         EXPECT_TRUE(boxes().unexpected().isEmpty()) << c.name << ": " << boxes().unexpected().join(u'|').toStdString();
-        // Nothing after the check runs, and nothing is created or changed
-        // (but the lock file kept beside any database file the program opens).
+        // Nothing after the check runs, and nothing is created or changed.
         EXPECT_EQ(steps_, QStringList{"loadCommandBar"}) << c.name;
-        QStringList filesAfter = files();
-        if (c.reason == deteriorat && QString::fromUtf8(c.detail).startsWith(QStringLiteral("Unrecognized"))) {
-            EXPECT_FALSE(filesAfter.contains(QStringLiteral("tarv7.mdb-lock"))) << c.name;
-        }
-        filesAfter.removeAll(QStringLiteral("tarv7.mdb-lock"));
-        QStringList filesThen = filesBefore;
-        filesThen.removeAll(QStringLiteral("tarv7.mdb-lock"));
-        EXPECT_EQ(filesAfter, filesThen) << c.name;
+        EXPECT_EQ(files(), filesBefore) << c.name;
         EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), before) << c.name;
         held.reset();
     }
