@@ -665,6 +665,7 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
         {"the lock file deleted while copies run", false, false, [&] { blocareVeche(0666); }, stergeBlocarea},
         {"the lock file replaced while copies run", false, false, [&] { blocareVeche(0666); }, inlocuiesteBlocarea},
         {"a lock file the other user may not open", true, false, [&] { blocareVeche(0600); }, [] {}},
+        {"a register open, the lock file deleted", false, true, [&] { blocareVeche(0666); }, stergeBlocarea},
         {"another user's register open, the lock file deleted and made again", true, true,
          [&] { blocareVeche(0600); }, [&] {
              stergeBlocarea();
@@ -699,7 +700,8 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
             if (motiv.isEmpty()) {
                 ++done;
             } else {
-                EXPECT_EQ(motiv, dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::OtherUsers, cale));
+                EXPECT_EQ(motiv.toStdString(),
+                          dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::OtherUsers, cale).toStdString());
             }
         }
         dao::setBusyTimeout(timeout);
@@ -809,11 +811,13 @@ TEST_F(DatabaseFiles, ARefusedRepairOrRestoreNamesItsTrueCause) {
             for (const MsgBoxCall& b : boxes().shown()) me.say(b.prompt.toUtf8().replace("\r\n", " | "));
             return 0;
         });
-        EXPECT_EQ(QString::fromUtf8(copie.hear()),
-                  "Baza de date nu a putut fi reparata! | " + c.motiv + " | Fisierul tarv7.mdb a ramas neschimbat.");
-        EXPECT_EQ(QString::fromUtf8(copie.hear()),
-                  "Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) +
-                      "! | " + c.motiv + " | Baza de date curenta a ramas neschimbata.");
+        EXPECT_EQ(copie.hear().toStdString(),
+                  ("Baza de date nu a putut fi reparata! | " + c.motiv + " | Fisierul tarv7.mdb a ramas neschimbat.")
+                      .toStdString());
+        EXPECT_EQ(copie.hear().toStdString(),
+                  ("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) +
+                   "! | " + c.motiv + " | Baza de date curenta a ramas neschimbata.")
+                      .toStdString());
         EXPECT_EQ(copie.wait(), 0);
         EXPECT_EQ(readFile(QDir(c.folder).filePath("tarv7.mdb")), before);
         if (cititor) {

@@ -16,9 +16,11 @@
 
 #include "dbfailures.h"
 #include "fixtures.h"
+#include "othercopy.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/filewriter.h"
 #include "shell/childwindow.h"
+#include "shell/dbservices.h"
 #include "shell/frmmain.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
@@ -364,6 +366,58 @@ TEST_F(Startup, TemporaryCopiesLeftByAKilledRestoreAreRemovedButNotThoseOfACopyS
     EXPECT_TRUE(QFile::exists(alta.temporaryPath()));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral(".profile.backup"))));
     EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), baza);
+}
+
+// A repair killed before its rename leaves its work file "ntarv7.mdb" (and
+// a compaction killed midway its journal beside it): start-up removes them,
+// but not while another copy's repair is under way (it holds the database
+// alone from before it makes the file until the file is in place).
+TEST_F(Startup, TheWorkFilesOfAKilledRepairAreRemovedButNotThoseOfARepairUnderWay) {
+    copyShippedDatabase();
+    const QString baza = file(QStringLiteral("tarv7.mdb"));
+    const QByteArray inainte = readFile(QStringLiteral("tarv7.mdb"));
+    const QStringList lucru{QStringLiteral("ntarv7.mdb"), QStringLiteral("ntarv7.mdb-journal")};
+    const auto ramase = [&] {
+        QStringList r;
+        for (const QString& f : lucru)
+            if (QFile::exists(file(f))) r << f;
+        return r;
+    };
+
+    // A repair killed as it puts the checked copy in place.
+    {
+        OtherCopy reparare([&](OtherCopy&) {
+            FileWriter::killAt(FileWriter::Step::Sync);
+            ServiciiBD::Reparare(baza);
+            return 0;
+        });
+        EXPECT_EQ(reparare.wait(), -SIGKILL);
+    }
+    writeFile(QStringLiteral("ntarv7.mdb-journal"), QByteArray(512, '\x11'));
+    ASSERT_EQ(ramase(), lucru);
+
+    // Another copy's repair under way: its work file stays.
+    const int asteptare = dao::busyTimeout();
+    dao::setBusyTimeout(200);
+    {
+        OtherCopy alta([&](OtherCopy& me) {
+            dao::ExclusiveUse::Refusal refuz{};
+            const auto singur = dao::ExclusiveUse::take(baza, refuz);
+            me.say(singur ? "taken" : "refused");
+            me.await();
+            return 0;
+        });
+        ASSERT_EQ(alta.hear(), "taken");
+        StergereCopiiNeterminate();
+        EXPECT_EQ(ramase(), lucru);
+        alta.tell("done");
+        EXPECT_EQ(alta.wait(), 0);
+    }
+    dao::setBusyTimeout(asteptare);
+
+    StergereCopiiNeterminate();
+    EXPECT_EQ(ramase(), QStringList());
+    EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), inainte);
 }
 
 namespace {
