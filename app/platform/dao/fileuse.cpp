@@ -169,7 +169,7 @@ void closeRetired(Entry& e) {
     e.retired.clear();
 }
 
-// A descriptor of a descriptor's own: the file opened for the locks, for
+// This process's own descriptor of the file, for the locks: open for
 // reading and writing when this user may (a replacement needs it), else for
 // reading, which is enough to share it. -1 with errno; a folder or a device
 // in the database's place is EISDIR / ENODEV.
@@ -197,8 +197,8 @@ FileId idOfDescriptor(int fd) {
 }
 
 Error replacedError(const QString& database) {
-    return Error(QStringLiteral("The database '%1' was replaced by another copy of the program after this one "
-                                "had opened it.")
+    return Error(QStringLiteral("The database '%1' is no longer the file this program had opened: a restore or a "
+                                "repair of another copy, or another program, put a new file in its place.")
                      .arg(shownName(database)),
                  Error::Kind::Replaced);
 }
