@@ -72,6 +72,14 @@ protected:
     // The files of the program folder (the work files must never stay).
     QStringList fisiere() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
     const MsgBoxCall& box(std::size_t i) { return boxes().shown().at(i); }
+    // The series another copy saved (savesInstruments: "C-<n>"), sorted.
+    QStringList seriiSalvate() {
+        auto rs = db()->openRecordset("SELECT Cod_intern FROM TAparate WHERE Cod_intern LIKE 'C-*'");
+        QStringList found;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) found << rs->field(0).text();
+        found.sort();
+        return found;
+    }
 
     QStringList steps_;
     StartupHooks savedHooks_;
@@ -619,12 +627,8 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
         EXPECT_EQ(instrumente(), afterOperation);
         if (c.keepsSaves) {
             EXPECT_EQ(afterOperation, initial + saved.size());
-            auto rs = db()->openRecordset("SELECT Cod_intern FROM TAparate WHERE Cod_intern LIKE 'C-*'");
-            QStringList found;
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) found << rs->field(0).text();
-            found.sort();
             saved.sort();
-            EXPECT_EQ(found, saved);
+            EXPECT_EQ(seriiSalvate(), saved);
         } else {
             EXPECT_EQ(afterOperation, 1);   // the backup's one instrument
         }
@@ -719,12 +723,8 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
         }
         EXPECT_EQ(writer.wait(), 0);
         // Every save reported done is in the database, and nothing else of the copy's.
-        auto rs = db()->openRecordset("SELECT Cod_intern FROM TAparate WHERE Cod_intern LIKE 'C-*'");
-        QStringList found;
-        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) found << rs->field(0).text();
-        found.sort();
         saved.sort();
-        EXPECT_EQ(found, saved);
+        EXPECT_EQ(seriiSalvate(), saved);
         EXPECT_EQ(instrumente(), initial + saved.size());
         EXPECT_TRUE(db()->integrityCheck());
     }
