@@ -159,9 +159,9 @@ QString Reparare(const QString& cale) {
     // save made meanwhile would go into the file being replaced.
     dao::ExclusiveUse::Refusal refuz{};
     const auto singur = dao::ExclusiveUse::take(cale, refuz);
-    if (!singur) return dao::ExclusiveUse::explain(refuz);
+    if (!singur) return dao::ExclusiveUse::explain(refuz, info.absoluteFilePath());
     // A work file left by an earlier run that stopped half-way is of no use.
-    if (QFileInfo::exists(lucru) && !QFile::remove(lucru))
+    if (!StergereLucruReparare(cale))
         return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(lucru) +
                QStringLiteral(" ramas de la o reparare anterioara nu poate fi sters.");
     try {
@@ -178,17 +178,26 @@ QString Reparare(const QString& cale) {
         QFile::remove(lucru);
         return QStringLiteral("Copia compactata nu este buna: ") + motiv;
     }
-    if (!singur->replacing()) {
+    if (!singur->replacing(lucru, refuz)) {
         QFile::remove(lucru);
-        return dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::NoLockFile);
+        return dao::ExclusiveUse::explain(refuz, info.absoluteFilePath());
     }
     // The compacted copy takes the database's mode and group, then its place.
     if (const auto e = FileWriter::replaceWith(lucru, info.absoluteFilePath())) {
-        singur->notReplaced();
         QFile::remove(lucru);
         return MotivInlocuire(*e);
     }
     return {};
+}
+
+bool StergereLucruReparare(const QString& cale) {
+    const QString lucru = QDir(QFileInfo(cale).absolutePath()).filePath(kLucru);
+    bool sters = true;
+    // The journal the compaction writes beside it goes too: left beside a
+    // new work file, it would be taken for that file's.
+    for (const QString& f : {lucru, lucru + QStringLiteral("-journal")})
+        if (QFileInfo::exists(f) || QFileInfo(f).isSymLink()) sters = QFile::remove(f) && sters;
+    return sters;
 }
 
 FileWriter::Failure RefuzBaza(const QString& cale) {
@@ -203,7 +212,7 @@ bool EsteFisierulBazei(const QString& cale) {
     QStringList nume{tinta.absoluteFilePath()};
     if (tinta.exists()) nume << tinta.canonicalFilePath();
     const QString absolut = QDir::cleanPath(QFileInfo(baza).absoluteFilePath());
-    QStringList interzise{absolut, absolut + QStringLiteral("-journal"), dao::lockFilePath(baza)};
+    QStringList interzise{absolut, absolut + QStringLiteral("-journal")};
     for (const QString& f : {baza, baza + QStringLiteral("-journal")})
         if (QFileInfo::exists(f)) interzise << QFileInfo(f).canonicalFilePath();
     for (const QString& n : nume)
@@ -286,12 +295,19 @@ void RestaurareBD() {
                    QStringLiteral("Baza de date curenta a ramas neschimbata."),
                vb::vbCritical, QStringLiteral("Eroare program..."));
     };
+    // A database that cannot be replaced where it lies (read-only, on a
+    // read-only disk, in a folder that cannot be written) is told as such.
+    if (const auto e = FileWriter::checkReplaceable(caleBaza())) {
+        refuz(ServiciiBD::MotivInlocuire(*e));
+        afisareRegistru();
+        return;
+    }
     // Nobody else may have the file open from here until it is replaced: a
     // save made meanwhile would be lost with the file replaced.
     dao::ExclusiveUse::Refusal motivRefuz{};
     const auto singur = dao::ExclusiveUse::take(caleBaza(), motivRefuz);
     if (!singur) {
-        refuz(dao::ExclusiveUse::explain(motivRefuz));
+        refuz(dao::ExclusiveUse::explain(motivRefuz, caleBaza()));
         afisareRegistru();
         return;
     }
@@ -305,8 +321,9 @@ void RestaurareBD() {
         const dao::PrivateFile privat(copie);
         QString motiv = ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
                                                                         QDir::toNativeSeparators(*cale));
-        if (motiv.isEmpty() && !singur->replacing())
-            motiv = dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::NoLockFile);
+        dao::ExclusiveUse::Refusal refuzCopie{};
+        if (motiv.isEmpty() && !singur->replacing(copie, refuzCopie))
+            motiv = dao::ExclusiveUse::explain(refuzCopie, caleBaza());
         return motiv;
     };
     const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), verificare);
@@ -314,7 +331,6 @@ void RestaurareBD() {
         // The journal of an interrupted write belonged to the file replaced.
         QFile::remove(caleBaza() + QStringLiteral("-journal"));
     } else {
-        singur->notReplaced();
         // A copy that would leave the program without a usable database,
         // or a database that cannot be replaced (read-only, a full disk).
         if (e->numar != 53) refuz(e->scriere ? ServiciiBD::MotivInlocuire(*e->scriere) : e->descriere);

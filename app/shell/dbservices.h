@@ -96,6 +96,11 @@ QString VerificareRestaurare(const QString& cale);
 // another copy or window has open, is not touched.
 QString Reparare(const QString& cale);
 
+// Removes the repair's work file "ntarv7.mdb" beside the database at `cale`,
+// and its journal, left by a repair that stopped half-way; false when one
+// of them stays. Only while no repair can be under way (the database held).
+bool StergereLucruReparare(const QString& cale);
+
 // "Fisierul tarv7.mdb nu poate fi inlocuit (<why>)."
 QString MotivInlocuire(const FileWriter::Failure& e);
 
@@ -104,9 +109,8 @@ QString MotivInlocuire(const FileWriter::Failure& e);
 QByteArray TextExport(const FlexGrid& grid);
 
 // True when `cale` names the database file tarv7.mdb of the program folder
-// (under any name that leads to it), its journal or its lock file: a file the
-// program holds open, which a backup, an export or a saved selection must
-// never replace.
+// (under any name that leads to it) or its journal: a file the program holds
+// open, which a backup, an export or a saved selection must never replace.
 bool EsteFisierulBazei(const QString& cale);
 // The failure such a write is refused with.
 FileWriter::Failure RefuzBaza(const QString& cale);

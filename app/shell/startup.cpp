@@ -13,6 +13,7 @@
 #include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
+#include "shell/dbservices.h"
 
 StartupHooks& startupHooks() {
     static StartupHooks hooks;
@@ -184,6 +185,19 @@ void StergereCopiiNeterminate() {
                                 {QStringLiteral("tarv7.mdb"), QStringLiteral("setari.cfg"), QStringLiteral("coduri.cfg"),
                                  QStringLiteral("cale_salvare.cfg"), QStringLiteral("format.cfg"),
                                  QStringLiteral("format.cfg.bad"), QStringLiteral("UserChanges.tb2")});
+    // The repair's work file: a repair holds the database alone from before
+    // it makes the file until it is in place, so while this program holds
+    // the database no repair is under way and a work file is a leftover.
+    const QString baza = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
+    const QString lucru = ProgramFolder::file(QStringLiteral("ntarv7.mdb"));
+    if (!QFileInfo::exists(lucru) && !QFileInfo::exists(lucru + QStringLiteral("-journal"))) return;
+    try {
+        const QString hold = dao::takeHold(baza);
+        ServiciiBD::StergereLucruReparare(baza);
+        dao::releaseHold(hold);
+    } catch (const dao::Error&) {
+        // A repair under way, or no database: the work file stays for now.
+    }
 }
 
 void InstalareTraducereQt() {

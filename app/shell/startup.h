@@ -40,8 +40,9 @@ QString ProblemaBazaDate(const QString& path);
 // is shown.
 void IndexareBazaDate(const QString& path);
 
-// Removes from the program folder the temporary copies that a write killed
-// half-way left behind (".tarv7.mdb.XXXXXX" of a restore, those of the
+// Removes from the program folder the copies that a write or a replacement
+// killed half-way left behind (".tarv7.mdb.XXXXXX" of a restore, the
+// repair's "ntarv7.mdb" and its journal, the temporary copies of the
 // settings files), except those another running copy of the program is
 // still writing. Start-up runs it first.
 void StergereCopiiNeterminate();

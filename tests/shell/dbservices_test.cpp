@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/ansi.h"
 #include "platform/runtime/filewriter.h"
+#include "platform/runtime/programfolder.h"
 #include "shell/dbservices.h"
 #include "shell/documentservices.h"
 #include "shell/startup.h"
@@ -67,14 +69,17 @@ protected:
     ASSERT_EQ(waitpid(copil, &stare, 0), copil);
     ASSERT_TRUE(QFile::exists(file("tarv7.mdb-journal")));
     }
-    // The files of the program folder (the work files must never stay), but
-    // the lock file every copy of the program keeps beside the database.
-    QStringList fisiere() const {
-        QStringList f = QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        f.removeAll(QStringLiteral("tarv7.mdb-lock"));
-        return f;
-    }
+    // The files of the program folder (the work files must never stay).
+    QStringList fisiere() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
     const MsgBoxCall& box(std::size_t i) { return boxes().shown().at(i); }
+    // The series another copy saved (savesInstruments: "C-<n>"), sorted.
+    QStringList seriiSalvate() {
+        auto rs = db()->openRecordset("SELECT Cod_intern FROM TAparate WHERE Cod_intern LIKE 'C-*'");
+        QStringList found;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) found << rs->field(0).text();
+        found.sort();
+        return found;
+    }
 
     QStringList steps_;
     StartupHooks savedHooks_;
@@ -475,26 +480,32 @@ TEST_F(DatabaseFiles, RestoreRefusesABackupLackingATableOrAColumnOfTheProgram) {
 namespace {
 
 // Another copy of the program saving instruments one after the other, as
-// the record editor does (open, one transaction, close), until told to stop
-// or refused. It says "saved <series>" for every save it reports done and
-// "refused <kind>" with the message, once, when the database refuses one.
-int savesInstruments(OtherCopy& me, const QString& path) {
-    for (int i = 1; i <= 2000; ++i) {
+// the record editor does (open, one transaction, close), or through the one
+// connection it keeps open (as its register window keeps one), until it has
+// made `saves` or is refused. It says "saved <series>" for every save it
+// reports done, "refused <kind>" with the message, once, when the database
+// refuses one, and "end" after the last (then, keeping the database open,
+// waits to be told to go).
+int savesInstruments(OtherCopy& me, const QString& path, bool keepsItOpen = false, int saves = 2000) {
+    std::unique_ptr<dao::Database> kept;
+    for (int i = 1; i <= saves; ++i) {
         const QString serie = QStringLiteral("C-%1").arg(i);
         try {
-            auto db = dao::Database::open(path);
-            dao::Transaction tx = db->begin();
-            db->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, ?, 1)", {serie});
+            if (!kept) kept = dao::Database::open(path);
+            dao::Transaction tx = kept->begin();
+            kept->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, ?, 1)", {serie});
             tx.commit();
+            if (!keepsItOpen) kept.reset();
         } catch (const dao::Error& e) {
             me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
-            me.say(e.message().toUtf8());
+            me.say(e.message().toUtf8().replace("\r\n", " | "));
             return 0;
         }
         me.say("saved " + serie.toUtf8());
         ::usleep(5000);
     }
     me.say("end");
+    me.await();
     return 0;
 }
 
@@ -535,7 +546,7 @@ TEST_F(DatabaseFiles, RepairAndRestoreChangeNothingWhileAnotherCopyHasTheDatabas
              return 0;
          }},
     };
-    const QString ocupata = dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::OtherUsers);
+    const QString ocupata = dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::OtherUsers, cale);
     const int timeout = dao::busyTimeout();
     for (const Holder& h : holders) {
         SCOPED_TRACE(h.name);
@@ -616,12 +627,8 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
         EXPECT_EQ(instrumente(), afterOperation);
         if (c.keepsSaves) {
             EXPECT_EQ(afterOperation, initial + saved.size());
-            auto rs = db()->openRecordset("SELECT Cod_intern FROM TAparate WHERE Cod_intern LIKE 'C-*'");
-            QStringList found;
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) found << rs->field(0).text();
-            found.sort();
             saved.sort();
-            EXPECT_EQ(found, saved);
+            EXPECT_EQ(seriiSalvate(), saved);
         } else {
             EXPECT_EQ(afterOperation, 1);   // the backup's one instrument
         }
@@ -629,6 +636,196 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
     }
     EXPECT_TRUE(boxes().shown().empty());
+}
+
+// Whatever becomes of the files beside the database (the lock file an
+// earlier version kept there deleted or replaced while copies run, or one
+// another user may not open), a repair run again and again never loses a
+// save another copy reported done, that copy running as this user or as
+// another. While the other copy keeps the database open (its register),
+// every repair is refused; when it opens it for each save, a repair goes in
+// between two saves and the copy is told at its next one that its database
+// was replaced.
+TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideTheDatabase) {
+    const QString cale = file("tarv7.mdb");
+    const QString blocare = file("tarv7.mdb-lock");
+    // As an earlier version of the program left it, with the database's mode.
+    const auto blocareVeche = [&](mode_t mod) {
+        writeFile("tarv7.mdb-lock", "5f1c2a\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(blocare).constData(), mod), 0);
+    };
+    const auto stergeBlocarea = [&] { QFile::remove(blocare); };
+    const auto inlocuiesteBlocarea = [&] {
+        writeFile(".b", "0\n");
+        ASSERT_EQ(::rename(QFile::encodeName(file(".b")).constData(), QFile::encodeName(blocare).constData()), 0);
+    };
+    struct Case {
+        const char* name;
+        bool otherUser;    // the saving copy runs as another user of the machine
+        bool keepsItOpen;  // it keeps the database open throughout
+        std::function<void()> before;
+        std::function<void()> between;  // done before each repair
+    } cases[] = {
+        {"the lock file deleted while copies run", false, false, [&] { blocareVeche(0666); }, stergeBlocarea},
+        {"the lock file replaced while copies run", false, false, [&] { blocareVeche(0666); }, inlocuiesteBlocarea},
+        {"a lock file the other user may not open", true, false, [&] { blocareVeche(0600); }, [] {}},
+        {"a register open, the lock file deleted", false, true, [&] { blocareVeche(0666); }, stergeBlocarea},
+        {"another user's register open, the lock file deleted and made again", true, true,
+         [&] { blocareVeche(0600); }, [&] {
+             stergeBlocarea();
+             blocareVeche(0600);
+         }},
+    };
+    const bool administrator = ::geteuid() == 0;
+    const int timeout = dao::busyTimeout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && !administrator) continue;  // a copy under another user needs the administrator
+        copyShippedDatabase();
+        ASSERT_EQ(::chmod(QFile::encodeName(cale).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
+        c.before();
+        const int initial = instrumente();
+        OtherCopy writer([&](OtherCopy& me) {
+            if (c.otherUser && !OtherCopy::becomeUser(OtherCopy::nobody(), OtherCopy::nogroup())) return 3;
+            dao::setBusyTimeout(5000);
+            return savesInstruments(me, cale, c.keepsItOpen, c.keepsItOpen ? 100 : 2000);
+        });
+        QStringList saved;
+        QByteArray line = writer.hear();
+        ASSERT_TRUE(line.startsWith("saved ")) << line.constData();
+        saved << QString::fromUtf8(line.mid(6));
+        // Each repair waits a moment for the other copy to let go.
+        dao::setBusyTimeout(300);
+        int done = 0;
+        for (int i = 0; i < 4; ++i) {
+            c.between();
+            const QString motiv = ServiciiBD::Reparare(cale);
+            if (motiv.isEmpty()) {
+                ++done;
+            } else {
+                EXPECT_EQ(motiv.toStdString(),
+                          dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::OtherUsers, cale).toStdString());
+            }
+        }
+        dao::setBusyTimeout(timeout);
+        while ((line = writer.hear()).startsWith("saved ")) saved << QString::fromUtf8(line.mid(6));
+        if (c.keepsItOpen) {
+            EXPECT_EQ(done, 0);
+            EXPECT_EQ(line, "end");
+            writer.tell("go");
+        } else {
+            EXPECT_GE(done, 1);
+            // Told at its next save, never that it lacks a right.
+            EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
+            const QString message = QString::fromUtf8(writer.hear());
+            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
+        }
+        EXPECT_EQ(writer.wait(), 0);
+        // Every save reported done is in the database, and nothing else of the copy's.
+        saved.sort();
+        EXPECT_EQ(seriiSalvate(), saved);
+        EXPECT_EQ(instrumente(), initial + saved.size());
+        EXPECT_TRUE(db()->integrityCheck());
+    }
+}
+
+// Every refusal of a repair or a restore names its true cause, for the user
+// who meets it: a file or a folder this user may not write, a read-only
+// disk, another user who has the database open only to read it.
+TEST_F(DatabaseFiles, ARefusedRepairOrRestoreNamesItsTrueCause) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user and a read-only disk need the administrator";
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    ASSERT_EQ(::chmod(QFile::encodeName(file("copii")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file("copii/b.md_")).constData(), 0644), 0);
+    const QString cale = file("tarv7.mdb");
+    const auto mod = [&](const QString& f, mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), m), 0); };
+    // A reader under another user that keeps the database open.
+    std::unique_ptr<OtherCopy> cititor;
+    const auto citesteAltul = [&] {
+        cititor = std::make_unique<OtherCopy>([&](OtherCopy& me) {
+            if (!OtherCopy::becomeUser(OtherCopy::nobody(), OtherCopy::nogroup())) return 3;
+            auto d = dao::Database::open(cale);
+            d->scalar("SELECT count(*) FROM TAparate");
+            me.say("open");
+            me.await();
+            return 0;
+        });
+        ASSERT_EQ(cititor->hear(), "open");
+    };
+    // The program folder on a disk mounted read-only.
+    const QByteArray montare = QFile::encodeName(file("ro"));
+    struct Demontare {
+        QByteArray at;
+        bool mounted = false;
+        ~Demontare() {
+            if (mounted) ::umount2(at.constData(), MNT_DETACH);
+        }
+    } demontare{montare};
+    const auto discProtejat = [&] {
+        ASSERT_TRUE(QDir(folder()).mkdir("ro"));
+        if (::mount("tmpfs", montare.constData(), "tmpfs", 0, "size=4m") != 0) return;
+        demontare.mounted = true;
+        ASSERT_TRUE(QFile::copy(cale, file("ro/tarv7.mdb")));
+        ASSERT_EQ(::mount(nullptr, montare.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool asOtherUser;
+        const char* folder;  // the program folder, inside the test's
+        QString motiv;
+    } cases[] = {
+        {"a database the user may not write", [&] {
+             mod(folder(), 0777);
+             mod(cale, 0644);
+         }, true, "",
+         "Fisierul tarv7.mdb nu poate fi inlocuit (este numai pentru citire)."},
+        {"a folder the user may not write", [&] {
+             mod(folder(), 0755);
+             mod(cale, 0666);
+         }, true, "",
+         "Fisierul tarv7.mdb nu poate fi inlocuit (dosarul nu poate fi scris)."},
+        {"a disk that cannot be written", discProtejat, false, "ro",
+         "Fisierul tarv7.mdb nu poate fi inlocuit (discul este protejat la scriere)."},
+        {"another user reading the database", citesteAltul, false, "",
+         dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::OtherUsers, cale)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        if (std::string(c.folder) == "ro" && !demontare.mounted) continue;  // no right to mount here
+        const QString dosar = QDir(folder()).filePath(QString::fromUtf8(c.folder));
+        const QByteArray before = readFile(QDir(c.folder).filePath("tarv7.mdb"));
+        // Both run by the user who meets the case, in a copy of its own.
+        OtherCopy copie([&](OtherCopy& me) {
+            if (c.asOtherUser && !OtherCopy::becomeUser(OtherCopy::nobody(), OtherCopy::nogroup())) return 3;
+            ProgramFolder::setPath(dosar);
+            dao::setBusyTimeout(300);
+            boxes().expectAny();
+            Module2::ReparareBD();
+            fileDialogs().answer(file("copii/b.md_"));
+            boxes().expectAny();
+            Module2::RestaurareBD();
+            for (const MsgBoxCall& b : boxes().shown()) me.say(b.prompt.toUtf8().replace("\r\n", " | "));
+            return 0;
+        });
+        EXPECT_EQ(copie.hear().toStdString(),
+                  ("Baza de date nu a putut fi reparata! | " + c.motiv + " | Fisierul tarv7.mdb a ramas neschimbat.")
+                      .toStdString());
+        EXPECT_EQ(copie.hear().toStdString(),
+                  ("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) +
+                   "! | " + c.motiv + " | Baza de date curenta a ramas neschimbata.")
+                      .toStdString());
+        EXPECT_EQ(copie.wait(), 0);
+        EXPECT_EQ(readFile(QDir(c.folder).filePath("tarv7.mdb")), before);
+        if (cititor) {
+            cititor->tell("go");
+            EXPECT_EQ(cititor->wait(), 0);
+            cititor.reset();
+        }
+    }
 }
 
 // A backup taken while another copy is in the middle of a long write waits

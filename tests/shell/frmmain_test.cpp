@@ -16,9 +16,11 @@
 
 #include "dbfailures.h"
 #include "fixtures.h"
+#include "othercopy.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/filewriter.h"
 #include "shell/childwindow.h"
+#include "shell/dbservices.h"
 #include "shell/frmmain.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
@@ -87,8 +89,8 @@ TEST_F(Startup, FirstStartInAFolderHoldingOnlyTheDatabase) {
     EXPECT_EQ(boxes().shown()[1].title, QStringLiteral("Eroare program..."));
 
     // coduri.cfg and cale_salvare.cfg are created byte for byte; setari.cfg is
-    // not. The database has its lock file beside it from its first opening.
-    EXPECT_EQ(files(), (QStringList{"cale_salvare.cfg", "coduri.cfg", "tarv7.mdb", "tarv7.mdb-lock"}));
+    // not. Nothing is made beside the database.
+    EXPECT_EQ(files(), (QStringList{"cale_salvare.cfg", "coduri.cfg", "tarv7.mdb"}));
     EXPECT_EQ(readFile(QStringLiteral("cale_salvare.cfg")), QByteArray("1\r\n\"c:\\\"\r\n"));
     EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")),
               QByteArray("\"Fisa aparat\"\r\n\"QM-7.6-01-1\"\r\n\"Certificat etalonare\"\r\n\"QM-7.6-04-8\"\r\n"
@@ -224,17 +226,9 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
         EXPECT_EQ(boxes().shown()[0].buttons, vb::vbCritical) << c.name;
         EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare program...")) << c.name;
         EXPECT_TRUE(boxes().unexpected().isEmpty()) << c.name << ": " << boxes().unexpected().join(u'|').toStdString();
-        // Nothing after the check runs, and nothing is created or changed
-        // (but the lock file kept beside any database file the program opens).
+        // Nothing after the check runs, and nothing is created or changed.
         EXPECT_EQ(steps_, QStringList{"loadCommandBar"}) << c.name;
-        QStringList filesAfter = files();
-        if (c.reason == deteriorat && QString::fromUtf8(c.detail).startsWith(QStringLiteral("Unrecognized"))) {
-            EXPECT_FALSE(filesAfter.contains(QStringLiteral("tarv7.mdb-lock"))) << c.name;
-        }
-        filesAfter.removeAll(QStringLiteral("tarv7.mdb-lock"));
-        QStringList filesThen = filesBefore;
-        filesThen.removeAll(QStringLiteral("tarv7.mdb-lock"));
-        EXPECT_EQ(filesAfter, filesThen) << c.name;
+        EXPECT_EQ(files(), filesBefore) << c.name;
         EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), before) << c.name;
         held.reset();
     }
@@ -372,6 +366,58 @@ TEST_F(Startup, TemporaryCopiesLeftByAKilledRestoreAreRemovedButNotThoseOfACopyS
     EXPECT_TRUE(QFile::exists(alta.temporaryPath()));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral(".profile.backup"))));
     EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), baza);
+}
+
+// A repair killed before its rename leaves its work file "ntarv7.mdb" (and
+// a compaction killed midway its journal beside it): start-up removes them,
+// but not while another copy's repair is under way (it holds the database
+// alone from before it makes the file until the file is in place).
+TEST_F(Startup, TheWorkFilesOfAKilledRepairAreRemovedButNotThoseOfARepairUnderWay) {
+    copyShippedDatabase();
+    const QString baza = file(QStringLiteral("tarv7.mdb"));
+    const QByteArray inainte = readFile(QStringLiteral("tarv7.mdb"));
+    const QStringList lucru{QStringLiteral("ntarv7.mdb"), QStringLiteral("ntarv7.mdb-journal")};
+    const auto ramase = [&] {
+        QStringList r;
+        for (const QString& f : lucru)
+            if (QFile::exists(file(f))) r << f;
+        return r;
+    };
+
+    // A repair killed as it puts the checked copy in place.
+    {
+        OtherCopy reparare([&](OtherCopy&) {
+            FileWriter::killAt(FileWriter::Step::Sync);
+            ServiciiBD::Reparare(baza);
+            return 0;
+        });
+        EXPECT_EQ(reparare.wait(), -SIGKILL);
+    }
+    writeFile(QStringLiteral("ntarv7.mdb-journal"), QByteArray(512, '\x11'));
+    ASSERT_EQ(ramase(), lucru);
+
+    // Another copy's repair under way: its work file stays.
+    const int asteptare = dao::busyTimeout();
+    dao::setBusyTimeout(200);
+    {
+        OtherCopy alta([&](OtherCopy& me) {
+            dao::ExclusiveUse::Refusal refuz{};
+            const auto singur = dao::ExclusiveUse::take(baza, refuz);
+            me.say(singur ? "taken" : "refused");
+            me.await();
+            return 0;
+        });
+        ASSERT_EQ(alta.hear(), "taken");
+        StergereCopiiNeterminate();
+        EXPECT_EQ(ramase(), lucru);
+        alta.tell("done");
+        EXPECT_EQ(alta.wait(), 0);
+    }
+    dao::setBusyTimeout(asteptare);
+
+    StergereCopiiNeterminate();
+    EXPECT_EQ(ramase(), QStringList());
+    EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), inainte);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include "platform/dao/dao.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
@@ -42,6 +43,9 @@ void ProgramFolderTest::copyShippedDatabase() {
     ASSERT_TRUE(QFile::exists(source)) << "the build did not generate " << source.toStdString();
     QFile::remove(file(QStringLiteral("tarv7.mdb")));
     ASSERT_TRUE(QFile::copy(source, file(QStringLiteral("tarv7.mdb"))));
+    // A new file in the database's place: the test goes on as a program
+    // started on it, not as one whose database another put there.
+    dao::forgetFiles();
     QFile::setPermissions(file(QStringLiteral("tarv7.mdb")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,4 +89,18 @@ void OtherCopy::kill() {
     if (pid_ <= 0 || ended_) return;
     ::kill(pid_, SIGKILL);
     wait();
+}
+
+bool OtherCopy::becomeUser(uid_t uid, gid_t gid) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+uid_t OtherCopy::nobody() {
+    const passwd* p = ::getpwnam("nobody");
+    return p ? p->pw_uid : 65534;
+}
+
+gid_t OtherCopy::nogroup() {
+    const passwd* p = ::getpwnam("nobody");
+    return p ? p->pw_gid : 65534;
 }

@@ -27,6 +27,14 @@ public:
     void say(const QByteArray& line);
     QByteArray await();
 
+    // In the child: goes on as another user of the machine, with that user's
+    // group alone, as a second user's copy of the program runs; false when
+    // this process may not (it is not the administrator's).
+    static bool becomeUser(uid_t uid, gid_t gid);
+    // The user "nobody" (65534 when the system has no such name).
+    static uid_t nobody();
+    static gid_t nogroup();
+
     // In the test: the child's next line (empty when it ended or said nothing
     // within `timeoutMs`), and a line to it.
     QByteArray hear(int timeoutMs = 20000);

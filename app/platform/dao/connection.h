@@ -123,13 +123,16 @@ Error engineError(sqlite3* db, const QString& prefix = QString());
 // around each call (the grid's data control reads every cell so).
 // The handle holds the file in use (see ExclusiveUse in dao.h) until
 // closeHandle: Busy while another copy replaces the file beyond the busy
-// timeout, Replaced when one replaced it since this program opened it.
+// timeout, Replaced when the file at the path is no longer the one this
+// program met, NoLocks where the file system keeps no locks.
 sqlite3* openHandle(const QString& path, bool readOnly = false, bool oneThread = false);
 // Closes a handle of openHandle and gives up its hold on the file.
 void closeHandle(sqlite3* db);
 // openHandle's parts: the hold taken before the file is opened (its key,
 // empty for a private file; throws as openHandle does), given up when the
-// opening fails, and tied to the handle once it is open.
+// opening fails, and tied to the handle once it is open. A hold without a
+// handle (takeHold, then releaseHold) keeps any replacement of the file from
+// beginning, or from being under way, meanwhile.
 QString takeHold(const QString& path);
 void releaseHold(const QString& key);
 void tieHold(sqlite3* db, const QString& key);

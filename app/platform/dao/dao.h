@@ -49,6 +49,7 @@ public:
         TooLong,   // a text longer than its column's declared size
         Replaced,  // another copy of the program replaced the file (restore,
                    // repair) after this one had opened it
+        NoLocks,   // the file system keeps no locks: the file is not used unguarded
         Text,      // a message of the program's own, shown as it stands
     };
     explicit Error(const QString& detail, Kind kind = Kind::Failed);
@@ -75,61 +76,72 @@ void setBusyTimeout(int milliseconds);
 
 // ---- Sharing a database file among the copies of the program ----------------
 //
-// Every connection to a database file holds it in use: a shared lock on its
-// lock file, "<file>-lock" beside it (made when missing, never removed),
-// taken as the connection opens and given up as it closes, whichever part of
-// the program opens it (a recordset's database, a grid's data control, the
-// start-up check). A copy that replaces the file (a restore, a repair) holds
-// it alone through an ExclusiveUse: granted only while no connection of this
-// or any other copy has the file open, and until it ends no connection of
-// another copy opens it (they wait up to the busy timeout, then fail Busy).
+// Every connection to a database file holds it in use: a shared lock on the
+// database file itself (on bytes SQLite never locks, so other SQLite tools
+// are not hindered), taken as the connection opens and given up as it
+// closes, whichever part of the program opens it (a recordset's database, a
+// grid's data control, the start-up check). Reading the file is enough to
+// hold it. A copy that replaces the file (a restore, a repair) holds it alone
+// through an ExclusiveUse: granted only while no connection of this or any
+// other copy has the file open, and until it ends no connection of another
+// copy opens it (they wait up to the busy timeout, then fail Busy). Nothing
+// beside the database carries the guard, so deleting a file cannot switch it
+// off; where the file system keeps no locks the file is not opened at all
+// (Error::Kind::NoLocks), never used unguarded.
 //
-// The lock file also keeps the file's generation, which a replacement
-// changes: a program that had opened the file before another copy replaced
-// it is refused at every opening after (Error::Kind::Replaced), for what it
-// shows and holds belongs to the file that is gone. A restart clears it.
-
-// The lock file of a database file (under any name that leads to the file).
-QString lockFilePath(const QString& databasePath);
+// The file's generation is the file itself, as this program first met it:
+// a program that had opened the file before another copy (or anyone) put a
+// new file in its place is refused at every opening after
+// (Error::Kind::Replaced), for what it shows and holds belongs to the file
+// that is gone. A restart clears it.
 
 class ExclusiveUse {
 public:
     enum class Refusal {
-        ThisProgram,  // a connection of this program still has the file open
-        OtherUsers,   // another copy of the program has it open
-        Replaced,     // another copy replaced it since this program opened it
-        NoLockFile,   // its lock file cannot be made or locked for writing
+        ThisProgram,    // a connection of this program still has the file open
+        OtherUsers,     // another copy of the program has it open
+        Replaced,       // another copy replaced it since this program opened it
+        NoWriteAccess,  // this user may not open the file for writing
+        ReadOnlyDisk,   // the file lies on a disk that cannot be written
+        NotAFile,       // a folder or a device stands in the file's place
+        NoLocks,        // the file system keeps no locks on the file
+        Unreadable,     // the file cannot be opened (a disk or network error)
     };
     // Takes the file at `path` alone, waiting up to half the busy timeout
     // for the other copies' connections to close (their openings wait for
     // it up to the whole, so none fails for a replacement that cannot
-    // begin); nothing, with the reason in `refusal`, when it cannot.
-    // Meanwhile this program's own connections to it open freely (the
-    // replacement's own work).
+    // begin); nothing, with the reason in `refusal`, when it cannot. A file
+    // that is not there is granted (nobody can have it open). Meanwhile this
+    // program's own connections to it open freely (the replacement's own
+    // work).
     static std::unique_ptr<ExclusiveUse> take(const QString& path, Refusal& refusal);
-    // What the user reads for a refusal: a Romanian sentence saying why and
-    // what to do.
-    static QString explain(Refusal refusal);
+    // What the user reads for a refusal about the database at `path`: a
+    // Romanian sentence saying why and what to do.
+    static QString explain(Refusal refusal, const QString& path);
+    // Gives the file up. When the file `replacing` named has been put in its
+    // place meanwhile, that is the file this program holds from then on.
     ~ExclusiveUse();
     ExclusiveUse(const ExclusiveUse&) = delete;
     ExclusiveUse& operator=(const ExclusiveUse&) = delete;
 
-    // Called just before the file is put in place: its generation changes at
-    // once (a replacement stopped half-way errs on the side of telling the
-    // others). False when the lock file cannot be written: replace nothing.
-    bool replacing();
-    // The replacement failed after replacing(): the old generation is back.
-    void notReplaced();
+    // Called just before `newFile` is renamed over the file: takes the new
+    // file alone too, so that no other copy opens it before the replacement
+    // ends. False, with the reason, when it cannot (a connection of this
+    // program still open would stay on the file replaced): replace nothing.
+    bool replacing(const QString& newFile, Refusal& refusal);
 
 private:
     ExclusiveUse() = default;
-    QString lock_;
-    QByteArray previous_;
-    bool replacing_ = false;
+    QString database_;
 };
 
+// For tests that put another file in a database's place by hand: this
+// process meets every database file afresh, as a program just started
+// (files its open connections hold stay as they are).
+void forgetFiles();
+
 // A file only this program knows (a copy it is making and checking, a work
-// file): while this object lives, connections to it take no lock file.
+// file): while this object lives, connections to it take no hold on it.
 class PrivateFile {
 public:
     explicit PrivateFile(const QString& path);

@@ -1,5 +1,7 @@
 // What the user reads when the database fails: one sentence per kind of
 // failure, saying what happened and what to do, then the technical text.
+#include <QDir>
+
 #include "platform/dao/dao.h"
 
 namespace dao {
@@ -47,6 +49,12 @@ QString sentence(Error::Kind kind) {
         return QStringLiteral(
             "Baza de date a fost inlocuita de alt utilizator (refacere din copia de siguranta sau reparare) dupa "
             "ce programul a deschis-o. Datele afisate nu mai sunt cele din baza de date. Reporniti programul.");
+    case Error::Kind::NoLocks:
+        return QStringLiteral(
+            "Baza de date nu poate fi blocata: discul pe care se afla nu pastreaza blocarile fisierelor, iar fara ele "
+            "alta copie a programului ar putea inlocui baza de date (refacere sau reparare) in timp ce lucrati. Cereti "
+            "responsabilului IT sa mute baza de date pe un disc care pastreaza blocarile (de exemplu un disc local) si "
+            "incercati din nou.");
     case Error::Kind::Text:
         break;
     }
@@ -62,7 +70,8 @@ QString explain(Error::Kind kind, const QString& detail) {
     return s + QStringLiteral("\r\nDetalii: ") + detail;
 }
 
-QString ExclusiveUse::explain(Refusal refusal) {
+QString ExclusiveUse::explain(Refusal refusal, const QString& path) {
+    const QString file = QStringLiteral("Fisierul bazei de date ") + QDir::toNativeSeparators(path);
     switch (refusal) {
     case Refusal::ThisProgram:
         return QStringLiteral(
@@ -74,10 +83,27 @@ QString ExclusiveUse::explain(Refusal refusal) {
             "in retea). Rugati-i sa inchida programul si incercati din nou.");
     case Refusal::Replaced:
         return sentence(Error::Kind::Replaced);
-    case Refusal::NoLockFile:
-        return QStringLiteral(
-            "Fisierul de blocare de langa baza de date (tarv7.mdb-lock) nu poate fi creat sau scris: nu aveti drept "
-            "de scriere in dosarul bazei de date. Cereti responsabilului IT drept de scriere si incercati din nou.");
+    case Refusal::NoWriteAccess:
+        return file + QStringLiteral(
+                          " nu poate fi deschis pentru scriere: nu aveti drept de scriere la el. Cereti responsabilului "
+                          "IT drept de scriere la fisier si incercati din nou.");
+    case Refusal::ReadOnlyDisk:
+        return file + QStringLiteral(
+                          " se afla pe un disc protejat la scriere. Cereti responsabilului IT drept de scriere pe disc "
+                          "si incercati din nou.");
+    case Refusal::NotAFile:
+        return file + QStringLiteral(
+                          " nu este un fisier obisnuit (in locul lui se afla un dosar sau un dispozitiv). Anuntati "
+                          "responsabilul IT.");
+    case Refusal::NoLocks:
+        return file + QStringLiteral(
+                          " nu poate fi blocat: discul pe care se afla nu pastreaza blocarile fisierelor, asa ca nu se "
+                          "poate sti daca alti utilizatori il au deschis. Cereti responsabilului IT sa mute baza de date "
+                          "pe un disc care pastreaza blocarile si incercati din nou.");
+    case Refusal::Unreadable:
+        return file + QStringLiteral(
+                          " nu a putut fi deschis (eroare de disc sau de retea). Verificati discul sau legatura la "
+                          "retea si incercati din nou.");
     }
     return {};
 }

@@ -1,30 +1,50 @@
-// Sharing a database file among the copies of the program: the lock file
-// beside it, the hold each connection keeps on it, the replacement's hold
-// alone, and the file's generation.
+// Sharing a database file among the copies of the program: the hold each
+// connection keeps on it, the replacement's hold alone, and the file's
+// generation.
 //
-// The lock file "<file>-lock" carries two one-byte locks. Byte kPending is
-// held for writing by a copy that waits to replace the file, so that no new
-// connection slips in meanwhile; a connection takes it for reading only for
-// the moment it takes byte kInUse for reading, which it keeps while it is
-// open. A replacement holds both bytes for writing. Locks are taken on one
-// descriptor per file and program (open file description locks, or classic
-// record locks where the system lacks them), so that nothing the program
-// opens or closes elsewhere drops them; this program's own connections are
-// counted, not locked twice. The file's bytes are its generation, a random
-// text the replacement writes.
+// The guard is on the database file itself, so that nobody can switch it off
+// by deleting a file beside it. It is two one-byte locks in the page SQLite
+// keeps for its own locks, past the bytes SQLite locks there. Byte kPending
+// is held for writing by a copy that waits to replace the file, so that no
+// new connection slips in meanwhile; a connection takes it for reading only
+// for the moment it takes byte kInUse for reading, which it keeps while it is
+// open. A replacement holds both bytes for writing.
+//
+// The locks are open file description locks on one descriptor per file and
+// process, so that nothing the program opens or closes elsewhere drops them
+// (each SQLite connection has a descriptor of its own). That descriptor is
+// never closed while a connection of this process may be on the file: the
+// system would drop the classic locks SQLite keeps there for them. Classic
+// locks cannot stand in for ours for the same reason, so where the system
+// refuses these the file is not opened at all, with a message that says why:
+// the program never works on it unguarded.
+//
+// A replacement renames a new file over the database, and a lock guards only
+// the file it was taken on. So every holder checks, once its lock is granted,
+// that the file at the path is still the one it locked: a copy that had not
+// met the file yet starts again on the new one, a copy that had met the old
+// one is told that it was replaced. The replacement takes the new file alone
+// before it puts it in place.
+//
+// The file's generation is the file itself (device and inode) as this
+// process first met it; the descriptor kept on it keeps its inode from being
+// given to another file while the process lives. A replacement made by this
+// process moves it to the new file.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "platform/dao/connection.h"
 
@@ -32,29 +52,41 @@ namespace dao {
 
 namespace {
 
-constexpr off_t kPending = 0;
-constexpr off_t kInUse = 1;
+// SQLite's unix locking uses the 512 bytes from 0x40000000; these lie past
+// them, in the same page, which holds no data for pages of 1 KiB or more.
+constexpr off_t kLockPage = 0x40000000;
+constexpr off_t kPending = kLockPage + 0x300;
+constexpr off_t kInUse = kPending + 1;
 constexpr int kPollMs = 10;
+
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
 
 struct Entry {
     pid_t pid = 0;
-    int fd = -1;             // the lock file, while anything is held
+    // This process's descriptor of the file it met (or is meeting): its
+    // locks are taken on it. Once the file is met it stays open.
+    int fd = -1;
+    bool writable = false;   // fd is open for writing (a replacement needs it)
+    FileId id;               // the file fd is on
+    bool met = false;        // connections of this process have opened it: its generation
     int holders = 0;         // this program's connections to the file
     bool exclusive = false;  // held alone for a replacement
-    bool unlocked = false;   // held without a lock file (none can be made)
-    bool ofd = true;         // open file description locks work here
-    // The generation this program first met, and the lock file it came from.
-    bool knowsGeneration = false;
-    QByteArray generation;
-    dev_t device = 0;
-    ino_t inode = 0;
+    // The new file of a replacement under way, held alone before it is put in place.
+    int newFd = -1;
+    FileId newId;
+    // Descriptors of files this process replaced; closed once no connection is left.
+    std::vector<int> retired;
 };
 
 struct Registry {
     QMutex mutex;
-    QHash<QString, Entry> entries;          // by lock file path
+    QHash<QString, Entry> entries;          // by database path
     struct Handle {
-        QString lock;                       // empty: a private file, nothing held
+        QString database;                   // empty: a private file, nothing held
         pid_t pid = 0;
     };
     QHash<sqlite3*, Handle> handles;
@@ -66,17 +98,20 @@ Registry& registry() {
     return r;
 }
 
-// The entry of a lock file, as this process sees it: a process started by
-// fork holds nothing of what its parent held.
-Entry& entryFor(const QString& lock) {
-    Entry& e = registry().entries[lock];
+// The entry of a database file, as this process sees it. A process started
+// by fork shares its parent's descriptors, and with them their locks: it
+// leaves them alone (neither unlocked nor closed) and holds nothing, but it
+// has met what its parent had met.
+Entry& entryFor(const QString& database) {
+    Entry& e = registry().entries[database];
     const pid_t me = ::getpid();
     if (e.pid != me) {
-        if (e.fd >= 0) ::close(e.fd);
         e.fd = -1;
+        e.writable = false;
         e.holders = 0;
         e.exclusive = false;
-        e.unlocked = false;
+        e.newFd = -1;
+        e.retired.clear();
         e.pid = me;
     }
     return e;
@@ -84,15 +119,32 @@ Entry& entryFor(const QString& lock) {
 
 QString absolute(const QString& path) {
     const QFileInfo info(path);
-    // Under every name that leads to it, one file has one lock file.
+    // Under every name that leads to it, one file is held once.
     const QString canonical = info.exists() ? info.canonicalFilePath() : QString();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 QString shownName(const QString& path) { return QDir::toNativeSeparators(path); }
 
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+// The file at `path` now; false (errno set) when there is none.
+bool fileAt(const QString& path, FileId& id) {
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0) return false;
+    id = idOf(st);
+    return true;
+}
+
+bool stillAt(const QString& path, const FileId& id) {
+    FileId now;
+    return fileAt(path, now) && now == id;
+}
+
 // One lock on one byte; false with errno when it is not granted.
-bool setLock(Entry& e, short type, off_t start) {
+bool setLock(int fd, short type, off_t start) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
@@ -100,151 +152,192 @@ bool setLock(Entry& e, short type, off_t start) {
     fl.l_len = 1;
     for (;;) {
         fl.l_pid = 0;
-        if (::fcntl(e.fd, e.ofd ? F_OFD_SETLK : F_SETLK, &fl) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno == EINVAL && e.ofd) {
-            e.ofd = false;
-            continue;
-        }
-        return false;
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno != EINTR) return false;
     }
 }
 
 bool heldByAnother(int err) { return err == EAGAIN || err == EACCES; }
 
-void unlockByte(Entry& e, off_t start) { setLock(e, F_UNLCK, start); }
-
-void closeLockFile(Entry& e) {
-    if (e.fd >= 0) ::close(e.fd);
-    e.fd = -1;
+void unlockBoth(int fd) {
+    setLock(fd, F_UNLCK, kPending);
+    setLock(fd, F_UNLCK, kInUse);
 }
 
-// Opens (making it when missing) the lock file of `database`. A new one
-// takes the database's mode, for reading and writing, and its group, so that
-// every user who may write the database may lock it. False with errno.
-bool openLockFile(Entry& e, const QString& lock, const QString& database, bool forWriting) {
-    const QByteArray name = QFile::encodeName(lock);
-    e.fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (e.fd < 0 && errno == ENOENT) {
-        e.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (e.fd >= 0) {
-            struct stat db {};
-            if (::stat(QFile::encodeName(database).constData(), &db) == 0) {
-                ::fchown(e.fd, static_cast<uid_t>(-1), db.st_gid);
-                ::fchmod(e.fd, (db.st_mode & 0666) | 0600);
-            }
-        } else if (errno == EEXIST) {
-            e.fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        }
-    }
-    // Reading is enough to share the file, never to replace it.
-    if (e.fd < 0 && !forWriting && (errno == EACCES || errno == EROFS))
-        e.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    return e.fd >= 0;
+void closeRetired(Entry& e) {
+    for (const int fd : e.retired) ::close(fd);
+    e.retired.clear();
 }
 
-struct Generation {
-    QByteArray text;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-Generation readGeneration(const Entry& e) {
-    Generation g;
-    char buffer[64];
-    const ssize_t n = ::pread(e.fd, buffer, sizeof buffer, 0);
-    if (n > 0) g.text = QByteArray(buffer, static_cast<int>(n)).trimmed();
+// This process's own descriptor of the file, for the locks: open for
+// reading and writing when this user may (a replacement needs it), else for
+// reading, which is enough to share it. -1 with errno; a folder or a device
+// in the database's place is EISDIR / ENODEV.
+int openForLocks(const QString& path, bool onlyWritable, bool& writable) {
+    const QByteArray name = native(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    writable = fd >= 0;
+    if (fd < 0 && !onlyWritable && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(e.fd, &st) == 0) {
-        g.device = st.st_dev;
-        g.inode = st.st_ino;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        errno = err;
+        return -1;
     }
-    return g;
+    return fd;
 }
 
-// True when the file was replaced since this program met it (the same lock
-// file holding another generation); otherwise this program knows it now.
-bool replacedSinceKnown(Entry& e) {
-    const Generation g = readGeneration(e);
-    if (e.knowsGeneration && e.device == g.device && e.inode == g.inode) return g.text != e.generation;
-    e.knowsGeneration = true;
-    e.generation = g.text;
-    e.device = g.device;
-    e.inode = g.inode;
-    return false;
-}
-
-bool writeGeneration(Entry& e, const QByteArray& text) {
-    const QByteArray bytes = text + '\n';
-    if (::pwrite(e.fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) != bytes.size()) return false;
-    if (::ftruncate(e.fd, bytes.size()) != 0) return false;
-    return ::fdatasync(e.fd) == 0 || errno == EINVAL;
+FileId idOfDescriptor(int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    return idOf(st);
 }
 
 Error replacedError(const QString& database) {
-    return Error(QStringLiteral("The database '%1' was replaced by another copy of the program after this one "
-                                "had opened it.")
+    return Error(QStringLiteral("The database '%1' is no longer the file this program had opened: a restore or a "
+                                "repair of another copy, or another program, put a new file in its place.")
                      .arg(shownName(database)),
                  Error::Kind::Replaced);
 }
 
-// Takes the file in use for one more connection of this program.
-void holdShared(Entry& e, const QString& lock, const QString& database) {
-    if (e.exclusive || e.holders > 0) {
-        ++e.holders;
-        return;
+Error openingError(int err, const QString& database) {
+    const QString shown = shownName(database);
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENODEV:
+        return Error(QStringLiteral("Could not find file '%1'.").arg(shown), Error::Kind::Missing);
+    case EACCES:
+    case EPERM:
+        return Error(QStringLiteral("Could not open database '%1': %2.").arg(shown, QString::fromLocal8Bit(std::strerror(err))),
+                     Error::Kind::NoAccess);
+    default:
+        return Error(QStringLiteral("Could not open database '%1': %2.").arg(shown, QString::fromLocal8Bit(std::strerror(err))),
+                     Error::Kind::Io);
     }
-    if (!openLockFile(e, lock, database, false)) {
-        // A folder where no lock file can be made is one nobody can replace
-        // the file in either: the file is used as it is.
-        e.unlocked = true;
-        e.holders = 1;
+}
+
+Error noLocksError(int err, const QString& database) {
+    return Error(QStringLiteral("The database file '%1' cannot be locked: %2.")
+                     .arg(shownName(database), QString::fromLocal8Bit(std::strerror(err))),
+                 Error::Kind::NoLocks);
+}
+
+// A descriptor this process may give up: one on a file it has not met yet
+// (no connection of this process is on it).
+void dropUnmet(Entry& e) {
+    if (e.met || e.fd < 0) return;
+    ::close(e.fd);
+    e.fd = -1;
+    e.writable = false;
+}
+
+// Once the new file of a replacement is at the path, it is the file this
+// process holds and knows: those waiting for the old one find, once it is
+// let go, that it is no longer at the path. (The replacement's hold goes on,
+// on the new file.)
+void adoptReplacement(Entry& e, const QString& database) {
+    if (e.newFd < 0 || !stillAt(database, e.newId)) return;
+    if (e.fd >= 0) {
+        unlockBoth(e.fd);
+        e.retired.push_back(e.fd);
+    }
+    e.fd = e.newFd;
+    e.writable = true;
+    e.id = e.newId;
+    e.met = true;
+    e.newFd = -1;
+}
+
+// Takes the file in use for one more connection of this program.
+void holdShared(Entry& e, const QString& database) {
+    if (e.exclusive) adoptReplacement(e, database);
+    if (e.exclusive || e.holders > 0) {
+        // The file is held already; but a file put at the path by someone
+        // else is not the one held.
+        if (!stillAt(database, e.id)) throw replacedError(database);
+        ++e.holders;
         return;
     }
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (setLock(e, F_RDLCK, kPending)) {
-            const bool inUse = setLock(e, F_RDLCK, kInUse);
-            const int err = errno;
-            unlockByte(e, kPending);
-            if (inUse) break;
-            errno = err;
+        if (e.fd < 0) {
+            const int fd = openForLocks(database, false, e.writable);
+            if (fd < 0) throw openingError(errno, database);
+            const FileId id = idOfDescriptor(fd);
+            if (e.met && !(id == e.id)) {
+                ::close(fd);
+                throw replacedError(database);
+            }
+            e.fd = fd;
+            e.id = id;
+        } else if (e.met && !stillAt(database, e.id)) {
+            throw replacedError(database);
         }
-        if (!heldByAnother(errno)) {
-            // The system keeps no locks on this folder: used as it is.
-            closeLockFile(e);
-            e.unlocked = true;
-            e.holders = 1;
-            return;
+        int err = 0;
+        if (setLock(e.fd, F_RDLCK, kPending)) {
+            const bool inUse = setLock(e.fd, F_RDLCK, kInUse);
+            err = errno;
+            setLock(e.fd, F_UNLCK, kPending);
+            if (inUse) {
+                if (stillAt(database, e.id)) {
+                    e.met = true;
+                    e.holders = 1;
+                    return;
+                }
+                // Replaced while this copy waited for it.
+                setLock(e.fd, F_UNLCK, kInUse);
+                if (e.met) throw replacedError(database);
+                dropUnmet(e);
+                continue;
+            }
+        } else {
+            err = errno;
+        }
+        if (!heldByAnother(err)) {
+            dropUnmet(e);
+            throw noLocksError(err, database);
         }
         if (waited.elapsed() >= busyTimeout()) {
-            closeLockFile(e);
+            dropUnmet(e);
             throw Error(QStringLiteral("Another copy of the program is restoring or repairing the database '%1'.")
                             .arg(shownName(database)),
                         Error::Kind::Busy);
         }
         ::usleep(kPollMs * 1000);
     }
-    if (replacedSinceKnown(e)) {
-        closeLockFile(e);
-        throw replacedError(database);
-    }
-    e.unlocked = false;
-    e.holders = 1;
 }
 
-void releaseShared(const QString& lock) {
-    Entry& e = entryFor(lock);
+void releaseShared(const QString& database) {
+    Entry& e = entryFor(database);
     if (e.holders <= 0) return;
     if (--e.holders > 0 || e.exclusive) return;
-    closeLockFile(e);
-    e.unlocked = false;
+    setLock(e.fd, F_UNLCK, kInUse);
+    closeRetired(e);
+}
+
+ExclusiveUse::Refusal refusalOf(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return ExclusiveUse::Refusal::NoWriteAccess;
+    case EROFS:
+        return ExclusiveUse::Refusal::ReadOnlyDisk;
+    case EISDIR:
+    case ENODEV:
+    case ENOTDIR:
+        return ExclusiveUse::Refusal::NotAFile;
+    default:
+        return ExclusiveUse::Refusal::Unreadable;
+    }
 }
 
 }  // namespace
-
-QString lockFilePath(const QString& databasePath) { return absolute(databasePath) + QStringLiteral("-lock"); }
 
 // ---- Connections ----------------------------------------------------------------
 
@@ -253,9 +346,8 @@ QString takeHold(const QString& path) {
     QMutexLocker locker(&r.mutex);
     const QString database = absolute(path);
     if (r.privateFiles.contains(database)) return {};
-    const QString lock = database + QStringLiteral("-lock");
-    holdShared(entryFor(lock), lock, database);
-    return lock;
+    holdShared(entryFor(database), database);
+    return database;
 }
 
 void releaseHold(const QString& key) {
@@ -279,7 +371,7 @@ void closeHandle(sqlite3* db) {
     const Registry::Handle h = it.value();
     r.handles.erase(it);
     // A connection a parent process opened is not this process's to give up.
-    if (!h.lock.isEmpty() && h.pid == ::getpid()) releaseShared(h.lock);
+    if (!h.database.isEmpty() && h.pid == ::getpid()) releaseShared(h.database);
 }
 
 PrivateFile::PrivateFile(const QString& path) : path_(absolute(path)) {
@@ -292,26 +384,44 @@ PrivateFile::~PrivateFile() {
     registry().privateFiles.remove(path_);
 }
 
+void forgetFiles() {
+    Registry& r = registry();
+    QMutexLocker locker(&r.mutex);
+    const pid_t me = ::getpid();
+    for (auto it = r.entries.begin(); it != r.entries.end();) {
+        Entry& e = it.value();
+        if (e.pid == me && (e.holders > 0 || e.exclusive)) {
+            ++it;
+            continue;
+        }
+        if (e.pid == me) {
+            if (e.fd >= 0) ::close(e.fd);
+            closeRetired(e);
+        }
+        it = r.entries.erase(it);
+    }
+}
+
 // ---- The replacement's hold ----------------------------------------------------------
 
 std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& refusal) {
     Registry& r = registry();
     QMutexLocker locker(&r.mutex);
     const QString database = absolute(path);
-    const QString lock = database + QStringLiteral("-lock");
-    Entry& e = entryFor(lock);
+    Entry& e = entryFor(database);
     if (e.holders > 0 || e.exclusive) {
         refusal = Refusal::ThisProgram;
         return nullptr;
     }
-    if (!openLockFile(e, lock, database, true)) {
-        refusal = Refusal::NoLockFile;
-        return nullptr;
-    }
+    const auto granted = [&] {
+        e.exclusive = true;
+        std::unique_ptr<ExclusiveUse> use(new ExclusiveUse);
+        use->database_ = database;
+        return use;
+    };
     const auto giveUp = [&e](Refusal why, Refusal& out) {
-        unlockByte(e, kInUse);
-        unlockByte(e, kPending);
-        closeLockFile(e);
+        if (e.fd >= 0) unlockBoth(e.fd);
+        dropUnmet(e);
         out = why;
         return nullptr;
     };
@@ -320,60 +430,104 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
     const int wait = busyTimeout() / 2;
     QElapsedTimer waited;
     waited.start();
-    // First the pending byte, which keeps new connections out, then the
-    // byte every open connection holds.
-    for (const off_t byte : {kPending, kInUse}) {
-        while (!setLock(e, F_WRLCK, byte)) {
-            if (!heldByAnother(errno)) return giveUp(Refusal::NoLockFile, refusal);
-            if (waited.elapsed() >= wait) return giveUp(Refusal::OtherUsers, refusal);
-            ::usleep(kPollMs * 1000);
+    for (;;) {
+        FileId atPath;
+        if (!fileAt(database, atPath)) {
+            // Nobody can have open a file that is not there: the replacement
+            // puts one in its place.
+            if (errno == ENOENT) return granted();
+            return giveUp(refusalOf(errno), refusal);
         }
+        if (e.met && !(atPath == e.id)) return giveUp(Refusal::Replaced, refusal);
+        if (e.fd < 0 || !e.writable) {
+            bool writable = false;
+            const int fd = openForLocks(database, true, writable);
+            if (fd < 0) return giveUp(refusalOf(errno), refusal);
+            const FileId id = idOfDescriptor(fd);
+            if (e.met && !(id == e.id)) {
+                ::close(fd);
+                return giveUp(Refusal::Replaced, refusal);
+            }
+            // A descriptor for reading only is given up for this one: no
+            // connection of this process is on the file now, so no lock of
+            // SQLite's goes with it.
+            if (e.fd >= 0) ::close(e.fd);
+            e.fd = fd;
+            e.writable = true;
+            e.id = id;
+        }
+        // First the pending byte, which keeps new connections out, then the
+        // byte every open connection holds.
+        for (const off_t byte : {kPending, kInUse}) {
+            while (!setLock(e.fd, F_WRLCK, byte)) {
+                if (!heldByAnother(errno)) return giveUp(Refusal::NoLocks, refusal);
+                if (waited.elapsed() >= wait) return giveUp(Refusal::OtherUsers, refusal);
+                ::usleep(kPollMs * 1000);
+            }
+        }
+        if (stillAt(database, e.id)) {
+            e.met = true;
+            return granted();
+        }
+        // Replaced while this copy waited for it.
+        unlockBoth(e.fd);
+        if (e.met) return giveUp(Refusal::Replaced, refusal);
+        dropUnmet(e);
     }
-    if (replacedSinceKnown(e)) return giveUp(Refusal::Replaced, refusal);
-    e.exclusive = true;
-    std::unique_ptr<ExclusiveUse> use(new ExclusiveUse);
-    use->lock_ = lock;
-    return use;
 }
 
 ExclusiveUse::~ExclusiveUse() {
     QMutexLocker locker(&registry().mutex);
-    Entry& e = entryFor(lock_);
+    Entry& e = entryFor(database_);
     if (!e.exclusive) return;
     e.exclusive = false;
+    adoptReplacement(e, database_);
+    if (e.newFd >= 0) {
+        // Not put in place: nobody's connection is on it.
+        ::close(e.newFd);
+        e.newFd = -1;
+    }
+    if (e.fd < 0) return;
     if (e.holders > 0) {
         // Connections this program opened meanwhile go on sharing the file.
-        setLock(e, F_RDLCK, kInUse);
-        unlockByte(e, kPending);
+        setLock(e.fd, F_RDLCK, kInUse);
+        setLock(e.fd, F_UNLCK, kPending);
         return;
     }
-    closeLockFile(e);
+    unlockBoth(e.fd);
+    closeRetired(e);
 }
 
-bool ExclusiveUse::replacing() {
+bool ExclusiveUse::replacing(const QString& newFile, Refusal& refusal) {
     QMutexLocker locker(&registry().mutex);
-    Entry& e = entryFor(lock_);
-    if (!e.exclusive) return false;
-    previous_ = e.generation;
-    QByteArray text;
-    for (int i = 0; i < 4; ++i)
-        text += QByteArray::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, '0');
-    if (!writeGeneration(e, text)) {
-        writeGeneration(e, previous_);
+    Entry& e = entryFor(database_);
+    if (!e.exclusive) {
+        refusal = Refusal::OtherUsers;
         return false;
     }
-    e.generation = text;
-    replacing_ = true;
+    // A connection of this program would stay on the file replaced, and what
+    // it wrote would be lost with it.
+    if (e.holders > 0) {
+        refusal = Refusal::ThisProgram;
+        return false;
+    }
+    if (e.newFd >= 0) ::close(e.newFd);
+    e.newFd = -1;
+    bool writable = false;
+    const int fd = openForLocks(newFile, true, writable);
+    if (fd < 0) {
+        refusal = Refusal::Unreadable;
+        return false;
+    }
+    // Nobody else knows the new file yet, so the locks are granted at once,
+    // but where the file system makes the lock its writer keeps on it (see
+    // FileWriter) a lock of the whole file: it then goes in place unlocked
+    // for the last steps of the replacement, which write nothing into it.
+    setLock(fd, F_WRLCK, kPending);
+    setLock(fd, F_WRLCK, kInUse);
+    e.newFd = fd;
+    e.newId = idOfDescriptor(fd);
     return true;
-}
-
-void ExclusiveUse::notReplaced() {
-    QMutexLocker locker(&registry().mutex);
-    Entry& e = entryFor(lock_);
-    if (!e.exclusive || !replacing_) return;
-    writeGeneration(e, previous_);
-    e.generation = previous_;
-    replacing_ = false;
 }
 
 }  // namespace dao

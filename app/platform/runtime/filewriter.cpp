@@ -180,6 +180,8 @@ std::optional<Failure> checkReplaceable(const QString& path) {
         if (errno == EROFS) return failure(EROFS, target, true);
         return failure(EACCES, target, true, QStringLiteral("este numai pentru citire"));
     }
+    // The new file is made beside it and renamed over it.
+    if (::access(native(QFileInfo(target).absolutePath()).constData(), W_OK | X_OK) != 0) return failure(errno, target, true);
     return std::nullopt;
 }
 

@@ -92,7 +92,8 @@ private:
     bool committed_ = false;
 };
 
-// Why `path` may not be replaced (it is read-only, or a folder); nothing when it may.
+// Why `path` may not be replaced (it is read-only or a folder, or its folder
+// cannot be written); nothing when it may.
 std::optional<Failure> checkReplaceable(const QString& path);
 
 // Puts `newFile`, made whole by someone else (the database engine's compaction),

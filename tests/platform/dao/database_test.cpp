@@ -112,6 +112,8 @@ TEST_F(DaoTest, EveryFailureAUserCanMeetIsToldInRomanianWithTheTechnicalDetailAf
         QFile::remove(dbPath);
         QFile::copy(original, dbPath);
         QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+        // A new file put in place by hand: met afresh, as by a program started on it.
+        dao::forgetFiles();
     };
     const auto insert = [&]() { db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('7')")); };
 

@@ -6,8 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstddef>
 
 #include "daofixture.h"
 #include "othercopy.h"
@@ -43,6 +51,9 @@ protected:
 
     int previousTimeout_ = 0;
 };
+
+// A message as one line to the test.
+QByteArray oneLine(const QString& message) { return message.toUtf8().replace("\r\n", " | "); }
 
 // Another copy that opens the file and keeps it open until told to go.
 int keepsItOpen(OtherCopy& me, const QString& path) {
@@ -98,10 +109,10 @@ TEST_F(SharingTest, AReplacementHoldsTheFileOnlyWhileNoConnectionOfAnyCopyHasItO
             EXPECT_EQ(refusal, *c.refusal);
         }
     }
-    EXPECT_EQ(ExclusiveUse::explain(ExclusiveUse::Refusal::OtherUsers),
+    EXPECT_EQ(ExclusiveUse::explain(ExclusiveUse::Refusal::OtherUsers, dbPath),
               "Baza de date este deschisa de alti utilizatori (alte copii ale programului, pe acest calculator sau in "
               "retea). Rugati-i sa inchida programul si incercati din nou.");
-    EXPECT_TRUE(ExclusiveUse::explain(ExclusiveUse::Refusal::ThisProgram).contains("alta fereastra a programului"));
+    EXPECT_TRUE(ExclusiveUse::explain(ExclusiveUse::Refusal::ThisProgram, dbPath).contains("alta fereastra a programului"));
 }
 
 TEST_F(SharingTest, TheReplacementsOwnConnectionsOpenWhileItHoldsTheFileAndOthersWait) {
@@ -141,39 +152,142 @@ TEST_F(SharingTest, TheReplacementsOwnConnectionsOpenWhileItHoldsTheFileAndOther
     EXPECT_TRUE(ExclusiveUse::take(dbPath, refusal));
 }
 
-TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldAfterAnotherReplacedIt) {
+TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPlace) {
     db.reset();
-    // This copy has read the file (what it shows comes from it).
-    Database::open(dbPath)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('1')"));
-    struct Case {
-        const char* name;
-        bool completed;   // the replacement was done, or undone after it failed
-    };
-    for (const Case c : {Case{"a replacement undone", false}, Case{"a replacement done", true}}) {
-        SCOPED_TRACE(c.name);
+    // A replacement by another copy, started afresh: it takes the file alone,
+    // readies a new file and renames it over the old one, or gives up first.
+    const auto replacement = [&](bool completed) {
         OtherCopy replacer([&](OtherCopy& me) {
+            dao::forgetFiles();
             ExclusiveUse::Refusal refusal{};
             auto alone = ExclusiveUse::take(dbPath, refusal);
-            if (!alone || !alone->replacing()) return 1;
-            if (!c.completed) alone->notReplaced();
+            const QString next = file(QStringLiteral(".nou.mdb"));
+            QFile::remove(next);
+            if (!alone || !QFile::copy(dbPath, next) || !alone->replacing(next, refusal)) return 1;
+            if (completed && ::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()) != 0)
+                return 2;
+            QFile::remove(next);
             me.say("done");
             return 0;
         });
         EXPECT_EQ(replacer.hear(), "done");
         EXPECT_EQ(replacer.wait(), 0);
+    };
+    // The same done by a program that takes no part in the guard.
+    const auto renamedOver = [&] {
+        const QString other = file(QStringLiteral("alta.mdb"));
+        ASSERT_TRUE(QFile::copy(dbPath, other));
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(dbPath).constData()), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool told;
+    } cases[] = {
+        {"a replacement given up before its rename", [&] { replacement(false); }, false},
+        {"a replacement by another copy", [&] { replacement(true); }, true},
+        {"two replacements one after the other", [&] { replacement(true); replacement(true); }, true},
+        {"another program renamed a file over it", renamedOver, true},
+        {"the file deleted and written again",
+         [&] {
+             const QByteArray bytes = readFile(QStringLiteral("tarv7.mdb"));
+             ASSERT_TRUE(QFile::remove(dbPath));
+             writeFile(QStringLiteral("tarv7.mdb"), bytes);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dao::forgetFiles();
+        // This copy has read the file (what it shows comes from it).
+        Database::open(dbPath)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('1')"));
+        c.act();
+        if (!c.told) {
+            EXPECT_EQ(openingFails(), Error::Kind::Text);
+            continue;
+        }
+        // Every opening after is refused: what this copy shows and holds
+        // belongs to a file that is gone. Never a word of write permissions.
+        for (int i = 0; i < 2; ++i) {
+            QString message;
+            EXPECT_EQ(openingFails(&message), Error::Kind::Replaced);
+            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
+            EXPECT_TRUE(message.contains("Reporniti programul.")) << message.toStdString();
+            EXPECT_FALSE(message.contains("IT")) << message.toStdString();
+        }
+        ExclusiveUse::Refusal refusal{};
+        EXPECT_FALSE(ExclusiveUse::take(dbPath, refusal));
+        EXPECT_EQ(refusal, ExclusiveUse::Refusal::Replaced);
     }
-    // Every opening after is refused: what this copy shows and holds belongs
-    // to a file that is gone. Never a word of write permissions.
-    for (int i = 0; i < 2; ++i) {
-        QString message;
-        EXPECT_EQ(openingFails(&message), Error::Kind::Replaced);
-        EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
-        EXPECT_TRUE(message.contains("Reporniti programul.")) << message.toStdString();
-        EXPECT_FALSE(message.contains("IT")) << message.toStdString();
+}
+
+// A copy that wants the file while another replaces it waits, and then
+// either opens the new file (a copy that had not opened the old one) or is
+// told that its file was replaced. A copy that comes after the rename waits
+// too, until the replacement ends.
+TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWasReplaced) {
+    db.reset();
+    struct Case {
+        const char* name;
+        bool metBefore;          // the waiting copy had opened the old file
+        bool startsAfterRename;  // it comes once the new file is in place
+        const char* heardBeforeTheEnd;
+        const char* heardAfter;
+    } cases[] = {
+        // It is told as soon as the new file is in place.
+        {"a copy that had opened the old file", true, false, "replaced", ""},
+        {"a copy new to the file", false, false, "", "opened 1"},
+        {"a copy new to the file, coming after the rename", false, true, "", "opened 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dao::forgetFiles();
+        Database::open(dbPath)->execute(QStringLiteral("DELETE FROM TBVM"));
+        ExclusiveUse::Refusal refusal{};
+        auto alone = ExclusiveUse::take(dbPath, refusal);
+        ASSERT_TRUE(alone);
+        const auto waiting = [&] {
+            return std::make_unique<OtherCopy>([&](OtherCopy& me) {
+                dao::setBusyTimeout(5000);
+                if (!c.metBefore) dao::forgetFiles();
+                me.say("waiting");
+                try {
+                    auto d = Database::open(dbPath);
+                    me.say("opened " +
+                           QByteArray::number(d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou'")).toInt()));
+                } catch (const Error& e) {
+                    me.say(e.kind() == Error::Kind::Replaced ? "replaced" : "failed " + e.message().toUtf8());
+                }
+                return 0;
+            });
+        };
+        std::unique_ptr<OtherCopy> waiter;
+        if (!c.startsAfterRename) {
+            waiter = waiting();
+            EXPECT_EQ(waiter->hear(), "waiting");
+        }
+        // The new file, with a row the old one lacks, renamed over the old one.
+        const QString next = file(QStringLiteral(".nou.mdb"));
+        QFile::remove(next);
+        ASSERT_TRUE(QFile::copy(dbPath, next));
+        {
+            const dao::PrivateFile mine(next);
+            Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
+        }
+        ASSERT_TRUE(alone->replacing(next, refusal));
+        ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()), 0);
+        if (c.startsAfterRename) {
+            waiter = waiting();
+            EXPECT_EQ(waiter->hear(), "waiting");
+        }
+        // Kept out until the replacement ends.
+        EXPECT_EQ(waiter->hear(*c.heardBeforeTheEnd ? 20000 : 200), c.heardBeforeTheEnd);
+        alone.reset();
+        EXPECT_EQ(waiter->hear(*c.heardAfter ? 20000 : 200), c.heardAfter);
+        EXPECT_EQ(waiter->wait(), 0);
+        // This copy goes on with the file it put in place.
+        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou'")).toInt(), 1);
     }
-    ExclusiveUse::Refusal refusal{};
-    EXPECT_FALSE(ExclusiveUse::take(dbPath, refusal));
-    EXPECT_EQ(refusal, ExclusiveUse::Refusal::Replaced);
 }
 
 TEST_F(SharingTest, AFileRenamedOverTheOneAConnectionHasOpenIsReportedReplaced) {
@@ -191,25 +305,188 @@ TEST_F(SharingTest, AFileRenamedOverTheOneAConnectionHasOpenIsReportedReplaced) 
     }
 }
 
-TEST_F(SharingTest, EveryDatabaseHasOneLockFileBesideItAndAPrivateCopyNone) {
-    const QString lock = dbPath + QStringLiteral("-lock");
-    EXPECT_TRUE(QFileInfo(lock).isFile());
-    EXPECT_EQ(dao::lockFilePath(dbPath), lock);
-    // The same file under another name has the same lock file.
-    ASSERT_TRUE(QFile::link(dbPath, file(QStringLiteral("legatura.mdb"))));
-    EXPECT_EQ(dao::lockFilePath(file(QStringLiteral("legatura.mdb"))), lock);
-    // Whoever may write the database may lock it.
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0600, 0600u);
+TEST_F(SharingTest, NothingIsKeptBesideTheDatabaseWhichIsHeldOnceUnderEveryName) {
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"tarv7.mdb"});
+    // The same file under another name is the file held.
+    const QString link = file(QStringLiteral("legatura.mdb"));
+    ASSERT_TRUE(QFile::link(dbPath, link));
+    ExclusiveUse::Refusal refusal{};
+    EXPECT_FALSE(ExclusiveUse::take(link, refusal));
+    EXPECT_EQ(refusal, ExclusiveUse::Refusal::ThisProgram);
+    db.reset();
+    EXPECT_TRUE(ExclusiveUse::take(link, refusal));
 
+    // Connections to a private copy hold nothing.
     const QString copy = file(QStringLiteral(".copie.mdb.Ab12Cd"));
     ASSERT_TRUE(QFile::copy(dbPath, copy));
-    {
-        const dao::PrivateFile mine(copy);
-        Database::open(copy)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('1')"));
+    const dao::PrivateFile mine(copy);
+    auto c = Database::open(copy);
+    c->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('1')"));
+    EXPECT_TRUE(ExclusiveUse::take(copy, refusal));
+}
+
+// Whatever becomes of the files beside the database (the lock file an
+// earlier version kept there deleted, replaced, unreadable, a folder in its
+// place), a copy that has the database open keeps a replacement out. The
+// holds hinder no other SQLite tool.
+TEST_F(SharingTest, TheGuardRestsOnTheDatabaseFileAloneNotOnAnyFileBesideIt) {
+    db.reset();
+    const QString lock = dbPath + QStringLiteral("-lock");
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"nothing beside the database", [] {}},
+        {"the lock file of an earlier version", [&] { writeFile(QStringLiteral("tarv7.mdb-lock"), "5f1c2a\n"); }},
+        {"that lock file deleted", [&] { ASSERT_TRUE(QFile::remove(lock)); }},
+        {"that lock file replaced",
+         [&] {
+             writeFile(QStringLiteral(".l"), "0\n");
+             ASSERT_EQ(::rename(QFile::encodeName(file(QStringLiteral(".l"))).constData(), QFile::encodeName(lock).constData()), 0);
+         }},
+        {"that lock file unreadable", [&] { ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0); }},
+        {"a folder in its place",
+         [&] {
+             ASSERT_TRUE(QFile::remove(lock));
+             ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("tarv7.mdb-lock")));
+         }},
+    };
+    OtherCopy other([&](OtherCopy& me) { return keepsItOpen(me, dbPath); });
+    ASSERT_EQ(other.hear(), "open");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        ExclusiveUse::Refusal refusal{};
+        EXPECT_FALSE(ExclusiveUse::take(dbPath, refusal));
+        EXPECT_EQ(refusal, ExclusiveUse::Refusal::OtherUsers);
+        // This copy still opens it beside the other.
+        EXPECT_EQ(openingFails(), Error::Kind::Text);
     }
-    EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-lock")));
+    other.tell("go");
+    EXPECT_EQ(other.wait(), 0);
+
+    // A plain SQLite connection reads and writes while copies hold the
+    // file, and while one holds it alone.
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    auto held = Database::open(dbPath);
+    EXPECT_EQ(sqlite3_exec(plain, "INSERT INTO TBVM (Numar) VALUES ('unealta')", nullptr, nullptr, nullptr), SQLITE_OK);
+    held.reset();
+    ExclusiveUse::Refusal refusal{};
+    auto alone = ExclusiveUse::take(dbPath, refusal);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(sqlite3_exec(plain, "INSERT INTO TBVM (Numar) VALUES ('unealta')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(plain);
+    alone.reset();
+    EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'unealta'")).toInt(), 2);
+}
+
+// Another user's copy holds the file as soon as it may read it; one that may
+// not read it cannot open it, and is told why, naming the file.
+TEST_F(SharingTest, AnotherUserWhoMayReadTheFileHoldsItAndOneWhoMayNotIsToldWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a copy under another user needs the administrator";
+    db.reset();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0755), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool holds;
+    } cases[] = {
+        {"may read and write it", 0666, true},
+        {"may only read it", 0644, true},
+        {"may not read it", 0600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), c.mode), 0);
+        OtherCopy other([&](OtherCopy& me) {
+            if (!OtherCopy::becomeUser(OtherCopy::nobody(), OtherCopy::nogroup())) return 3;
+            try {
+                auto d = Database::open(dbPath);
+                d->scalar(QStringLiteral("SELECT count(*) FROM TAparate"));
+                me.say("open");
+                me.await();
+            } catch (const Error& e) {
+                me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
+                me.say(oneLine(e.message()));
+            }
+            return 0;
+        });
+        ExclusiveUse::Refusal refusal{};
+        if (c.holds) {
+            ASSERT_EQ(other.hear(), "open");
+            EXPECT_FALSE(ExclusiveUse::take(dbPath, refusal));
+            EXPECT_EQ(refusal, ExclusiveUse::Refusal::OtherUsers);
+            other.tell("go");
+        } else {
+            EXPECT_EQ(other.hear(), "refused " + QByteArray::number(static_cast<int>(Error::Kind::NoAccess)));
+            const QString message = QString::fromUtf8(other.hear());
+            EXPECT_TRUE(message.startsWith("Fisierul bazei de date nu poate fi deschis: nu aveti drept de acces"))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dbPath))) << message.toStdString();
+            EXPECT_TRUE(ExclusiveUse::take(dbPath, refusal));
+        }
+        EXPECT_EQ(other.wait(), 0);
+    }
+}
+
+namespace {
+
+// Makes the system refuse the open file description locks in this process,
+// as a file system that keeps no locks refuses them (the classic locks
+// SQLite takes still work). False where the system allows no such filter.
+bool refuseLocks() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = sizeof filter / sizeof filter[0];
+    program.filter = filter;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}  // namespace
+
+// Where the file system keeps no locks, the program cannot know who has the
+// file open: it neither opens nor replaces it, and says why.
+TEST_F(SharingTest, WhereTheSystemKeepsNoLocksTheFileIsNeitherUsedNorReplacedUnguarded) {
+    db.reset();
+    OtherCopy other([&](OtherCopy& me) {
+        if (!refuseLocks()) {
+            me.say("no filter");
+            return 0;
+        }
+        try {
+            Database::open(dbPath);
+            me.say("opened");
+        } catch (const Error& e) {
+            me.say(e.kind() == Error::Kind::NoLocks ? "no locks" : "other");
+            me.say(oneLine(e.message()));
+        }
+        ExclusiveUse::Refusal refusal{};
+        const auto alone = ExclusiveUse::take(dbPath, refusal);
+        me.say(!alone && refusal == ExclusiveUse::Refusal::NoLocks ? "refused" : "taken");
+        me.say(ExclusiveUse::explain(refusal, dbPath).toUtf8());
+        return 0;
+    });
+    const QByteArray first = other.hear();
+    if (first == "no filter") GTEST_SKIP() << "the system allows no system call filter here";
+    EXPECT_EQ(first, "no locks");
+    const QString message = QString::fromUtf8(other.hear());
+    EXPECT_TRUE(message.startsWith("Baza de date nu poate fi blocata: discul pe care se afla nu pastreaza blocarile"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("responsabilului IT")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dbPath))) << message.toStdString();
+    EXPECT_EQ(other.hear(), "refused");
+    const QString refusal = QString::fromUtf8(other.hear());
+    EXPECT_TRUE(refusal.startsWith("Fisierul bazei de date " + QDir::toNativeSeparators(dbPath) + " nu poate fi blocat"))
+        << refusal.toStdString();
+    EXPECT_EQ(other.wait(), 0);
 }
 
 TEST_F(SharingTest, AWholeFileReadIsOneStateOfTheDatabaseWhateverAnotherCopyWrites) {
