@@ -1,7 +1,6 @@
 #include "bulletins/bvmdata.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <cmath>
 #include <set>
@@ -252,23 +251,22 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     auto rs = db.openRecordset(QStringLiteral("SELECT Numar, Nr_crt FROM TBVM WHERE ") + q.conditie + ordine(), q.params);
     if (rs->eof()) return g;
     rs->moveFirst();
-    const QString primul = rs->field(0).text();
-    QSet<QString> vazute{primul};
-    g.numere << primul;
-    QString anterior = primul;
+    // A number changes where the program's comparison says so: the lines of
+    // one bulletin whose number is written in other letters (Ş and ș, case)
+    // come together in this order and are one bulletin, listed once as its
+    // first line writes it.
+    QString anterior = rs->field(0).text();
+    g.numere << anterior;
     QVariantList chei;  // the lines up to the first change of number
     for (; !rs->eof(); rs->moveNext()) {
         const QString n = rs->field(0).text();
-        if (n == anterior) {
+        if (TextOrder::compare(n, anterior) == 0) {
             if (!g.maiMulte) chei << rs->field(1).value();
             continue;
         }
         anterior = n;
         g.maiMulte = true;
-        if (!vazute.contains(n)) {
-            vazute.insert(n);
-            g.numere << n;
-        }
+        g.numere << n;
     }
     // Those lines whole, by their keys, in the same order.
     QHash<qint64, Rand> linii;

@@ -131,9 +131,12 @@ std::vector<Rand> Cautare(dao::Database& db, const Interogare& q);
 
 // What the bulletin window shows of a search, read without holding every
 // line found (a search may find most of TBVM): the numbers of the lines in
-// the search's order, each once; whether the number changes along them; and
-// the lines from the first up to the first change of number. The same as
-// reading Cautare's rows one after another.
+// the search's order, each once (as its first line writes it); whether the
+// number changes along them; and the lines from the first up to the first
+// change of number, a change being where the program's comparison tells two
+// numbers apart (one bulletin's lines whose number is written in other
+// letters are all its lines). The same as reading Cautare's rows one after
+// another.
 struct Gasite {
     QStringList numere;
     bool maiMulte = false;

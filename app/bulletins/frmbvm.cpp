@@ -716,7 +716,9 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
     for (const bvm::Rand& r : gasite.linii) {
         ++k;
         if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
-        txtNrBVM->setText(r.numar);
+        // The number as the bulletin's first line writes it (others may
+        // write it in other letters).
+        if (k == 1) txtNrBVM->setText(r.numar);
         txtNrBVM->setEnabled(false);
         txtIncadrari->setText(r.laborator);
         txtAutoriz->setText(r.autorizatie);

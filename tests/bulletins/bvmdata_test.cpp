@@ -4,6 +4,7 @@
 
 #include "bulletins/bvmdata.h"
 #include "bvmfixture.h"
+#include "platform/runtime/textorder.h"
 
 using namespace bvm;
 
@@ -125,7 +126,7 @@ TEST_F(BvmCautare, TheNumbersAndTheFirstBulletinAreThoseOfEveryLineReadInTurn) {
             numere << anterior;
             bool schimbat = false;
             for (const Rand& r : toate) {
-                if (r.numar != anterior) {
+                if (TextOrder::compare(r.numar, anterior) != 0) {
                     anterior = r.numar;
                     if (!numere.contains(r.numar)) numere << r.numar;
                     maiMulte = true;

@@ -196,6 +196,10 @@ protected:
             EXPECT_EQ(chei(CitireBuletin(*d, numar)), asteptate);
             EXPECT_EQ(NumarExistent(*d, numar), !asteptate.isEmpty());
             EXPECT_EQ(chei(Cautare(*d, ConditieInterogare(QStringLiteral("Numar"), numar, QString()))), asteptate);
+            // The window shows the whole bulletin, whatever letters its lines write the number in, listed once.
+            const Gasite g = CautareBuletine(*d, ConditieInterogare(QStringLiteral("Numar"), numar, QString()));
+            EXPECT_EQ(chei(g.linii), asteptate);
+            EXPECT_EQ(g.numere.size(), asteptate.isEmpty() ? 0 : 1);
             if (numar.isEmpty()) continue;  // a picked number is never empty
             QList<qint64> aiLaboratorului;
             for (const Linie& l : linii)
