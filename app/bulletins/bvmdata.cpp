@@ -1,12 +1,13 @@
 #include "bulletins/bvmdata.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <cmath>
+#include <set>
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
+#include "platform/runtime/textorder.h"
 #include "register/registerlink.h"
 #include "shell/module3.h"
 
@@ -104,12 +105,57 @@ std::vector<Rand> citire(dao::Database& db, const QString& sql, const QVariantLi
 }
 }  // namespace
 
+QString IndexNumere() {
+    return QStringLiteral("CREATE INDEX TBVM_Numar ON TBVM (%1, Numar COLLATE BINARY)")
+        .arg(dao::textKey(QStringLiteral("Numar")));
+}
+
+ConditieNumar NumarEgal(const QString& numar) {
+    if (!dao::textKeyIsExact(numar)) return {QStringLiteral("+Numar = ?"), {numar}};
+    static const QString prinIndex =
+        dao::textKey(QStringLiteral("Numar")) + QStringLiteral(" = ") + dao::textKey(QStringLiteral("?")) +
+        QStringLiteral(" AND +Numar = ?");
+    return {prinIndex, {numar, numar}};
+}
+
 std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar) {
-    return citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Numar = ? ORDER BY Nr_crt"), {numar});
+    const ConditieNumar c = NumarEgal(numar);
+    return citire(db, QStringLiteral("SELECT * FROM TBVM WHERE ") + c.sql + QStringLiteral(" ORDER BY Nr_crt"), c.params);
 }
 
 bool NumarExistent(dao::Database& db, const QString& numar) {
-    return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Numar = ?"), {numar}).isNull();
+    const ConditieNumar c = NumarEgal(numar);
+    return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE ") + c.sql, c.params).isNull();
+}
+
+bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar) {
+    const ConditieNumar c = NumarEgal(numar);
+    return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Nr_crt = ? AND ") + c.sql,
+                      QVariantList{nrCrt} + c.params)
+                .isNull();
+}
+
+QStringList NumereBuletine(dao::Database& db) {
+    // What DISTINCT gives on a read of the whole table, through the number's
+    // index alone: a group per key, its spelling that of the group's first
+    // line (a bare column beside min() is taken from the row min() picks),
+    // the groups in the order of their first lines. A key groups exactly
+    // the numbers the program takes as equal, but for numbers whose key is
+    // not exact: those of one number in several groups are joined here, the
+    // first group standing for them all.
+    QStringList numere;
+    const auto inainte = [](const QString& a, const QString& b) { return TextOrder::lessThan(a, b); };
+    std::set<QString, decltype(inainte)> inexacte(inainte);
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar FROM TBVM GROUP BY %1 ORDER BY min(Nr_crt)")
+                                   .arg(dao::textKey(QStringLiteral("Numar"))));
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        // A bulletin without a number cannot be reopened by its number.
+        if (rs->field(0).isNull()) continue;
+        const QString numar = rs->field(0).text();
+        if (!dao::textKeyIsExact(numar) && !inexacte.insert(numar).second) continue;
+        numere << numar;
+    }
+    return numere;
 }
 
 // ---- Appending ---------------------------------------------------------------
@@ -141,6 +187,12 @@ FelCamp Fel(const QString& c) {
     return FelCamp::Niciunul;
 }
 
+namespace {
+// Bulletin by bulletin, in the text order of their numbers, each one's lines
+// in Nr_crt order ("+Numar": the column's own comparison, through no index).
+QString ordine() { return QStringLiteral(" ORDER BY +Numar, Nr_crt"); }
+}  // namespace
+
 Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
     Interogare q;
     QString conditie;
@@ -155,6 +207,12 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
         break;
     }
     case FelCamp::Text:
+        if (DenCamp == QLatin1String("Numar")) {
+            const ConditieNumar c = NumarEgal(ValCamp);
+            conditie = c.sql;
+            q.params << c.params;
+            break;
+        }
         conditie = DenCamp + QStringLiteral(" = ?");
         q.params << ValCamp;
         break;
@@ -172,11 +230,12 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
     case FelCamp::Niciunul: return q;
     }
     if (!NrSQL.isEmpty()) {
-        conditie += QStringLiteral(" AND Numar = ?");
-        q.params << NrSQL;
+        const ConditieNumar c = NumarEgal(NrSQL);
+        conditie += QStringLiteral(" AND ") + c.sql;
+        q.params << c.params;
     }
     q.conditie = conditie;
-    q.sql = QStringLiteral("SELECT * FROM TBVM WHERE ") + conditie + QStringLiteral(" ORDER BY Numar, Nr_crt");
+    q.sql = QStringLiteral("SELECT * FROM TBVM WHERE ") + conditie + ordine();
     return q;
 }
 
@@ -189,28 +248,25 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     Gasite g;
     if (q.sql.isEmpty()) return g;
     // The numbers and keys of the lines found, in the search's order.
-    auto rs = db.openRecordset(
-        QStringLiteral("SELECT Numar, Nr_crt FROM TBVM WHERE ") + q.conditie + QStringLiteral(" ORDER BY Numar, Nr_crt"),
-        q.params);
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, Nr_crt FROM TBVM WHERE ") + q.conditie + ordine(), q.params);
     if (rs->eof()) return g;
     rs->moveFirst();
-    const QString primul = rs->field(0).text();
-    QSet<QString> vazute{primul};
-    g.numere << primul;
-    QString anterior = primul;
+    // A number changes where the program's comparison says so: the lines of
+    // one bulletin whose number is written in other letters (Ş and ș, case)
+    // come together in this order and are one bulletin, listed once as its
+    // first line writes it.
+    QString anterior = rs->field(0).text();
+    g.numere << anterior;
     QVariantList chei;  // the lines up to the first change of number
     for (; !rs->eof(); rs->moveNext()) {
         const QString n = rs->field(0).text();
-        if (n == anterior) {
+        if (TextOrder::compare(n, anterior) == 0) {
             if (!g.maiMulte) chei << rs->field(1).value();
             continue;
         }
         anterior = n;
         g.maiMulte = true;
-        if (!vazute.contains(n)) {
-            vazute.insert(n);
-            g.numere << n;
-        }
+        g.numere << n;
     }
     // Those lines whole, by their keys, in the same order.
     QHash<qint64, Rand> linii;
@@ -287,17 +343,18 @@ RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
         rez.cheieNoua = db.lastInsertId();
     }
     // The header, on every row of the bulletin.
+    const ConditieNumar bulletin = NumarEgal(s.numar);
     rez.randuriRescrise = db.execute(
         QStringLiteral("UPDATE TBVM SET Autorizatie = ?, Data = ?, Sef = ?, Verificator = ?, Reprezentant = ?, "
-                       "data_predare = ?, loc_verif = ? WHERE Numar = ?"),
-        {s.autorizatie, dataSauNull(s.data), s.sef, s.verificator, s.reprezentant, dataSauNull(s.dataPredare), s.loc,
-         s.numar});
+                       "data_predare = ?, loc_verif = ? WHERE ") + bulletin.sql,
+        QVariantList{s.autorizatie, dataSauNull(s.data), s.sef, s.verificator, s.reprezentant,
+                     dataSauNull(s.dataPredare), s.loc} + bulletin.params);
     // Each line's standards and result, on its own row.
     for (const LinieSalvata& l : s.linii) {
         const qint64 cheie = l.nrCrt != 0 ? l.nrCrt : rez.cheieNoua;
         if (cheie == 0) continue;
-        db.execute(QStringLiteral("UPDATE TBVM SET Etalon = ?, Rezultat = ? WHERE Nr_crt = ? AND Numar = ?"),
-                   {l.etalon, l.rezultat, cheie, s.numar});
+        db.execute(QStringLiteral("UPDATE TBVM SET Etalon = ?, Rezultat = ? WHERE Nr_crt = ? AND ") + bulletin.sql,
+                   QVariantList{l.etalon, l.rezultat, cheie} + bulletin.params);
     }
     // The instruments.
     const QVariant verificator = cheieDupaDenumire(db, QStringLiteral("TVerificatori"), s.verificator);

@@ -79,9 +79,34 @@ struct Rand {
     QString pozLista;
 };
 Rand CitireRand(const dao::Recordset& rs);
+
+// ---- Lookups by number -------------------------------------------------------
+// The index the lookups by number go through, as the shipped database
+// declares it and start-up makes it: TBVM_Numar on the number's key
+// (dao::textKey), then the number itself in SQLite's own byte order. Any
+// SQLite tool that writes, rebuilds or checks it keeps it as the program does.
+QString IndexNumere();
+// The rows whose number the program's comparison takes as `numar`: a
+// condition to put after WHERE, and its values. It finds them through
+// TBVM_Numar (the key equal, then the number compared as the column
+// compares, "+Numar": never through an index of the number under NOCASE
+// that an earlier version made), or by comparing every row when the key
+// would not find every spelling of the number (dao::textKeyIsExact).
+struct ConditieNumar {
+    QString sql;
+    QVariantList params;
+};
+ConditieNumar NumarEgal(const QString& numar);
 // The lines of bulletin `numar`, in Nr_crt order.
 std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar);
+// The duplicate-number check: a line with this number exists.
 bool NumarExistent(dao::Database& db, const QString& numar);
+// The stored row `nrCrt` is still a line of bulletin `numar`.
+bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar);
+// The distinct bulletin numbers, as "SELECT DISTINCT Numar FROM TBVM" lists
+// them on the whole table: each once, spelled as first written, in the order
+// first written; lines without a number left out.
+QStringList NumereBuletine(dao::Database& db);
 
 // ---- Appending an instrument -------------------------------------------------
 // The refusal of appending instrument (serial `cod`, laboratory `laborator`)
@@ -106,9 +131,12 @@ std::vector<Rand> Cautare(dao::Database& db, const Interogare& q);
 
 // What the bulletin window shows of a search, read without holding every
 // line found (a search may find most of TBVM): the numbers of the lines in
-// the search's order, each once; whether the number changes along them; and
-// the lines from the first up to the first change of number. The same as
-// reading Cautare's rows one after another.
+// the search's order, each once (as its first line writes it); whether the
+// number changes along them; and the lines from the first up to the first
+// change of number, a change being where the program's comparison tells two
+// numbers apart (one bulletin's lines whose number is written in other
+// letters are all its lines). The same as reading Cautare's rows one after
+// another.
 struct Gasite {
     QStringList numere;
     bool maiMulte = false;

@@ -716,7 +716,9 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
     for (const bvm::Rand& r : gasite.linii) {
         ++k;
         if (k > 1) TabelBVM->setRows(TabelBVM->Rows() + 1);
-        txtNrBVM->setText(r.numar);
+        // The number as the bulletin's first line writes it (others may
+        // write it in other letters).
+        if (k == 1) txtNrBVM->setText(r.numar);
         txtNrBVM->setEnabled(false);
         txtIncadrari->setText(r.laborator);
         txtAutoriz->setText(r.autorizatie);
@@ -858,10 +860,7 @@ void frmBVM::SalvareBVM() {
         // this bulletin: it is stored again under the number shown.
         if (Mod() == ModNou && linii == n && n >= 1 && CheiLinii[n - 1] != 0) {
             try {
-                if (db->scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Nr_crt = ? AND Numar = ?"),
-                               {CheiLinii[n - 1], numar})
-                        .isNull())
-                    CheiLinii[n - 1] = 0;
+                if (!bvm::LinieDinBuletin(*db, CheiLinii[n - 1], numar)) CheiLinii[n - 1] = 0;
             } catch (const dao::Error& e) {
                 nesalvat(e);
                 return;
@@ -945,13 +944,12 @@ void frmBVM::StergereLinieBVM() {
         try {
             auto db = baza();
             // The line's own stored row, under the window's number.
-            const QVariant gasit = db->scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Nr_crt = ? AND Numar = ?"),
-                                              {CheiLinii[r - 1], txtNrBVM->text()});
-            if (!gasit.isNull()) {
+            const qint64 cheie = CheiLinii[r - 1];
+            if (bvm::LinieDinBuletin(*db, cheie, txtNrBVM->text())) {
                 if (MsgBox(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand codul intern '") +
                                CodInternLinii.value(r - 1) + QStringLiteral("'?"),
                            vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
-                    db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {gasit});
+                    db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {cheie});
                     sters = true;
                     // "Existent" is read again while the bulletin is shown again.
                     Bara::PornireCitireNumereBuletine();

@@ -173,6 +173,7 @@ QString Reparare(const QString& cale) {
         return e.message();
     }
     const dao::PrivateFile privat(lucru);
+    IndexareBazaDate(lucru);
     const QString motiv = VerificareBazaDate(lucru);
     if (!motiv.isEmpty()) {
         QFile::remove(lucru);
@@ -319,6 +320,7 @@ void RestaurareBD() {
     // knows); what is found is told of the file the user chose.
     const auto verificare = [&cale, &singur](const QString& copie) {
         const dao::PrivateFile privat(copie);
+        IndexareBazaDate(copie);
         QString motiv = ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
                                                                         QDir::toNativeSeparators(*cale));
         dao::ExclusiveUse::Refusal refuzCopie{};

@@ -3,6 +3,7 @@
 #include <future>
 #include <optional>
 
+#include "bulletins/bvmdata.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
@@ -17,19 +18,7 @@ namespace {
 Bara::NumereBuletine citireNumere(const QString& cale) {
     Bara::NumereBuletine n;
     try {
-        auto db = dao::Database::open(cale);
-        // What DISTINCT gives on a read of the whole table, through the
-        // number's index: a group per number (the table's comparison, as
-        // DISTINCT's), its spelling that of the group's first line (a bare
-        // column beside min() is taken from the row min() picks), the
-        // groups in the order of their first lines.
-        auto rs = db->openRecordset(
-            QStringLiteral("SELECT Numar FROM TBVM GROUP BY Numar ORDER BY min(Nr_crt)"));
-        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-            // A bulletin without a number cannot be reopened by its number.
-            if (rs->field(0).isNull()) continue;
-            n.numere << rs->field(0).text();
-        }
+        n.numere = bvm::NumereBuletine(*dao::Database::open(cale));
     } catch (const dao::Error& e) {
         n.eroare = e;
     }

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include "bulletins/bvmdata.h"
 #include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/filewriter.h"
@@ -74,10 +75,19 @@ QString ProblemaBazaDate(const QString& path) {
 void IndexareBazaDate(const QString& path) {
     try {
         auto db = dao::Database::open(path);
-        if (!db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'TBVM_Numar'"))
-                 .isNull())
+        const QString index = bvm::IndexNumere();
+        if (db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'TBVM_Numar' "
+                                      "AND tbl_name = 'TBVM'"))
+                .toString() == index)
             return;
-        db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS TBVM_Numar ON TBVM (Numar)"));
+        // Missing, or the one of an earlier version (on the number under
+        // NOCASE: in the order of whichever program wrote it last): made
+        // anew. Dropping an index compares nothing, so one out of order goes
+        // as any other.
+        dao::Transaction t = db->begin();
+        db->execute(QStringLiteral("DROP INDEX IF EXISTS TBVM_Numar"));
+        db->execute(index);
+        t.commit();
     } catch (const dao::Error&) {
         // Lookups by number then read the whole table, as without the index.
     }

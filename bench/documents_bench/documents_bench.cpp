@@ -38,6 +38,7 @@
 #include "../support/barerecipe.h"
 #include "../support/benchsupport.h"
 #include "../support/laboratory.h"
+#include "bulletins/bvmdata.h"
 #include "bulletins/frmbvm.h"
 #include "certificates/frmce.h"
 #include "platform/commandbar/activebar.h"
@@ -80,6 +81,18 @@ public:
 // and its bound values.
 using benchkit::Sql;
 const auto bare = benchkit::bareRecipe;
+
+// A statement on the lines of one bulletin number, as the program finds them
+// (through the number's index): `inainte`, the condition, `dupa`.
+Sql dupaNumar(const QString& inainte, const QString& numar, const QString& dupa = {}, const QVariantList& valori = {}) {
+    const bvm::ConditieNumar c = bvm::NumarEgal(numar);
+    return {inainte + c.sql + dupa, valori + c.params};
+}
+// "SELECT DISTINCT Numar FROM TBVM", through the number's index as the
+// program reads the numbers.
+QString numereBuletine() {
+    return "SELECT Numar FROM TBVM GROUP BY " + dao::textKey("Numar") + " ORDER BY min(Nr_crt)";
+}
 
 // Milliseconds of f and of what it left for the event loop (the bar's layout).
 double timed(const std::function<void()>& f) {
@@ -303,9 +316,10 @@ int main(int argc, char** argv) {
                           "select count(*) from taparate where urmatoarea_verificare < #4/17/2025# and urmatoarea_verificare >= #3/17/2025#",
                           "select count(*) from taparate where urmatoarea_verificare < #5/17/2025# and urmatoarea_verificare >= #3/17/2025#",
                           "select count(*) from taparate where urmatoarea_verificare < #6/17/2025# and urmatoarea_verificare >= #3/17/2025#",
-                          "select count(*) from tscheduler where data = #3/17/2025#", "SELECT DISTINCT Numar FROM TBVM",
+                          "select count(*) from tscheduler where data = #3/17/2025#",
                           "SELECT * FROM TTipuri"})
         citiriPornire.push_back({QString::fromLatin1(s)});
+    citiriPornire.push_back({numereBuletine()});
     citiriPornire.push_back({registru.dtaTabel().RecordSource()});
     citiriPornire.push_back({query2 + " WHERE TAparate.Nr_crt = 1"});
     double barePornire = 1e18, barePlanificare = 1e18;
@@ -404,7 +418,7 @@ int main(int argc, char** argv) {
             for (int c = 0; c < 31; ++c) linie << benchkit::textPlin("x", 20);
             QStringList semne(31, "?");
             return std::vector<Sql>{
-                {"SELECT Nr_crt FROM TBVM WHERE Numar = ?", {"BARE"}},
+                dupaNumar("SELECT Nr_crt FROM TBVM WHERE ", "BARE"),
                 {"BEGIN"},
                 {"INSERT INTO TBVM (Numar, Laborator, Autorizatie, Data, Departament, Utilizator, Client, Buc, denumire, "
                  "cod_intern, Interval, Clasa_precizie, Producator, NML, Etalon, Rezultat, Valabilitate, Cost, Sef, "
@@ -413,24 +427,24 @@ int main(int argc, char** argv) {
                  linie},
                 {"UPDATE TAparate SET Ultima_verificare = ?, Urmatoarea_verificare = ? WHERE Nr_crt = ?", {kAzi, kAzi, cheie}},
                 {"ROLLBACK"},
-                {"SELECT DISTINCT Numar FROM TBVM"},
+                {numereBuletine()},
                 {query3},
                 pane};
         },
         [&] { bvm.Iesire(); });
     figura(bvmFig, "pick a bulletin in \"Existent\" (append the instrument)", {}, [&] { alege(403, existent); },
            [&] { return bvm.TabelBVM->Rows() - 1; },
-           [&] { return plus({{"SELECT * FROM TBVM WHERE Numar = ? ORDER BY Nr_crt", {existent}}}, lookups); },
+           [&] { return plus({dupaNumar("SELECT * FROM TBVM WHERE ", existent, " ORDER BY Nr_crt")}, lookups); },
            [&] { bvm.Iesire(); });
     figura(bvmFig, "field list: \"Numar\" (its values listed)", {}, [&] { alege(402, "Numar"); }, [&] { return lista(404); },
-           [] { return std::vector<Sql>{{"SELECT DISTINCT Numar AS Camp FROM TBVM"}}; }, {});
+           [] { return std::vector<Sql>{{numereBuletine()}}; }, {});
     figura(bvmFig, "search by \"Laborator\" (numbers listed)", [&] { alege(402, "Laborator"); },
            [&] { unealta(404)->enterText(laborator); },
            [&] { return lista(405); },
-           [&] { return plus({{"SELECT * FROM TBVM WHERE Laborator = ? ORDER BY Numar, Nr_crt", {laborator}}}, lookups); }, {});
+           [&] { return plus({{"SELECT * FROM TBVM WHERE Laborator = ? ORDER BY +Numar, Nr_crt", {laborator}}}, lookups); }, {});
     figura(bvmFig, "search by \"Rezultat\" Admis (most lines)", [&] { alege(402, "Rezultat"); },
            [&] { unealta(404)->enterText("Admis"); }, [&] { return lista(405); },
-           [&] { return plus({{"SELECT * FROM TBVM WHERE Rezultat = ? ORDER BY Numar, Nr_crt", {"Admis"}}}, lookups); },
+           [&] { return plus({{"SELECT * FROM TBVM WHERE Rezultat = ? ORDER BY +Numar, Nr_crt", {"Admis"}}}, lookups); },
            {});
     QString ales;
     figura(bvmFig, "pick a number in the search's list (405)", [&] {
@@ -443,7 +457,7 @@ int main(int argc, char** argv) {
            },
            [&] { return bvm.TabelBVM->Rows() - 1; },
            [&] {
-               return plus({{"SELECT * FROM TBVM WHERE Laborator = ? AND Numar = ? ORDER BY Numar, Nr_crt", {laborator, ales}}},
+               return plus({dupaNumar("SELECT * FROM TBVM WHERE Laborator = ? AND ", ales, " ORDER BY +Numar, Nr_crt", {laborator})},
                          lookups);
            },
            {});
@@ -455,12 +469,12 @@ int main(int argc, char** argv) {
            },
            [&] { bvm.StergereLinieBVM(); }, [&] { return bvm.TabelBVM->Rows() - 1; },
            [&] {
-               return plus({{"SELECT Nr_crt FROM TBVM WHERE Nr_crt = ? AND Numar = ?", {1, existent}},
+               return plus({dupaNumar("SELECT Nr_crt FROM TBVM WHERE Nr_crt = ? AND ", existent, {}, {1}),
                           {"BEGIN"},
                           {"DELETE FROM TBVM WHERE Nr_crt = -1"},
                           {"COMMIT"},
-                          {"SELECT DISTINCT Numar FROM TBVM"},
-                          {"SELECT * FROM TBVM WHERE Numar = ? ORDER BY Numar, Nr_crt", {existent}}},
+                          {numereBuletine()},
+                          dupaNumar("SELECT * FROM TBVM WHERE ", existent, " ORDER BY +Numar, Nr_crt")},
                          lookups);
            },
            [&] { bvm.Iesire(); });

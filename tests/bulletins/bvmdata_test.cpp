@@ -4,6 +4,7 @@
 
 #include "bulletins/bvmdata.h"
 #include "bvmfixture.h"
+#include "platform/runtime/textorder.h"
 
 using namespace bvm;
 
@@ -36,16 +37,20 @@ TEST(BvmTexte, NextVerificationClampsToTheMonthsEnd) {
 }
 
 TEST(BvmInterogare, ConditionByKindOfField) {
+    // A number is looked up as every lookup by number is (NumarEgal); the
+    // bulletins come in the text order of their numbers.
+    const ConditieNumar sapte = NumarEgal("7");
     struct Caz {
-        const char *camp, *valoare, *nr, *sql;
+        QString camp, valoare, nr, sql;
         QVariantList params;
     } cazuri[] = {
-        {"Cost", "12,5", "", "SELECT * FROM TBVM WHERE Cost = ? ORDER BY Numar, Nr_crt", {12.5}},
-        {"Data", "15.03.2006", "", "SELECT * FROM TBVM WHERE Data = ? ORDER BY Numar, Nr_crt", {QDate(2006, 3, 15)}},
-        {"Serie/nr.", "AB12", "", "SELECT * FROM TBVM WHERE Cod_intern = ? ORDER BY Numar, Nr_crt", {"AB12"}},
-        {"Rezultat", "Admis", "7", "SELECT * FROM TBVM WHERE Rezultat = ? AND Numar = ? ORDER BY Numar, Nr_crt",
-         {"Admis", "7"}},
-        {"Laborator", "O'Brien", "", "SELECT * FROM TBVM WHERE Laborator = ? ORDER BY Numar, Nr_crt", {"O'Brien"}},
+        {"Cost", "12,5", "", "SELECT * FROM TBVM WHERE Cost = ? ORDER BY +Numar, Nr_crt", {12.5}},
+        {"Data", "15.03.2006", "", "SELECT * FROM TBVM WHERE Data = ? ORDER BY +Numar, Nr_crt", {QDate(2006, 3, 15)}},
+        {"Serie/nr.", "AB12", "", "SELECT * FROM TBVM WHERE Cod_intern = ? ORDER BY +Numar, Nr_crt", {"AB12"}},
+        {"Rezultat", "Admis", "7", "SELECT * FROM TBVM WHERE Rezultat = ? AND " + sapte.sql + " ORDER BY +Numar, Nr_crt",
+         QVariantList{"Admis"} + sapte.params},
+        {"Numar", "7", "", "SELECT * FROM TBVM WHERE " + sapte.sql + " ORDER BY +Numar, Nr_crt", sapte.params},
+        {"Laborator", "O'Brien", "", "SELECT * FROM TBVM WHERE Laborator = ? ORDER BY +Numar, Nr_crt", {"O'Brien"}},
         // Nothing can match: no statement at all.
         {"Cost", "doisprezece", "", "", {}},
         {"Data", "nu e data", "", "", {}},
@@ -54,8 +59,8 @@ TEST(BvmInterogare, ConditionByKindOfField) {
     };
     for (const Caz& c : cazuri) {
         const Interogare q = ConditieInterogare(c.camp, c.valoare, c.nr);
-        EXPECT_EQ(q.sql, c.sql) << c.camp;
-        EXPECT_EQ(q.params, c.params) << c.camp;
+        EXPECT_EQ(q.sql, c.sql) << c.camp.toStdString();
+        EXPECT_EQ(q.params, c.params) << c.camp.toStdString();
     }
 }
 
@@ -121,7 +126,7 @@ TEST_F(BvmCautare, TheNumbersAndTheFirstBulletinAreThoseOfEveryLineReadInTurn) {
             numere << anterior;
             bool schimbat = false;
             for (const Rand& r : toate) {
-                if (r.numar != anterior) {
+                if (TextOrder::compare(r.numar, anterior) != 0) {
                     anterior = r.numar;
                     if (!numere.contains(r.numar)) numere << r.numar;
                     maiMulte = true;

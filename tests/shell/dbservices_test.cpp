@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bulletins/bvmdata.h"
 #include "fixtures.h"
 #include "othercopy.h"
 #include "platform/dao/dao.h"
@@ -473,6 +474,63 @@ TEST_F(DatabaseFiles, RestoreRefusesABackupLackingATableOrAColumnOfTheProgram) {
     fileDialogs().answer(file("copii/cu-tfin.md_"));
     Module2::RestaurareBD();
     EXPECT_TRUE(db()->tableExists("TFin"));
+}
+
+// A backup as an earlier version or another SQLite tool may leave it: with
+// the earlier index of the bulletin numbers (under NOCASE, rebuilt by a tool
+// in its own order, which the program's comparison calls damaged), or with
+// none. The restore takes each and puts it in place with the program's own
+// index, which a tool finds sound; a repair brings such a file over too.
+TEST_F(DatabaseFiles, RestoreAndRepairBringABackupOfAnEarlierVersionOverToTheNumbersIndex) {
+    ASSERT_TRUE(QFile::copy(file("tarv7.mdb"), file("livrata.mdb")));
+    const auto pregateste = [&](const QString& cale, const char* index) {
+        QFile::remove(cale);
+        ASSERT_TRUE(QFile::copy(file("livrata.mdb"), cale));
+        {
+            auto d = dao::Database::open(cale);
+            d->execute("DROP INDEX TBVM_Numar");
+            if (*index) d->execute(QString::fromLatin1(index));
+            for (const char* n : {"\u0218apte", "b-2", "\u015eAPTE", "\u0102la", "B-2", "\u0103LA"})
+                d->execute("INSERT INTO TBVM (Numar) VALUES (?)", {QString::fromUtf8(n)});
+        }
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(cale).constData(), &unealta), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(unealta, "REINDEX", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(unealta);
+    };
+    // As a tool finds the database, and as the program reads it.
+    const auto verifica = [&] {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file("tarv7.mdb")).constData(), &unealta), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(unealta, "PRAGMA integrity_check", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+        sqlite3_finalize(st);
+        sqlite3_close(unealta);
+        auto d = db();
+        EXPECT_EQ(d->scalar("SELECT sql FROM sqlite_master WHERE name = 'TBVM_Numar'").toString(), bvm::IndexNumere());
+        EXPECT_EQ(bvm::CitireBuletin(*d, QString::fromUtf8("\u015fapte")).size(), 2u);
+        EXPECT_EQ(bvm::CitireBuletin(*d, QString::fromUtf8("\u0102LA")).size(), 2u);
+        EXPECT_EQ(bvm::NumereBuletine(*d),
+                  (QStringList{QString::fromUtf8("\u0218apte"), "b-2", QString::fromUtf8("\u0102la")}));
+    };
+    for (const char* index : {"CREATE INDEX TBVM_Numar ON TBVM (Numar)", ""}) {
+        SCOPED_TRACE(index);
+        const QString copie = file(QStringLiteral("copii/%1.md_").arg(*index ? "anterior" : "fara-index"));
+        pregateste(copie, index);
+        const QByteArray salvata = readFile(copie);
+        fileDialogs().answer(copie);
+        Module2::RestaurareBD();
+        verifica();
+        EXPECT_EQ(readFile(copie), salvata);  // the backup itself stays as it was
+        EXPECT_EQ(fisiere(), (QStringList{"livrata.mdb", "tarv7.mdb"}));
+    }
+
+    pregateste(file("tarv7.mdb"), "CREATE INDEX TBVM_Numar ON TBVM (Numar)");
+    Module2::ReparareBD();
+    verifica();
+    EXPECT_EQ(fisiere(), (QStringList{"livrata.mdb", "tarv7.mdb"}));
 }
 
 // ---- Several copies of the program on one database ---------------------------------

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bulletins/bvmdata.h"
 #include "dbfailures.h"
 #include "fixtures.h"
 #include "othercopy.h"
@@ -422,12 +423,17 @@ TEST_F(Startup, TheWorkFilesOfAKilledRepairAreRemovedButNotThoseOfARepairUnderWa
 
 namespace {
 
-// The index on the bulletin numbers, as the file holds it: its name when present.
+// The index on the bulletin numbers, as the file holds it: its statement
+// when present.
 QString indexNumere(const QString& path) {
     auto db = dao::Database::open(path);
-    return db->scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'TBVM'"))
+    return db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'TBVM'"))
         .toString();
 }
+
+// The one an earlier version made: on the number under NOCASE, ordered by
+// whichever program wrote it last.
+const QString kIndexAnterior = QStringLiteral("CREATE INDEX TBVM_Numar ON TBVM (Numar)");
 
 }  // namespace
 
@@ -436,32 +442,44 @@ TEST_F(Startup, TheBulletinNumbersAreIndexedOnceWhileTheNumberListsKeepTheOrderT
     writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
     writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000"));
     const QString baza = file(QStringLiteral("tarv7.mdb"));
+    // The shipped file has the index start-up makes.
+    ASSERT_EQ(indexNumere(baza), bvm::IndexNumere());
     {
-        // A file made before the index.
+        // A file of an earlier version.
         auto db = dao::Database::open(baza);
         db->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
+        db->execute(kIndexAnterior);
         db->execute(QStringLiteral("DELETE FROM TBVM"));
-        for (const char* n : {"B-2", "a-1", "", "B-2", "\u0218-3", "b-2", "A-1", "\u015e-3"})
+        for (const char* n : {"B-2", "a-1", "", "B-2", "\u0218-3", "b-2", "A-1", "\u015e-3", "\u0102la", "\u0103LA"})
             db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES (?)"),
                         {*n ? QVariant(QString::fromUtf8(n)) : QVariant()});
     }
-    ASSERT_EQ(indexNumere(baza), QString());
+    {
+        // Rebuilt since by another SQLite tool, in its own order.
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(baza.toUtf8().constData(), &unealta), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(unealta, "REINDEX", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(unealta);
+    }
     // "Existent" lists each number once, as first written, in the order first written.
-    const QStringList numere{QStringLiteral("B-2"), QStringLiteral("a-1"), QString::fromUtf8("\u0218-3")};
+    const QStringList numere{QStringLiteral("B-2"), QStringLiteral("a-1"), QString::fromUtf8("\u0218-3"),
+                             QString::fromUtf8("\u0102la")};
     EXPECT_EQ(Bara::CitireNumereBuletine().numere, numere);
 
     {
         frmMain w;
         ASSERT_TRUE(w.Form_Load());
     }
-    EXPECT_EQ(indexNumere(baza), QStringLiteral("TBVM_Numar"));
+    EXPECT_EQ(indexNumere(baza), bvm::IndexNumere());
 
     auto db = dao::Database::open(baza);
+    QString constatari;
+    EXPECT_TRUE(db->integrityCheck(&constatari)) << constatari.toStdString();
     // A number looked up through the index, in any letter case and either form of Ș.
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = ?"), {QStringLiteral("b-2")}).toInt(), 3);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = ?"), {QString::fromUtf8("\u015f-3")})
-                  .toInt(),
-              2);
+    const auto linii = [&](const QString& numar) { return bvm::CitireBuletin(*db, numar).size(); };
+    EXPECT_EQ(linii(QStringLiteral("b-2")), 3u);
+    EXPECT_EQ(linii(QString::fromUtf8("\u015f-3")), 2u);
+    EXPECT_EQ(linii(QString::fromUtf8("\u0102LA")), 2u);
     // The same through the index, read on a thread of its own as after a save.
     Bara::PornireCitireNumereBuletine();
     EXPECT_EQ(Bara::NumereBuletineCitite().numere, numere);
@@ -475,9 +493,13 @@ TEST_F(Startup, TheBulletinNumbersAreIndexedOnceWhileTheNumberListsKeepTheOrderT
     EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), inainte);
 }
 
-TEST_F(Startup, AFileThatCannotTakeTheIndexNowIsUsedWithoutItAndWithoutAWord) {
+TEST_F(Startup, AFileThatCannotBeBroughtOverNowIsUsedAsItStandsAndWithoutAWord) {
     copyShippedDatabase();
-    dao::Database::open(file(QStringLiteral("tarv7.mdb")))->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
+    {
+        auto db = dao::Database::open(file(QStringLiteral("tarv7.mdb")));
+        db->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
+        db->execute(kIndexAnterior);
+    }
     writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
     writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000"));
     // Another program in the middle of a write holds the file.
@@ -496,5 +518,5 @@ TEST_F(Startup, AFileThatCannotTakeTheIndexNowIsUsedWithoutItAndWithoutAWord) {
     EXPECT_EQ(steps_, kAllSteps + QStringList{"fillPlannerAutomatically"});
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_EQ(indexNumere(file(QStringLiteral("tarv7.mdb"))), QString());
+    EXPECT_EQ(indexNumere(file(QStringLiteral("tarv7.mdb"))), kIndexAnterior);
 }

@@ -163,6 +163,26 @@ QString bracket(const QString& name);
 // The SQLite form of a Jet statement (exposed for tests and diagnostics).
 QString translateJet(const QString& jetSql);
 
+// A text's key for an index that every SQLite tool keeps in order: an
+// expression of SQLite's own lower(), replace() and char() alone (no function
+// or collation of this program's) on `operand` (a column, or "?"), folding
+// the letters the program's comparison takes as one: ASCII capitals to small
+// letters, Ă Â Î to ă â î, Ș ș Ş to ş, Ț ț Ţ to ţ, the Kelvin sign to k, ſ to
+// s. An index ordered by the program's own comparison (the column's NOCASE,
+// as the program registers it) would be out of order for every other tool,
+// whose NOCASE is SQLite's; this one is computed and ordered alike by all
+// (a SQLite built with ICU folds further letters in lower(), only in texts
+// that textKeyIsExact refuses). Texts the program takes as equal have equal
+// keys when textKeyIsExact holds.
+QString textKey(const QString& operand);
+// Whether every text the program's comparison takes as equal to `text` has
+// its key: false when it holds a letter with a case other than those above
+// (é É, Greek, Cyrillic, ...; the key leaves them as they are, so another
+// case of them has another key) or U+FFFD (stored bytes that are no UTF-8
+// read as it), or half a surrogate pair. A lookup of such a text compares
+// every row instead.
+bool textKeyIsExact(QStringView text);
+
 // Dates as the engine's functions take them, for work done on rows read
 // back (one rule with year(), month() and dateadd() inside a statement).
 // The day a value stands for: a stored date (QDate, QDateTime or its text),

@@ -5,8 +5,10 @@
 //
 // - Text of ASCII characters alone compares exactly as SQLite's own NOCASE:
 //   A to Z folded to a to z, then byte by byte, a shorter text before a
-//   longer one it begins. Files and their indexes stay sound for any other
-//   SQLite tool.
+//   longer one it begins. Text with other letters does not, so an index
+//   ordered by this comparison would be out of order for any other SQLite
+//   tool (and theirs for the program): the file keeps none, and the lookups
+//   that need one go through a key any tool computes alike (dao::textKey).
 // - The Romanian letters stand in the alphabet: a ă â b ... i î j ... s ș t
 //   ț u ... z. A comma-below letter is its cedilla twin (Ș = Ş, ț = ţ), and
 //   a capital its small letter, so names the program always took for equal

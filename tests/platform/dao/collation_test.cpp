@@ -1,17 +1,20 @@
 // The program's text order as the database and the program's own sorts use
 // it: ASCII text exactly as SQLite's built-in NOCASE, Romanian names in the
 // alphabet, and the equality the program relies on (case, and a comma-below
-// letter against its cedilla twin).
+// letter against its cedilla twin), also as the key of an index that any
+// SQLite tool computes alike.
 #include <QString>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/dao/connection.h"
+#include "platform/dao/dao.h"
 #include "platform/runtime/textorder.h"
 
 namespace {
@@ -153,4 +156,64 @@ TEST(TextOrderTest, SortsLikeAndEqualityInTheDatabaseFollowTheOrder) {
         {"SELECT count(*) FROM T WHERE Denumire LIKE 'i*'", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(program.scalar(c.sql), c.expected) << c.sql;
+}
+
+namespace {
+
+// The key of `text` as a connection computes it.
+QString keyOf(Connection& c, QStringView text) {
+    static const QByteArray sql = ("SELECT " + dao::textKey(QStringLiteral("?"))).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(c.db(), sql.constData(), -1, &st, nullptr);
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(st, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(c.db());
+    const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return key;
+}
+
+}  // namespace
+
+// Every character the program takes as another one, across the whole of
+// Unicode: where the key says it is exact, the whole group has one key, as
+// SQLite computes it without anything of the program's; where it does not,
+// no character of the group claims it.
+TEST(TextKeyTest, CharactersTheProgramTakesAsOneHaveOneKeyWhereverTheKeyIsExact) {
+    std::map<char32_t, std::vector<char32_t>> groups;
+    for (char32_t c = 1; c < 0x110000; ++c)
+        if (!QChar::isSurrogate(c)) groups[TextOrder::folded(c)].push_back(c);
+    Connection plain(false);
+    int exact = 0;
+    for (const auto& [folded, members] : groups) {
+        if (members.size() < 2) continue;
+        const auto text = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+        const bool first = dao::textKeyIsExact(text(members.front()));
+        for (const char32_t c : members) {
+            EXPECT_EQ(dao::textKeyIsExact(text(c)), first) << std::hex << uint(c) << " in the group of " << uint(folded);
+            if (first) EXPECT_EQ(keyOf(plain, text(c)), keyOf(plain, text(members.front()))) << std::hex << uint(c);
+        }
+        exact += first;
+    }
+    EXPECT_EQ(exact, 26 + 5);  // the ASCII letters (k and s with their look-alikes) and ă â î ş ţ
+}
+
+// Texts as a bulletin number holds them: equal in the program exactly when
+// their keys are equal (where exact), the key the same on a connection of
+// the program's and on a plain one; the others are not exact.
+TEST(TextKeyTest, TextsEqualInTheProgramHaveEqualKeysOnAnyConnection) {
+    Connection plain(false), program(true);
+    const QStringList texte = {"ăla-1/2024", "ĂLA-1/2024", "Ala-1/2024", "Şapte", "șapte", "ȘAPTE", "Sapte",
+                               "îi 5", "ÎI 5", "ii 5", "Ţară – 7", "țară – 7", "tara – 7", "k-3", "\u212A-3", "K-3",
+                               "ſ9", "S9", "b-2", "B-2", "", "10", "9", "O'Brien"};
+    for (const QString& a : texte) {
+        EXPECT_TRUE(dao::textKeyIsExact(a)) << a.toStdString();
+        EXPECT_EQ(keyOf(plain, a), keyOf(program, a)) << a.toStdString();
+        for (const QString& b : texte)
+            EXPECT_EQ(keyOf(plain, a) == keyOf(plain, b), TextOrder::compare(a, b) == 0)
+                << a.toStdString() << " | " << b.toStdString();
+    }
+    for (const QString& t : {QString("Élan"), QString("élan"), QString("Δ-1"), QString("ß"), QString("\uFFFD"),
+                             QString(QChar(0xD800)) + "1"})
+        EXPECT_FALSE(dao::textKeyIsExact(t)) << t.toStdString();
 }

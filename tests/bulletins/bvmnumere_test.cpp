@@ -1,0 +1,301 @@
+// The bulletin numbers in a file that other SQLite tools work on too. A
+// file the program wrote (Romanian and ASCII numbers, case and ş/ș twins),
+// then what such a tool does through a plain connection, with nothing of the
+// program's: whatever it was, the program's lookups by number, "Existent"'s
+// list, the search by a number and the duplicate check give what comparing
+// every line gives, and the tool finds the file sound, before and after the
+// program writes to it again. A file of an earlier version (its index on
+// the number under NOCASE) reads right as it stands and once start-up has
+// brought it over.
+#include <QFile>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "bulletins/bvmdata.h"
+#include "bvmfixture.h"
+#include "platform/runtime/textorder.h"
+#include "shell/startup.h"
+
+using namespace bvm;
+
+namespace {
+
+const QString kLaborator = QStringLiteral("Laborator presiune");
+
+// A SQLite tool: a plain connection to the file, no function or collation of
+// the program's.
+class Unealta {
+public:
+    explicit Unealta(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~Unealta() { sqlite3_close(db_); }
+    Unealta(const Unealta&) = delete;
+    Unealta& operator=(const Unealta&) = delete;
+    // "" when the statement ran, the engine's message otherwise.
+    std::string exec(const QString& sql) {
+        char* eroare = nullptr;
+        const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &eroare);
+        std::string text = rc == SQLITE_OK ? std::string() : std::string(eroare ? eroare : sqlite3_errstr(rc));
+        sqlite3_free(eroare);
+        return text;
+    }
+    // The first column of every row (a Null as a null QVariant), or the
+    // engine's message in `eroare`.
+    std::vector<QVariant> rows(const QString& sql, std::string* eroare = nullptr) {
+        std::vector<QVariant> out;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (sqlite3_column_type(st, 0) == SQLITE_NULL) out.emplace_back();
+            else out.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+            rc = SQLITE_OK;
+        }
+        if (eroare) *eroare = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db_));
+        sqlite3_finalize(st);
+        return out;
+    }
+    // What PRAGMA integrity_check says first (or the failure to say it).
+    std::string integritate() {
+        std::string eroare;
+        const auto r = rows(QStringLiteral("PRAGMA integrity_check"), &eroare);
+        return !eroare.empty() ? eroare : r.empty() ? std::string("(nimic)") : r.front().toString().toStdString();
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Numbers the program writes: Romanian and ASCII ones, twins in case and in
+// ş/ș, look-alikes of k and s, numbers compared and sorted as text, one whose
+// key is not exact (é), an empty one and none at all.
+const char* const kScrise[] = {
+    "ăla-1/2024", "Ăla-1/2024", "Şapte",  "b-2",  "șapte",  "îi 5", "10",    "B-2",  "ÎI 5", "9",
+    "Ţară – 7",   "k-3",        "100",    "Élan", "țară – 7", "élan", "",     nullptr, "ſ9", "S9",
+    "\u212A-3",   "ȘAPTE",      "zz",     "ăla-1/2024",
+};
+
+// What a tool does to the file, in its own SQL; `copie`: VACUUM INTO a copy
+// that then takes the file's place (a backup brought back by hand).
+struct Operatie {
+    const char* nume;
+    std::vector<const char*> sql;
+    bool copie = false;
+};
+const Operatie kOperatii[] = {
+    {"nothing", {}},
+    {"VACUUM", {"VACUUM"}},
+    {"REINDEX", {"REINDEX"}},
+    {"REINDEX TBVM_Numar", {"REINDEX TBVM_Numar"}},
+    {"bulletins brought in",
+     {"INSERT INTO TBVM (Numar, Laborator, cod_intern) VALUES ('ĂLA-1/2024', 'Laborator presiune', 'V-1'), "
+      "('Ştampilă 3', 'Laborator presiune', 'V-2'), ('ştampilă 3', 'Laborator presiune', 'V-3'), "
+      "('șAPTE', 'Laborator presiune', 'V-4'), ('K-3', 'Laborator presiune', 'V-5'), "
+      "('ÉLAN', 'Laborator presiune', 'V-6'), ('Ţară – 7', 'Laborator presiune', 'V-7')"}},
+    {"numbers changed",
+     {"UPDATE TBVM SET Numar = 'Ţară – 7' WHERE Nr_crt = 4", "UPDATE TBVM SET Numar = upper(Numar) WHERE Nr_crt % 3 = 0",
+      "UPDATE TBVM SET Numar = 'ȘAPTE' WHERE Numar = 'zz'"}},
+    {"other columns changed", {"UPDATE TBVM SET Rezultat = 'Respins', Cost = 7 WHERE Nr_crt % 2 = 0"}},
+    {"lines deleted", {"DELETE FROM TBVM WHERE Nr_crt IN (1, 5, 15, 22)"}},
+    {"checked", {"PRAGMA integrity_check", "PRAGMA quick_check", "ANALYZE"}},
+    {"VACUUM INTO a copy put in its place", {}, true},
+};
+
+// The file as the program made it: as it ships, or as an earlier version
+// made it (its index on the number under NOCASE, in the program's order).
+enum class Forma { Actuala, Anterioara };
+
+struct Caz {
+    Forma forma;
+    const Operatie* operatie;
+};
+
+void PrintTo(const Caz& c, std::ostream* os) {
+    *os << (c.forma == Forma::Actuala ? "current file, " : "earlier file, ") << c.operatie->nume;
+}
+
+std::string numeCaz(const testing::TestParamInfo<Caz>& info) {
+    std::string n = std::string(info.param.forma == Forma::Actuala ? "Current_" : "Earlier_") + info.param.operatie->nume;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
+std::vector<Caz> cazuri() {
+    std::vector<Caz> out;
+    for (const Forma f : {Forma::Actuala, Forma::Anterioara})
+        for (const Operatie& o : kOperatii) out.push_back({f, &o});
+    return out;
+}
+
+// A line as a tool reads it.
+struct Linie {
+    qint64 nrCrt;
+    QVariant numar;
+};
+
+}  // namespace
+
+class NumereBuletineTest : public BulletinTest, public testing::WithParamInterface<Caz> {
+protected:
+    QString baza() { return file(QStringLiteral("tarv7.mdb")); }
+
+    std::vector<Linie> liniile() {
+        Unealta u(baza());
+        const auto chei = u.rows(QStringLiteral("SELECT Nr_crt FROM TBVM ORDER BY Nr_crt"));
+        const auto numere = u.rows(QStringLiteral("SELECT Numar FROM TBVM ORDER BY Nr_crt"));
+        std::vector<Linie> out;
+        for (size_t i = 0; i < chei.size(); ++i) out.push_back({chei[i].toLongLong(), numere[i]});
+        return out;
+    }
+
+    // The keys of the lines whose number the program takes as `numar`,
+    // found by comparing every line.
+    static QList<qint64> potrivite(const std::vector<Linie>& linii, const QString& numar) {
+        QList<qint64> out;
+        for (const Linie& l : linii)
+            if (!l.numar.isNull() && TextOrder::compare(l.numar.toString(), numar) == 0) out << l.nrCrt;
+        return out;
+    }
+
+    // Every number written, each twin of one, and one no line has.
+    static QStringList probe(const std::vector<Linie>& linii) {
+        QStringList out{QStringLiteral("nu-exista"), QString::fromUtf8("ştampilă 3")};
+        for (const Linie& l : linii) {
+            if (l.numar.isNull()) continue;
+            const QString n = l.numar.toString();
+            QString virgula = n, sedila = n;
+            virgula.replace(QChar(0x015F), QChar(0x0219)).replace(QChar(0x015E), QChar(0x0218));
+            sedila.replace(QChar(0x0219), QChar(0x015F)).replace(QChar(0x0218), QChar(0x015E));
+            out << n << n.toUpper() << n.toLower() << virgula << sedila;
+        }
+        out.removeDuplicates();
+        return out;
+    }
+
+    // The program's lookups against comparing every line, on the file as it
+    // stands.
+    void verificaCautari(const char* cand) {
+        SCOPED_TRACE(cand);
+        const std::vector<Linie> linii = liniile();
+        auto d = db();
+        for (const QString& numar : probe(linii)) {
+            SCOPED_TRACE(numar.toStdString());
+            const QList<qint64> asteptate = potrivite(linii, numar);
+            const auto chei = [](const std::vector<Rand>& randuri) {
+                QList<qint64> out;
+                for (const Rand& r : randuri) out << r.nrCrt;
+                std::sort(out.begin(), out.end());
+                return out;
+            };
+            EXPECT_EQ(chei(CitireBuletin(*d, numar)), asteptate);
+            EXPECT_EQ(NumarExistent(*d, numar), !asteptate.isEmpty());
+            EXPECT_EQ(chei(Cautare(*d, ConditieInterogare(QStringLiteral("Numar"), numar, QString()))), asteptate);
+            // The window shows the whole bulletin, whatever letters its lines write the number in, listed once.
+            const Gasite g = CautareBuletine(*d, ConditieInterogare(QStringLiteral("Numar"), numar, QString()));
+            EXPECT_EQ(chei(g.linii), asteptate);
+            EXPECT_EQ(g.numere.size(), asteptate.isEmpty() ? 0 : 1);
+            if (numar.isEmpty()) continue;  // a picked number is never empty
+            QList<qint64> aiLaboratorului;
+            for (const Linie& l : linii)
+                if (asteptate.contains(l.nrCrt) &&
+                    !d->scalar(QStringLiteral("SELECT 1 FROM TBVM WHERE Nr_crt = ? AND Laborator = ?"), {l.nrCrt, kLaborator})
+                         .isNull())
+                    aiLaboratorului << l.nrCrt;
+            EXPECT_EQ(chei(Cautare(*d, ConditieInterogare(QStringLiteral("Laborator"), kLaborator, numar))),
+                      aiLaboratorului);
+        }
+        // "Existent": each number once, spelled and placed as first written.
+        QStringList distincte;
+        for (const Linie& l : linii) {
+            if (l.numar.isNull()) continue;
+            const QString n = l.numar.toString();
+            if (std::none_of(distincte.begin(), distincte.end(),
+                             [&](const QString& x) { return TextOrder::compare(x, n) == 0; }))
+                distincte << n;
+        }
+        EXPECT_EQ(NumereBuletine(*d), distincte);
+    }
+};
+
+TEST_P(NumereBuletineTest, WhateverAToolDidTheLookupsGiveWhatComparingEveryLineGives) {
+    const Caz caz = GetParam();
+    if (caz.forma == Forma::Anterioara) {
+        auto d = db();
+        d->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
+        d->execute(QStringLiteral("CREATE INDEX TBVM_Numar ON TBVM (Numar)"));
+    }
+    for (const char* n : kScrise) {
+        if (n) linie(QString::fromUtf8(n), QStringLiteral("M-0001"));
+        else db()->execute(QStringLiteral("INSERT INTO TBVM (Numar, Laborator) VALUES (NULL, ?)"), {kLaborator});
+    }
+    {
+        Unealta unealta(baza());
+        for (const char* sql : caz.operatie->sql) {
+            const std::string eroare = unealta.exec(QString::fromUtf8(sql));
+            // The earlier index is in the program's order: a tool that has
+            // to find its way through it may call the file damaged, as it
+            // did then, and leaves it as it was.
+            if (caz.forma == Forma::Actuala) EXPECT_EQ(eroare, "") << sql;
+        }
+        if (caz.operatie->copie) {
+            ASSERT_EQ(unealta.exec(QStringLiteral("VACUUM INTO '%1'").arg(file(QStringLiteral("copie.mdb")))), "");
+        }
+    }
+    if (caz.operatie->copie) {
+        ASSERT_TRUE(QFile::remove(baza()));
+        ASSERT_TRUE(QFile::rename(file(QStringLiteral("copie.mdb")), baza()));
+    }
+
+    if (caz.forma == Forma::Anterioara) {
+        // As it stands, when start-up could not bring it over.
+        verificaCautari("before start-up brings the file over");
+        IndexareBazaDate(baza());
+        EXPECT_EQ(Unealta(baza()).rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TBVM_Numar'")),
+                  std::vector<QVariant>{IndexNumere()});
+    }
+    EXPECT_EQ(Unealta(baza()).integritate(), "ok");
+    verificaCautari("as the tool left it");
+
+    // The program writes again: a twin of a stored number is refused as a
+    // duplicate, a new one saved, a line deleted; the tool still finds the
+    // file sound, and so does the program.
+    alege(2);
+    w->GenerareBVM();
+    w->txtNrBVM->setText(QString::fromUtf8("ŞAPTE"));
+    boxes().expect(QStringLiteral("Exista deja un buletin cu acest numar!"));
+    w->SalvareBVM();
+    salveaza(QString::fromUtf8("Ţară nouă 1"), QDate(2024, 3, 1));
+    db()->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = 2"));
+    EXPECT_EQ(Unealta(baza()).integritate(), "ok");
+    QString constatari;
+    EXPECT_TRUE(db()->integrityCheck(&constatari)) << constatari.toStdString();
+    verificaCautari("after the program wrote to it again");
+}
+
+INSTANTIATE_TEST_SUITE_P(Unelte, NumereBuletineTest, testing::ValuesIn(cazuri()), numeCaz);
+
+// A lookup by a number goes through the index when the number's key finds
+// every spelling of it, and never through an index of the number under
+// NOCASE (an earlier version's, whose order may be another tool's).
+TEST_F(BulletinTest, ALookupByNumberGoesThroughTheNumbersIndexAndNeverThroughOneUnderNocase) {
+    const auto plan = [&](const QString& numar) {
+        const ConditieNumar c = NumarEgal(numar);
+        auto d = db();
+        auto rs = d->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM TBVM WHERE ") + c.sql, c.params);
+        QString text;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) text += rs->field(3).text() + u'\n';
+        return text;
+    };
+    EXPECT_TRUE(plan(QString::fromUtf8("Şapte/2024")).contains(QStringLiteral("INDEX TBVM_Numar"))) << plan("Şapte/2024").toStdString();
+    EXPECT_FALSE(plan(QString::fromUtf8("Élan")).contains(QStringLiteral("INDEX")));
+    db()->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
+    db()->execute(QStringLiteral("CREATE INDEX TBVM_Numar ON TBVM (Numar)"));
+    EXPECT_FALSE(plan(QString::fromUtf8("Şapte/2024")).contains(QStringLiteral("INDEX")));
+    EXPECT_FALSE(plan(QString::fromUtf8("Élan")).contains(QStringLiteral("INDEX")));
+}
