@@ -250,6 +250,8 @@ TEST_P(NumereBuletineTest, WhateverAToolDidTheLookupsGiveWhatComparingEveryLineG
     if (caz.operatie->copie) {
         ASSERT_TRUE(QFile::remove(baza()));
         ASSERT_TRUE(QFile::rename(file(QStringLiteral("copie.mdb")), baza()));
+        // The program meets the copy as it does when started after the tool.
+        dao::forgetFiles();
     }
 
     if (caz.forma == Forma::Anterioara) {

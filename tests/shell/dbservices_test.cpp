@@ -486,6 +486,8 @@ TEST_F(DatabaseFiles, RestoreAndRepairBringABackupOfAnEarlierVersionOverToTheNum
     const auto pregateste = [&](const QString& cale, const char* index) {
         QFile::remove(cale);
         ASSERT_TRUE(QFile::copy(file("livrata.mdb"), cale));
+        // A database put in place by hand is met as by a program started after it.
+        dao::forgetFiles();
         {
             auto d = dao::Database::open(cale);
             d->execute("DROP INDEX TBVM_Numar");
