@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+# TARVEX_JOBS=N builds and runs the tests with N jobs at once; the default is one per core.
+jobs=${TARVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" "$@"
