@@ -357,35 +357,87 @@ struct GrupInainte {
     }
 };
 
-// The statement of the year's "Admis" lines, grouped letter for letter
-// (COLLATE BINARY, whatever the columns' own comparison) by the department
-// as the line writes it, the type and the month, with `cuCod` by the
-// instrument code too: departament, denumire, poz_lista, month, the lines,
-// those naming a type, the first line's Nr_crt[, cod_intern]. The lines are
-// those of the department's name (its key, which every spelling the program
-// takes as that name shares, when it has one; the groups are compared here
-// again), and of `scrieri` only, letter for letter, when it is given.
-std::unique_ptr<dao::Recordset> liniiAnului(dao::Database& db, int an, const QString& departament, bool cuCod,
-                                            const QStringList& scrieri = {}) {
-    QString sql = QStringLiteral(
-        "select departament, denumire, poz_lista, month(data) as luna, count(*), count(denumire), min(nr_crt)");
-    if (cuCod) sql += QStringLiteral(", cod_intern");
-    sql += QStringLiteral(" From tbvm WHERE year(data)=? and rezultat='Admis'");
-    QVariantList valori{an};
-    if (dao::textKeyIsExact(departament)) {
-        sql += QStringLiteral(" and ") + dao::textKey(QStringLiteral("departament")) + QStringLiteral(" = ") +
-               dao::textKey(QStringLiteral("?"));
-        valori << departament;
+// The characters below 0x80 that some character above it is taken as by
+// the program's comparison (the Kelvin sign as k, ſ as s).
+const std::array<bool, 0x80>& tinteAscii() {
+    static const std::array<bool, 0x80> tinte = [] {
+        std::array<bool, 0x80> t{};
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
+            if (const char32_t f = TextOrder::folded(c); f < 0x80) t[f] = true;
+        return t;
+    }();
+    return tinte;
+}
+
+// A condition on a text column that every value the program takes as equal
+// to `text` meets, in SQLite's own terms alone (whatever the column's
+// collation, and without lower(), which a SQLite built with ICU reads
+// otherwise): the text letter for letter; or as many characters, matching
+// it under GLOB where an ASCII letter stands in either case, where another
+// ASCII character stands as it is, and anything where the text holds
+// another letter (or one another letter is taken as). Some values it lets
+// through are other names: the rows read are compared here exactly.
+struct Conditie {
+    QString sql;
+    QVariantList valori;
+};
+Conditie textEgal(const QString& coloana, const QString& text) {
+    QString tipar;
+    qsizetype caractere = 0;
+    for (const char32_t c : text.toUcs4()) {
+        ++caractere;
+        const char32_t mic = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        if (c >= 0x80 || tinteAscii()[mic]) tipar += QLatin1Char('?');
+        else if (mic >= 'a' && mic <= 'z')
+            tipar += QLatin1Char('[') + QChar(char16_t(mic)) + QChar(char16_t(mic - 32)) + QLatin1Char(']');
+        else if (c == '*' || c == '?' || c == '[') tipar += QLatin1Char('[') + QChar(char16_t(c)) + QLatin1Char(']');
+        else tipar += QChar(char16_t(c));
     }
+    return {QStringLiteral("(%1 = ? collate binary or (length(%1) = ? and %1 glob ?))").arg(coloana),
+            {text, caractere, tipar}};
+}
+
+inline const QString kAdmis = QStringLiteral("Admis");
+
+// What liniiAnului reads of the year's lines of the result "Admis" and of
+// the department's name, grouped letter for letter (COLLATE BINARY, whatever
+// the columns' own collation): always the department and the result as the
+// line writes them (columns 0 and 1), then for Grupuri also the type, the
+// month, the lines, those naming a type and the first line's Nr_crt
+// (columns 2 to 7), and for GrupuriCuCod the instrument code too (column 8).
+enum class Citire { Scrieri, Grupuri, GrupuriCuCod };
+
+// The department and result are compared here as the program compares names
+// (textEgal lets a few others through). With `scrieri`, only the lines
+// naming the department so, letter for letter.
+std::unique_ptr<dao::Recordset> liniiAnului(dao::Database& db, int an, const QString& departament, Citire citire,
+                                            const QStringList& scrieri = {}) {
+    const Conditie rezultat = textEgal(QStringLiteral("rezultat"), kAdmis);
+    const Conditie dep = textEgal(QStringLiteral("departament"), departament);
+    QString sql = QStringLiteral("select departament, rezultat");
+    if (citire != Citire::Scrieri)
+        sql += QStringLiteral(", denumire, poz_lista, month(data) as luna, count(*), count(denumire), min(nr_crt)");
+    if (citire == Citire::GrupuriCuCod) sql += QStringLiteral(", cod_intern");
+    sql += QStringLiteral(" From tbvm WHERE year(data)=? and ") + rezultat.sql + QStringLiteral(" and ") + dep.sql;
+    QVariantList valori = QVariantList{an} + rezultat.valori + dep.valori;
     if (!scrieri.isEmpty()) {
         sql += QStringLiteral(" and departament collate binary in (") +
                QStringList(scrieri.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
         for (const QString& s : scrieri) valori << s;
     }
-    sql += QStringLiteral(" group by departament collate binary, denumire collate binary, poz_lista collate binary, "
-                          "month(data)");
-    if (cuCod) sql += QStringLiteral(", cod_intern collate binary");
+    sql += QStringLiteral(" group by departament collate binary, rezultat collate binary");
+    if (citire != Citire::Scrieri)
+        sql += QStringLiteral(", denumire collate binary, poz_lista collate binary, month(data)");
+    if (citire == Citire::GrupuriCuCod) sql += QStringLiteral(", cod_intern collate binary");
     return db.openRecordset(sql, valori);
+}
+
+// Whether a group of liniiAnului is of the result "Admis" and of the
+// department's name, as the program compares names.
+bool alNumelui(const dao::Recordset& rs, int r, const QString& departament) {
+    const QVariant dep = rs.valueAt(r, 0), rezultat = rs.valueAt(r, 1);
+    return !dep.isNull() && !rezultat.isNull() && TextOrder::compare(rezultat.toString(), kAdmis) == 0 &&
+           TextOrder::compare(dep.toString(), departament) == 0;
 }
 }  // namespace
 
@@ -399,9 +451,9 @@ QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departam
     RanduriAsemenea randuri(db, departament);
     std::map<CheieGrup, Realizat, GrupInainte> grupuri;
     const auto numara = [&grupuri](const dao::Recordset& rs, int r) {
-        const QVariant denumire = rs.valueAt(r, 1), pozLista = rs.valueAt(r, 2);
-        const int luna = rs.valueAt(r, 3).toInt();
-        const qint64 prima = rs.valueAt(r, 6).toLongLong();
+        const QVariant denumire = rs.valueAt(r, 2), pozLista = rs.valueAt(r, 3);
+        const int luna = rs.valueAt(r, 4).toInt();
+        const qint64 prima = rs.valueAt(r, 7).toLongLong();
         auto [it, nou] = grupuri.try_emplace(CheieGrup{text(denumire), text(pozLista), luna});
         Realizat& g = it->second;
         if (nou || prima < g.prima) g.prima = prima;
@@ -410,46 +462,48 @@ QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departam
             g.luna = luna;
         }
         // A line without a type name makes its group but is not counted.
-        g.numar += rs.valueAt(r, 5).toInt();
+        g.numar += rs.valueAt(r, 6).toInt();
     };
-    // The department's lines by the name they write. Where rows are alike,
-    // a name that is exactly one row's decides; the others are read again
-    // with their instrument codes.
-    QStringList nedecise;
-    {
-        auto rs = liniiAnului(db, *y, departament.nume, false);
-        for (int r = 0; r < rs->recordCount(); ++r) {
-            const QVariant dep = rs->valueAt(r, 0);
-            if (dep.isNull() || TextOrder::compare(dep.toString(), departament.nume) != 0) continue;
-            if (!randuri.singur()) {
-                const auto a = randuri.dupaNume(dep.toString());
-                if (!a) {
-                    if (!nedecise.contains(dep.toString())) nedecise << dep.toString();
-                    continue;
-                }
-                if (*a != Atribuire::Departamentului) continue;
-            }
-            numara(*rs, r);
+    // The lines of a few department names (letter for letter) at a time.
+    const auto peScrieri = [&](const QStringList& scrieri, Citire citire,
+                               const std::function<void(const dao::Recordset&, int)>& grup) {
+        constexpr qsizetype kPeRand = 100;
+        for (qsizetype i = 0; i < scrieri.size(); i += kPeRand) {
+            auto rs = liniiAnului(db, *y, departament.nume, citire, scrieri.mid(i, kPeRand));
+            for (int r = 0; r < rs->recordCount(); ++r)
+                if (alNumelui(*rs, r, departament.nume)) grup(*rs, r);
         }
-    }
-    // A few names at a time, each line with its instrument.
-    constexpr int kPeRand = 100;
-    for (qsizetype i = 0; i < nedecise.size(); i += kPeRand) {
-        auto rs = liniiAnului(db, *y, departament.nume, true, nedecise.mid(i, kPeRand));
+    };
+    if (randuri.singur()) {
+        auto rs = liniiAnului(db, *y, departament.nume, Citire::Grupuri);
+        for (int r = 0; r < rs->recordCount(); ++r)
+            if (alNumelui(*rs, r, departament.nume)) numara(*rs, r);
+    } else {
+        // Rows alike: the names the lines write first. A name that is
+        // exactly one row's gives its lines to that row; the lines of the
+        // others are read with their instruments.
+        QStringList ale, nedecise;
+        auto rs = liniiAnului(db, *y, departament.nume, Citire::Scrieri);
         for (int r = 0; r < rs->recordCount(); ++r) {
+            if (!alNumelui(*rs, r, departament.nume)) continue;
             const QString dep = rs->valueAt(r, 0).toString();
-            const Atribuire a = randuri.atribuire(dep, rs->valueAt(r, 7), rs->valueAt(r, 1), rs->valueAt(r, 2));
-            if (a == Atribuire::Departamentului) {
-                numara(*rs, r);
-                continue;
-            }
-            if (a == Atribuire::Altuia) continue;
-            const int linii = rs->valueAt(r, 4).toInt();
+            const auto a = randuri.dupaNume(dep);
+            QStringList& lista = !a ? nedecise : ale;
+            if ((!a || *a == Atribuire::Departamentului) && !lista.contains(dep)) lista << dep;
+        }
+        peScrieri(ale, Citire::Grupuri, numara);
+        peScrieri(nedecise, Citire::GrupuriCuCod, [&](const dao::Recordset& rs, int r) {
+            const QString dep = rs.valueAt(r, 0).toString();
+            const Atribuire a = randuri.atribuire(dep, rs.valueAt(r, 8), rs.valueAt(r, 2), rs.valueAt(r, 3));
+            if (a == Atribuire::Departamentului) return numara(rs, r);
+            if (a == Atribuire::Altuia) return;
+            const int linii = rs.valueAt(r, 5).toInt();
             ramase.numar += linii;
             (a == Atribuire::FaraCod ? ramase.faraCod : a == Atribuire::CodComun ? ramase.codComun : ramase.codStrain) +=
                 linii;
             if (!ramase.scrise.contains(dep)) ramase.scrise << dep;
-        }
+        });
+        std::sort(ramase.scrise.begin(), ramase.scrise.end());
     }
     if (ramase.numar > 0) ramase.randuri = randuri.nume();
     if (neatribuite) *neatribuite = ramase;

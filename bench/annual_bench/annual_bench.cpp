@@ -10,14 +10,16 @@
 //    naming it exactly;
 //  - "Atelier Ț", one of two rows alike ("Atelier Ţ" beside it), its lines
 //    naming it "ATELIER Ț", each told by the code of its instrument.
+
 //
-// All the lines stand in one file, so every "Realiz" reads past the others.
-//
-// Each figure is the best of the runs and stands beside the bare SQLite
-// statement grouping the same lines (every row stepped, every column's text
-// read), as a ratio; the last column is the time per thousand lines plus
-// rows, which stays flat where the cost grows with the lines and the rows
-// and not with their product.
+// Each department has a database of its own: T types, one instrument of
+// each type due in 2025 in each of the five departments, L lines of 2025 and
+// a tenth as many of 2024 or rejected. Each figure is the best of the runs,
+// as wall time and as the process's processor time (what a quiet machine
+// takes), beside the bare SQLite statement grouping the same lines (every
+// row stepped, every column's text read), as a ratio; the last column is the
+// time per thousand lines plus rows, which stays flat where the cost grows
+// with the lines and the rows and not with their product.
 //
 //   annual_bench [TYPES:LINES ...] [--runs N]
 //                default: 100:10000 1000:10000 100:100000 1000:100000 2000:200000
@@ -32,10 +34,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <memory>
 #include <random>
-#include <vector>
 
 #include "../support/benchsupport.h"
 #include "../support/fullsize.h"
@@ -92,9 +93,9 @@ QString schimbat(QString s) {
 }
 
 // T types (and T/100 more that no instrument has), one instrument of each
-// type due in 2025 in each of the five departments, and for each variant
-// L "Admis" lines of 2025, plus a tenth as many of 2024 and rejected ones.
-void populate(const QString& path, int tipuri, int linii) {
+// type due in 2025 in each of the five departments, and L "Admis" lines of
+// 2025 of the variant's department, plus a tenth as many of 2024 or rejected.
+void populate(const QString& path, int tipuri, int linii, const Varianta& v) {
     sqlite3* db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db);
     exec(db, "BEGIN");
@@ -126,7 +127,7 @@ void populate(const QString& path, int tipuri, int linii) {
                            sqlite3_bind_int(st, 3, (i - 1) % kDep + 1);
                            text(st, 4, QDate(2024, 1, 1).addDays(pick(366)).toString(Qt::ISODate));
                        });
-    for (const Varianta& v : kVariante) {
+    {
         const int cate = linii + linii / 10;
         benchkit::fillRows(
             db,
@@ -180,47 +181,53 @@ double bare(const QString& path, const QString& departament) {
     return r;
 }
 
-void bench(int tipuri, int linii, int runs, ScriptedMessages& boxes) {
-    QTemporaryDir dir;
-    ProgramFolder::setPath(dir.path());
-    const QString path = QDir(dir.path()).filePath("tarv7.mdb");
-    if (!QFile::copy(TARVEX_SHIPPED_DB, path)) {
-        std::fprintf(stderr, "no shipped database at %s\n", TARVEX_SHIPPED_DB);
-        std::exit(1);
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QElapsedTimer facut;
-    facut.start();
-    populate(path, tipuri, linii);
-    std::printf("\n%d types, %d done lines of 2025 for each department (database made in %.0f ms)\n", tipuri, linii,
-                ms(facut));
-    std::printf("%-40s %6s %10s %9s %7s %12s  %s\n", "Realiz (best of the runs)", "rows", "window ms", "bare ms",
-                "ratio", "ms/1000 l+r", "");
+// The process's processor time, in milliseconds.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
-    frmAnualPlanificare& a = frmAnualPlanificare::instance();
-    a.resize(1280, 800);
-    a.Show(nullptr);
+void bench(int tipuri, int linii, int runs, ScriptedMessages& boxes) {
+    std::printf("\n%d types, %d done lines of 2025 for the department\n", tipuri, linii);
+    std::printf("%-40s %6s %10s %8s %9s %7s %12s  %s\n", "Realiz (best of the runs)", "rows", "window ms", "cpu ms",
+                "bare ms", "ratio", "ms/1000 l+r", "");
     for (const Varianta& v : kVariante) {
+        QTemporaryDir dir;
+        ProgramFolder::setPath(dir.path());
+        const QString path = QDir(dir.path()).filePath("tarv7.mdb");
+        if (!QFile::copy(TARVEX_SHIPPED_DB, path)) {
+            std::fprintf(stderr, "no shipped database at %s\n", TARVEX_SHIPPED_DB);
+            std::exit(1);
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        populate(path, tipuri, linii, v);
+
+        frmAnualPlanificare& a = frmAnualPlanificare::instance();
+        a.resize(1280, 800);
+        a.Show(nullptr);
         a.cmbAn()->setCurrentIndex(a.cmbAn()->findText(QStringLiteral("2025")));
         a.cmbDep()->setCurrentIndex(a.cmbDep()->findText(QString::fromUtf8(v.departament)));
         a.cmbDep_Click();
         a.Toolbar1_ButtonClick(6);
         const int randuri = a.plan().randuri();
-        double fereastra = 1e18, simplu = 1e18;
+        double fereastra = 1e18, procesor = 1e18, simplu = 1e18;
         size_t casete = 0;
         for (int i = 0; i < runs; ++i) {
             boxes.clear();
+            const double inainte = cpuMs();
             fereastra = std::min(fereastra, timed([&] { a.Toolbar1_ButtonClick(7); }));
+            procesor = std::min(procesor, cpuMs() - inainte);
             casete = boxes.shown().size();
             simplu = std::min(simplu, bare(path, QString::fromUtf8(v.peLinii)));
         }
         long long numarate = 0;
         for (int r = 2; r < a.tabel().Rows(); ++r) numarate += a.tabel().TextMatrix(r, 27).toLongLong();
-        std::printf("%-40s %6d %10.1f %9.1f %7.1f %12.3f  %lld lines counted, %zu boxes\n", v.nume, randuri, fereastra,
-                    simplu, simplu > 0 ? fereastra / simplu : 0.0, fereastra * 1000.0 / (linii + randuri), numarate,
-                    casete);
+        std::printf("%-40s %6d %10.1f %8.1f %9.1f %7.1f %12.3f  %lld lines counted, %zu boxes\n", v.nume, randuri,
+                    fereastra, procesor, simplu, simplu > 0 ? fereastra / simplu : 0.0,
+                    fereastra * 1000.0 / (linii + randuri), numarate, casete);
+        a.Iesire();
     }
-    a.Iesire();
 }
 
 }  // namespace

@@ -428,13 +428,16 @@ TEST_F(AnnualTest, EveryDoneLineOfATypeIsCountedHoweverItsNameIsWritten) {
     };
     const Departamente variante[] = {
         {"a department of its own, in capitals on its lines", "Secția Ţesătorie", "SECŢIA ȚESĂTORIE", "Productie"},
-        {"a department of its own with a letter the key does not fold", "Secție Énergie", "SECȚIE ÉNERGIE",
+        {"a department of its own whose name holds an accented capital", "Secție Énergie", "SECȚIE ÉNERGIE",
          "Secție Energie"},
+        {"a department of its own whose name holds k, s and the signs of a pattern", "Depozit k&s [1]*?",
+         "DEPOZIT \u212A&\u017F [1]*?", "Depozit k&s [1]*x"},
         {"rows alike, the lines named exactly", "Șantier", "Șantier", "Şantier"},
         {"rows alike, the lines told by their instruments", "Șantier", "ȘANTIER", "Şantier", true},
     };
     QMap<QString, Departament> randuri;
-    for (const char* d : {"Secția Ţesătorie", "Secție Énergie", "Secție Energie", "Șantier", "Şantier"})
+    for (const char* d : {"Secția Ţesătorie", "Secție Énergie", "Secție Energie", "Depozit k&s [1]*?", "Depozit k&s [1]*x",
+                          "Șantier", "Şantier"})
         randuri[QString::fromUtf8(d)] = Departament{departament(QString::fromUtf8(d)), QString::fromUtf8(d)};
     prgAnual::InitLuni();
     for (const Departamente& v : variante) {
