@@ -217,7 +217,8 @@ QString pliat(QStringView text) {
     return out;
 }
 
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+// A value read back as text, Null as the empty text.
+QString textDin(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 // Where a done line goes among department rows alike.
 enum class Atribuire {
@@ -277,7 +278,7 @@ public:
         for (qint64 cheie : departamenteAparat(codIntern, denumire, pozLista))
             if (posibile.contains(cheie) && !ale.contains(cheie)) ale << cheie;
         if (ale.size() == 1) return ale[0] == dep_.cheie ? Atribuire::Departamentului : Atribuire::Altuia;
-        if (text(codIntern).trimmed().isEmpty()) return Atribuire::FaraCod;
+        if (textDin(codIntern).trimmed().isEmpty()) return Atribuire::FaraCod;
         return ale.isEmpty() ? Atribuire::CodStrain : Atribuire::CodComun;
     }
 
@@ -329,7 +330,7 @@ private:
     // program's comparison takes it; a missing type name or list position
     // as the empty text the bulletin wrote for it.
     static QString cheieAparat(const QVariant& cod, const QVariant& denumire, const QVariant& pozLista) {
-        return pliat(text(cod)) + QChar(0x1F) + pliat(text(denumire)) + QChar(0x1F) + pliat(text(pozLista));
+        return pliat(textDin(cod)) + QChar(0x1F) + pliat(textDin(denumire)) + QChar(0x1F) + pliat(textDin(pozLista));
     }
 
     dao::Database& db_;
@@ -397,7 +398,7 @@ Conditie textEgal(const QString& coloana, const QString& text) {
             {text, caractere, tipar}};
 }
 
-inline const QString kAdmis = QStringLiteral("Admis");
+const QString kAdmis = QStringLiteral("Admis");
 
 // What liniiAnului reads of the year's lines of the result "Admis" and of
 // the department's name, grouped letter for letter (COLLATE BINARY, whatever
@@ -454,7 +455,7 @@ QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departam
         const QVariant denumire = rs.valueAt(r, 2), pozLista = rs.valueAt(r, 3);
         const int luna = rs.valueAt(r, 4).toInt();
         const qint64 prima = rs.valueAt(r, 7).toLongLong();
-        auto [it, nou] = grupuri.try_emplace(CheieGrup{text(denumire), text(pozLista), luna});
+        auto [it, nou] = grupuri.try_emplace(CheieGrup{textDin(denumire), textDin(pozLista), luna});
         Realizat& g = it->second;
         if (nou || prima < g.prima) g.prima = prima;
         if (nou) {
