@@ -426,9 +426,12 @@ std::unique_ptr<dao::Recordset> liniiAnului(dao::Database& db, int an, const QSt
                QStringList(scrieri.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
         for (const QString& s : scrieri) valori << s;
     }
-    sql += QStringLiteral(" group by departament collate binary, rezultat collate binary");
+    // The type first: the lines of one department and result differ there,
+    // so the engine's sort tells them apart at the first key.
+    sql += QStringLiteral(" group by ");
     if (citire != Citire::Scrieri)
-        sql += QStringLiteral(", denumire collate binary, poz_lista collate binary, month(data)");
+        sql += QStringLiteral("denumire collate binary, poz_lista collate binary, month(data), ");
+    sql += QStringLiteral("departament collate binary, rezultat collate binary");
     if (citire == Citire::GrupuriCuCod) sql += QStringLiteral(", cod_intern collate binary");
     return db.openRecordset(sql, valori);
 }
