@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/runtime/ansi.h"
 #include "platform/runtime/filewriter.h"
 
@@ -192,7 +195,35 @@ std::optional<Plan> CitirePlan(const QString& calePlan, QString* eroare) {
             plan.matrice[i][static_cast<size_t>(c)] =
                 qFromLittleEndian<int16_t>(octeti->constData() + i * kLungimeInregistrare + 2 * c);
     for (int i = 0; i < etichete.size(); ++i) plan.etichete[i] = etichete[i];
+    if (const QString motiv = NumereGresite(plan); !motiv.isEmpty()) {
+        seteaza(eroare, QStringLiteral("Fisierul %1 este deteriorat: %2").arg(numeFisier(calePlan), motiv));
+        return std::nullopt;
+    }
     return plan;
+}
+
+QString NumereGresite(const Plan& plan) {
+    static const char* const coloane[] = {"scadente", "Ian", "Feb", "Mar", "Apr", "Mai", "Iun",
+                                          "Iul",      "Aug", "Sep", "Oct", "Noi", "Dec", "total"};
+    constexpr int kTotal = 13;
+    for (int i = 0; i < plan.randuri(); ++i) {
+        const RandPlan& r = plan.matrice[i];
+        const QString rand = QStringLiteral("randul %1 (%2)").arg(i + 1).arg(plan.etichete.value(i));
+        for (int c = 0; c <= kTotal; ++c)
+            if (r[static_cast<size_t>(c)] < 0)
+                return rand + QStringLiteral(" are numarul negativ %1 la %2.")
+                                  .arg(r[static_cast<size_t>(c)])
+                                  .arg(QString::fromLatin1(coloane[c]));
+        // The computation keeps every count at the 16-bit limit it reaches:
+        // the total is the sum of the months, or the limit when the sum
+        // passes it.
+        long long suma = 0;
+        for (int m = 1; m <= 12; ++m) suma += r[static_cast<size_t>(m)];
+        const long long total = std::min<long long>(suma, std::numeric_limits<int16_t>::max());
+        if (r[kTotal] != total)
+            return rand + QStringLiteral(" are totalul %1, dar lunile lui insumeaza %2.").arg(r[kTotal]).arg(suma);
+    }
+    return {};
 }
 
 }  // namespace planAnual

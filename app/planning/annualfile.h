@@ -43,7 +43,14 @@ bool SalvarePlan(const QString& calePlan, const Plan& plan, QString* eroare);
 // empty plan file, one whose length is no multiple of 30, a missing or empty
 // label file, one cut short, one marked for another plan file, or one with
 // more lines than the plan has rows. A label file with fewer lines leaves
-// the last rows' labels empty.
+// the last rows' labels empty. A plan whose numbers no computation gives
+// (NumereGresite) is refused too, with the file's name.
 std::optional<Plan> CitirePlan(const QString& calePlan, QString* eroare);
+
+// Why the plan's numbers cannot be a plan: a negative due, month or total
+// count, or a total other than the sum of its months (or than the 16-bit
+// limit, where the sum passes it, as the computation keeps it). Empty when
+// they can.
+QString NumereGresite(const Plan& plan);
 
 }  // namespace planAnual

@@ -11,7 +11,6 @@
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
-#include "platform/runtime/ansi.h"
 #include "platform/runtime/textorder.h"
 #include "platform/ui/msgbox.h"
 
@@ -196,6 +195,40 @@ bool CalculPlan(dao::Database& db, const QString& an, qint64 cheieDepartament, c
 }
 
 namespace {
+// A text as the program's comparison takes it, character by character
+// (TextOrder::folded): two texts compare equal exactly when these are equal.
+QString pliat(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        const char32_t f = TextOrder::folded(c);
+        if (QChar::requiresSurrogates(f)) {
+            out += QChar(QChar::highSurrogate(f));
+            out += QChar(QChar::lowSurrogate(f));
+        } else {
+            out += QChar(static_cast<char16_t>(f));
+        }
+    }
+    return out;
+}
+
+// A value read back as text, Null as the empty text.
+QString textDin(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// Where a done line goes among department rows alike.
+enum class Atribuire {
+    Departamentului,  // the department's
+    Altuia,           // another row's
+    FaraCod,          // none: no instrument code tells which
+    CodComun,         // none: instruments of that code stand in several of the rows
+    CodStrain,        // none: no instrument of that code stands in the rows
+};
+
 // The rows of TDepartamente whose names compare equal to the department's
 // (the department's own row first, also when another user has renamed or
 // removed it since the list was read), and which of them a bulletin line
@@ -204,37 +237,58 @@ class RanduriAsemenea {
 public:
     RanduriAsemenea(dao::Database& db, const Departament& dep) : db_(db), dep_(dep) {
         randuri_ << dep;
-        auto rs = db.openRecordset(
-            QStringLiteral("select departament, denumire from tdepartamente where denumire=? order by departament"),
-            {dep.nume});
+        // A short table, read whole and compared here as the program
+        // compares names.
+        auto rs = db.openRecordset(QStringLiteral("select departament, denumire from tdepartamente order by departament"));
         for (int r = 0; r < rs->recordCount(); ++r) {
+            const QVariant nume = rs->valueAt(r, 1);
+            if (nume.isNull() || TextOrder::compare(nume.toString(), dep.nume) != 0) continue;
             const qint64 cheie = rs->valueAt(r, 0).toLongLong();
-            if (cheie == dep.cheie) randuri_[0].nume = rs->valueAt(r, 1).toString();
-            else randuri_ << Departament{cheie, rs->valueAt(r, 1).toString()};
+            if (cheie == dep.cheie) randuri_[0].nume = nume.toString();
+            else randuri_ << Departament{cheie, nume.toString()};
         }
     }
 
     // No other row's name compares equal to the department's.
     bool singur() const { return randuri_.size() == 1; }
+    QStringList nume() const {
+        QStringList out;
+        for (const Departament& d : randuri_) out << d.nume;
+        return out;
+    }
 
-    // True when the line, whose department name compares equal to the
-    // department's, is the department's rather than another of the rows'.
-    bool alDepartamentului(const QString& numeLinie, const QVariant& codIntern, const QVariant& denumire,
-                           const QVariant& pozLista) {
-        QList<qint64> exact;
-        for (const Departament& d : randuri_)
-            if (d.nume == numeLinie) exact << d.cheie;
-        if (exact.size() == 1) return exact[0] == dep_.cheie;
-        // No row of exactly its name, or several: its instrument's row, when
-        // that is one of them and only one.
+    // Where a line whose department name compares equal to the department's
+    // goes by that name alone: the one row named exactly so. Nothing when
+    // no row, or several, are.
+    std::optional<Atribuire> dupaNume(const QString& numeLinie) const {
+        const QList<qint64> exact = numite(numeLinie);
+        if (exact.size() != 1) return std::nullopt;
+        return exact[0] == dep_.cheie ? Atribuire::Departamentului : Atribuire::Altuia;
+    }
+
+    // Where such a line goes: by its name, else by its instrument (the row,
+    // among those of exactly its name or failing any all of them, that holds
+    // the instrument of its code and type, when only one does).
+    Atribuire atribuire(const QString& numeLinie, const QVariant& codIntern, const QVariant& denumire,
+                        const QVariant& pozLista) {
+        if (const auto a = dupaNume(numeLinie)) return *a;
+        const QList<qint64> exact = numite(numeLinie);
         const QList<qint64> posibile = exact.isEmpty() ? chei() : exact;
         QList<qint64> ale;
         for (qint64 cheie : departamenteAparat(codIntern, denumire, pozLista))
             if (posibile.contains(cheie) && !ale.contains(cheie)) ale << cheie;
-        return ale.size() == 1 && ale[0] == dep_.cheie;
+        if (ale.size() == 1) return ale[0] == dep_.cheie ? Atribuire::Departamentului : Atribuire::Altuia;
+        if (textDin(codIntern).trimmed().isEmpty()) return Atribuire::FaraCod;
+        return ale.isEmpty() ? Atribuire::CodStrain : Atribuire::CodComun;
     }
 
 private:
+    QList<qint64> numite(const QString& numeLinie) const {
+        QList<qint64> out;
+        for (const Departament& d : randuri_)
+            if (d.nume == numeLinie) out << d.cheie;
+        return out;
+    }
     QList<qint64> chei() const {
         QList<qint64> out;
         for (const Departament& d : randuri_) out << d.cheie;
@@ -243,9 +297,9 @@ private:
 
     // The departments, among the rows alike, of the register's instruments
     // of that Cod_intern and type (Denumire and Poz_Lista), matched as the
-    // database compares text, as a bulletin's save finds a line's
-    // instrument. The instruments of those rows are read once, at the first
-    // line that needs them.
+    // program compares text, as a bulletin's save finds a line's instrument.
+    // The instruments of those rows are read once, at the first line that
+    // needs them.
     QList<qint64> departamenteAparat(const QVariant& codIntern, const QVariant& denumire, const QVariant& pozLista) {
         if (codIntern.isNull()) return {};
         if (!aparateCitite_) {
@@ -273,19 +327,10 @@ private:
     }
 
     // An instrument's code and type as one text, each letter as the
-    // database's comparison takes it (case folded, Ș as Ş); a missing type
-    // name or list position as the empty text the bulletin wrote for it.
+    // program's comparison takes it; a missing type name or list position
+    // as the empty text the bulletin wrote for it.
     static QString cheieAparat(const QVariant& cod, const QVariant& denumire, const QVariant& pozLista) {
-        QString out;
-        for (const QVariant& v : {cod, denumire, pozLista}) {
-            const QString t = v.isNull() ? QString() : v.toString();
-            for (const char32_t c : t.toUcs4()) {
-                const char32_t f = TextOrder::folded(c);
-                out += QString::fromUcs4(&f, 1);
-            }
-            out += QChar(0x1F);
-        }
-        return out;
+        return pliat(textDin(cod)) + QChar(0x1F) + pliat(textDin(denumire)) + QChar(0x1F) + pliat(textDin(pozLista));
     }
 
     dao::Database& db_;
@@ -295,103 +340,267 @@ private:
     QHash<QString, QList<qint64>> aparate_;
 };
 
-// A group of the done count: the type's name and list position as the
-// grouped statement compares them (a Null before any text, then the
-// database's text order) and the month.
+// A group of the done count: the type's name and list position as the line
+// writes them, and the month. Ordered by the names as the program compares
+// them, then letter for letter, then by month.
 struct CheieGrup {
-    QVariant denumire;
-    QVariant pozLista;
+    QString denumire;
+    QString pozLista;
     int luna = 0;
 };
-int comparaText(const QVariant& a, const QVariant& b) {
-    if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
-    return TextOrder::compare(a.toString(), b.toString());
-}
 struct GrupInainte {
     bool operator()(const CheieGrup& a, const CheieGrup& b) const {
-        if (const int c = comparaText(a.denumire, b.denumire)) return c < 0;
-        if (const int c = comparaText(a.pozLista, b.pozLista)) return c < 0;
+        if (const int c = TextOrder::compare(a.denumire, b.denumire)) return c < 0;
+        if (const int c = TextOrder::compare(a.pozLista, b.pozLista)) return c < 0;
+        if (const int c = a.denumire.compare(b.denumire)) return c < 0;
+        if (const int c = a.pozLista.compare(b.pozLista)) return c < 0;
         return a.luna < b.luna;
     }
 };
+
+// The characters below 0x80 that some character above it is taken as by
+// the program's comparison (the Kelvin sign as k, ſ as s).
+const std::array<bool, 0x80>& tinteAscii() {
+    static const std::array<bool, 0x80> tinte = [] {
+        std::array<bool, 0x80> t{};
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
+            if (const char32_t f = TextOrder::folded(c); f < 0x80) t[f] = true;
+        return t;
+    }();
+    return tinte;
+}
+
+// A condition on a text column that every value the program takes as equal
+// to `text` meets, in SQLite's own terms alone (whatever the column's
+// collation, and without lower(), which a SQLite built with ICU reads
+// otherwise): the text letter for letter; or as many characters, matching
+// it under GLOB where an ASCII letter stands in either case, where another
+// ASCII character stands as it is, and anything where the text holds
+// another letter (or one another letter is taken as). Some values it lets
+// through are other names: the rows read are compared here exactly.
+struct Conditie {
+    QString sql;
+    QVariantList valori;
+};
+Conditie textEgal(const QString& coloana, const QString& text) {
+    QString tipar;
+    qsizetype caractere = 0;
+    for (const char32_t c : text.toUcs4()) {
+        ++caractere;
+        const char32_t mic = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        if (c >= 0x80 || tinteAscii()[mic]) tipar += QLatin1Char('?');
+        else if (mic >= 'a' && mic <= 'z')
+            tipar += QLatin1Char('[') + QChar(char16_t(mic)) + QChar(char16_t(mic - 32)) + QLatin1Char(']');
+        else if (c == '*' || c == '?' || c == '[') tipar += QLatin1Char('[') + QChar(char16_t(c)) + QLatin1Char(']');
+        else tipar += QChar(char16_t(c));
+    }
+    return {QStringLiteral("(%1 = ? collate binary or (length(%1) = ? and %1 glob ?))").arg(coloana),
+            {text, caractere, tipar}};
+}
+
+const QString kAdmis = QStringLiteral("Admis");
+
+// What liniiAnului reads of the year's lines of the result "Admis" and of
+// the department's name, grouped letter for letter (COLLATE BINARY, whatever
+// the columns' own collation): always the department and the result as the
+// line writes them (columns 0 and 1), then for Grupuri also the type, the
+// month, the lines, those naming a type and the first line's Nr_crt
+// (columns 2 to 7), and for GrupuriCuCod the instrument code too (column 8).
+enum class Citire { Scrieri, Grupuri, GrupuriCuCod };
+
+// The department and result are compared here as the program compares names
+// (textEgal lets a few others through). With `scrieri`, only the lines
+// naming the department so, letter for letter.
+std::unique_ptr<dao::Recordset> liniiAnului(dao::Database& db, int an, const QString& departament, Citire citire,
+                                            const QStringList& scrieri = {}) {
+    const Conditie rezultat = textEgal(QStringLiteral("rezultat"), kAdmis);
+    const Conditie dep = textEgal(QStringLiteral("departament"), departament);
+    QString sql = QStringLiteral("select departament, rezultat");
+    if (citire != Citire::Scrieri)
+        sql += QStringLiteral(", denumire, poz_lista, month(data) as luna, count(*), count(denumire), min(nr_crt)");
+    if (citire == Citire::GrupuriCuCod) sql += QStringLiteral(", cod_intern");
+    sql += QStringLiteral(" From tbvm WHERE year(data)=? and ") + rezultat.sql + QStringLiteral(" and ") + dep.sql;
+    QVariantList valori = QVariantList{an} + rezultat.valori + dep.valori;
+    if (!scrieri.isEmpty()) {
+        sql += QStringLiteral(" and departament collate binary in (") +
+               QStringList(scrieri.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        for (const QString& s : scrieri) valori << s;
+    }
+    // The type first: the lines of one department and result differ there,
+    // so the engine's sort tells them apart at the first key.
+    sql += QStringLiteral(" group by ");
+    if (citire != Citire::Scrieri)
+        sql += QStringLiteral("denumire collate binary, poz_lista collate binary, month(data), ");
+    sql += QStringLiteral("departament collate binary, rezultat collate binary");
+    if (citire == Citire::GrupuriCuCod) sql += QStringLiteral(", cod_intern collate binary");
+    return db.openRecordset(sql, valori);
+}
+
+// Whether a group of liniiAnului is of the result "Admis" and of the
+// department's name, as the program compares names.
+bool alNumelui(const dao::Recordset& rs, int r, const QString& departament) {
+    const QVariant dep = rs.valueAt(r, 0), rezultat = rs.valueAt(r, 1);
+    return !dep.isNull() && !rezultat.isNull() && TextOrder::compare(rezultat.toString(), kAdmis) == 0 &&
+           TextOrder::compare(dep.toString(), departament) == 0;
+}
 }  // namespace
 
-QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departament& departament) {
+QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departament& departament,
+                            LiniiNeatribuite* neatribuite) {
+    LiniiNeatribuite ramase;
     QVector<Realizat> out;
     const auto y = anNumeric(an);
+    if (neatribuite) *neatribuite = {};
     if (!y) return out;
     RanduriAsemenea randuri(db, departament);
-    if (randuri.singur()) {
-        auto rs = db.openRecordset(
-            QStringLiteral("select  denumire, poz_lista, month(data) as luna, count(denumire) as nrBuc ") +
-                QStringLiteral("From tbvm ") + QStringLiteral("WHERE year(data)=?") +
-                QStringLiteral(" and rezultat='Admis' and departament=?") +
-                QStringLiteral(" group by denumire, poz_lista, month(data);"),
-            {*y, departament.nume});
-        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-            Realizat r;
-            r.eticheta = Eticheta(rs->field(0).value(), rs->field(1).value());
-            r.luna = rs->field(2).value().toInt();
-            r.numar = static_cast<int>(rs->field(3).value().toLongLong());
-            out << r;
-        }
-        return out;
-    }
-    // Rows alike: the lines one by one, each kept only when it is the
-    // department's, then grouped as the statement above groups them (the
-    // first line of a group gives its label; a line without a type name
-    // makes its group but is not counted).
-    auto rs = db.openRecordset(QStringLiteral("select departament, cod_intern, denumire, poz_lista, month(data) "
-                                              "From tbvm WHERE year(data)=? and rezultat='Admis' and departament=? "
-                                              "order by nr_crt"),
-                               {*y, departament.nume});
     std::map<CheieGrup, Realizat, GrupInainte> grupuri;
-    for (int r = 0; r < rs->recordCount(); ++r) {
-        const QVariant denumire = rs->valueAt(r, 2), pozLista = rs->valueAt(r, 3);
-        if (!randuri.alDepartamentului(rs->valueAt(r, 0).toString(), rs->valueAt(r, 1), denumire, pozLista)) continue;
-        const int luna = rs->valueAt(r, 4).toInt();
-        auto [it, nou] = grupuri.try_emplace(CheieGrup{denumire, pozLista, luna});
+    const auto numara = [&grupuri](const dao::Recordset& rs, int r) {
+        const QVariant denumire = rs.valueAt(r, 2), pozLista = rs.valueAt(r, 3);
+        const int luna = rs.valueAt(r, 4).toInt();
+        const qint64 prima = rs.valueAt(r, 7).toLongLong();
+        auto [it, nou] = grupuri.try_emplace(CheieGrup{textDin(denumire), textDin(pozLista), luna});
+        Realizat& g = it->second;
+        if (nou || prima < g.prima) g.prima = prima;
         if (nou) {
-            it->second.eticheta = Eticheta(denumire, pozLista);
-            it->second.luna = luna;
+            g.eticheta = Eticheta(denumire, pozLista);
+            g.luna = luna;
         }
-        if (!denumire.isNull()) ++it->second.numar;
+        // A line without a type name makes its group but is not counted.
+        g.numar += rs.valueAt(r, 6).toInt();
+    };
+    // The lines of a few department names (letter for letter) at a time.
+    const auto peScrieri = [&](const QStringList& scrieri, Citire citire,
+                               const std::function<void(const dao::Recordset&, int)>& grup) {
+        constexpr qsizetype kPeRand = 100;
+        for (qsizetype i = 0; i < scrieri.size(); i += kPeRand) {
+            auto rs = liniiAnului(db, *y, departament.nume, citire, scrieri.mid(i, kPeRand));
+            for (int r = 0; r < rs->recordCount(); ++r)
+                if (alNumelui(*rs, r, departament.nume)) grup(*rs, r);
+        }
+    };
+    if (randuri.singur()) {
+        auto rs = liniiAnului(db, *y, departament.nume, Citire::Grupuri);
+        for (int r = 0; r < rs->recordCount(); ++r)
+            if (alNumelui(*rs, r, departament.nume)) numara(*rs, r);
+    } else {
+        // Rows alike: the names the lines write first. A name that is
+        // exactly one row's gives its lines to that row; the lines of the
+        // others are read with their instruments.
+        QStringList ale, nedecise;
+        auto rs = liniiAnului(db, *y, departament.nume, Citire::Scrieri);
+        for (int r = 0; r < rs->recordCount(); ++r) {
+            if (!alNumelui(*rs, r, departament.nume)) continue;
+            const QString dep = rs->valueAt(r, 0).toString();
+            const auto a = randuri.dupaNume(dep);
+            QStringList& lista = !a ? nedecise : ale;
+            if ((!a || *a == Atribuire::Departamentului) && !lista.contains(dep)) lista << dep;
+        }
+        peScrieri(ale, Citire::Grupuri, numara);
+        peScrieri(nedecise, Citire::GrupuriCuCod, [&](const dao::Recordset& rs, int r) {
+            const QString dep = rs.valueAt(r, 0).toString();
+            const Atribuire a = randuri.atribuire(dep, rs.valueAt(r, 8), rs.valueAt(r, 2), rs.valueAt(r, 3));
+            if (a == Atribuire::Departamentului) return numara(rs, r);
+            if (a == Atribuire::Altuia) return;
+            const int linii = rs.valueAt(r, 5).toInt();
+            ramase.numar += linii;
+            (a == Atribuire::FaraCod ? ramase.faraCod : a == Atribuire::CodComun ? ramase.codComun : ramase.codStrain) +=
+                linii;
+            if (!ramase.scrise.contains(dep)) ramase.scrise << dep;
+        });
+        std::sort(ramase.scrise.begin(), ramase.scrise.end());
     }
+    if (ramase.numar > 0) ramase.randuri = randuri.nume();
+    if (neatribuite) *neatribuite = ramase;
+    out.reserve(static_cast<qsizetype>(grupuri.size()));
     for (const auto& [cheie, g] : grupuri) out << g;
     return out;
 }
 
+RanduriPlan::RanduriPlan(const FlexGrid& tabel) {
+    // From the last row up, so that the first row of a label is the one kept.
+    // A row with no label (a type the lookup list lacks) takes no count.
+    for (int r = tabel.Rows() - 1; r >= 2; --r) {
+        const QString e = tabel.TextMatrix(r, 0);
+        if (e.isEmpty()) continue;
+        exact_.insert(e, r);
+        pliat_.insert(pliat(e), r);
+    }
+}
+
+int RanduriPlan::rand(const QString& eticheta) const {
+    if (const auto it = exact_.constFind(eticheta); it != exact_.cend()) return *it;
+    return pliat_.value(pliat(eticheta), -1);
+}
+
+namespace {
+// "1 linie ..." or "N linii ...".
+QString linii(int n, const char* una, const char* mai) {
+    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? una : mai);
+}
+QString citate(const QStringList& texte) {
+    QStringList out;
+    for (const QString& t : texte) out << QLatin1Char('\'') + t + QLatin1Char('\'');
+    return out.join(QStringLiteral(", "));
+}
+
+// What "Realiz" says of the done lines it gave to no department row.
+QString MesajNeatribuite(const QString& an, const LiniiNeatribuite& n) {
+    const bool una = n.numar == 1;
+    QStringList motive;
+    if (n.faraCod) motive << linii(n.faraCod, "linie nu are cod intern", "linii nu au cod intern");
+    if (n.codComun)
+        motive << linii(n.codComun, "linie are un cod intern aflat in mai multe dintre aceste departamente",
+                        "linii au un cod intern aflat in mai multe dintre aceste departamente");
+    if (n.codStrain)
+        motive << linii(n.codStrain, "linie are un cod intern care nu este al niciunui aparat din aceste departamente",
+                        "linii au un cod intern care nu este al niciunui aparat din aceste departamente");
+    return linii(n.numar, "linie admisa", "linii admise") + QStringLiteral(" din anul ") + an +
+           (una ? QStringLiteral(" nu a fost numarata") : QStringLiteral(" nu au fost numarate")) +
+           QStringLiteral(" la niciun departament. Departamentul scris pe ") +
+           (una ? QStringLiteral("ea (") : QStringLiteral("ele (")) + citate(n.scrise) +
+           QStringLiteral(") se potriveste cu mai multe departamente din lista (") + citate(n.randuri) +
+           QStringLiteral("), iar aparatul liniei nu arata caruia ii apartine: ") + motive.join(QStringLiteral("; ")) +
+           (una ? QStringLiteral(". Linia se gaseste") : QStringLiteral(". Liniile se gasesc")) +
+           QStringLiteral(" cu interogarea buletinelor dupa Departament (") + citate(n.scrise) +
+           QStringLiteral(").");
+}
+}  // namespace
+
 void CompleteazaRealizate(dao::Database& db, const QString& an, const Departament& departament, FlexGrid& tabel) {
-    const QVector<Realizat> grupuri = Realizate(db, an, departament);
-    for (int r = 2; r < tabel.Rows(); ++r)
-        for (int m = 1; m <= 12; ++m) tabel.setTextMatrix(r, 2 * m + 1, QStringLiteral("0"));
+    LiniiNeatribuite neatribuite;
+    const QVector<Realizat> grupuri = Realizate(db, an, departament, &neatribuite);
+    const RanduriPlan randuri(tabel);
+    std::vector<std::array<long long, 13>> realizate(static_cast<size_t>(std::max(0, tabel.Rows())));
+    // The names with no row, each once, spelled as its first line writes it.
+    QVector<Realizat> negasite;
+    QHash<QString, qsizetype> negasit;
     for (const Realizat& g : grupuri) {
-        int gasit = -1;
-        // A label read from a plan file holds the cedilla letters that
-        // Windows-1250 keeps for Ș and Ț; the database may hold either form.
-        const QString eticheta = Ansi::cedila(g.eticheta);
-        for (int r = 2; r < tabel.Rows(); ++r) {
-            if (Ansi::cedila(tabel.TextMatrix(r, 0)) == eticheta) {
-                gasit = r;
-                break;
-            }
-        }
-        if (gasit < 0 || g.luna < 1 || g.luna > 12) {
-            MsgBox(QStringLiteral("Nu gasesc denumirea '") + g.eticheta + QStringLiteral("'!"), vb::vbInformation,
-                   QStringLiteral("Atentie..."));
+        if (g.luna < 1 || g.luna > 12) continue;
+        if (const int r = randuri.rand(g.eticheta); r >= 0) {
+            realizate[static_cast<size_t>(r)][static_cast<size_t>(g.luna)] += g.numar;
             continue;
         }
-        tabel.setTextMatrix(gasit, 2 * g.luna + 1, QString::number(g.numar));
+        const QString nume = pliat(g.eticheta);
+        if (const auto it = negasit.constFind(nume); it != negasit.cend()) {
+            if (g.prima < negasite[*it].prima) negasite[*it] = g;
+        } else {
+            negasit.insert(nume, negasite.size());
+            negasite << g;
+        }
     }
     for (int r = 2; r < tabel.Rows(); ++r) {
         long long suma = 0;
         for (int m = 1; m <= 12; ++m) {
-            bool ok = false;
-            const long long v = tabel.TextMatrix(r, 2 * m + 1).trimmed().toLongLong(&ok);
-            if (ok) suma += v;
+            const long long v = realizate[static_cast<size_t>(r)][static_cast<size_t>(m)];
+            tabel.setTextMatrix(r, 2 * m + 1, QString::number(v));
+            suma += v;
         }
         if (tabel.Cols() > 27) tabel.setTextMatrix(r, 27, QString::number(suma));
     }
+    for (const Realizat& g : negasite)
+        MsgBox(QStringLiteral("Nu gasesc denumirea '") + g.eticheta + QStringLiteral("'!"), vb::vbInformation,
+               QStringLiteral("Atentie..."));
+    if (neatribuite.numar > 0) MsgBox(MesajNeatribuite(an, neatribuite), vb::vbExclamation, QStringLiteral("Atentie..."));
 }
 
 void AfiseazaPlanificare(FlexGrid& tabel, const Plan& plan) {

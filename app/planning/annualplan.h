@@ -13,6 +13,7 @@
 // The grid layout shared by the window and its printout is here too
 // (module prgAnual): two heading rows, then one row per type.
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -96,33 +97,68 @@ struct Departament {
     QString nume;
 };
 
-// One group of done bulletin lines: the type's label, the month and the count.
+// One group of done bulletin lines: the type's label as the lines write it
+// (letter for letter), the month, the count of its lines that name a type,
+// and the key (Nr_crt) of its first line.
 struct Realizat {
     QString eticheta;
     int luna = 0;
     int numar = 0;
+    qint64 prima = 0;
 };
+
+// The done lines of the year that compare equal to the department by name
+// and yet go to no department row (rows alike, see Realizate), and why.
+struct LiniiNeatribuite {
+    int numar = 0;      // lines
+    int faraCod = 0;    // with no instrument code
+    int codComun = 0;   // with the code of instruments of several of the rows
+    int codStrain = 0;  // with a code no instrument of the rows holds
+    // The department's name as those lines write it, each spelling once,
+    // and the department rows alike, as the list names them.
+    QStringList scrise;
+    QStringList randuri;
+};
+
 // The bulletin lines with result "Admis" of the year and of the department
-// row, counted per type and month; the values are bound.
+// row, counted per type as each line writes it and per month; ordered by
+// type name as the program compares names (then letter for letter), then
+// by month. The values are bound.
 //
 // A line names its department as the row was named when the line was
 // saved (TBVM.Departament), and is the department's when that name
-// compares equal to the row's as the database compares text (letter case
-// and Ş/Ș aside). When no other row's name compares equal, that is all,
-// and the count is the one grouped statement over those lines. Where other
-// rows do (names alike but for case or Ş/Ș, kept from before the editor
-// refused them), each line goes to one row at most: the row named exactly
-// as the line; failing that (no row, or several, of exactly that name), the
-// row of its instrument (the register's instrument of its Cod_intern and
-// type) when that is one of them and only one; otherwise to none, so that
-// no line counts for two rows.
-QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departament& departament);
+// compares equal to the row's as the program compares text
+// (TextOrder::compare: letter case and Ş/Ș aside). When no other row's
+// name compares equal, that is all. Where other rows do (names alike but
+// for case or Ş/Ș, kept from before the editor refused them), each line
+// goes to one row at most: the row named exactly as the line; failing that
+// (no row, or several, of exactly that name), the row of its instrument
+// (the register's instrument of its Cod_intern and type) when that is one
+// of them and only one; otherwise to none, so that no line counts for two
+// rows. The lines that go to none are told in `neatribuite`.
+QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departament& departament,
+                            LiniiNeatribuite* neatribuite = nullptr);
+
+// The grid row of a done group's label: the first data row labelled exactly
+// so; failing that, the first whose label compares equal as the program
+// compares names (a label read from a plan file holds the cedilla letters
+// for Ș and Ț; a line keeps the name's case as it was saved). -1 for none.
+class RanduriPlan {
+public:
+    explicit RanduriPlan(const FlexGrid& tabel);
+    int rand(const QString& eticheta) const;
+
+private:
+    QHash<QString, int> exact_;
+    QHash<QString, int> pliat_;
+};
 
 // Fills the grid's R columns from the bulletins: clears the monthly R cells
-// of every data row, writes each group's count into its type's row (the
-// label exactly, a comma-below letter the same as its cedilla form; a group
-// with no row gives "Nu gasesc denumirea '...'!" and the next group goes
-// on), then writes each row's R total into column 27.
+// of every data row, adds each group's count into its type's row
+// (RanduriPlan), then writes each row's R total into column 27. A type name
+// that finds no row is told once ("Nu gasesc denumirea '...'!", spelled as
+// its first line writes it), and done lines left to no department row once,
+// with how many there are, why, and how to find them.
 void CompleteazaRealizate(dao::Database& db, const QString& an, const Departament& departament, FlexGrid& tabel);
 
 // Shows the plan in the grid: N + 2 rows, merging off for the data rows,

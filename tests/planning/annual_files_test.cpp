@@ -20,7 +20,7 @@ namespace {
 Plan doiTipuri() {
     Plan p;
     p.matrice = {RandPlan{2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1},
-                 RandPlan{1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -3, 300}};
+                 RandPlan{1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 10, 300}};
     p.etichete = QStringList{QStringLiteral("Manometru, tip \"B\"#2.1.1"), QStringLiteral("  Ţeavă#")};
     return p;
 }
@@ -44,9 +44,9 @@ TEST_F(AnnualFilesTest, SavedFilesHoldTheExactRecordsAndLabels) {
     ASSERT_EQ(plan.size(), 60);
     // Record 1: due 2, May 1, December 1, total 2, key 1.
     EXPECT_EQ(plan.left(30).toHex(), QByteArray("0200000000000000000001000000000000000000000000000100020001" "00"));
-    // Record 2: the total -3 as FD FF, the key 300 as 2C 01.
+    // Record 2: the total 10 as 0A 00, the key 300 as 2C 01.
     EXPECT_EQ(plan.mid(26, 4).toHex(), QByteArray("02000100"));
-    EXPECT_EQ(plan.mid(56, 4).toHex(), QByteArray("fdff2c01"));
+    EXPECT_EQ(plan.mid(56, 4).toHex(), QByteArray("0a002c01"));
     // The labels beside it in plan2005.p, Windows-1250, CR LF, no quotes,
     // then the mark of the plan file they belong to.
     EXPECT_EQ(readFile("plan2005.p"), QByteArray("Manometru, tip \"B\"#2.1.1\r\n  \xDE" "eav\xE3#\r\n") + "[plan " +
@@ -101,6 +101,11 @@ TEST_F(AnnualFilesTest, DamagedFilesAreRefusedWithTheirReason) {
          "Fisierul x.p se termina inainte de sfarsitul ultimului rand (\"\xC5\x9E" "ub\")"},
         {"labels of another plan", rec, false, planAnual::OctetiEtichete(altPlan()), false,
          "Etichetele din fisierul x.p nu sunt ale planificarii din fisierul x.pln"},
+        // Numbers no computation gives (the 16-bit -2 is FE FF).
+        {"a negative count", rec.left(40) + "\xfe\xff" + rec.mid(42), false, "Unu#1\r\nDoi#2\r\n", false,
+         "Fisierul x.pln este deteriorat: randul 2 (Doi#2) are numarul negativ -2 la Mai."},
+        {"a total other than the sum of its months", rec.left(26) + "\x03" + rec.mid(27), false, "Unu#1\r\n", false,
+         "Fisierul x.pln este deteriorat: randul 1 (Unu#1) are totalul 3, dar lunile lui insumeaza 2."},
     };
     for (const Caz& c : cazuri) {
         SCOPED_TRACE(c.nume);
@@ -111,6 +116,52 @@ TEST_F(AnnualFilesTest, DamagedFilesAreRefusedWithTheirReason) {
         QString eroare;
         EXPECT_FALSE(planAnual::CitirePlan(file("x.pln"), &eroare).has_value());
         EXPECT_TRUE(eroare.startsWith(QString::fromUtf8(c.motiv))) << eroare.toStdString();
+    }
+}
+
+// The numbers a computation gives: counts of none or more, a total that is
+// the sum of the months or the 16-bit limit where the sum passes it (each
+// count stops at the limit it reaches).
+TEST_F(AnnualFilesTest, OnlyNumbersAComputationGivesAreAPlan) {
+    constexpr int16_t kMax = 32767;
+    struct Caz {
+        const char* nume;
+        RandPlan rand;
+        const char* motiv;  // empty: a plan
+    };
+    const Caz cazuri[] = {
+        {"counts and their total", {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1}, ""},
+        {"nothing due in the year's months", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, ""},
+        {"months at the limit, the total at the limit", {5, kMax, kMax, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kMax, 1}, ""},
+        {"a sum past the limit, the total at it", {5, 20000, 20000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kMax, 1}, ""},
+        {"a negative due count", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1},
+         "randul 1 (A#1) are numarul negativ -1 la scadente."},
+        {"a negative month", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 1},
+         "randul 1 (A#1) are numarul negativ -1 la Dec."},
+        {"a total short of its months", {2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},
+         "randul 1 (A#1) are totalul 1, dar lunile lui insumeaza 2."},
+        {"the total at the limit for months short of it", {2, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kMax, 1},
+         "randul 1 (A#1) are totalul 32767, dar lunile lui insumeaza 100."},
+        {"a total short of the limit for months past it", {2, 20000, 20000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30000, 1},
+         "randul 1 (A#1) are totalul 30000, dar lunile lui insumeaza 40000."},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        Plan p;
+        p.matrice = {c.rand};
+        p.etichete = QStringList{"A#1"};
+        EXPECT_EQ(planAnual::NumereGresite(p), QString::fromUtf8(c.motiv));
+        // Through the files: refused with the file's name, or read back whole.
+        QString eroare;
+        ASSERT_TRUE(planAnual::SalvarePlan(file("n.pln"), p, &eroare)) << eroare.toStdString();
+        const auto citit = planAnual::CitirePlan(file("n.pln"), &eroare);
+        if (*c.motiv) {
+            EXPECT_FALSE(citit.has_value());
+            EXPECT_EQ(eroare, QStringLiteral("Fisierul n.pln este deteriorat: ") + QString::fromUtf8(c.motiv));
+        } else {
+            ASSERT_TRUE(citit.has_value()) << eroare.toStdString();
+            EXPECT_EQ(citit->matrice, p.matrice);
+        }
     }
 }
 

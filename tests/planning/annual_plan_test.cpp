@@ -269,12 +269,12 @@ TEST_F(AnnualDoneTest, DoneLinesAreCountedByTypeAndMonthForTheYearAndDepartment)
     linieBVM("Manometru", "2.1.1", QDate(2023, 2, 3), dep);
     linieBVM("Manometru", "2.1.1", QDate(2024, 2, 3), dep, "Respins");
     linieBVM("Manometru", "2.1.1", QDate(2024, 2, 3), "Productie");
-    // A type with no plan row: one message per month in which it has lines.
+    // A type with no plan row: one message, however many months it has lines in.
     linieBVM("Subler", "9", QDate(2024, 4, 1), dep);
     linieBVM("Subler", "9", QDate(2024, 5, 1), dep);
     // An earlier R value is cleared first.
     grid.setTextMatrix(3, 2 * 11 + 1, "9");
-    boxes().expect("Nu gasesc denumirea 'Subler#9'!").expect("Nu gasesc denumirea 'Subler#9'!");
+    boxes().expect("Nu gasesc denumirea 'Subler#9'!");
 
     planAnual::CompleteazaRealizate(*db, "2024", atelier, grid);
 
@@ -292,7 +292,7 @@ TEST_F(AnnualDoneTest, DoneLinesAreCountedByTypeAndMonthForTheYearAndDepartment)
     EXPECT_EQ(grid.TextMatrix(2, 27), "3");
     EXPECT_EQ(grid.TextMatrix(3, 27), "1");
     EXPECT_EQ(grid.TextMatrix(4, 27), "0");
-    ASSERT_EQ(boxes().shown().size(), 2u);
+    ASSERT_EQ(boxes().shown().size(), 1u);
     EXPECT_EQ(boxes().shown()[0].title, "Atentie...");
     EXPECT_EQ(boxes().shown()[0].icon(), vb::vbInformation);
 }
@@ -343,10 +343,10 @@ TEST_F(AnnualDoneTest, LookAlikeDepartmentsEachCountOnlyTheirOwnLines) {
     EXPECT_EQ(numarat(depozit2), "Manometru#2.1.1 7:1, Manometru#2.1.1 9:1");
 }
 
-// With rows alike, the lines kept are grouped as the one statement groups
-// them for a department of its own: type names and list positions without
-// regard to case or Ş/Ș, the first line's spelling as the label, a line
-// without a type name making its group without counting.
+// With rows alike, the lines kept are grouped as for a department of its
+// own: by type as each line writes it and by month, ordered by the names as
+// the program compares them, a line without a type name making its group
+// without counting.
 TEST_F(AnnualDoneTest, LookAlikeDepartmentsGroupTheirLinesAsAUniqueOneDoes) {
     const Departament unic{departament("Atelier"), "Atelier"};
     const Departament virgula{departament("Șantier"), "Șantier"};
@@ -369,15 +369,193 @@ TEST_F(AnnualDoneTest, LookAlikeDepartmentsGroupTheirLinesAsAUniqueOneDoes) {
         return out;
     };
     const QStringList singur = grupuri(unic);
-    EXPECT_EQ(singur.size(), 3) << singur.join(", ").toStdString();
-    const QStringList asemenea = grupuri(virgula);
-    ASSERT_EQ(asemenea.size(), singur.size()) << asemenea.join(", ").toStdString();
-    for (int i = 0; i < singur.size(); ++i) {
-        // Each group's count and month; the label of a group of several
-        // spellings may be another of them.
-        EXPECT_EQ(asemenea[i].section(' ', -1), singur[i].section(' ', -1)) << i;
-        EXPECT_EQ(TextOrder::compare(asemenea[i].section(' ', 0, 0), singur[i].section(' ', 0, 0)), 0) << i;
+    EXPECT_EQ(singur, (QStringList{"#7 4:0", "MANOMETRU#2.1.1 3:1", "Manometru#2.1.1 3:2", "Şubler#2.1.1 3:1",
+                                   "șubler#2.1.1 3:1"}))
+        << singur.join(", ").toStdString();
+    EXPECT_EQ(grupuri(virgula), singur);
+}
+
+// Every done line of a type is counted on its plan row, however the line
+// writes the type's name (case, ş/ș, ţ/ț, ă/Ă, wherever that line stands
+// among the others), for a department of its own and for one of rows alike,
+// its lines told by the name they write or by their instruments. A name
+// that truly matches no row is told once, spelled as its first line.
+TEST_F(AnnualTest, EveryDoneLineOfATypeIsCountedHoweverItsNameIsWritten) {
+    struct Linie {
+        const char* denumire;
+        const char* poz;
+        int luna;
+    };
+    struct Caz {
+        const char* nume;
+        std::vector<const char*> randuri;  // the plan's labels, top to bottom
+        std::vector<Linie> linii;          // in the order they were saved
+        std::vector<const char*> r;        // each row's R counts, "month:count"
+        std::vector<const char*> negasite; // the names told "Nu gasesc denumirea"
+    };
+    const Caz cazuri[] = {
+        {"another case first", {"Manometru#2.1.1"},
+         {{"MANOMETRU", "2.1.1", 6}, {"Manometru", "2.1.1", 6}, {"Manometru", "2.1.1", 6}}, {"6:3"}, {}},
+        {"another case in the middle", {"Manometru#2.1.1"},
+         {{"Manometru", "2.1.1", 6}, {"MANOMETRU", "2.1.1", 6}, {"Manometru", "2.1.1", 6}}, {"6:3"}, {}},
+        {"another case last", {"Manometru#2.1.1"},
+         {{"Manometru", "2.1.1", 6}, {"Manometru", "2.1.1", 6}, {"MANOMETRU", "2.1.1", 6}}, {"6:3"}, {}},
+        {"the lookup list renamed since the lines were saved", {"MANOMETRU#2.1.1"},
+         {{"Manometru", "2.1.1", 6}, {"Manometru", "2.1.1", 7}}, {"6:1 7:1"}, {}},
+        {"comma-below and cedilla letters in either case", {"Şubler ţ#1"},
+         {{"Șubler ț", "1", 3}, {"ŞUBLER Ţ", "1", 3}, {"șubler ţ", "1", 4}}, {"3:2 4:1"}, {}},
+        {"ă â î in either case", {"Balanță#3", "Mâner înalt#4"},
+         {{"BALANȚĂ", "3", 5}, {"balanţă", "3", 5}, {"Balanță", "3", 9}, {"MÂNER ÎNALT", "4", 2}},
+         {"5:2 9:1", "2:1"}, {}},
+        {"the list position in another case", {"Subler#2.a"}, {{"Subler", "2.A", 1}, {"SUBLER", "2.a", 1}}, {"1:2"}, {}},
+        {"an apostrophe", {"Cheie d'aparat#1"}, {{"CHEIE D'APARAT", "1", 1}}, {"1:1"}, {}},
+        {"two rows alike: each line its own spelling's row, else the first", {"Manometru#2.1.1", "MANOMETRU#2.1.1"},
+         {{"manometru", "2.1.1", 6}, {"Manometru", "2.1.1", 6}, {"MANOMETRU", "2.1.1", 6}, {"Manometru", "2.1.1", 7}},
+         {"6:2 7:1", "6:1"}, {}},
+        {"a name no row has, in three spellings and two months", {"Manometru#2.1.1"},
+         {{"subler", "9", 4}, {"Subler", "9", 5}, {"SUBLER", "9", 4}, {"Manometru", "2.1.1", 1}}, {"1:1"},
+         {"subler#9"}},
+        {"names alike but for a letter are other names", {"Subler#1", "Manometru#2.1.1"},
+         {{"Şubler", "1", 2}, {"Manometru", "2.1.2", 2}, {"Subler", "1", 2}}, {"2:1", ""},
+         {"Manometru#2.1.2", "Şubler#1"}},
+    };
+    struct Departamente {
+        const char* nume;
+        const char* plan;         // the plan's department row
+        const char* peLinii;      // the department as its lines write it
+        const char* altul;        // another department's lines, of the same types
+        bool cuAparate = false;   // each line with the code of an instrument of the plan's row
+    };
+    const Departamente variante[] = {
+        {"a department of its own, in capitals on its lines", "Secția Ţesătorie", "SECŢIA ȚESĂTORIE", "Productie"},
+        {"a department of its own whose name holds an accented capital", "Secție Énergie", "SECȚIE ÉNERGIE",
+         "Secție Energie"},
+        {"a department of its own whose name holds k, s and the signs of a pattern", "Depozit k&s [1]*?",
+         "DEPOZIT \u212A&\u017F [1]*?", "Depozit k&s [1]*x"},
+        {"rows alike, the lines named exactly", "Șantier", "Șantier", "Şantier"},
+        {"rows alike, the lines told by their instruments", "Șantier", "ȘANTIER", "Şantier", true},
+    };
+    QMap<QString, Departament> randuri;
+    for (const char* d : {"Secția Ţesătorie", "Secție Énergie", "Secție Energie", "Depozit k&s [1]*?", "Depozit k&s [1]*x",
+                          "Șantier", "Şantier"})
+        randuri[QString::fromUtf8(d)] = Departament{departament(QString::fromUtf8(d)), QString::fromUtf8(d)};
+    prgAnual::InitLuni();
+    for (const Departamente& v : variante) {
+        for (const Caz& c : cazuri) {
+            SCOPED_TRACE(std::string(v.nume) + ", " + c.nume);
+            db->execute("DELETE FROM TBVM");
+            const Departament dep = randuri.value(QString::fromUtf8(v.plan));
+            for (const Linie& l : c.linii) {
+                QVariant cod;
+                if (v.cuAparate)
+                    cod = codIntern(aparat({tip(QString::fromUtf8(l.denumire), QString::fromUtf8(l.poz)), dep.cheie, 1,
+                                            QDate(2023, 1, 1)}));
+                linieBVM(QString::fromUtf8(l.denumire), QString::fromUtf8(l.poz), QDate(2024, l.luna, 10),
+                         QString::fromUtf8(v.peLinii), "Admis", cod);
+                // Lines of another department and another year: none counts.
+                linieBVM(QString::fromUtf8(l.denumire), QString::fromUtf8(l.poz), QDate(2024, l.luna, 11),
+                         QString::fromUtf8(v.altul));
+                linieBVM(QString::fromUtf8(l.denumire), QString::fromUtf8(l.poz), QDate(2023, l.luna, 10),
+                         QString::fromUtf8(v.peLinii), "Admis", cod);
+            }
+            FlexGrid grid;
+            prgAnual::InitTabel(grid, 4, 28);
+            Plan p;
+            for (const char* e : c.randuri) {
+                p.matrice << RandPlan{};
+                p.etichete << QString::fromUtf8(e);
+            }
+            planAnual::AfiseazaPlanificare(grid, p);
+            for (const char* n : c.negasite)
+                boxes().expect(QStringLiteral("Nu gasesc denumirea '") + QString::fromUtf8(n) + QStringLiteral("'!"));
+
+            planAnual::CompleteazaRealizate(*db, "2024", dep, grid);
+
+            ASSERT_EQ(grid.Rows(), 2 + static_cast<int>(c.randuri.size()));
+            for (size_t i = 0; i < c.randuri.size(); ++i) {
+                const int r = 2 + static_cast<int>(i);
+                QStringList luni;
+                int total = 0;
+                for (int m = 1; m <= 12; ++m) {
+                    const QString v = grid.TextMatrix(r, 2 * m + 1);
+                    EXPECT_FALSE(v.isEmpty()) << "row " << i << ", month " << m;
+                    if (v.toInt()) luni << QStringLiteral("%1:%2").arg(m).arg(v);
+                    total += v.toInt();
+                }
+                EXPECT_EQ(luni.join(' '), QString::fromUtf8(c.r[i])) << "row " << i;
+                EXPECT_EQ(grid.TextMatrix(r, 27), QString::number(total)) << "row " << i;
+            }
+            EXPECT_EQ(boxes().shown().size(), c.negasite.size());
+            EXPECT_TRUE(boxes().unexpected().isEmpty()) << boxes().unexpected().join(" | ").toStdString();
+            EXPECT_EQ(boxes().pending(), 0u);
+            boxes().clear();
+        }
     }
+}
+
+// Lines that compare equal to rows alike but that neither their name nor
+// their instrument gives to one row are counted for none, and "Realiz" says
+// so once: how many, why, and how to find them, for either of the rows.
+TEST_F(AnnualDoneTest, LinesLeftToNoDepartmentRowAreToldOnceWithWhyAndWhere) {
+    const Departament virgula{departament("Șantier"), "Șantier"};
+    const Departament sedila{departament("Şantier"), "Şantier"};
+    const auto inDep = [this](qint64 dep) { return codIntern(aparat({1, dep, 1, QDate(2023, 1, 1)})); };
+    const QString laVirgula = inDep(virgula.cheie);
+    const QString inAmbele = inDep(virgula.cheie);
+    db->execute("UPDATE TAparate SET Cod_intern = ? WHERE Nr_crt = ?", {inAmbele, aparat({1, sedila.cheie, 1, {}})});
+    // Counted: by the name, by the instrument, and one for the other row.
+    linieBVM("Manometru", "2.1.1", QDate(2024, 1, 5), "Șantier");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 2, 5), "ȘANTIER", "Admis", laVirgula);
+    linieBVM("Manometru", "2.1.1", QDate(2024, 2, 6), "Şantier");
+    // Left to none: two without a code (one blank), one whose code is in
+    // both rows, one whose code is in neither.
+    linieBVM("Manometru", "2.1.1", QDate(2024, 3, 5), "ŞANTIER");
+    linieBVM("Manometru", "2.1.2", QDate(2024, 4, 5), "ŞANTIER", "Admis", "");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 5, 5), "ŞANTIER", "Admis", inAmbele);
+    linieBVM("Manometru", "2.1.1", QDate(2024, 6, 5), "șantier", "Admis", "X-404");
+    // Not told: another year, another result.
+    linieBVM("Manometru", "2.1.1", QDate(2023, 6, 5), "ŞANTIER");
+    linieBVM("Manometru", "2.1.1", QDate(2024, 6, 5), "ŞANTIER", "Respins");
+    const auto mesaj = [](const char* randuri) {
+        return QStringLiteral("4 linii admise din anul 2024 nu au fost numarate la niciun departament. Departamentul "
+                              "scris pe ele ('ŞANTIER', 'șantier') se potriveste cu mai multe departamente din lista (") +
+               QString::fromUtf8(randuri) +
+               QStringLiteral("), iar aparatul liniei nu arata caruia ii apartine: 2 linii nu au cod intern; 1 linie "
+                              "are un cod intern aflat in mai multe dintre aceste departamente; 1 linie are un cod "
+                              "intern care nu este al niciunui aparat din aceste departamente. Liniile se gasesc cu "
+                              "interogarea buletinelor dupa Departament ('ŞANTIER', 'șantier').");
+    };
+    struct Caz {
+        Departament dep;
+        const char* randuri;
+        const char* r;  // R of Manometru#2.1.1
+    };
+    const Caz cazuri[] = {{virgula, "'Șantier', 'Şantier'", "1:1 2:1"}, {sedila, "'Şantier', 'Șantier'", "2:1"}};
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.dep.nume.toStdString());
+        boxes().expect(mesaj(c.randuri));
+        planAnual::CompleteazaRealizate(*db, "2024", c.dep, grid);
+        EXPECT_TRUE(boxes().unexpected().isEmpty()) << boxes().unexpected().join(" | ").toStdString();
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        EXPECT_EQ(boxes().shown()[0].title, "Atentie...");
+        EXPECT_EQ(boxes().shown()[0].icon(), vb::vbExclamation);
+        QStringList r;
+        for (int m = 1; m <= 12; ++m)
+            if (grid.TextMatrix(2, 2 * m + 1) != "0") r << QStringLiteral("%1:%2").arg(m).arg(grid.TextMatrix(2, 2 * m + 1));
+        EXPECT_EQ(r.join(' '), QString::fromUtf8(c.r));
+        planAnual::LiniiNeatribuite n;
+        planAnual::Realizate(*db, "2024", c.dep, &n);
+        EXPECT_EQ(n.numar, 4);
+        EXPECT_EQ(n.faraCod + n.codComun + n.codStrain, 4);
+        boxes().clear();
+    }
+    // One line alone is told in the singular.
+    db->execute("DELETE FROM TBVM WHERE NOT (year(Data) = 2024 AND month(Data) = 3)");
+    boxes().expect("1 linie admisa din anul 2024 nu a fost numarata la niciun departament. Departamentul scris pe ea "
+                   "('ŞANTIER') se potriveste cu mai multe departamente din lista ('Șantier', 'Şantier'), iar aparatul "
+                   "liniei nu arata caruia ii apartine: 1 linie nu are cod intern. Linia se gaseste cu interogarea "
+                   "buletinelor dupa Departament ('ŞANTIER').");
+    planAnual::CompleteazaRealizate(*db, "2024", virgula, grid);
 }
 
 TEST_F(AnnualDoneTest, AShownPlanEmptiesItsRColumnsAndTheHeadingsKeepTheirMerging) {

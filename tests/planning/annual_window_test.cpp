@@ -530,6 +530,73 @@ TEST_F(AnnualWindowTest, LookAlikeDepartmentsEachRealiseTheirOwnDoneLines) {
     }
 }
 
+// Lines saved under a type's name, then the name's case corrected in the
+// lookup list: the plan's row carries the new name, and "Realiz" still
+// counts every line, in every month, without a "Nu gasesc denumirea" box.
+TEST_F(AnnualWindowTest, ATypeRenamedInItsListAfterItsLinesWereSavedKeepsItsDoneCounts) {
+    for (int m = 1; m <= 12; ++m) aparat({1, 2, 1, QDate(2023, m, 10)});
+    for (int m = 1; m <= 12; ++m) {
+        linieBVM("Manometru", "2.1.1", QDate(2024, m, 3), "Atelier O'Brien");
+        if (m % 3 == 0) linieBVM("MANOMETRU", "2.1.1", QDate(2024, m, 4), "ATELIER O'BRIEN");
+    }
+    db->execute("UPDATE TTipuri SET Denumire = 'MANOMETRU' WHERE Tip_aparat = 1");
+    frmAnualPlanificare& f = fereastra();
+    alege("2024", "Atelier O'Brien");
+    f.Toolbar1_ButtonClick(6);
+    FlexGrid& t = f.tabel();
+    ASSERT_EQ(t.Rows(), 3);
+    ASSERT_EQ(t.TextMatrix(2, 0), "MANOMETRU#2.1.1");
+    f.Toolbar1_ButtonClick(7);
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(t.TextMatrix(2, 2 * m + 1), m % 3 == 0 ? "2" : "1") << "month " << m;
+    EXPECT_EQ(t.TextMatrix(2, 27), "16");
+    EXPECT_TRUE(boxes().shown().empty());
+}
+
+// A plan file whose numbers no computation gives is refused like any other
+// damaged file, naming it; the plan shown, its done counts and its year and
+// department stay.
+TEST_F(AnnualWindowTest, APlanFileWhoseNumbersCannotBeAPlanIsRefusedAndThePlanShownStays) {
+    aparat({1, 2, 1, QDate(2023, 5, 10)});
+    linieBVM("Manometru", "2.1.1", QDate(2024, 5, 20), "Atelier O'Brien");
+    struct Caz {
+        const char* descriere;
+        planAnual::RandPlan rand;
+        const char* mesaj;
+    };
+    const Caz cazuri[] = {
+        {"a negative count", {1, 0, 0, -4, 0, 0, 0, 0, 0, 0, 0, 0, 0, -4, 1},
+         "Eroare : Fisierul rau.pln este deteriorat: randul 1 (Termometru#3.1) are numarul negativ -4 la Mar."},
+        {"a total other than the sum", {1, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 1},
+         "Eroare : Fisierul rau.pln este deteriorat: randul 1 (Termometru#3.1) are totalul 5, dar lunile lui "
+         "insumeaza 4."},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        planAnual::Plan p;
+        p.matrice = {c.rand};
+        p.etichete = QStringList{"Termometru#3.1"};
+        writeFile("rau.pln", planAnual::OctetiPlan(p));
+        writeFile("rau.p", planAnual::OctetiEtichete(p));
+        frmAnualPlanificare& f = fereastra();
+        alege("2024", "Atelier O'Brien");
+        f.Toolbar1_ButtonClick(6);
+        f.Toolbar1_ButtonClick(7);
+        const planAnual::Plan inainte = f.plan();
+        alege("2025", "Productie");
+        fileDialogs().answer(file("rau.pln"));
+        boxes().expect(QString::fromUtf8(c.mesaj));
+        f.Toolbar1_ButtonClick(3);
+        EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+        EXPECT_TRUE(f.PlanExistent());
+        EXPECT_EQ(f.plan().matrice, inainte.matrice);
+        EXPECT_EQ(f.tabel().TextMatrix(2, 0), "Manometru#2.1.1");
+        EXPECT_EQ(f.tabel().TextMatrix(2, 11), "1");  // May R
+        EXPECT_EQ(f.cmbAn()->currentText(), "2024");
+        EXPECT_EQ(f.cmbDep()->currentText(), "Atelier O'Brien");
+        f.Iesire();
+    }
+}
+
 // The same window closed and opened again starts as at its first load: the
 // heading rows and two empty data rows, no plan present.
 TEST_F(AnnualWindowTest, ReopenedTheWindowStartsWithAnEmptyPlanGrid) {
