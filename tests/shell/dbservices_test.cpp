@@ -1078,7 +1078,9 @@ TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothin
             boxes().clear();
             OtherCopy unealta([&](OtherCopy& me) { return ToolAtWork(me, cale, c.sql.constData(), c.oprita); });
             ASSERT_EQ(unealta.hear(), "ready");
-            if (c.oprita) EXPECT_EQ(unealta.wait(), 0);
+            if (c.oprita) {
+                EXPECT_EQ(unealta.wait(), 0);
+            }
             dao::setBusyTimeout(300);
             if (c.refuz) boxes().expect(o.inceput + dao::ExclusiveUse::explain(*c.refuz, cale) + o.sfarsit);
             o.ruleaza();
