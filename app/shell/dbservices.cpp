@@ -370,6 +370,13 @@ void RestaurareBD() {
                    QStringLiteral("Baza de date curenta a ramas neschimbata."),
                vb::vbCritical, QStringLiteral("Eroare program..."));
     };
+    // The database itself is no copy to restore (and read as a plain file
+    // while it is held, it would lose the hold: see dao::ExclusiveUse).
+    if (ServiciiBD::EsteFisierulBazei(*cale)) {
+        refuz(QStringLiteral("Fisierul ales este chiar baza de date curenta. Alegeti o copie de siguranta (fisier .md_)."));
+        afisareRegistru();
+        return;
+    }
     // A database that cannot be replaced where it lies (read-only, on a
     // read-only disk, in a folder that cannot be written) is told as such.
     if (const auto e = FileWriter::checkReplaceable(caleBaza())) {

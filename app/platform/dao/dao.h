@@ -135,7 +135,10 @@ public:
     // is not there is granted (nobody can have it open), and so is one that
     // no SQLite program can write (no database). Meanwhile this program's own
     // connections to it open and read freely (the replacement's own work);
-    // none writes into it.
+    // none writes into it. Until it ends nothing of this program may read
+    // the old file but through the database layer: closing a descriptor of
+    // the file drops the process's classic locks, SQLite's write lock among
+    // them.
     static std::unique_ptr<ExclusiveUse> take(const QString& path, Refusal& refusal);
     // What the user reads for a refusal about the database at `path`: a
     // Romanian sentence saying why and what to do.

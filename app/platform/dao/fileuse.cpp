@@ -40,7 +40,11 @@
 // write, SQLITE_READONLY_DBMOVED) or, opening it afresh, writes into the new
 // file. No commit that returned success is lost with the old file. The WAL
 // of another program would hold commits that are not in the file yet: a file
-// another program has open in WAL mode is not replaced.
+// another program has open in WAL mode is not replaced. That lock is a
+// classic one, which the system drops when the process closes any
+// descriptor of the file: while it is held nothing of the process opens the
+// old file but through SQLite (which keeps its descriptors until its locks
+// go) and the guard's descriptor, closed only after it.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

@@ -160,11 +160,14 @@ TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPla
     const auto replacement = [&](bool completed) {
         OtherCopy replacer([&](OtherCopy& me) {
             dao::forgetFiles();
-            ExclusiveUse::Refusal refusal{};
-            auto alone = ExclusiveUse::take(dbPath, refusal);
+            // The new file is made before the old one is held: a descriptor
+            // of the old file closed meanwhile would drop SQLite's locks on it.
             const QString next = file(QStringLiteral(".nou.mdb"));
             QFile::remove(next);
-            if (!alone || !QFile::copy(dbPath, next) || !alone->replacing(next, refusal)) return 1;
+            if (!QFile::copy(dbPath, next)) return 1;
+            ExclusiveUse::Refusal refusal{};
+            auto alone = ExclusiveUse::take(dbPath, refusal);
+            if (!alone || !alone->replacing(next, refusal)) return 1;
             if (completed && ::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()) != 0)
                 return 2;
             QFile::remove(next);
@@ -244,6 +247,15 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
         SCOPED_TRACE(c.name);
         dao::forgetFiles();
         Database::open(dbPath)->execute(QStringLiteral("DELETE FROM TBVM"));
+        // The new file, with a row the old one lacks, made before the old one
+        // is held (a descriptor of it closed meanwhile would drop SQLite's locks).
+        const QString next = file(QStringLiteral(".nou.mdb"));
+        QFile::remove(next);
+        ASSERT_TRUE(QFile::copy(dbPath, next));
+        {
+            const dao::PrivateFile mine(next);
+            Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
+        }
         ExclusiveUse::Refusal refusal{};
         auto alone = ExclusiveUse::take(dbPath, refusal);
         ASSERT_TRUE(alone);
@@ -267,14 +279,7 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
             waiter = waiting();
             EXPECT_EQ(waiter->hear(), "waiting");
         }
-        // The new file, with a row the old one lacks, renamed over the old one.
-        const QString next = file(QStringLiteral(".nou.mdb"));
-        QFile::remove(next);
-        ASSERT_TRUE(QFile::copy(dbPath, next));
-        {
-            const dao::PrivateFile mine(next);
-            Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
-        }
+        // The new file renamed over the old one.
         ASSERT_TRUE(alone->replacing(next, refusal));
         ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()), 0);
         if (c.startsAfterRename) {
@@ -636,9 +641,9 @@ TEST_F(SharingTest, AProgramThatWritesWhileAReplacementHoldsTheFileIsRefusedBySq
         SCOPED_TRACE(c.name);
         dao::forgetFiles();
         Database::open(dbPath)->execute(QStringLiteral("DELETE FROM TBVM"));
-        ExclusiveUse::Refusal refusal{};
-        auto alone = ExclusiveUse::take(dbPath, refusal);
-        ASSERT_TRUE(alone);
+        // The tool is a program of its own: it starts before this one holds
+        // anything (a process forked meanwhile would carry the engine's
+        // record of this one's locks).
         OtherCopy tool([&](OtherCopy& me) {
             sqlite3* raw = nullptr;
             const auto open = [&] {
@@ -658,17 +663,22 @@ TEST_F(SharingTest, AProgramThatWritesWhileAReplacementHoldsTheFileIsRefusedBySq
             return 0;
         });
         ASSERT_EQ(tool.hear(), "open");
-        // It begins its write while the replacement holds the old file.
-        if (c.opensBeforeTheRename) {
-            tool.tell("write");
-            EXPECT_EQ(tool.hear(200), "");
-        }
+        // The new file (a descriptor of the old one closed once it is held
+        // would drop SQLite's locks on it).
         const QString next = file(QStringLiteral(".nou.mdb"));
         QFile::remove(next);
         ASSERT_TRUE(QFile::copy(dbPath, next));
         {
             const dao::PrivateFile mine(next);
             Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
+        }
+        ExclusiveUse::Refusal refusal{};
+        auto alone = ExclusiveUse::take(dbPath, refusal);
+        ASSERT_TRUE(alone);
+        // It begins its write while the replacement holds the old file.
+        if (c.opensBeforeTheRename) {
+            tool.tell("write");
+            EXPECT_EQ(tool.hear(200), "");
         }
         ASSERT_TRUE(alone->replacing(next, refusal));
         ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()), 0);
@@ -760,7 +770,7 @@ TEST_F(SharingTest, ASaveIsReportedDoneOnlyWhenItIsInTheFileAtTheDatabasesPath) 
     d->execute(QStringLiteral("PRAGMA cache_size = 2"));
     int calls = 0;
     d->setProgressHandler([&] {
-        if (++calls == 40) {
+        if (++calls == 2) {
             QFile::copy(original, file(QStringLiteral("alta.mdb")));
             ::rename(QFile::encodeName(file(QStringLiteral("alta.mdb"))).constData(), path.constData());
         }
@@ -768,12 +778,12 @@ TEST_F(SharingTest, ASaveIsReportedDoneOnlyWhenItIsInTheFileAtTheDatabasesPath) 
     });
     try {
         d->execute(QStringLiteral("INSERT INTO Lot WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                  "WHERE i < 3000) SELECT i, randomblob(500) FROM n"));
+                                  "WHERE i < 20000) SELECT i, randomblob(300) FROM n"));
         ADD_FAILURE() << "a change into a file moved away was reported done";
     } catch (const Error& e) {
         EXPECT_TRUE(e.kind() == Error::Kind::NotSaved || e.kind() == Error::Kind::Replaced) << e.what();
     }
-    EXPECT_GE(calls, 40);
+    EXPECT_GE(calls, 2);
 }
 
 // Another user's write left unfinished (its journal beside the file) that
@@ -802,6 +812,7 @@ TEST_F(SharingTest, AnotherUsersUnfinishedWriteThatThisUserMayNotRollBackIsNamed
         mode(folder(), 0777);
         QFile::remove(dbPath);
         ASSERT_TRUE(QFile::copy(original, dbPath));
+        dao::forgetFiles();
         mode(dbPath, 0666);
         // The administrator's write, stopped half-way: pages in the file, its journal beside it.
         OtherCopy writer([&](OtherCopy&) {
