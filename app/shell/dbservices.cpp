@@ -26,9 +26,6 @@ namespace {
 
 const QString kBaza = QStringLiteral("tarv7.mdb");
 const QString kLucru = QStringLiteral("ntarv7.mdb");
-// What SQLite keeps beside a database file: the journal of a write, the WAL
-// and the WAL's shared memory.
-const QStringList kAlaturi{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 QString nume(const QString& cale) { return QFileInfo(cale).fileName(); }
 
@@ -253,7 +250,7 @@ QString FisiereAlaturate::aducereDeLanga(const QString& sursa) const {
 }
 
 QString FisiereAlaturate::stergere() const {
-    for (const QString& sufix : kAlaturi) {
+    for (const QString& sufix : dao::companionEndings()) {
         const QString f = baza_ + sufix;
         if ((QFileInfo::exists(f) || QFileInfo(f).isSymLink()) && !QFile::remove(f))
             return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(f) +
@@ -263,7 +260,8 @@ QString FisiereAlaturate::stergere() const {
 }
 
 int StergereCopiiRestaurare(const QString& dosar) {
-    return FileWriter::removeLeftovers(dosar, [](const QString& nume) { return nume == kBaza; }, kAlaturi);
+    return FileWriter::removeLeftovers(dosar, [](const QString& nume) { return nume == kBaza; },
+                                       dao::companionEndings());
 }
 
 int StergereCopiiBackup(const QString& dosar) {

@@ -164,6 +164,11 @@ private:
     sqlite3* writeLock_ = nullptr;   // SQLite's write lock on the old file, while held
 };
 
+// The endings of the files SQLite keeps beside a database file while it
+// works on it ("tarv7.mdb-journal"): the journal of a write, the WAL and the
+// WAL's shared memory.
+QStringList companionEndings();
+
 // The file as any SQLite tool finds it: PRAGMA integrity_check on a
 // connection with nothing of this program's registered (no function, no
 // collation). True when sound; `message` gets the findings ("ok" when sound,

@@ -340,10 +340,6 @@ void releaseShared(const QString& database) {
 
 // ---- SQLite's own write lock ----------------------------------------------------------
 
-// What SQLite keeps beside a database file: the journal of a write (rollback
-// mode), the WAL and the WAL's shared memory.
-const char* const kBeside[] = {"-journal", "-wal", "-shm"};
-
 // Whether the header of the database file (open on `fd`) says WAL (file
 // format versions 2).
 bool walHeader(int fd) {
@@ -449,6 +445,10 @@ ExclusiveUse::Refusal refusalOf(int err) {
 }
 
 }  // namespace
+
+QStringList companionEndings() {
+    return {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+}
 
 // ---- Connections ----------------------------------------------------------------
 
@@ -639,8 +639,8 @@ bool ExclusiveUse::replacing(const QString& newFile, Refusal& refusal) {
         refusal = Refusal::WalInUse;
         return false;
     }
-    for (const char* suffix : kBeside) {
-        const QString beside = database_ + QLatin1String(suffix);
+    for (const QString& ending : companionEndings()) {
+        const QString beside = database_ + ending;
         if (::unlink(native(beside).constData()) != 0 && errno != ENOENT) {
             refusal = refusalOf(errno);
             return false;
