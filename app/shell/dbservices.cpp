@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+#include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/ansi.h"
@@ -119,14 +122,36 @@ QString VerificareBazaDate(const QString& cale) {
 QString LipsuriSchema(const QString& cale) {
     QStringList lipsuri;
     try {
-        const auto db = dao::Database::open(cale);
+        // Read only: start-up asks it of the laboratory's file as it stands.
+        sqlite3* db = dao::openHandle(cale, true);
+        struct Inchidere {
+            sqlite3* db;
+            sqlite3_stmt* st = nullptr;
+            ~Inchidere() {
+                sqlite3_finalize(st);
+                dao::closeHandle(db);
+            }
+        } inchidere{db};
+        // The columns of a table, as the engine finds them (names without
+        // regard to case); none for a table the file lacks.
+        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &inchidere.st, nullptr) != SQLITE_OK)
+            throw dao::engineError(db);
         for (const TabelLivrat& t : SchemaLivrata()) {
-            if (!db->tableExists(t.nume)) {
+            const QByteArray tabel = t.nume.toUtf8();
+            sqlite3_reset(inchidere.st);
+            sqlite3_bind_text(inchidere.st, 1, tabel.constData(), tabel.size(), SQLITE_TRANSIENT);
+            QStringList coloane;
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(inchidere.st)) == SQLITE_ROW)
+                coloane << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(inchidere.st, 0)));
+            if (rc != SQLITE_DONE) throw dao::engineError(db);
+            if (coloane.isEmpty()) {
                 lipsuri << QStringLiteral("tabelul ") + t.nume;
                 continue;
             }
             for (const QString& c : t.coloane)
-                if (!db->fieldExists(t.nume, c)) lipsuri << QStringLiteral("coloana ") + c + QStringLiteral(" din ") + t.nume;
+                if (!coloane.contains(c, Qt::CaseInsensitive))
+                    lipsuri << QStringLiteral("coloana ") + c + QStringLiteral(" din ") + t.nume;
         }
     } catch (const dao::Error& e) {
         return QStringLiteral("Fisierul nu poate fi citit (") + e.message() + QStringLiteral(").");
@@ -142,6 +167,11 @@ QString VerificareRestaurare(const QString& cale) {
     QString motiv = VerificareBazaDate(cale);
     if (motiv.isEmpty()) motiv = LipsuriSchema(cale);
     return motiv;
+}
+
+QString Nereparabil(const QString& constatare) {
+    return QStringLiteral("Fisierul este deteriorat mai mult decat poate repara programul (") + constatare +
+           QStringLiteral("). Refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date).");
 }
 
 QString MotivInlocuire(const FileWriter::Failure& e) {
@@ -164,17 +194,31 @@ QString Reparare(const QString& cale) {
     if (!StergereLucruReparare(cale))
         return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(lucru) +
                QStringLiteral(" ramas de la o reparare anterioara nu poate fi sters.");
+    const auto primaConstatare = [](const QString& constatari) { return constatari.section(QLatin1Char('\n'), 0, 0); };
     try {
         const auto db = dao::Database::open(cale);
         db->compactInto(lucru);
         db->close();
     } catch (const dao::Error& e) {
         QFile::remove(lucru);
-        return e.message();
+        // The engine could not read the tables whole.
+        return e.kind() == dao::Error::Kind::Damaged ? Nereparabil(e.detail()) : e.message();
     }
     const dao::PrivateFile privat(lucru);
+    // The compaction copies each index as it stands: an index whose entries
+    // disagree with their table is rebuilt from the table, in the order
+    // every SQLite program keeps.
+    try {
+        dao::rebuildIndexes(lucru);
+    } catch (const dao::Error& e) {
+        QFile::remove(lucru);
+        return e.kind() == dao::Error::Kind::Damaged ? Nereparabil(e.detail()) : e.message();
+    }
     IndexareBazaDate(lucru);
-    const QString motiv = VerificareBazaDate(lucru);
+    QString motiv = VerificareBazaDate(lucru);
+    // The file is sound for this program and for any other SQLite tool.
+    QString constatari;
+    if (motiv.isEmpty() && !dao::plainIntegrityCheck(lucru, &constatari)) motiv = Nereparabil(primaConstatare(constatari));
     if (!motiv.isEmpty()) {
         QFile::remove(lucru);
         return QStringLiteral("Copia compactata nu este buna: ") + motiv;
@@ -189,6 +233,39 @@ QString Reparare(const QString& cale) {
         return MotivInlocuire(*e);
     }
     return {};
+}
+
+FisiereAlaturate::~FisiereAlaturate() { stergere(); }
+
+QString FisiereAlaturate::aducereDeLanga(const QString& sursa) const {
+    for (const QString& sufix : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
+        if (!QFileInfo(sursa + sufix).isFile()) continue;
+        if (const auto e = CopiereFisier(sursa + sufix, baza_ + sufix))
+            return QStringLiteral("Langa copia de siguranta se afla fisierul ") +
+                   QDir::toNativeSeparators(sursa + sufix) +
+                   QStringLiteral(" al unei scrieri neterminate, care nu a putut fi citit (") + e->descriere +
+                   QStringLiteral("). Alegeti alta copie de siguranta sau anuntati responsabilul IT.");
+    }
+    return {};
+}
+
+QString FisiereAlaturate::stergere() const {
+    for (const QString& sufix : dao::companionEndings()) {
+        const QString f = baza_ + sufix;
+        if ((QFileInfo::exists(f) || QFileInfo(f).isSymLink()) && !QFile::remove(f))
+            return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(f) +
+                   QStringLiteral(" nu poate fi sters.");
+    }
+    return {};
+}
+
+int StergereCopiiRestaurare(const QString& dosar) {
+    return FileWriter::removeLeftovers(dosar, [](const QString& nume) { return nume == kBaza; },
+                                       dao::companionEndings());
+}
+
+int StergereCopiiBackup(const QString& dosar) {
+    return FileWriter::removeLeftovers(dosar, [](const QString& nume) { return nume.endsWith(QStringLiteral(".md_")); });
 }
 
 bool StergereLucruReparare(const QString& cale) {
@@ -253,18 +330,6 @@ void eroareSistem(const ServiciiBD::EroareFisier& e) { windowkit::eroareSistem(e
 
 }  // namespace
 
-// A journal beside the database is the mark of a write that a program
-// stopped half-way: opening the database puts the file back as it was
-// before that write, so that the copy holds a whole database.
-void incheiereScriereNeterminata() {
-    if (!QFileInfo::exists(caleBaza() + QStringLiteral("-journal"))) return;
-    try {
-        dao::Database::open(caleBaza())->close();
-    } catch (const dao::Error&) {
-        // The copy goes on as the file stands.
-    }
-}
-
 void BackupBD() {
     FileDialogRequest cerere;
     cerere.kind = FileDialogRequest::Kind::Save;
@@ -273,8 +338,15 @@ void BackupBD() {
     cerere.defaultSuffix = QStringLiteral("md_");
     if (const auto cale = dialogs().saveFile(cerere)) {
         // The database and the files beside it that it works with are in use.
-        if (ServiciiBD::EsteFisierulBazei(*cale)) windowkit::eroareScriere(ServiciiBD::RefuzBaza(*cale));
-        else if (const auto e = ServiciiBD::CopieBazaDate(caleBaza(), *cale)) eroareSistem(*e);
+        if (ServiciiBD::EsteFisierulBazei(*cale)) {
+            windowkit::eroareScriere(ServiciiBD::RefuzBaza(*cale));
+        } else {
+            // The hidden copies that killed backups left in the folder, each
+            // as large as the database, go first (those of a backup still
+            // running stay).
+            ServiciiBD::StergereCopiiBackup(QFileInfo(*cale).absolutePath());
+            if (const auto e = ServiciiBD::CopieBazaDate(caleBaza(), *cale)) eroareSistem(*e);
+        }
     }
     afisareRegistru();
 }
@@ -296,6 +368,13 @@ void RestaurareBD() {
                    QStringLiteral("Baza de date curenta a ramas neschimbata."),
                vb::vbCritical, QStringLiteral("Eroare program..."));
     };
+    // The database itself is no copy to restore (and read as a plain file
+    // while it is held, it would lose the hold: see dao::ExclusiveUse).
+    if (ServiciiBD::EsteFisierulBazei(*cale)) {
+        refuz(QStringLiteral("Fisierul ales este chiar baza de date curenta. Alegeti o copie de siguranta (fisier .md_)."));
+        afisareRegistru();
+        return;
+    }
     // A database that cannot be replaced where it lies (read-only, on a
     // read-only disk, in a folder that cannot be written) is told as such.
     if (const auto e = FileWriter::checkReplaceable(caleBaza())) {
@@ -303,8 +382,14 @@ void RestaurareBD() {
         afisareRegistru();
         return;
     }
-    // Nobody else may have the file open from here until it is replaced: a
-    // save made meanwhile would be lost with the file replaced.
+    // What restores killed half-way left beside the database goes first.
+    ServiciiBD::StergereCopiiRestaurare(ProgramFolder::path());
+    // Nobody else may have the file open, and no other program write into
+    // it, from here until it is replaced: a save made meanwhile would be lost
+    // with the file replaced. Taking it rolls the journal of an interrupted
+    // write back into the file it belongs to, and refuses while another
+    // program keeps the file in WAL mode; at the rename nothing of the old
+    // file stays beside the restored one.
     dao::ExclusiveUse::Refusal motivRefuz{};
     const auto singur = dao::ExclusiveUse::take(caleBaza(), motivRefuz);
     if (!singur) {
@@ -312,31 +397,30 @@ void RestaurareBD() {
         afisareRegistru();
         return;
     }
-    // The journal of an interrupted write is rolled back into the file it
-    // belongs to first: left beside the restored database (a restore
-    // stopped after its rename), it would be played into the wrong file.
-    incheiereScriereNeterminata();
     // The copy is checked whole under its temporary name (a file nobody else
     // knows); what is found is told of the file the user chose.
     const auto verificare = [&cale, &singur](const QString& copie) {
         const dao::PrivateFile privat(copie);
-        IndexareBazaDate(copie);
-        QString motiv = ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
-                                                                        QDir::toNativeSeparators(*cale));
+        const ServiciiBD::FisiereAlaturate alaturate(copie);
+        // A backup left in the middle of a write is read as SQLite reads it:
+        // with its journal (or its WAL) beside the copy, the first opening
+        // rolls the write back (or writes the WAL in).
+        QString motiv = alaturate.aducereDeLanga(*cale);
+        if (motiv.isEmpty()) {
+            IndexareBazaDate(copie);
+            motiv = ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
+                                                                    QDir::toNativeSeparators(*cale));
+        }
+        if (motiv.isEmpty()) motiv = alaturate.stergere();
         dao::ExclusiveUse::Refusal refuzCopie{};
         if (motiv.isEmpty() && !singur->replacing(copie, refuzCopie))
             motiv = dao::ExclusiveUse::explain(refuzCopie, caleBaza());
         return motiv;
     };
+    // A copy that would leave the program without a usable database, or a
+    // database that cannot be replaced (read-only, a full disk).
     const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), verificare);
-    if (!e) {
-        // The journal of an interrupted write belonged to the file replaced.
-        QFile::remove(caleBaza() + QStringLiteral("-journal"));
-    } else {
-        // A copy that would leave the program without a usable database,
-        // or a database that cannot be replaced (read-only, a full disk).
-        if (e->numar != 53) refuz(e->scriere ? ServiciiBD::MotivInlocuire(*e->scriere) : e->descriere);
-    }
+    if (e && e->numar != 53) refuz(e->scriere ? ServiciiBD::MotivInlocuire(*e->scriere) : e->descriere);
     afisareRegistru();
 }
 

@@ -89,12 +89,50 @@ QString LipsuriSchema(const QString& cale);
 // What a restore asks of a copy: VerificareBazaDate, then LipsuriSchema.
 QString VerificareRestaurare(const QString& cale);
 
-// Compacts the database at `cale` into "ntarv7.mdb" beside it, checks the
-// copy and puts it in the place of `cale` with its mode and group, holding
-// the database alone throughout. Empty when done, else why not; `cale` is
-// then as it was and no "ntarv7.mdb" is left. A read-only database, or one
-// another copy or window has open, is not touched.
+// Compacts the database at `cale` into "ntarv7.mdb" beside it, rebuilds
+// every index of the copy from its table (an index that disagrees with its
+// table is mended), checks the copy (the program's integrity check and that
+// of a plain SQLite connection) and puts it in the place of `cale` with its
+// mode and group, holding the database alone (and SQLite's write lock on
+// it) throughout. Empty when done, else why not; `cale` is then as it was
+// and no "ntarv7.mdb" is left. A read-only database, one another copy or
+// window has open, or one another program writes or keeps in WAL mode, is
+// not touched.
 QString Reparare(const QString& cale);
+
+// The files SQLite keeps beside a database copy the program checks (its
+// journal, WAL and shared memory): removed when the object goes, so that
+// none outlives the check.
+class FisiereAlaturate {
+public:
+    explicit FisiereAlaturate(const QString& baza) : baza_(baza) {}
+    ~FisiereAlaturate();
+    FisiereAlaturate(const FisiereAlaturate&) = delete;
+    FisiereAlaturate& operator=(const FisiereAlaturate&) = delete;
+    // The journal and the WAL found beside `sursa` (a write it was left in
+    // the middle of) copied beside the copy, so that the copy reads as
+    // SQLite reads `sursa`. Empty when done, else why not.
+    QString aducereDeLanga(const QString& sursa) const;
+    // Removes them now (no connection may be open on the copy); empty when
+    // done, else why not.
+    QString stergere() const;
+
+private:
+    QString baza_;
+};
+
+// Removes from `dosar` the temporary copies that restores killed half-way
+// left (".tarv7.mdb.XXXXXX" with its journal, WAL and shared memory), except
+// those of a restore still running. The number removed.
+int StergereCopiiRestaurare(const QString& dosar);
+// Removes from `dosar` the hidden copies that backups killed half-way left
+// (".<name>.md_.XXXXXX"), except those of a backup still running.
+int StergereCopiiBackup(const QString& dosar);
+
+// Why a repair cannot mend the file: damage beyond an index that disagrees
+// with its table (a table the engine cannot read whole); `constatare` is
+// the engine's finding.
+QString Nereparabil(const QString& constatare);
 
 // Removes the repair's work file "ntarv7.mdb" beside the database at `cale`,
 // and its journal, left by a repair that stopped half-way; false when one

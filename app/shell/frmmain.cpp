@@ -88,7 +88,7 @@ bool frmMain::Form_Load() {
     NumarStart = 1;
 
     // The database is first touched here: the summary counts the instruments.
-    const QString problema = ProblemaBazaDate(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+    const QString problema = VerificarePornire(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
     if (!problema.isEmpty()) {
         MsgBox(problema, vb::vbCritical, QStringLiteral("Eroare program..."));
         return false;

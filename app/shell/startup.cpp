@@ -72,6 +72,19 @@ QString ProblemaBazaDate(const QString& path) {
     }
 }
 
+QString VerificarePornire(const QString& path) {
+    if (QString problema = ProblemaBazaDate(path); !problema.isEmpty()) return problema;
+    // Every table and column the program reads, as a restore asks of a copy:
+    // a file that lacks one would fail later, at every read of it, in the
+    // engine's words.
+    const QString lipsuri = ServiciiBD::LipsuriSchema(path);
+    if (lipsuri.isEmpty()) return {};
+    return QStringLiteral("Nu se poate deschide baza de date ") + QDir::toNativeSeparators(path) + QStringLiteral("!") +
+           vb::vbCrLf + lipsuri + vb::vbCrLf +
+           QStringLiteral("Puneti in locul ei o copie de siguranta a bazei de date (un fisier .md_ copiat in dosarul "
+                          "programului sub numele tarv7.mdb) sau anuntati responsabilul IT.");
+}
+
 void IndexareBazaDate(const QString& path) {
     try {
         auto db = dao::Database::open(path);
@@ -192,9 +205,11 @@ private:
 
 void StergereCopiiNeterminate() {
     FileWriter::removeLeftovers(ProgramFolder::path(),
-                                {QStringLiteral("tarv7.mdb"), QStringLiteral("setari.cfg"), QStringLiteral("coduri.cfg"),
+                                {QStringLiteral("setari.cfg"), QStringLiteral("coduri.cfg"),
                                  QStringLiteral("cale_salvare.cfg"), QStringLiteral("format.cfg"),
                                  QStringLiteral("format.cfg.bad"), QStringLiteral("UserChanges.tb2")});
+    // A restore's copy, with the journal its check writes beside it.
+    ServiciiBD::StergereCopiiRestaurare(ProgramFolder::path());
     // The repair's work file: a repair holds the database alone from before
     // it makes the file until it is in place, so while this program holds
     // the database no repair is under way and a work file is a leftover.

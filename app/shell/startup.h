@@ -31,6 +31,13 @@ StartupHooks& startupHooks();
 // to show (it names the file). Nothing is created or changed.
 QString ProblemaBazaDate(const QString& path);
 
+// The database check of start-up: ProblemaBazaDate, then every table and
+// column of the shipped schema (ServiciiBD::LipsuriSchema, as a restore
+// checks a copy). Empty when the program can work on the file, otherwise
+// the message to show: it names the file and what it lacks, and says to put
+// a backup in its place. Nothing is created or changed.
+QString VerificarePornire(const QString& path);
+
 // The index the lookups of a bulletin by its number use (TBVM_Numar,
 // bvm::IndexNumere): a laboratory's years of bulletin lines make each such
 // lookup a read of the whole table without it. It holds the number's key in
@@ -45,10 +52,11 @@ QString ProblemaBazaDate(const QString& path);
 void IndexareBazaDate(const QString& path);
 
 // Removes from the program folder the copies that a write or a replacement
-// killed half-way left behind (".tarv7.mdb.XXXXXX" of a restore, the
-// repair's "ntarv7.mdb" and its journal, the temporary copies of the
-// settings files), except those another running copy of the program is
-// still writing. Start-up runs it first.
+// killed half-way left behind (".tarv7.mdb.XXXXXX" of a restore with the
+// journal its check wrote beside it, the repair's "ntarv7.mdb" and its
+// journal, the temporary copies of the settings files), except those
+// another running copy of the program is still writing. Start-up runs it
+// first.
 void StergereCopiiNeterminate();
 
 // Romanian texts for the dialogs and menus that Qt itself draws (the file

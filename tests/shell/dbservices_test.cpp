@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "bulletins/bvmdata.h"
+#include "dbfailures.h"
 #include "fixtures.h"
 #include "othercopy.h"
 #include "platform/dao/dao.h"
@@ -940,4 +941,235 @@ TEST_F(DatabaseFiles, ABackupIsOneStateOfTheDatabaseWhateverAnotherCopyWrites) {
     EXPECT_EQ(writer.wait(), 0);
     // The copies, and no temporary file beside them.
     EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden).filter(".md_.").size(), 0);
+}
+
+// ---- A repair that mends, and other SQLite programs ----------------------------------
+
+namespace {
+
+// The first finding of PRAGMA integrity_check on a plain connection, as any
+// SQLite tool checks the file.
+QString verificareUnealta(const QString& cale) {
+    QString constatari;
+    dao::plainIntegrityCheck(cale, &constatari);
+    return constatari.section(QLatin1Char('\n'), 0, 0);
+}
+
+}  // namespace
+
+// An index whose entries disagree with its table (one byte of the numbers'
+// index changed) gives silent wrong answers: the repair rebuilds it from the
+// table, and the file passes the program's check and a tool's. Damage the
+// engine cannot mend (a page of a table) is refused, saying so, and the file
+// stays as it was.
+TEST_F(DatabaseFiles, RepairMendsAnIndexThatDisagreesWithItsTableAndRefusesOnlyWhatItCannotMend) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 1; i <= 600; ++i)
+            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')",
+                       {QStringLiteral("NR-%1").arg(i, 4, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
+    const QByteArray sanatos = readFile("tarv7.mdb");
+    const int pagina = db()->scalar("PRAGMA page_size").toInt();
+    const int radacina = db()->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'TBVM'").toInt();
+    struct Caz {
+        const char* nume;
+        std::function<void(QByteArray&)> strica;
+        bool reparat;
+    } cazuri[] = {
+        {"an entry of the numbers' index changed",
+         [](QByteArray& f) {
+             // The key (the number in small letters) is in the index alone.
+             const qsizetype la = f.indexOf("nr-0505");
+             ASSERT_GE(la, 0);
+             ASSERT_EQ(f.indexOf("nr-0505", la + 1), -1);
+             f[la + 4] = '9';
+         },
+         true},
+        {"the first page of the bulletins' table damaged",
+         [&](QByteArray& f) { f[static_cast<qsizetype>(radacina - 1) * pagina] = '\x00'; }, false},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        QByteArray stricat = sanatos;
+        ASSERT_NO_FATAL_FAILURE(c.strica(stricat));
+        writeFile("tarv7.mdb", stricat);
+        dao::forgetFiles();
+        ASSERT_NE(verificareUnealta(file("tarv7.mdb")), "ok");
+        boxes().clear();
+        if (c.reparat) {
+            // Until then a lookup through the index misses the bulletin.
+            EXPECT_EQ(bvm::CitireBuletin(*db(), "NR-0505").size(), 0u);
+            Module2::ReparareBD();
+            EXPECT_TRUE(boxes().shown().empty());
+            EXPECT_EQ(verificareUnealta(file("tarv7.mdb")), "ok");
+            QString constatari;
+            EXPECT_TRUE(db()->integrityCheck(&constatari)) << constatari.toStdString();
+            EXPECT_EQ(db()->scalar("SELECT count(*) FROM TBVM").toInt(), 600);
+            EXPECT_EQ(bvm::CitireBuletin(*db(), "NR-0505").size(), 1u);
+            EXPECT_EQ(bvm::CitireBuletin(*db(), "nr-0505").size(), 1u);
+        } else {
+            boxes().expectContaining("Fisierul este deteriorat mai mult decat poate repara programul (");
+            Module2::ReparareBD();
+            const QString text = boxes().shown().back().prompt;
+            EXPECT_TRUE(text.startsWith("Baza de date nu a putut fi reparata!\r\n")) << text.toStdString();
+            EXPECT_TRUE(text.contains("Refaceti baza de date dintr-o copie de siguranta")) << text.toStdString();
+            EXPECT_FALSE(text.contains("reparati-o")) << text.toStdString();
+            EXPECT_TRUE(text.endsWith("Fisierul tarv7.mdb a ramas neschimbat.")) << text.toStdString();
+            EXPECT_EQ(readFile("tarv7.mdb"), stricat);
+        }
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
+}
+
+// Another SQLite program at work on the file while a repair or a restore
+// runs. Inside a write, or keeping the file in WAL mode, it makes them
+// refuse, and commits its own afterwards; a journal or WAL it left behind
+// when it was killed is brought into the old file first (rolled back,
+// written in), and nothing of the old file stays beside the new one: the
+// next start reads the file put in place.
+TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothingOfTheOldFileBeside) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    const QString cale = file("tarv7.mdb");
+    const QString scrieUnealta = "INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'unealta', 1);";
+    const QByteArray inScriere = ("BEGIN IMMEDIATE; " + scrieUnealta).toUtf8();
+    const QByteArray wal = ("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; " + scrieUnealta).toUtf8();
+    const QByteArray neterminata =
+        ("PRAGMA cache_size=2; BEGIN; " + scrieUnealta +
+         " CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
+         "INSERT INTO neterminat SELECT randomblob(3000) FROM n;")
+            .toUtf8();
+    struct Caz {
+        const char* nume;
+        QByteArray sql;
+        bool oprita;   // the tool is killed there
+        std::optional<dao::ExclusiveUse::Refusal> refuz;
+        bool ramaneInReparare;   // its row is in the repaired file
+    } cazuri[] = {
+        {"a tool inside a write", inScriere, false, dao::ExclusiveUse::Refusal::Writing, true},
+        {"a tool keeping the file in WAL mode", wal, false, dao::ExclusiveUse::Refusal::WalInUse, true},
+        {"the WAL of a tool killed before it wrote it into the file", wal, true, std::nullopt, true},
+        {"the journal of a tool killed in the middle of its write", neterminata, true, std::nullopt, false},
+    };
+    struct Operatie {
+        const char* nume;
+        std::function<void()> ruleaza;
+        QString inceput, sfarsit;
+        bool repara;
+    } operatii[] = {
+        {"repair", [] { Module2::ReparareBD(); }, "Baza de date nu a putut fi reparata!\r\n",
+         "\r\nFisierul tarv7.mdb a ramas neschimbat.", true},
+        {"restore",
+         [this] {
+             fileDialogs().answer(file("copii/b.md_"));
+             Module2::RestaurareBD();
+         },
+         "Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) + "!\r\n",
+         "\r\nBaza de date curenta a ramas neschimbata.", false},
+    };
+    const int asteptare = dao::busyTimeout();
+    for (const Operatie& o : operatii) {
+        for (const Caz& c : cazuri) {
+            SCOPED_TRACE(std::string(o.nume) + ": " + c.nume);
+            copyShippedDatabase();
+            boxes().clear();
+            OtherCopy unealta([&](OtherCopy& me) { return ToolAtWork(me, cale, c.sql.constData(), c.oprita); });
+            ASSERT_EQ(unealta.hear(), "ready");
+            if (c.oprita) {
+                EXPECT_EQ(unealta.wait(), 0);
+            }
+            dao::setBusyTimeout(300);
+            if (c.refuz) boxes().expect(o.inceput + dao::ExclusiveUse::explain(*c.refuz, cale) + o.sfarsit);
+            o.ruleaza();
+            dao::setBusyTimeout(asteptare);
+            if (c.refuz) {
+                unealta.tell("go on");
+                EXPECT_EQ(unealta.hear(), "done 0");
+                EXPECT_EQ(unealta.wait(), 0);
+            } else {
+                EXPECT_TRUE(boxes().shown().empty());
+            }
+            // Nothing beside the file, and what a start reads is the file put in place.
+            EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+            dao::forgetFiles();
+            const bool ramane = c.refuz || (o.repara && c.ramaneInReparare);
+            EXPECT_EQ(db()->scalar("SELECT count(*) FROM TAparate WHERE Cod_intern = 'unealta'").toInt(), ramane ? 1 : 0);
+            EXPECT_EQ(instrumente(), !o.repara && !c.refuz ? 1 : 1 + (ramane ? 1 : 0));
+            EXPECT_FALSE(db()->tableExists("neterminat"));
+            EXPECT_EQ(verificareUnealta(cale), "ok");
+        }
+    }
+}
+
+// A backup a program was writing into when it stopped (its journal, or its
+// WAL, beside it) is restored as SQLite reads it: the unfinished write
+// rolled back, the WAL's commits in. The backup and what lies beside it stay
+// as they were, and no file of the restore's outlives it.
+TEST_F(DatabaseFiles, ABackupLeftInTheMiddleOfAWriteIsRestoredAsSqliteReadsIt) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    struct Caz {
+        const char* nume;
+        const char* sql;
+        const char* alaturi;
+        int instrumente;
+    } cazuri[] = {
+        {"its journal beside it",
+         "PRAGMA cache_size=2; BEGIN; DELETE FROM TAparate; CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS "
+         "(SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) INSERT INTO neterminat SELECT randomblob(3000) FROM n;",
+         "-journal", 1},
+        {"its WAL beside it",
+         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; INSERT INTO TAparate (Tip_aparat, Cod_intern, "
+         "Stare_aparat) VALUES (1, 'W-1', 1);",
+         "-wal", 2},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        QDir(folder() + "/copii").removeRecursively();
+        QDir(folder()).mkdir("copii");
+        const QString copie = file("copii/x.md_");
+        ASSERT_TRUE(QFile::copy(file("tarv7.mdb"), copie));
+        {
+            OtherCopy unealta([&](OtherCopy& me) { return ToolAtWork(me, copie, c.sql, true); });
+            ASSERT_EQ(unealta.hear(), "ready");
+            EXPECT_EQ(unealta.wait(), 0);
+        }
+        const QString langa = copie + QString::fromLatin1(c.alaturi);
+        ASSERT_TRUE(QFile::exists(langa));
+        const QByteArray octeti = readFile("copii/x.md_");
+        const QByteArray octetiLanga = readFile(QStringLiteral("copii/x.md_") + c.alaturi);
+        adaugaAparate(3);
+
+        fileDialogs().answer(copie);
+        Module2::RestaurareBD();
+        EXPECT_TRUE(boxes().shown().empty());
+        EXPECT_EQ(instrumente(), c.instrumente);
+        EXPECT_FALSE(db()->tableExists("neterminat"));
+        EXPECT_EQ(verificareUnealta(file("tarv7.mdb")), "ok");
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+        EXPECT_EQ(readFile("copii/x.md_"), octeti);
+        EXPECT_EQ(readFile(QStringLiteral("copii/x.md_") + c.alaturi), octetiLanga);
+        copyShippedDatabase();
+    }
+}
+
+// A backup killed half-way leaves its hidden copy, as large as the database,
+// in the backup folder: the next backup into that folder removes those of
+// its own naming, not those of a backup still running, nor other files.
+TEST_F(DatabaseFiles, ABackupRemovesTheHiddenCopiesThatKilledBackupsLeftInItsFolder) {
+    for (const char* f : {"copii/.luni.md_.Ab12Cd", "copii/.marti.md_.x9Y8z7", "copii/.note.txt.Ab12Cd",
+                          "copii/.luni.md_.Ab12", "copii/luni.md_"})
+        writeFile(f, "old");
+    // A backup still running in another copy of the program.
+    FileWriter::Replacement alta(file("copii/joi.md_"));
+    ASSERT_FALSE(alta.open());
+    fileDialogs().answer(file("copii/vineri.md_"));
+    Module2::BackupBD();
+    EXPECT_TRUE(boxes().shown().empty());
+    QStringList ramase = QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(ramase, (QStringList{QFileInfo(alta.temporaryPath()).fileName(), ".luni.md_.Ab12", ".note.txt.Ab12Cd",
+                                   "luni.md_", "vineri.md_"}));
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -235,6 +236,45 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
     }
 }
 
+// A file that lacks a table or a column the program reads (a tool dropped
+// it, an old copy put in place) is told at start-up, naming what it lacks
+// and what to do, as a restore refuses such a copy; the program never goes
+// on to fail at each read in the engine's words.
+TEST_F(Startup, ADatabaseLackingATableOrAColumnOfTheProgramIsToldAtStartUp) {
+    writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0'));
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"x\"\r\n");
+    writeFile(QStringLiteral("coduri.cfg"), "\"a\"\r\n\"F\"\r\n\"b\"\r\n\"C\"\r\n\"c\"\r\n\"R\"\r\n");
+    const struct {
+        const char* sql;
+        const char* lipsa;
+    } cazuri[] = {
+        {"DROP INDEX TBVM_Numar; ALTER TABLE TBVM DROP COLUMN Numar;", "lipseste coloana Numar din TBVM."},
+        {"DROP TABLE TBM2; ALTER TABLE TBCE DROP COLUMN Incertitudine;",
+         "lipseste coloana Incertitudine din TBCE, tabelul TBM2."},
+    };
+    for (const auto& c : cazuri) {
+        SCOPED_TRACE(c.sql);
+        copyShippedDatabase();
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file(QStringLiteral("tarv7.mdb"))).constData(), &unealta), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(unealta, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(unealta);
+        const QByteArray before = readFile(QStringLiteral("tarv7.mdb"));
+        steps_.clear();
+        boxes().clear();
+        boxes().expect(QStringLiteral("Nu se poate deschide baza de date ") +
+                       QDir::toNativeSeparators(file(QStringLiteral("tarv7.mdb"))) +
+                       QStringLiteral("!\r\nFisierul nu are toate tabelele programului: ") + QString::fromLatin1(c.lipsa) +
+                       QStringLiteral("\r\nPuneti in locul ei o copie de siguranta a bazei de date (un fisier .md_ "
+                                      "copiat in dosarul programului sub numele tarv7.mdb) sau anuntati responsabilul IT."));
+        frmMain w;
+        EXPECT_FALSE(w.Form_Load());
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+        EXPECT_EQ(steps_, QStringList{"loadCommandBar"});
+        EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), before);
+    }
+}
+
 TEST_F(Startup, MainWindowIsAnMdiFrame) {
     copyShippedDatabase();
     writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0'));
@@ -356,16 +396,29 @@ TEST_F(Startup, TemporaryCopiesLeftByAKilledRestoreAreRemovedButNotThoseOfACopyS
     ASSERT_TRUE(WIFSIGNALED(stare));
     const QStringList ramase = QDir(folder()).entryList({QStringLiteral(".tarv7.mdb.*")}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(ramase.size(), 1);
-    // Another copy of the program saving its options at this moment.
+    // The journal its check of the copy was writing, and one left without its copy.
+    writeFile(ramase[0] + QStringLiteral("-journal"), QByteArray(512, '\x11'));
+    writeFile(QStringLiteral(".tarv7.mdb.Zz99Yy-journal"), QByteArray(512, '\x11'));
+    // Another copy of the program saving its options at this moment, and
+    // another one restoring, whose check writes its copy's journal.
     FileWriter::Replacement alta(file(QStringLiteral("setari.cfg")));
     ASSERT_FALSE(alta.open());
+    FileWriter::Replacement restaurare(file(QStringLiteral("tarv7.mdb")));
+    ASSERT_FALSE(restaurare.open());
+    writeFile(QFileInfo(restaurare.temporaryPath()).fileName() + QStringLiteral("-journal"), "journal");
     writeFile(QStringLiteral(".profile.backup"), "not the program's");
+    writeFile(QStringLiteral(".tarv7.mdb-journal.Ab12Cd"), "not a copy's");
 
     frmMain w;
     ASSERT_TRUE(w.Form_Load());
     EXPECT_FALSE(QFile::exists(file(ramase[0])));
+    EXPECT_FALSE(QFile::exists(file(ramase[0] + QStringLiteral("-journal"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral(".tarv7.mdb.Zz99Yy-journal"))));
     EXPECT_TRUE(QFile::exists(alta.temporaryPath()));
+    EXPECT_TRUE(QFile::exists(restaurare.temporaryPath()));
+    EXPECT_TRUE(QFile::exists(restaurare.temporaryPath() + QStringLiteral("-journal")));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral(".profile.backup"))));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral(".tarv7.mdb-journal.Ab12Cd"))));
     EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), baza);
 }
 

@@ -1,8 +1,11 @@
 #include "dbfailures.h"
 
 #include <QFile>
+
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include "othercopy.h"
 #include "platform/dao/dao.h"
 
 HeldDatabase::HeldDatabase(const QString& path) : previousTimeout_(dao::busyTimeout()) {
@@ -30,4 +33,22 @@ void DamageDatabase(const QString& path) {
     QByteArray noise(static_cast<int>(size - 100), '\0');
     for (int i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     f.write(noise);
+}
+
+int ToolAtWork(OtherCopy& me, const QString& path, const char* sql, bool killed) {
+    sqlite3* tool = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &tool, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(tool, 5000);
+    char* message = nullptr;
+    if (sqlite3_exec(tool, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        me.say(QByteArray("failed ") + (message ? message : ""));
+        return 1;
+    }
+    me.say("ready");
+    if (killed) ::_exit(0);   // no commit, no close: what it wrote stays as it is
+    me.await();
+    const int rc = sqlite3_get_autocommit(tool) ? SQLITE_OK : sqlite3_exec(tool, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(tool);
+    me.say("done " + QByteArray::number(rc));
+    return 0;
 }

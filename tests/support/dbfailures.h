@@ -1,10 +1,13 @@
 #pragma once
 // Database files in the failing states a user can meet: held by another
-// program, damaged. (A missing file needs no help; a read-only file and a
-// full disk are made by the tests that need them.)
+// program, damaged, in the hands of another SQLite program. (A missing file
+// needs no help; a read-only file and a full disk are made by the tests that
+// need them.)
 #include <QString>
 
 #include <sqlite3.h>
+
+class OtherCopy;
 
 // Another program holding tarv7.mdb: a second connection with an exclusive
 // lock, as a copy of the program in the middle of a write holds it, until
@@ -26,3 +29,11 @@ private:
 // noise, keeping its header: the file still looks like a database until the
 // engine reads its tables.
 void DamageDatabase(const QString& path);
+
+// Another SQLite program (the IT person's shell, a script) at work on the
+// database at `path`: the body of an OtherCopy, a plain connection with
+// nothing of this program's registered. It runs `sql` and says "ready", or
+// "failed <message>"; then, told to go on, commits what it has open and says
+// "done <result code>". With `killed` it ends at "ready" instead, as a
+// program killed there: its journal or WAL stays beside the file.
+int ToolAtWork(OtherCopy& me, const QString& path, const char* sql, bool killed = false);

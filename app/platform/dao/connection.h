@@ -32,6 +32,9 @@ public:
     QString lastMessage() const;
     // Throws the engine's last failure as a classified Error.
     [[noreturn]] void fail() const;
+    // After a commit of a change (see Transaction): throws Error NotSaved
+    // when the file at the path is no longer the one this connection wrote.
+    void confirmSaved() const;
 
     int depth = 0;   // open transactions (the inner ones are savepoints)
     std::function<bool()> keepGoing;   // the progress handler (Database::setProgressHandler)
@@ -112,6 +115,11 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 // for (SQLITE_BUSY is Busy, SQLITE_CORRUPT Damaged, SQLITE_FULL Full, a file
 // moved under the connection Replaced, ...).
 Error::Kind kindOfResult(int resultCode);
+// The kind of the engine's last failure on `db`: kindOfResult, except that a
+// failure to read or write the file while another user's unfinished write
+// lies beside it (a journal this user may not roll back) is UnfinishedWrite.
+// `detail` (when given) gets what names that journal.
+Error::Kind kindOfFailure(sqlite3* db, QString* detail = nullptr);
 // The engine's last failure on `db` as an Error, its message after `prefix`.
 Error engineError(sqlite3* db, const QString& prefix = QString());
 // Opens an existing database file for reading and writing (or for reading

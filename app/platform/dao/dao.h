@@ -32,6 +32,8 @@
 #include <stdexcept>
 #include <vector>
 
+struct sqlite3;
+
 namespace dao {
 
 class Error : public std::runtime_error {
@@ -50,6 +52,13 @@ public:
         Replaced,  // another copy of the program replaced the file (restore,
                    // repair) after this one had opened it
         NoLocks,   // the file system keeps no locks: the file is not used unguarded
+        NotSaved,  // a change was committed into a file that, by then, was no
+                   // longer the one at the database's path (another program
+                   // moved, deleted or replaced it meanwhile): it did not
+                   // reach the database
+        UnfinishedWrite,  // another user left a write unfinished (its journal
+                          // beside the file) that this user has no right to
+                          // roll back
         Text,      // a message of the program's own, shown as it stands
     };
     explicit Error(const QString& detail, Kind kind = Kind::Failed);
@@ -84,7 +93,10 @@ void setBusyTimeout(int milliseconds);
 // hold it. A copy that replaces the file (a restore, a repair) holds it alone
 // through an ExclusiveUse: granted only while no connection of this or any
 // other copy has the file open, and until it ends no connection of another
-// copy opens it (they wait up to the busy timeout, then fail Busy). Nothing
+// copy opens it (they wait up to the busy timeout, then fail Busy). It holds
+// SQLite's own write lock on the file too, the lock every SQLite program
+// (another tool's shell or script) needs to write: none commits into the
+// file from the moment it is granted until the new file is in place. Nothing
 // beside the database carries the guard, so deleting a file cannot switch it
 // off; where the file system keeps no locks the file is not opened at all
 // (Error::Kind::NoLocks), never used unguarded.
@@ -106,14 +118,27 @@ public:
         NotAFile,       // a folder or a device stands in the file's place
         NoLocks,        // the file system keeps no locks on the file
         Unreadable,     // the file cannot be opened (a disk or network error)
+        Writing,        // another program (an SQLite tool) is inside a write on it
+        WalInUse,       // another program has it open in WAL mode: changes it
+                        // committed may lie in tarv7.mdb-wal, not yet in the file
+        UnfinishedWrite,  // another user's unfinished write, which this user
+                          // may not roll back, lies beside it
     };
     // Takes the file at `path` alone, waiting up to half the busy timeout
     // for the other copies' connections to close (their openings wait for
     // it up to the whole, so none fails for a replacement that cannot
-    // begin); nothing, with the reason in `refusal`, when it cannot. A file
-    // that is not there is granted (nobody can have it open). Meanwhile this
-    // program's own connections to it open freely (the replacement's own
-    // work).
+    // begin); nothing, with the reason in `refusal`, when it cannot. Then
+    // SQLite's write lock on it, within the same half: refused while another
+    // program is inside a write or has the file open in WAL mode (a file left
+    // in WAL mode by nobody, or with the journal of an interrupted write, is
+    // brought back to one whole file first, as SQLite reads it). A file that
+    // is not there is granted (nobody can have it open), and so is one that
+    // no SQLite program can write (no database). Meanwhile this program's own
+    // connections to it open and read freely (the replacement's own work);
+    // none writes into it. Until it ends nothing of this program may read
+    // the old file but through the database layer: closing a descriptor of
+    // the file drops the process's classic locks, SQLite's write lock among
+    // them.
     static std::unique_ptr<ExclusiveUse> take(const QString& path, Refusal& refusal);
     // What the user reads for a refusal about the database at `path`: a
     // Romanian sentence saying why and what to do.
@@ -126,14 +151,33 @@ public:
 
     // Called just before `newFile` is renamed over the file: takes the new
     // file alone too, so that no other copy opens it before the replacement
-    // ends. False, with the reason, when it cannot (a connection of this
-    // program still open would stay on the file replaced): replace nothing.
+    // ends, and removes what SQLite keeps beside the old file (its journal,
+    // WAL and shared memory, of no writer now), so that none of it is taken
+    // for the new file's. False, with the reason, when it cannot (a
+    // connection of this program still open would stay on the file replaced,
+    // another program holds the WAL's shared memory): replace nothing.
     bool replacing(const QString& newFile, Refusal& refusal);
 
 private:
     ExclusiveUse() = default;
     QString database_;
+    sqlite3* writeLock_ = nullptr;   // SQLite's write lock on the old file, while held
 };
+
+// The endings of the files SQLite keeps beside a database file while it
+// works on it ("tarv7.mdb-journal"): the journal of a write, the WAL and the
+// WAL's shared memory.
+QStringList companionEndings();
+
+// The file as any SQLite tool finds it: PRAGMA integrity_check on a
+// connection with nothing of this program's registered (no function, no
+// collation). True when sound; `message` gets the findings ("ok" when sound,
+// the engine's message when it cannot check).
+bool plainIntegrityCheck(const QString& path, QString* message = nullptr);
+// Every index of the file rebuilt from its table (REINDEX) on such a
+// connection, so in the order every SQLite program keeps: an index whose
+// entries disagree with their table is mended. Throws Error.
+void rebuildIndexes(const QString& path);
 
 // For tests that put another file in a database's place by hand: this
 // process meets every database file afresh, as a program just started
@@ -348,6 +392,13 @@ class Database;
 
 // An open transaction; rolled back when it goes out of scope uncommitted.
 // Transactions nest (the inner ones are savepoints).
+//
+// A save is done only once it is in the file at the database's path: after
+// the outermost commit (and after every change made outside a transaction:
+// execute, a recordset's update and delete) the layer checks that the path
+// still holds the file the connection wrote. When another program moved,
+// deleted or replaced it meanwhile, the change went into a file that is no
+// longer the database, and Error::Kind::NotSaved is thrown.
 class Transaction {
 public:
     Transaction(Transaction&& other) noexcept;
@@ -418,7 +469,8 @@ public:
     bool fieldExists(const QString& table, const QString& field);
 
     // PRAGMA integrity_check: true when the file is sound; message gets the
-    // engine's findings ("ok" when sound).
+    // engine's findings ("ok" when sound). On this connection, with the
+    // program's functions and collations; see also plainIntegrityCheck.
     bool integrityCheck(QString* message = nullptr);
     // Writes a compacted copy of the database into a new file (which must
     // not exist yet). A failed compaction leaves no file behind.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dao/connection.h"
 
@@ -51,9 +53,45 @@ Error::Kind kindOfResult(int resultCode) {
     }
 }
 
+namespace {
+
+// Whether this user may remove `file` from its folder.
+bool mayRemove(const QByteArray& file, const struct stat& st) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
+    struct stat dir {};
+    if (::access(folder.constData(), W_OK | X_OK) != 0 || ::stat(folder.constData(), &dir) != 0) return false;
+    // In a folder with the sticky bit only the file's or the folder's owner may.
+    const uid_t me = ::geteuid();
+    return !(dir.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || dir.st_uid == me;
+}
+
+}  // namespace
+
+Error::Kind kindOfFailure(sqlite3* db, QString* detail) {
+    const Error::Kind kind = kindOfResult(sqlite3_extended_errcode(db));
+    if (kind != Error::Kind::Io && kind != Error::Kind::NoAccess && kind != Error::Kind::ReadOnly) return kind;
+    const char* database = sqlite3_db_filename(db, "main");
+    if (!database || !*database) return kind;
+    // A journal that is not empty is the mark of a write left unfinished; a
+    // connection must roll it back before it reads (read and write the
+    // journal, write the database, remove the journal from the folder).
+    const QByteArray journal = QByteArray(database) + "-journal";
+    struct stat st {};
+    if (::stat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || st.st_uid == ::geteuid())
+        return kind;
+    if (::access(journal.constData(), R_OK | W_OK) == 0 && ::access(database, W_OK) == 0 && mayRemove(journal, st))
+        return kind;
+    if (detail)
+        *detail = QStringLiteral(" ('%1': the journal of a write another user left unfinished)")
+                      .arg(QDir::toNativeSeparators(QFile::decodeName(journal)));
+    return Error::Kind::UnfinishedWrite;
+}
+
 Error engineError(sqlite3* db, const QString& prefix) {
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-    return Error(prefix + message, db ? kindOfResult(sqlite3_extended_errcode(db)) : Error::Kind::Failed);
+    if (!db) return Error(prefix + QStringLiteral("out of memory"), Error::Kind::Failed);
+    QString journal;
+    const Error::Kind kind = kindOfFailure(db, &journal);
+    return Error(prefix + QString::fromUtf8(sqlite3_errmsg(db)) + journal, kind);
 }
 
 QString quote(const QString& text) {
@@ -296,6 +334,17 @@ void Connection::fail() const {
     throw engineError(db_);
 }
 
+void Connection::confirmSaved() const {
+    // SQLite's own look: whether the path still leads to the file this
+    // connection has open (the same inode), as it looks before a write.
+    int moved = 0;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved) return;
+    throw Error(QStringLiteral("The change was written into a file that is no longer the database '%1': another "
+                               "program moved, deleted or replaced it meanwhile.")
+                    .arg(QDir::toNativeSeparators(path_)),
+                Error::Kind::NotSaved);
+}
+
 Statement::Statement(const Connection& conn, const QString& sqliteSql) : conn_(conn) {
     const QByteArray utf8 = sqliteSql.toUtf8();
     const char* tail = nullptr;
@@ -347,9 +396,11 @@ namespace {
 void runPlain(const Connection& conn, const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(conn.handle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(conn.handle()));
+        QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(conn.handle()));
         sqlite3_free(message);
-        throw Error(text, kindOfResult(sqlite3_extended_errcode(conn.handle())));
+        QString journal;
+        const Error::Kind kind = kindOfFailure(conn.handle(), &journal);
+        throw Error(text + journal, kind);
     }
 }
 
@@ -383,6 +434,7 @@ void Transaction::commit() {
         runPlain(*conn_, ("RELEASE " + savepointName(depth_)).constData());
     active_ = false;
     conn_->depth = depth_;
+    if (depth_ == 0) conn_->confirmSaved();
 }
 
 void Transaction::rollback() {
@@ -501,6 +553,8 @@ int Database::execute(const QString& jetSql, const QVariantList& params) {
         const sqlite3_int64 before = sqlite3_total_changes64(db);
         while (st.step()) {
         }
+        // A change outside a transaction has just been committed.
+        if (!sqlite3_stmt_readonly(st.get()) && sqlite3_get_autocommit(db)) conn_->confirmSaved();
         return static_cast<int>(sqlite3_total_changes64(db) - before);
     };
     // The same statement again with other values (the rows of a run of
@@ -677,6 +731,47 @@ bool Database::integrityCheck(QString* message) {
     const bool sound = findings.size() == 1 && findings.front() == u"ok";
     if (message) *message = findings.join(u'\n');
     return sound;
+}
+
+namespace {
+
+// A connection to `path` as any SQLite tool has it: nothing of this
+// program's registered.
+struct PlainConnection {
+    explicit PlainConnection(const QString& path) : db(openHandle(path)) {}
+    ~PlainConnection() { closeHandle(db); }
+    PlainConnection(const PlainConnection&) = delete;
+    PlainConnection& operator=(const PlainConnection&) = delete;
+    sqlite3* db;
+};
+
+}  // namespace
+
+bool plainIntegrityCheck(const QString& path, QString* message) {
+    QStringList findings;
+    try {
+        const PlainConnection plain(path);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(plain.db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) throw engineError(plain.db);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) throw engineError(plain.db);
+    } catch (const Error& e) {
+        if (message) *message = e.detail();
+        return false;
+    }
+    if (message) *message = findings.join(u'\n');
+    return findings.size() == 1 && findings.front() == u"ok";
+}
+
+void rebuildIndexes(const QString& path) {
+    const PlainConnection plain(path);
+    sqlite3_busy_timeout(plain.db, busyTimeout());
+    if (sqlite3_exec(plain.db, "REINDEX", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw engineError(plain.db, QStringLiteral("Could not rebuild the indexes of '%1': ")
+                                        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 void Database::compactInto(const QString& path) {

@@ -55,6 +55,16 @@ QString sentence(Error::Kind kind) {
             "alta copie a programului ar putea inlocui baza de date (refacere sau reparare) in timp ce lucrati. Cereti "
             "responsabilului IT sa mute baza de date pe un disc care pastreaza blocarile (de exemplu un disc local) si "
             "incercati din nou.");
+    case Error::Kind::NotSaved:
+        return QStringLiteral(
+            "Aceasta salvare nu a ajuns in baza de date a laboratorului: in timp ce programul scria, fisierul bazei "
+            "de date a fost mutat, sters sau inlocuit de alt program. Datele afisate nu mai sunt cele din baza de "
+            "date. Reporniti programul, verificati datele si faceti salvarea din nou.");
+    case Error::Kind::UnfinishedWrite:
+        return QStringLiteral(
+            "Alt utilizator a lasat neterminata o scriere in baza de date (jurnalul ei a ramas langa fisierul bazei "
+            "de date), iar dumneavoastra nu aveti drept sa o incheiati. Rugati utilizatorul care scria, sau pe cineva "
+            "cu drept de scriere in dosarul bazei de date, sa porneasca programul o data, apoi incercati din nou.");
     case Error::Kind::Text:
         break;
     }
@@ -104,6 +114,19 @@ QString ExclusiveUse::explain(Refusal refusal, const QString& path) {
         return file + QStringLiteral(
                           " nu a putut fi deschis (eroare de disc sau de retea). Verificati discul sau legatura la "
                           "retea si incercati din nou.");
+    case Refusal::Writing:
+        return QStringLiteral(
+            "Alt program scrie in acest moment in baza de date (de exemplu un program de baze de date deschis de "
+            "responsabilul IT). Asteptati sa termine sau rugati sa fie inchis acel program, apoi incercati din nou.");
+    case Refusal::WalInUse:
+        return QStringLiteral(
+            "Baza de date este deschisa de alt program in modul WAL: o parte din ce a salvat acel program se afla "
+            "inca in fisierul ") +
+               QDir::toNativeSeparators(path) +
+               QStringLiteral("-wal, nu in baza de date. Rugati sa fie inchis acel program (de exemplu un program de baze "
+                              "de date deschis de responsabilul IT), apoi incercati din nou.");
+    case Refusal::UnfinishedWrite:
+        return sentence(Error::Kind::UnfinishedWrite);
     }
     return {};
 }

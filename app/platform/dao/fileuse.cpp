@@ -30,6 +30,21 @@
 // process first met it; the descriptor kept on it keeps its inode from being
 // given to another file while the process lives. A replacement made by this
 // process moves it to the new file.
+//
+// Other SQLite programs (a shell or a script of the laboratory's IT person)
+// know nothing of these bytes. A replacement therefore also holds SQLite's
+// own write lock on the old file, on a connection of its own inside BEGIN
+// IMMEDIATE, from the moment it is granted until the new file is in place:
+// a program inside a write makes it refuse, and one that begins a write
+// meanwhile waits for it, then finds the file moved (SQLite refuses the
+// write, SQLITE_READONLY_DBMOVED) or, opening it afresh, writes into the new
+// file. No commit that returned success is lost with the old file. The WAL
+// of another program would hold commits that are not in the file yet: a file
+// another program has open in WAL mode is not replaced. That lock is a
+// classic one, which the system drops when the process closes any
+// descriptor of the file: while it is held nothing of the process opens the
+// old file but through SQLite (which keeps its descriptors until its locks
+// go) and the guard's descriptor, closed only after it.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +59,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/dao/connection.h"
@@ -321,6 +338,96 @@ void releaseShared(const QString& database) {
     closeRetired(e);
 }
 
+// ---- SQLite's own write lock ----------------------------------------------------------
+
+// Whether the header of the database file (open on `fd`) says WAL (file
+// format versions 2).
+bool walHeader(int fd) {
+    unsigned char versions[2] = {};
+    return ::pread(fd, versions, sizeof versions, 18) == 2 && (versions[0] == 2 || versions[1] == 2);
+}
+
+// Whether another program holds a lock on `file`: every connection to a
+// database in WAL mode locks the WAL's shared memory.
+bool lockedByAnother(const QString& file) {
+    // No connection of this program is in WAL mode, so closing this
+    // descriptor drops no lock of its.
+    const int fd = ::open(native(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// The refusal for a failure of the engine on the write lock's connection.
+ExclusiveUse::Refusal refusalOfEngine(sqlite3* db, int fd) {
+    switch (kindOfFailure(db)) {
+    case Error::Kind::Busy:
+        return walHeader(fd) ? ExclusiveUse::Refusal::WalInUse : ExclusiveUse::Refusal::Writing;
+    case Error::Kind::UnfinishedWrite:
+        return ExclusiveUse::Refusal::UnfinishedWrite;
+    case Error::Kind::ReadOnly:
+    case Error::Kind::NoAccess:
+        return ExclusiveUse::Refusal::NoWriteAccess;
+    default:
+        return ExclusiveUse::Refusal::Unreadable;
+    }
+}
+
+// SQLite's write lock on the database at `database` (open on `fd`), on a
+// connection of its own, waiting up to `waitMs` for a writer to finish: the
+// lock every SQLite program needs to write (RESERVED, BEGIN IMMEDIATE). The
+// file is first brought back to one whole file as SQLite reads it: the
+// journal of an interrupted write rolled back, the WAL of a program no
+// longer there written into the file (journal mode DELETE). Nullptr with
+// `refusal` set when another program is writing, keeps the file in WAL mode
+// or the engine cannot work on it; nullptr alone for a file that no SQLite
+// program can write (no database, or one whose first page is damaged).
+sqlite3* takeWriteLock(const QString& database, int fd, qint64 waitMs, std::optional<ExclusiveUse::Refusal>& refusal) {
+    sqlite3* db = nullptr;
+    const auto fail = [&](int code) -> sqlite3* {
+        const int primary = code & 0xFF;
+        if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT) refusal = refusalOfEngine(db, fd);
+        sqlite3_close_v2(db);
+        return nullptr;
+    };
+    if (sqlite3_open_v2(native(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(db));
+    sqlite3_busy_timeout(db, static_cast<int>(std::max<qint64>(waitMs, 0)));
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+    QByteArray mode;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            rc = SQLITE_OK;
+        }
+    }
+    const int code = sqlite3_extended_errcode(db);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) return fail(code);
+    if (mode != "delete") {
+        // The mode is another program's to keep.
+        refusal = ExclusiveUse::Refusal::WalInUse;
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(db));
+    return db;
+}
+
+void releaseWriteLock(sqlite3*& db) {
+    if (!db) return;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
 ExclusiveUse::Refusal refusalOf(int err) {
     switch (err) {
     case EACCES:
@@ -338,6 +445,10 @@ ExclusiveUse::Refusal refusalOf(int err) {
 }
 
 }  // namespace
+
+QStringList companionEndings() {
+    return {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+}
 
 // ---- Connections ----------------------------------------------------------------
 
@@ -466,8 +577,14 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
             }
         }
         if (stillAt(database, e.id)) {
+            // Then the lock of the other SQLite programs, within what is left of the wait.
+            std::optional<Refusal> why;
+            sqlite3* writeLock = takeWriteLock(database, e.fd, wait - waited.elapsed(), why);
+            if (why) return giveUp(*why, refusal);
             e.met = true;
-            return granted();
+            auto use = granted();
+            use->writeLock_ = writeLock;
+            return use;
         }
         // Replaced while this copy waited for it.
         unlockBoth(e.fd);
@@ -478,6 +595,8 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
 
 ExclusiveUse::~ExclusiveUse() {
     QMutexLocker locker(&registry().mutex);
+    // SQLite's lock first: the descriptors given up below would drop it unseen.
+    releaseWriteLock(writeLock_);
     Entry& e = entryFor(database_);
     if (!e.exclusive) return;
     e.exclusive = false;
@@ -510,6 +629,22 @@ bool ExclusiveUse::replacing(const QString& newFile, Refusal& refusal) {
     if (e.holders > 0) {
         refusal = Refusal::ThisProgram;
         return false;
+    }
+    // What SQLite keeps beside the old file belongs to no write now (the
+    // write lock is held, or there is no file): left there, a journal or a
+    // WAL would be played into the new file at its next opening. The WAL's
+    // shared memory still locked is another program's, WAL and all.
+    const QString shm = database_ + QStringLiteral("-shm");
+    if (QFileInfo::exists(shm) && lockedByAnother(shm)) {
+        refusal = Refusal::WalInUse;
+        return false;
+    }
+    for (const QString& ending : companionEndings()) {
+        const QString beside = database_ + ending;
+        if (::unlink(native(beside).constData()) != 0 && errno != ENOENT) {
+            refusal = refusalOf(errno);
+            return false;
+        }
     }
     if (e.newFd >= 0) ::close(e.newFd);
     e.newFd = -1;

@@ -151,14 +151,26 @@ QString randomSuffix() {
     return s;
 }
 
-bool isLeftoverName(const QString& entry, const QString& name) {
-    const QString head = QLatin1Char('.') + name + QLatin1Char('.');
-    if (entry.size() != head.size() + 6 || !entry.startsWith(head)) return false;
-    for (qsizetype i = head.size(); i < entry.size(); ++i) {
+// The file a temporary file stands for: "name" of ".name.XXXXXX"; empty for
+// any other name.
+QString temporaryOf(const QString& entry) {
+    const qsizetype dot = entry.size() - 7;
+    if (dot < 2 || entry[0] != QLatin1Char('.') || entry[dot] != QLatin1Char('.')) return {};
+    for (qsizetype i = dot + 1; i < entry.size(); ++i) {
         const QChar c = entry[i];
-        if (c.unicode() > 127 || !c.isLetterOrNumber()) return false;
+        if (c.unicode() > 127 || !c.isLetterOrNumber()) return {};
     }
-    return true;
+    return entry.mid(1, dot - 1);
+}
+
+// Whether the file `path` is free: there, and held by no running write.
+// The lock taken to see it is given up with the descriptor.
+bool nobodyHolds(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
 }
 
 }  // namespace
@@ -341,18 +353,43 @@ std::optional<Failure> replaceWith(const QString& newFile, const QString& target
 }
 
 int removeLeftovers(const QString& folder, const QStringList& names) {
+    return removeLeftovers(folder, [&names](const QString& name) { return names.contains(name); });
+}
+
+int removeLeftovers(const QString& folder, const std::function<bool(const QString& name)>& belongs,
+                    const QStringList& beside) {
+    // The temporary file `entry` kept something beside it under, when it is one of ours.
+    const auto keptBeside = [&](const QString& entry) -> QString {
+        for (const QString& ending : beside) {
+            if (!entry.endsWith(ending)) continue;
+            const QString base = entry.chopped(ending.size());
+            const QString name = temporaryOf(base);
+            if (!name.isEmpty() && belongs(name)) return base;
+        }
+        return {};
+    };
     int removed = 0;
-    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
-        bool ours = false;
-        for (const QString& name : names) ours = ours || isLeftoverName(entry, name);
-        if (!ours) continue;
-        const QByteArray path = native(QDir(folder).filePath(entry));
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        // A write still running holds its temporary file locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0) ++removed;
-        ::close(fd);
+        const QByteArray path = native(dir.filePath(entry));
+        const QString name = temporaryOf(entry);
+        bool leftover = false;
+        if (!name.isEmpty() && (belongs(name) || !keptBeside(name).isEmpty())) {
+            // A temporary file (of a file of ours or of one kept beside one):
+            // a write still running holds it locked.
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) continue;
+            leftover = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0;
+            ::close(fd);
+        } else if (const QString base = keptBeside(entry); !base.isEmpty()) {
+            // Kept beside a temporary file: it goes with it.
+            const QByteArray basePath = native(dir.filePath(base));
+            struct stat st {};
+            const bool gone = ::lstat(basePath.constData(), &st) != 0 && errno == ENOENT;
+            leftover = (gone || nobodyHolds(basePath)) && ::unlink(path.constData()) == 0;
+        }
+        if (leftover) ++removed;
     }
     return removed;
 }

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -105,6 +106,14 @@ std::optional<Failure> replaceWith(const QString& newFile, const QString& target
 // files `names` of `folder` (".<name>.XXXXXX"), except those another running
 // program is still writing. The number removed.
 int removeLeftovers(const QString& folder, const QStringList& names);
+// The same for every name `belongs` takes (all the backups "*.md_" of a
+// folder, say), with the files a program keeps beside such a temporary file
+// while it works on it: ".<name>.XXXXXX" followed by one of the endings
+// `beside` (the "-journal" of a database copy being checked), and the
+// temporary files of those. They go with their temporary file, once it is
+// gone or nobody holds it.
+int removeLeftovers(const QString& folder, const std::function<bool(const QString& name)>& belongs,
+                    const QStringList& beside = {});
 
 // For tests: the write routine fails as the system would. The `occurrence`-th
 // time from now that `step` runs, it fails with the system error `error`

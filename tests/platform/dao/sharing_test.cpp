@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include "daofixture.h"
+#include "dbfailures.h"
 #include "othercopy.h"
 
 using dao::Database;
@@ -120,8 +121,8 @@ TEST_F(SharingTest, TheReplacementsOwnConnectionsOpenWhileItHoldsTheFileAndOther
     ExclusiveUse::Refusal refusal{};
     auto alone = ExclusiveUse::take(dbPath, refusal);
     ASSERT_TRUE(alone);
-    // Its own work opens the file as often as it needs.
-    Database::open(dbPath)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('1')"));
+    // Its own work opens and reads the file as often as it needs.
+    EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM")).toInt(), 0);
     auto kept = Database::open(dbPath);
     // Another copy waits for it, then gives up with a message that says why.
     OtherCopy other([&](OtherCopy& me) {
@@ -159,11 +160,14 @@ TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPla
     const auto replacement = [&](bool completed) {
         OtherCopy replacer([&](OtherCopy& me) {
             dao::forgetFiles();
-            ExclusiveUse::Refusal refusal{};
-            auto alone = ExclusiveUse::take(dbPath, refusal);
+            // The new file is made before the old one is held: a descriptor
+            // of the old file closed meanwhile would drop SQLite's locks on it.
             const QString next = file(QStringLiteral(".nou.mdb"));
             QFile::remove(next);
-            if (!alone || !QFile::copy(dbPath, next) || !alone->replacing(next, refusal)) return 1;
+            if (!QFile::copy(dbPath, next)) return 1;
+            ExclusiveUse::Refusal refusal{};
+            auto alone = ExclusiveUse::take(dbPath, refusal);
+            if (!alone || !alone->replacing(next, refusal)) return 1;
             if (completed && ::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()) != 0)
                 return 2;
             QFile::remove(next);
@@ -243,6 +247,15 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
         SCOPED_TRACE(c.name);
         dao::forgetFiles();
         Database::open(dbPath)->execute(QStringLiteral("DELETE FROM TBVM"));
+        // The new file, with a row the old one lacks, made before the old one
+        // is held (a descriptor of it closed meanwhile would drop SQLite's locks).
+        const QString next = file(QStringLiteral(".nou.mdb"));
+        QFile::remove(next);
+        ASSERT_TRUE(QFile::copy(dbPath, next));
+        {
+            const dao::PrivateFile mine(next);
+            Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
+        }
         ExclusiveUse::Refusal refusal{};
         auto alone = ExclusiveUse::take(dbPath, refusal);
         ASSERT_TRUE(alone);
@@ -266,14 +279,7 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
             waiter = waiting();
             EXPECT_EQ(waiter->hear(), "waiting");
         }
-        // The new file, with a row the old one lacks, renamed over the old one.
-        const QString next = file(QStringLiteral(".nou.mdb"));
-        QFile::remove(next);
-        ASSERT_TRUE(QFile::copy(dbPath, next));
-        {
-            const dao::PrivateFile mine(next);
-            Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
-        }
+        // The new file renamed over the old one.
         ASSERT_TRUE(alone->replacing(next, refusal));
         ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()), 0);
         if (c.startsAfterRename) {
@@ -366,7 +372,8 @@ TEST_F(SharingTest, TheGuardRestsOnTheDatabaseFileAloneNotOnAnyFileBesideIt) {
     EXPECT_EQ(other.wait(), 0);
 
     // A plain SQLite connection reads and writes while copies hold the
-    // file, and while one holds it alone.
+    // file. While one holds it alone to replace it, it reads, and its write
+    // waits (SQLite's own lock) until the replacement ends.
     sqlite3* plain = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     auto held = Database::open(dbPath);
@@ -375,9 +382,11 @@ TEST_F(SharingTest, TheGuardRestsOnTheDatabaseFileAloneNotOnAnyFileBesideIt) {
     ExclusiveUse::Refusal refusal{};
     auto alone = ExclusiveUse::take(dbPath, refusal);
     ASSERT_TRUE(alone);
+    EXPECT_EQ(sqlite3_exec(plain, "SELECT count(*) FROM TBVM", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(plain, "INSERT INTO TBVM (Numar) VALUES ('asteapta')", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    alone.reset();
     EXPECT_EQ(sqlite3_exec(plain, "INSERT INTO TBVM (Numar) VALUES ('unealta')", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(plain);
-    alone.reset();
     EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'unealta'")).toInt(), 2);
 }
 
@@ -547,4 +556,300 @@ TEST_F(SharingTest, AWholeFileReadIsOneStateOfTheDatabaseWhateverAnotherCopyWrit
     int blocks = 0;
     EXPECT_FALSE(Database::open(dbPath)->readWholeFile([&](const char*, qint64) { return ++blocks < 1; }));
     EXPECT_EQ(blocks, 1);
+}
+
+// ---- Other SQLite programs ----------------------------------------------------------
+
+namespace {
+
+// The rows a tool wrote ("unealta") in the file at `path`.
+int toolRows(const QString& path) {
+    return Database::open(path)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar LIKE 'unealta*'")).toInt();
+}
+
+}  // namespace
+
+// No other SQLite program commits into the file while a replacement holds
+// it: one inside a write, or keeping the file in WAL mode (its commits may
+// still lie in the WAL), makes the replacement refuse, and commits its own
+// afterwards. One that only reads, or has the file open, does not.
+TEST_F(SharingTest, AReplacementIsRefusedWhileAnotherProgramWritesOrKeepsTheFileInWalMode) {
+    db->execute(QStringLiteral("CREATE TABLE Lot (Nr INTEGER, Date BLOB)"));
+    db.reset();
+    const char* const bigWrite =
+        "PRAGMA cache_size=2; BEGIN; INSERT INTO TBVM (Numar) VALUES ('unealta'); WITH RECURSIVE n(i) AS (SELECT 1 "
+        "UNION ALL SELECT i+1 FROM n WHERE i<300) INSERT INTO Lot SELECT i, randomblob(3000) FROM n;";
+    struct Case {
+        const char* name;
+        const char* sql;
+        std::optional<ExclusiveUse::Refusal> refusal;   // nothing: granted
+    } cases[] = {
+        {"a tool inside a write", "BEGIN IMMEDIATE; INSERT INTO TBVM (Numar) VALUES ('unealta');",
+         ExclusiveUse::Refusal::Writing},
+        {"a tool whose write reached the file before its commit", bigWrite, ExclusiveUse::Refusal::Writing},
+        {"a tool in WAL mode whose commit is not in the file yet",
+         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; INSERT INTO TBVM (Numar) VALUES ('unealta');",
+         ExclusiveUse::Refusal::WalInUse},
+        {"a tool in WAL mode inside a write",
+         "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; INSERT INTO TBVM (Numar) VALUES ('unealta');",
+         ExclusiveUse::Refusal::WalInUse},
+        {"a tool reading", "BEGIN; SELECT count(*) FROM TBVM;", std::nullopt},
+        {"a tool that has the file open", "SELECT count(*) FROM TBVM;", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = toolRows(dbPath);
+        OtherCopy tool([&](OtherCopy& me) { return ToolAtWork(me, dbPath, c.sql); });
+        ASSERT_EQ(tool.hear(), "ready");
+        ExclusiveUse::Refusal refusal{};
+        auto alone = ExclusiveUse::take(dbPath, refusal);
+        EXPECT_EQ(alone == nullptr, c.refusal.has_value());
+        if (c.refusal) {
+            EXPECT_EQ(refusal, *c.refusal);
+        }
+        alone.reset();
+        tool.tell("go");
+        EXPECT_EQ(tool.hear(), "done 0");
+        EXPECT_EQ(tool.wait(), 0);
+        // What the tool committed is in the file, and the file is one file again.
+        EXPECT_EQ(toolRows(dbPath), before + (c.refusal ? 1 : 0));
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"tarv7.mdb"});
+    }
+    EXPECT_TRUE(ExclusiveUse::explain(ExclusiveUse::Refusal::Writing, dbPath)
+                    .startsWith("Alt program scrie in acest moment in baza de date"));
+    const QString wal = ExclusiveUse::explain(ExclusiveUse::Refusal::WalInUse, dbPath);
+    EXPECT_TRUE(wal.startsWith("Baza de date este deschisa de alt program in modul WAL")) << wal.toStdString();
+    EXPECT_TRUE(wal.contains(QDir::toNativeSeparators(dbPath) + "-wal")) << wal.toStdString();
+}
+
+// A program that begins a write while a replacement holds the file waits for
+// it; then SQLite refuses its write into the file that is gone (it had the
+// old one open), or it writes into the new one (it opened the file afresh).
+// Either way no commit that returned success is lost.
+TEST_F(SharingTest, AProgramThatWritesWhileAReplacementHoldsTheFileIsRefusedBySqliteOrWritesIntoTheNewFile) {
+    db.reset();
+    struct Case {
+        const char* name;
+        bool opensBeforeTheRename;
+        int result;       // of its BEGIN IMMEDIATE; INSERT; COMMIT
+        int toolRows;     // its rows in the file at the path
+    } cases[] = {
+        {"a tool that had the file open", true, SQLITE_READONLY_DBMOVED, 0},
+        {"a tool that opens it after the rename", false, SQLITE_OK, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dao::forgetFiles();
+        Database::open(dbPath)->execute(QStringLiteral("DELETE FROM TBVM"));
+        // The tool is a program of its own: it starts before this one holds
+        // anything (a process forked meanwhile would carry the engine's
+        // record of this one's locks).
+        OtherCopy tool([&](OtherCopy& me) {
+            sqlite3* raw = nullptr;
+            const auto open = [&] {
+                sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+                sqlite3_busy_timeout(raw, 20000);
+            };
+            if (c.opensBeforeTheRename) open();
+            me.say("open");
+            me.await();
+            if (!c.opensBeforeTheRename) open();
+            const int rc = sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO TBVM (Numar) VALUES ('unealta'); COMMIT;",
+                                        nullptr, nullptr, nullptr) == SQLITE_OK
+                               ? SQLITE_OK
+                               : sqlite3_extended_errcode(raw);
+            sqlite3_close(raw);
+            me.say("result " + QByteArray::number(rc));
+            return 0;
+        });
+        ASSERT_EQ(tool.hear(), "open");
+        // The new file (a descriptor of the old one closed once it is held
+        // would drop SQLite's locks on it).
+        const QString next = file(QStringLiteral(".nou.mdb"));
+        QFile::remove(next);
+        ASSERT_TRUE(QFile::copy(dbPath, next));
+        {
+            const dao::PrivateFile mine(next);
+            Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
+        }
+        ExclusiveUse::Refusal refusal{};
+        auto alone = ExclusiveUse::take(dbPath, refusal);
+        ASSERT_TRUE(alone);
+        // It begins its write while the replacement holds the old file.
+        if (c.opensBeforeTheRename) {
+            tool.tell("write");
+            EXPECT_EQ(tool.hear(200), "");
+        }
+        ASSERT_TRUE(alone->replacing(next, refusal));
+        ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()), 0);
+        if (!c.opensBeforeTheRename) tool.tell("write");
+        alone.reset();
+        EXPECT_EQ(tool.hear(), "result " + QByteArray::number(c.result));
+        EXPECT_EQ(tool.wait(), 0);
+        EXPECT_EQ(toolRows(dbPath), c.toolRows);
+        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou'")).toInt(), 1);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"tarv7.mdb"});
+    }
+}
+
+// A save is reported done only when it is in the file at the database's
+// path. Another program moves the file (by hand, a script) while a copy of
+// this one saves: the copy is told that this save did not reach the
+// laboratory's database.
+TEST_F(SharingTest, ASaveIsReportedDoneOnlyWhenItIsInTheFileAtTheDatabasesPath) {
+    db.reset();
+    const QString original = file(QStringLiteral("original.mdb"));
+    ASSERT_TRUE(QFile::copy(dbPath, original));
+    const QByteArray path = QFile::encodeName(dbPath);
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        std::optional<Error::Kind> refused;   // nothing: saved
+    } cases[] = {
+        {"nothing moved", [] {}, std::nullopt},
+        {"another file renamed over it",
+         [&] {
+             ASSERT_TRUE(QFile::copy(original, file(QStringLiteral("alta.mdb"))));
+             ASSERT_EQ(::rename(QFile::encodeName(file(QStringLiteral("alta.mdb"))).constData(), path.constData()), 0);
+         },
+         Error::Kind::NotSaved},
+        {"deleted and written anew",
+         [&] {
+             ASSERT_TRUE(QFile::remove(dbPath));
+             ASSERT_TRUE(QFile::copy(original, dbPath));
+         },
+         Error::Kind::NotSaved},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(dbPath)); }, Error::Kind::NotSaved},
+        {"renamed away", [&] { ASSERT_EQ(::rename(path.constData(), QFile::encodeName(file("vechi.mdb")).constData()), 0); },
+         Error::Kind::NotSaved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dbPath);
+        ASSERT_TRUE(QFile::copy(original, dbPath));
+        QFile::remove(file(QStringLiteral("vechi.mdb")));
+        dao::forgetFiles();
+        // Another copy of the program, saving as its windows do.
+        OtherCopy saver([&](OtherCopy& me) {
+            try {
+                auto d = Database::open(dbPath);
+                dao::Transaction tx = d->begin();
+                d->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('salvat')"));
+                me.say("written");
+                me.await();
+                tx.commit();
+                me.say("saved");
+            } catch (const Error& e) {
+                me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
+                me.say(oneLine(e.message()));
+            }
+            return 0;
+        });
+        ASSERT_EQ(saver.hear(), "written");
+        c.move();
+        saver.tell("go on");
+        if (!c.refused) {
+            EXPECT_EQ(saver.hear(), "saved");
+            EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'salvat'")).toInt(), 1);
+        } else {
+            EXPECT_EQ(saver.hear(), "refused " + QByteArray::number(static_cast<int>(*c.refused)));
+            const QString message = QString::fromUtf8(saver.hear());
+            EXPECT_TRUE(message.startsWith("Aceasta salvare nu a ajuns in baza de date a laboratorului")) << message.toStdString();
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dbPath))) << message.toStdString();
+        }
+        EXPECT_EQ(saver.wait(), 0);
+    }
+
+    // A change outside a transaction, the file moved while the statement runs:
+    // never reported done (SQLite refuses it, or the layer says it went astray).
+    QFile::remove(dbPath);
+    ASSERT_TRUE(QFile::copy(original, dbPath));
+    dao::forgetFiles();
+    auto d = Database::open(dbPath);
+    d->execute(QStringLiteral("CREATE TABLE Lot (Nr INTEGER, Date BLOB)"));
+    d->execute(QStringLiteral("PRAGMA cache_size = 2"));
+    int calls = 0;
+    d->setProgressHandler([&] {
+        if (++calls == 2) {
+            QFile::copy(original, file(QStringLiteral("alta.mdb")));
+            ::rename(QFile::encodeName(file(QStringLiteral("alta.mdb"))).constData(), path.constData());
+        }
+        return true;
+    });
+    try {
+        d->execute(QStringLiteral("INSERT INTO Lot WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < 20000) SELECT i, randomblob(300) FROM n"));
+        ADD_FAILURE() << "a change into a file moved away was reported done";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.kind() == Error::Kind::NotSaved || e.kind() == Error::Kind::Replaced) << e.what();
+    }
+    EXPECT_GE(calls, 2);
+}
+
+// Another user's write left unfinished (its journal beside the file) that
+// this user may not roll back is named as such, with what to do; one this
+// user may roll back is rolled back and the file used.
+TEST_F(SharingTest, AnotherUsersUnfinishedWriteThatThisUserMayNotRollBackIsNamedAsSuch) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a copy under another user needs the administrator";
+    db->execute(QStringLiteral("CREATE TABLE Lot (Nr INTEGER, Date BLOB)"));
+    db.reset();
+    const QString original = file(QStringLiteral("original.mdb"));
+    ASSERT_TRUE(QFile::copy(dbPath, original));
+    const auto mode = [](const QString& f, mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), m), 0); };
+    const QString journal = dbPath + QStringLiteral("-journal");
+    struct Case {
+        const char* name;
+        mode_t folderMode, journalMode;
+        bool named;
+    } cases[] = {
+        {"a folder this user may not write", 0755, 0666, true},
+        {"a journal this user may not write", 0777, 0644, true},
+        {"a shared folder where only its owner removes a file", 01777, 0666, true},
+        {"a journal this user may roll back", 0777, 0666, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mode(folder(), 0777);
+        QFile::remove(dbPath);
+        ASSERT_TRUE(QFile::copy(original, dbPath));
+        dao::forgetFiles();
+        mode(dbPath, 0666);
+        // The administrator's write, stopped half-way: pages in the file, its journal beside it.
+        OtherCopy writer([&](OtherCopy&) {
+            sqlite3* raw = nullptr;
+            sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(raw,
+                         "PRAGMA cache_size=2; BEGIN; DELETE FROM TBVM; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                         "SELECT i+1 FROM n WHERE i<300) INSERT INTO Lot SELECT i, randomblob(3000) FROM n;",
+                         nullptr, nullptr, nullptr);
+            ::_exit(0);   // no commit, no close
+            return 0;
+        });
+        writer.wait();
+        ASSERT_TRUE(QFile::exists(journal));
+        mode(journal, c.journalMode);
+        mode(folder(), c.folderMode);
+        OtherCopy reader([&](OtherCopy& me) {
+            if (!OtherCopy::becomeUser(OtherCopy::nobody(), OtherCopy::nogroup())) return 3;
+            try {
+                me.say("read " + QByteArray::number(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM Lot")).toInt()));
+            } catch (const Error& e) {
+                me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
+                me.say(oneLine(e.message()));
+            }
+            return 0;
+        });
+        if (c.named) {
+            EXPECT_EQ(reader.hear(), "refused " + QByteArray::number(static_cast<int>(Error::Kind::UnfinishedWrite)));
+            const QString message = QString::fromUtf8(reader.hear());
+            EXPECT_TRUE(message.startsWith("Alt utilizator a lasat neterminata o scriere in baza de date")) << message.toStdString();
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(journal))) << message.toStdString();
+            EXPECT_FALSE(message.contains("eroare de disc")) << message.toStdString();
+        } else {
+            EXPECT_EQ(reader.hear(), "read 0");
+            EXPECT_FALSE(QFile::exists(journal));
+        }
+        EXPECT_EQ(reader.wait(), 0);
+        mode(folder(), 0777);
+    }
 }
