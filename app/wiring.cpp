@@ -101,7 +101,7 @@ void wireServices(StartupHooks& hooks) {
     // it cannot read has been reported, and the program cannot go on.
     hooks.showSplashAndSummary = [] {
         frmSplash::Afisare();
-        if (!frmStart::Afisare()) std::exit(EXIT_FAILURE);
+        if (!frmStart::Afisare(nullptr, true)) std::exit(EXIT_FAILURE);
     };
 
     FerestreSlots& f = documentServices().ferestre;

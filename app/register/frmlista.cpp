@@ -170,7 +170,7 @@ void frmLista::Form_Load() {
     } catch (const dao::Error& e) {
         cbDep_->clear();
         chei_.clear();
-        windowkit::eroareProgram(e);
+        windowkit::eroareBazaDate(e);
     }
 }
 
@@ -213,7 +213,7 @@ void frmLista::Raport() {
                                     rs->field(1).value())};
         }
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(e);
+        windowkit::eroareBazaDate(e);
         return;
     }
     if (linii.isEmpty()) {

@@ -107,9 +107,9 @@ QString VerificareBazaDate(const QString& cale) {
     try {
         const auto db = dao::Database::open(cale);
         QString constatari;
+        // What the check found is the engine's own words, for IT alone.
         if (!db->integrityCheck(&constatari))
-            return QStringLiteral("Fisierul este deteriorat (") + constatari.section(QLatin1Char('\n'), 0, 0) +
-                   QStringLiteral(").");
+            return QStringLiteral("Fisierul este deteriorat (verificarea integritatii lui a gasit erori).");
     } catch (const dao::Error& e) {
         return e.message();
     }
@@ -129,7 +129,7 @@ QString LipsuriSchema(const QString& cale) {
                 if (!db->fieldExists(t.nume, c)) lipsuri << QStringLiteral("coloana ") + c + QStringLiteral(" din ") + t.nume;
         }
     } catch (const dao::Error& e) {
-        return QStringLiteral("Fisierul nu poate fi citit (") + e.message() + QStringLiteral(").");
+        return QStringLiteral("Fisierul nu poate fi citit. ") + e.message();
     }
     if (lipsuri.isEmpty()) return {};
     constexpr int kAfisate = 5;
@@ -145,8 +145,25 @@ QString VerificareRestaurare(const QString& cale) {
 }
 
 QString MotivInlocuire(const FileWriter::Failure& e) {
+    QString ceFaceti;
+    switch (e.number) {
+    case 61:
+        ceFaceti = QStringLiteral("Eliberati spatiu pe disc si incercati din nou.");
+        break;
+    case 70:
+        ceFaceti = QStringLiteral("Cereti responsabilului IT drept de scriere la fisier si la dosarul lui si "
+                                  "incercati din nou.");
+        break;
+    case 75:
+    case 76:
+        ceFaceti = QStringLiteral("Verificati discul sau legatura la retea si incercati din nou.");
+        break;
+    default:
+        ceFaceti = QStringLiteral("Anuntati responsabilul IT.");
+        break;
+    }
     return QStringLiteral("Fisierul ") + nume(e.path) + QStringLiteral(" nu poate fi inlocuit (") + e.description +
-           QStringLiteral(").");
+           QStringLiteral("). ") + ceFaceti;
 }
 
 QString Reparare(const QString& cale) {
@@ -294,7 +311,7 @@ void RestaurareBD() {
         MsgBox(QStringLiteral("Baza de date nu poate fi restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
                    QStringLiteral("!") + vb::vbCrLf + motiv + vb::vbCrLf +
                    QStringLiteral("Baza de date curenta a ramas neschimbata."),
-               vb::vbCritical, QStringLiteral("Eroare program..."));
+               vb::vbCritical, windowkit::TitluEroareOperare);
     };
     // A database that cannot be replaced where it lies (read-only, on a
     // read-only disk, in a folder that cannot be written) is told as such.
@@ -323,6 +340,7 @@ void RestaurareBD() {
         IndexareBazaDate(copie);
         QString motiv = ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
                                                                         QDir::toNativeSeparators(*cale));
+        if (!motiv.isEmpty()) motiv += QStringLiteral(" Alegeti alta copie de siguranta.");
         dao::ExclusiveUse::Refusal refuzCopie{};
         if (motiv.isEmpty() && !singur->replacing(copie, refuzCopie))
             motiv = dao::ExclusiveUse::explain(refuzCopie, caleBaza());
@@ -346,7 +364,7 @@ void ReparareBD() {
     if (!motiv.isEmpty()) {
         MsgBox(QStringLiteral("Baza de date nu a putut fi reparata!") + vb::vbCrLf + motiv + vb::vbCrLf +
                    QStringLiteral("Fisierul tarv7.mdb a ramas neschimbat."),
-               vb::vbCritical, QStringLiteral("Eroare program..."));
+               vb::vbCritical, windowkit::TitluEroareOperare);
     }
     afisareRegistru();
 }

@@ -101,7 +101,7 @@ QString Reparare(const QString& cale);
 // of them stays. Only while no repair can be under way (the database held).
 bool StergereLucruReparare(const QString& cale);
 
-// "Fisierul tarv7.mdb nu poate fi inlocuit (<why>)."
+// "Fisierul tarv7.mdb nu poate fi inlocuit (<why>). <What to do>."
 QString MotivInlocuire(const FileWriter::Failure& e);
 
 // The grid as the export writes it: rows 0 to the last, cells joined by TAB,

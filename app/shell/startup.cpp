@@ -15,6 +15,7 @@
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/dbservices.h"
+#include "shell/windowkit.h"
 
 StartupHooks& startupHooks() {
     static StartupHooks hooks;
@@ -62,14 +63,54 @@ void verificareBazaDate(const QString& path) {
 
 }  // namespace
 
-QString ProblemaBazaDate(const QString& path) {
+std::optional<dao::Error> EroareBazaDate(const QString& path) {
     try {
         verificareBazaDate(path);
-        return {};
+        return std::nullopt;
     } catch (const dao::Error& e) {
-        return QStringLiteral("Nu se poate deschide baza de date ") + QDir::toNativeSeparators(path) +
-               QStringLiteral("!") + vb::vbCrLf + e.message();
+        return e;
     }
+}
+
+namespace {
+QString nuSePoateDeschide(const QString& path) {
+    return QStringLiteral("Nu se poate deschide baza de date ") + QDir::toNativeSeparators(path) + QStringLiteral("!");
+}
+}  // namespace
+
+QString ProblemaBazaDate(const QString& path) {
+    const auto e = EroareBazaDate(path);
+    return e ? nuSePoateDeschide(path) + vb::vbCrLf + e->message() : QString();
+}
+
+void EroareBazaDatePornire(const QString& path, const dao::Error& e) {
+    const QFileInfo fisier(path);
+    const QString dosar = QDir::toNativeSeparators(fisier.absolutePath());
+    const QString copie = QStringLiteral(
+                              "copiati in dosarul de date al programului, %1, cea mai recenta copie de siguranta a "
+                              "bazei de date (fisierul *.md_ facut cu Fisier-Salvare baza de date) si redenumiti-o "
+                              "%2. Apoi porniti din nou programul.")
+                              .arg(dosar, fisier.fileName());
+    QString cauza;
+    switch (e.kind()) {
+    case dao::Error::Kind::Missing:
+        cauza = fisier.exists() || fisier.isSymLink()
+                    ? QStringLiteral("In locul fisierului se afla un dosar sau o legatura fara tinta. Mutati-l in alt "
+                                     "loc, apoi ") + copie
+                    : QStringLiteral("Fisierul nu exista. Daca baza de date a fost mutata, aduceti-o inapoi; altfel ") +
+                          copie;
+        break;
+    case dao::Error::Kind::Damaged:
+        cauza = QStringLiteral("Fisierul este deteriorat sau nu este o baza de date a programului. Mutati-l in alt "
+                               "dosar (nu il stergeti, responsabilul IT il poate cerceta), apoi ") +
+                copie;
+        break;
+    default:
+        cauza = e.message();
+        break;
+    }
+    MsgBox(nuSePoateDeschide(path) + vb::vbCrLf + cauza, vb::vbCritical,
+           e.operational() ? windowkit::TitluEroareOperare : windowkit::TitluEroareProgram, e.technical());
 }
 
 void IndexareBazaDate(const QString& path) {

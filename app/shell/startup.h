@@ -6,6 +6,11 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+namespace dao {
+class Error;
+}
 
 struct StartupHooks {
     std::function<void()> loadCommandBar;        // load tarvex.tb2, then UserChanges.tb2 when present
@@ -26,10 +31,22 @@ struct StartupHooks {
 
 StartupHooks& startupHooks();
 
-// The database file, as start-up first touches it: empty when tarv7.mdb at
-// `path` can be opened and holds the program's tables, otherwise the message
-// to show (it names the file). Nothing is created or changed.
+// The database file, as start-up first touches it: nothing when tarv7.mdb
+// at `path` can be opened and holds the program's tables, otherwise why not,
+// classified as every database failure is. Nothing is created or changed.
+std::optional<dao::Error> EroareBazaDate(const QString& path);
+// The same as the text to show: empty when the file can be used, otherwise
+// a line naming the file, then the Romanian sentence of the failure.
 QString ProblemaBazaDate(const QString& path);
+
+// The box of a database that start-up cannot use; the program ends after
+// it, so it sends the user to no menu: it names the file and says what is
+// wrong and, for a file missing, damaged or foreign, how to put the
+// laboratory's last backup (*.md_) in its place in the data folder before
+// the next start. Critical, "Eroare operare..." ("Eroare program..." for a
+// statement of the program's own); the engine's words behind "Detalii
+// tehnice".
+void EroareBazaDatePornire(const QString& path, const dao::Error& e);
 
 // The index the lookups of a bulletin by its number use (TBVM_Numar,
 // bvm::IndexNumere): a laboratory's years of bulletin lines make each such

@@ -679,7 +679,7 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
         while ((line = writer.hear()).startsWith("saved ")) saved << QString::fromUtf8(line.mid(6));
         EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
         const QString message = QString::fromUtf8(writer.hear());
-        EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
         EXPECT_TRUE(message.contains("Reporniti programul.")) << message.toStdString();
         EXPECT_FALSE(message.contains("responsabilului IT")) << message.toStdString();
         EXPECT_EQ(writer.wait(), 0);
@@ -779,7 +779,7 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
             // Told at its next save, never that it lacks a right.
             EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
             const QString message = QString::fromUtf8(writer.hear());
-            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
+            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
         }
         EXPECT_EQ(writer.wait(), 0);
         // Every save reported done is in the database, and nothing else of the copy's.

@@ -211,7 +211,7 @@ TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPla
         for (int i = 0; i < 2; ++i) {
             QString message;
             EXPECT_EQ(openingFails(&message), Error::Kind::Replaced);
-            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
+            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
             EXPECT_TRUE(message.contains("Reporniti programul.")) << message.toStdString();
             EXPECT_FALSE(message.contains("IT")) << message.toStdString();
         }
