@@ -141,6 +141,7 @@ QString LipsuriSchema(const QString& cale) {
 QString VerificareRestaurare(const QString& cale) {
     QString motiv = VerificareBazaDate(cale);
     if (motiv.isEmpty()) motiv = LipsuriSchema(cale);
+    if (!motiv.isEmpty()) motiv += QStringLiteral(" Alegeti alta copie de siguranta.");
     return motiv;
 }
 
@@ -151,8 +152,8 @@ QString MotivInlocuire(const FileWriter::Failure& e) {
         ceFaceti = QStringLiteral("Eliberati spatiu pe disc si incercati din nou.");
         break;
     case 70:
-        ceFaceti = QStringLiteral("Cereti responsabilului IT drept de scriere la fisier si la dosarul lui si "
-                                  "incercati din nou.");
+        ceFaceti = QStringLiteral("Cereti responsabilului IT drept de scriere la fisier, la dosarul lui si pe "
+                                  "disc, si incercati din nou.");
         break;
     case 75:
     case 76:
@@ -340,7 +341,6 @@ void RestaurareBD() {
         IndexareBazaDate(copie);
         QString motiv = ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
                                                                         QDir::toNativeSeparators(*cale));
-        if (!motiv.isEmpty()) motiv += QStringLiteral(" Alegeti alta copie de siguranta.");
         dao::ExclusiveUse::Refusal refuzCopie{};
         if (motiv.isEmpty() && !singur->replacing(copie, refuzCopie))
             motiv = dao::ExclusiveUse::explain(refuzCopie, caleBaza());

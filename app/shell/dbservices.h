@@ -86,7 +86,8 @@ QString VerificareBazaDate(const QString& cale);
 // it has them all (it may have more).
 QString LipsuriSchema(const QString& cale);
 
-// What a restore asks of a copy: VerificareBazaDate, then LipsuriSchema.
+// What a restore asks of a copy: VerificareBazaDate, then LipsuriSchema;
+// a reason ends in the advice to choose another backup.
 QString VerificareRestaurare(const QString& cale);
 
 // Compacts the database at `cale` into "ntarv7.mdb" beside it, checks the

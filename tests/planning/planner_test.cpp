@@ -603,8 +603,9 @@ TEST_F(PlannerTest, ADatabaseFailureIsShownAndWritesNothingHalf) {
     // By hand: the day keeps its colour and count.
     click(20, 3);
     instrument("T-0002");
-    boxes().expectContaining("refuzat");
+    boxes().expectContaining("Planificatorul nu poate folosi baza de date:");
     comenzi().AddInPlaner();
+    EXPECT_TRUE(boxes().shown().back().details.contains("refuzat"));
     EXPECT_EQ(culoare(20, 3), QStringLiteral("alb"));
     EXPECT_EQ(cal().TextMatrix(20, 3), QString());
     instrument("M-0001");

@@ -535,6 +535,7 @@ TEST_F(EditorTest, AMissingDatabaseGivesOneMessagePerActionAndStoresNothing) {
     reg->SelectBD(QStringLiteral("&Departamente"), 1);
     ASSERT_TRUE(QFile::remove(file(QStringLiteral("tarv7.mdb"))));
     ModOperare = 0;
+    boxes().clear();
     boxes().expect(QStringLiteral("eroare program adaugare\r\n") + lipsa);
     EXPECT_FALSE(e.FormLoad());
     ASSERT_EQ(boxes().shown().size(), 1u);

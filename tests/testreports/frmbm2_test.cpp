@@ -144,7 +144,7 @@ TEST_F(FrmBM2Test, TooLongTextsAndARefusedSaveAreToldBeforeAnythingIsWritten) {
         HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
         boxes().expectContaining("Buletinul nu a fost salvat:\r\nBaza de date este folosita in acest moment");
         w->cmdSalvare_Click();
-        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
     }
     EXPECT_EQ(randuri("TBM2"), 0);
     salveaza();

@@ -28,7 +28,7 @@ TEST_F(DaoTest, OpenOfAMissingFileNamesItAndCreatesNothing) {
         Database::open(missing);
         FAIL() << "opened a missing file";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("lipsa.mdb"))) << e.what();
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("lipsa.mdb"))) << e.what();
     }
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(QFile::exists(missing + QStringLiteral("-journal")));
@@ -50,7 +50,7 @@ TEST_F(DaoTest, OpenOfAFileThatIsNoDatabaseNamesItAndLeavesItAlone) {
             Database::open(file(QString::fromLatin1(f.name)));
             ADD_FAILURE() << "opened " << f.name;
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromLatin1(f.name))) << e.what();
+            EXPECT_TRUE(e.detail().contains(QString::fromLatin1(f.name))) << e.what();
         }
         EXPECT_EQ(readFile(QString::fromLatin1(f.name)), f.bytes) << f.name;
     }
@@ -510,7 +510,7 @@ TEST_F(DaoTest, AFailedStatementReportsTheEngineAndChangesNothing) {
             db->execute(QString::fromUtf8(c.sql));
             ADD_FAILURE() << "ran: " << c.sql;
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message), Qt::CaseInsensitive)) << e.what();
+            EXPECT_TRUE(e.detail().contains(QString::fromUtf8(c.message), Qt::CaseInsensitive)) << e.what();
         }
     }
     auto rs = db->openRecordset(QStringLiteral("select Denumire from TTipuri order by Tip_aparat"));
@@ -657,7 +657,7 @@ TEST_F(DaoTest, TheProgressHandlerSeesLongStatementsAndCanStopThem) {
         db->execute(lung);
         ADD_FAILURE() << "not stopped";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("interrupt"))) << e.message().toStdString();
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("interrupt"))) << e.detail().toStdString();
     }
     db->setProgressHandler({});
     EXPECT_EQ(db->scalar(QStringLiteral("select Poz_Lista from TTipuri where Tip_aparat = 1")).toString(),

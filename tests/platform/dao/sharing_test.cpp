@@ -212,7 +212,7 @@ TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPla
             QString message;
             EXPECT_EQ(openingFails(&message), Error::Kind::Replaced);
             EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
-            EXPECT_TRUE(message.contains("Reporniti programul.")) << message.toStdString();
+            EXPECT_TRUE(message.contains("Inchideti programul si porniti-l din nou.")) << message.toStdString();
             EXPECT_FALSE(message.contains("IT")) << message.toStdString();
         }
         ExclusiveUse::Refusal refusal{};
@@ -409,6 +409,7 @@ TEST_F(SharingTest, AnotherUserWhoMayReadTheFileHoldsItAndOneWhoMayNotIsToldWhy)
             } catch (const Error& e) {
                 me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
                 me.say(oneLine(e.message()));
+                me.say(oneLine(e.detail()));
             }
             return 0;
         });
@@ -421,9 +422,11 @@ TEST_F(SharingTest, AnotherUserWhoMayReadTheFileHoldsItAndOneWhoMayNotIsToldWhy)
         } else {
             EXPECT_EQ(other.hear(), "refused " + QByteArray::number(static_cast<int>(Error::Kind::NoAccess)));
             const QString message = QString::fromUtf8(other.hear());
+            const QString detail = QString::fromUtf8(other.hear());
             EXPECT_TRUE(message.startsWith("Fisierul bazei de date nu poate fi deschis: nu aveti drept de acces"))
                 << message.toStdString();
-            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dbPath))) << message.toStdString();
+            // The file is named in the technical details.
+            EXPECT_TRUE(detail.contains(QDir::toNativeSeparators(dbPath))) << detail.toStdString();
             EXPECT_TRUE(ExclusiveUse::take(dbPath, refusal));
         }
         EXPECT_EQ(other.wait(), 0);
@@ -467,6 +470,7 @@ TEST_F(SharingTest, WhereTheSystemKeepsNoLocksTheFileIsNeitherUsedNorReplacedUng
         } catch (const Error& e) {
             me.say(e.kind() == Error::Kind::NoLocks ? "no locks" : "other");
             me.say(oneLine(e.message()));
+            me.say(oneLine(e.detail()));
         }
         ExclusiveUse::Refusal refusal{};
         const auto alone = ExclusiveUse::take(dbPath, refusal);
@@ -478,10 +482,11 @@ TEST_F(SharingTest, WhereTheSystemKeepsNoLocksTheFileIsNeitherUsedNorReplacedUng
     if (first == "no filter") GTEST_SKIP() << "the system allows no system call filter here";
     EXPECT_EQ(first, "no locks");
     const QString message = QString::fromUtf8(other.hear());
+    const QString detail = QString::fromUtf8(other.hear());
     EXPECT_TRUE(message.startsWith("Baza de date nu poate fi blocata: discul pe care se afla nu pastreaza blocarile"))
         << message.toStdString();
     EXPECT_TRUE(message.contains("responsabilului IT")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dbPath))) << message.toStdString();
+    EXPECT_TRUE(detail.contains(QDir::toNativeSeparators(dbPath))) << detail.toStdString();
     EXPECT_EQ(other.hear(), "refused");
     const QString refusal = QString::fromUtf8(other.hear());
     EXPECT_TRUE(refusal.startsWith("Fisierul bazei de date " + QDir::toNativeSeparators(dbPath) + " nu poate fi blocat"))
