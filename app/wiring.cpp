@@ -81,6 +81,7 @@ void wireCommandBar(StartupHooks& hooks) {
     };
     t.FiltruGrup = [](int16_t col, int16_t c) { frmTabele::instance().FiltruGrup(col, c); };
     t.TabelAparat = [](int r, int c) { return registerLink().pane(r, c); };
+    t.PanouCitit = [] { return !frmTabele::current() || frmTabele::current()->PanouCitit(); };
     t.Unload = [] {
         if (frmTabele::current()) frmTabele::current()->Unload();
     };

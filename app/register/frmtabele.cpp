@@ -342,10 +342,7 @@ void frmTabele::mOperatii_Click(int Index) {
         ModOperare = Index == 0 ? 0 : Index == 1 ? 1 : 3;
         // The editor starts from the pane: one that could not be read is
         // read again, and when the database still fails its box is all.
-        if (panouNecitit_) {
-            refacerePanou();
-            if (panouNecitit_) return;
-        }
+        if (!PanouCitit()) return;
         if (Index == 2 && t.Rows() == 2) {
             MsgBox(QStringLiteral("Registrul ") + registru::numeAfisat(TabelCurent) +
                        QStringLiteral(" trebuie sa aiba cel putin o inregistrare!"),
@@ -456,6 +453,11 @@ void frmTabele::Tabel_RowColChange() {
 
 void frmTabele::PanouLaZi() {
     if (panouInvechit_) refacerePanou();
+}
+
+bool frmTabele::PanouCitit() {
+    if (panouNecitit_) refacerePanou();
+    return !panouNecitit_;
 }
 
 // ---- The register: SelectBD and the filters -------------------------------------

@@ -88,6 +88,9 @@ public:
     // The pane could not be read from the database (its box has been shown):
     // it holds no instrument, though the register's current row is one.
     bool PanouNecitit() const { return panouNecitit_; }
+    // The pane holds the current record: read again when the database failed
+    // as it was read; false when it fails again (its box has been shown).
+    bool PanouCitit();
 
     // The filters of the instrument register (they keep TabelCurent and
     // MeniuSelectat). IndexCampTabel is the dictionary index (1 to 31) of
