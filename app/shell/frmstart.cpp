@@ -1,6 +1,5 @@
 #include "shell/frmstart.h"
 
-#include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -100,9 +99,7 @@ bool frmStart::Afisare(QWidget* parent, bool pornire) {
         if (pornire)
             EroareBazaDatePornire(baza, *f.eroare());
         else
-            windowkit::eroareBazaDate(QStringLiteral("Nu se poate deschide baza de date ") +
-                                          QDir::toNativeSeparators(baza) + QStringLiteral("!"),
-                                      *f.eroare());
+            windowkit::eroareBazaDate(NuSePoateDeschide(baza), *f.eroare());
         return false;
     }
     ServiceDialogs::run(f);

@@ -72,15 +72,13 @@ std::optional<dao::Error> EroareBazaDate(const QString& path) {
     }
 }
 
-namespace {
-QString nuSePoateDeschide(const QString& path) {
+QString NuSePoateDeschide(const QString& path) {
     return QStringLiteral("Nu se poate deschide baza de date ") + QDir::toNativeSeparators(path) + QStringLiteral("!");
 }
-}  // namespace
 
 QString ProblemaBazaDate(const QString& path) {
     const auto e = EroareBazaDate(path);
-    return e ? nuSePoateDeschide(path) + vb::vbCrLf + e->message() : QString();
+    return e ? NuSePoateDeschide(path) + vb::vbCrLf + e->message() : QString();
 }
 
 void EroareBazaDatePornire(const QString& path, const dao::Error& e) {
@@ -109,8 +107,8 @@ void EroareBazaDatePornire(const QString& path, const dao::Error& e) {
         cauza = e.message();
         break;
     }
-    MsgBox(nuSePoateDeschide(path) + vb::vbCrLf + cauza, vb::vbCritical,
-           e.operational() ? windowkit::TitluEroareOperare : windowkit::TitluEroareProgram, e.technical());
+    MsgBox(NuSePoateDeschide(path) + vb::vbCrLf + cauza, vb::vbCritical, windowkit::TitluEroareBazaDate(e),
+           e.technical());
 }
 
 void IndexareBazaDate(const QString& path) {

@@ -36,8 +36,12 @@ StartupHooks& startupHooks();
 // classified as every database failure is. Nothing is created or changed.
 std::optional<dao::Error> EroareBazaDate(const QString& path);
 // The same as the text to show: empty when the file can be used, otherwise
-// a line naming the file, then the Romanian sentence of the failure.
+// a line naming the file (NuSePoateDeschide), then the Romanian sentence of
+// the failure.
 QString ProblemaBazaDate(const QString& path);
+// "Nu se poate deschide baza de date <path>!": the line every box about a
+// database that cannot be opened begins with.
+QString NuSePoateDeschide(const QString& path);
 
 // The box of a database that start-up cannot use; the program ends after
 // it, so it sends the user to no menu: it names the file and says what is

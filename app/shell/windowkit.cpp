@@ -40,11 +40,15 @@ void StergereUneltaDinBanda(const QString& banda, const QString& nume) {
     activeBar().recalcLayout();
 }
 
+const QString& TitluEroareBazaDate(const dao::Error& e) {
+    return e.operational() ? TitluEroareOperare : TitluEroareProgram;
+}
+
 void eroareProgram(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, TitluEroareProgram); }
 
 void eroareBazaDate(const QString& text, const dao::Error& e) {
     const QString mesaj = text.isEmpty() ? e.message() : text + vb::vbCrLf + e.message();
-    MsgBox(mesaj, vb::vbCritical, e.operational() ? TitluEroareOperare : TitluEroareProgram, e.technical());
+    MsgBox(mesaj, vb::vbCritical, TitluEroareBazaDate(e), e.technical());
 }
 
 void eroareBazaDate(const dao::Error& e) { eroareBazaDate(QString(), e); }

@@ -53,13 +53,17 @@ void StergereUneltaDinBanda(const QString& banda, const QString& nume);
 inline const QString TitluEroareOperare = QStringLiteral("Eroare operare...");
 inline const QString TitluEroareProgram = QStringLiteral("Eroare program...");
 
+// The title of a database failure's box: "Eroare operare..." for a failure
+// of the file, the disk or the other users (dao::Error::operational),
+// "Eroare program..." for one of the program's own statements.
+const QString& TitluEroareBazaDate(const dao::Error& e);
+
 // The "Eroare program..." box: `mesaj` as a critical message under that title.
 void eroareProgram(const QString& mesaj);
 // The box of a database failure, critical: `text` (what could not be done),
 // then on the next line the failure's Romanian sentence (what happened and
 // what to do); the engine's own words behind "Detalii tehnice". Titled
-// "Eroare operare..." for a failure of the file, the disk or the other
-// users, "Eroare program..." for one of the program's own statements.
+// TitluEroareBazaDate(e).
 void eroareBazaDate(const QString& text, const dao::Error& e);
 // The same box with the failure's sentence alone.
 void eroareBazaDate(const dao::Error& e);
