@@ -218,22 +218,27 @@ void Planificator::InitPlaner() {
     }
     for (int d = 1; d < planificare::RanduriCalendar; ++d) tabScheduler_->setTextMatrix(d, 0, QString::number(d));
 
-    // The connection stays open until the window unloads. No rows are held
-    // meanwhile: each operation reads what it shows (the year's days, one
-    // day's list) and writes its rows through it.
-    bd_.reset();
-    try {
-        bd_ = dao::Database::open(caleBD());
-    } catch (const dao::Error& e) {
-        bd_.reset();
-        mesajBD(e);
-    }
-
     const int an = Clock::today().year();
     cmbSchAn_->clear();
     cmbSchAn_->addItem(QString::number(an));
     cmbSchAn_->addItem(QString::number(an + 1));
     cmbSchAn_->setCurrentIndex(0);
+
+    // The connection stays open until the window unloads. No rows are held
+    // meanwhile: each operation reads what it shows (the year's days, one
+    // day's list) and writes its rows through it.
+    bd_.reset();
+    // A register the database failed to load has said so: the planner asks
+    // the database nothing more in this load (no second box of the same
+    // failure); its calendar is read when it is shown.
+    if (!fereastra_.RegistruIncarcat()) return;
+    try {
+        bd_ = dao::Database::open(caleBD());
+    } catch (const dao::Error& e) {
+        bd_.reset();
+        mesajBD(e);
+        return;
+    }
     RefreshPlaner();
 }
 
