@@ -81,6 +81,7 @@ void wireCommandBar(StartupHooks& hooks) {
     };
     t.FiltruGrup = [](int16_t col, int16_t c) { frmTabele::instance().FiltruGrup(col, c); };
     t.TabelAparat = [](int r, int c) { return registerLink().pane(r, c); };
+    t.PanouCitit = [] { return !frmTabele::current() || frmTabele::current()->PanouCitit(); };
     t.Unload = [] {
         if (frmTabele::current()) frmTabele::current()->Unload();
     };
@@ -101,7 +102,7 @@ void wireServices(StartupHooks& hooks) {
     // it cannot read has been reported, and the program cannot go on.
     hooks.showSplashAndSummary = [] {
         frmSplash::Afisare();
-        if (!frmStart::Afisare()) std::exit(EXIT_FAILURE);
+        if (!frmStart::Afisare(nullptr, true)) std::exit(EXIT_FAILURE);
     };
 
     FerestreSlots& f = documentServices().ferestre;

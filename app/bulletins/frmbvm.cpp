@@ -380,7 +380,7 @@ void frmBVM::refuz(const QString& mesaj) {
     MsgBox(mesaj, vb::vbCritical, kEroareOperare);
 }
 
-void frmBVM::eroareBD(const QString& mesaj) { windowkit::eroareProgram(mesaj); }
+void frmBVM::eroareBD(const dao::Error& e) { windowkit::eroareBazaDate(e); }
 
 // ---- Shared steps ------------------------------------------------------------------
 
@@ -500,7 +500,7 @@ void frmBVM::reumplereExistent() {
     t->clearList();
     // The numbers whose reading the save or the deletion started, or read now.
     const Bara::NumereBuletine n = Bara::NumereBuletineCitite();
-    if (n.eroare) eroareBD(n.eroare->message());
+    if (n.eroare) eroareBD(*n.eroare);
     t->addItems(n.numere);
     t->setEnabled(!n.numere.isEmpty());
 }
@@ -522,7 +522,7 @@ void frmBVM::GenerareBVM() {
         if (!rs->eof() && rs->fieldCount() > 2) autorizatie = rs->field(2).value();
     } catch (const dao::Error& e) {
         Form_Unload();
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     if (a.incadrare.isEmpty()) {
@@ -544,7 +544,7 @@ void frmBVM::GenerareBVM() {
         umplereListe(QString(), false);
     } catch (const dao::Error& e) {
         Form_Unload();
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     pregatireTabel();
@@ -594,7 +594,7 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
         linii = bvm::CitireBuletin(*db, NrBVM);
     } catch (const dao::Error& e) {
         Form_Unload();
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     if (linii.empty()) {
@@ -639,7 +639,7 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
         umplereListe(txtVerificator->text(), true);
     } catch (const dao::Error& e) {
         Form_Unload();
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     pregatireTabel();
@@ -679,7 +679,7 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
     if (DenCamp == QLatin1String("Numar")) {
         const Bara::NumereBuletine n = Bara::CitireNumereBuletine();
         if (n.eroare)
-            eroareBD(n.eroare->message());
+            eroareBD(*n.eroare);
         else
             t->addItems(n.numere);
     }
@@ -692,7 +692,7 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
         auto db = baza();
         gasite = bvm::CautareBuletine(*db, bvm::ConditieInterogare(DenCamp, ValCamp, NrSQL));
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     if (gasite.linii.empty()) {
@@ -763,7 +763,10 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
     try {
         umplereListe(txtVerificator->text(), true);
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        // Its box is all: no bulletin opens without its lists.
+        Form_Unload();
+        eroareBD(e);
+        return;
     }
     AsezareEditoare(k);
     TabelBVM->setToolTip(ModStocat);
@@ -801,7 +804,7 @@ void frmBVM::txtEtalon_Change() {
 
 void frmBVM::SalvareBVM() {
     const auto nesalvat = [](const dao::Error& e) {
-        windowkit::eroareProgram(QStringLiteral("Buletinul nu a fost salvat:"), e);
+        windowkit::eroareBazaDate(QStringLiteral("Buletinul nu a fost salvat:"), e);
     };
     const std::pair<QLineEdit*, const char*> obligatorii[] = {
         {txtEtalon, "Completati denumirea aparatului etalon!"},
@@ -958,7 +961,7 @@ void frmBVM::StergereLinieBVM() {
                 }
             }
         } catch (const dao::Error& e) {
-            windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
+            windowkit::eroareBazaDate(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         }
     }
     if (!sters) {

@@ -31,6 +31,10 @@ class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
 
+namespace dao {
+class Error;
+}
+
 class frmBVM : public QWidget {
     Q_OBJECT
 public:
@@ -129,7 +133,7 @@ private:
     void scriereLinie(int k, const bvm::Rand& r);
     void scriereLinieAparat(int k, const bvm::Aparat& a);
     void refuz(const QString& mesaj);
-    void eroareBD(const QString& mesaj);
+    void eroareBD(const dao::Error& e);
     void reumplereExistent();
     int latimeText(const QString& t) const;
 

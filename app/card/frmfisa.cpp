@@ -51,7 +51,7 @@ using windowkit::caleBD;
 
 using windowkit::culoare;
 
-using windowkit::eroareProgram;
+using windowkit::eroareBazaDate;
 }  // namespace
 
 frmFisa* frmFisa::current() { return g_current; }
@@ -180,11 +180,11 @@ frmFisa::~frmFisa() {
 QAction* frmFisa::buton(int button) const { return butoane_.value(button - 1); }
 
 void frmFisa::Show(QMdiArea* area) {
-    if (!loaded_) Form_Load();
+    if (!loaded_ && !Form_Load()) return;
     AfisareFereastraCopil(this, area, subWindow_, QSize(1000, 700));
 }
 
-void frmFisa::Form_Load() {
+bool frmFisa::Form_Load() {
     loaded_ = true;
     // 1. The three lists share one place.
     for (FlexGrid* g : TabFis_) g->move(TabFis_[0]->pos());
@@ -207,18 +207,26 @@ void frmFisa::Form_Load() {
     rand_ = 0;
     opVizualizare_[0]->setChecked(true);
     opVizualizare_Click(0);
-    // 5. One database for the three lists: one that cannot be read is
-    // reported once, and every list shows its header alone.
+    // 5. One database for the three lists: one that cannot be opened is
+    // reported once, and the card, which would show nothing of its history,
+    // does not open.
     std::unique_ptr<dao::Database> db;
     try {
         db = dao::Database::open(caleBD());
     } catch (const dao::Error& e) {
-        eroareProgram(e);
+        eroareBazaDate(e);
+        Form_Unload();
+        return false;
     }
-    for (fisa::Lista lista : {fisa::Lista::Verificari, fisa::Lista::Reparatii, fisa::Lista::Testari})
-        interogare(lista, db.get());
+    for (fisa::Lista lista : {fisa::Lista::Verificari, fisa::Lista::Reparatii, fisa::Lista::Testari}) {
+        if (!interogare(lista, db.get())) {
+            Form_Unload();
+            return false;
+        }
+    }
     // 6.
     if (frmMain* m = frmMain::instance()) m->setWindowState(m->windowState() | Qt::WindowMaximized);
+    return true;
 }
 
 void frmFisa::Form_Unload() {
@@ -241,22 +249,24 @@ void frmFisa::interogare(fisa::Lista lista) {
     try {
         db = dao::Database::open(caleBD());
     } catch (const dao::Error& e) {
-        eroareProgram(e);
+        eroareBazaDate(e);
     }
     interogare(lista, db.get());
 }
 
-void frmFisa::interogare(fisa::Lista lista, dao::Database* db) {
+bool frmFisa::interogare(fisa::Lista lista, dao::Database* db) {
     const auto index = static_cast<size_t>(lista);
     FlexGrid& g = *TabFis_[index];
     // Without a database the list shows its header alone; nothing of an earlier fill stays.
     fisa::Istoric ist{fisa::Antet(lista), {}, {}};
+    bool citita = db != nullptr;
     if (db) {
         try {
             ist = fisa::Interogare(*db, lista, aparat_);
         } catch (const dao::Error& e) {
-            eroareProgram(e);
+            eroareBazaDate(e);
             ist = fisa::Istoric{fisa::Antet(lista), {}, {}};
+            citita = false;
         }
     }
     g.setRows(1);
@@ -267,6 +277,7 @@ void frmFisa::interogare(fisa::Lista lista, dao::Database* db) {
         for (int c = 0; c < ist.randuri[r].size(); ++c) g.setTextMatrix(r + 1, c, ist.randuri[r][c]);
     chei_[index] = ist.chei;
     latimeColoane(g);
+    return citita;
 }
 
 int frmFisa::latimeText(const QString& text) const {
@@ -350,7 +361,7 @@ void frmFisa::cmdSterge_Click() {
                 auto db = dao::Database::open(caleBD());
                 sterse = fisa::Stergere(*db, lista, k, aparat_);
             } catch (const dao::Error& e) {
-                eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
+                eroareBazaDate(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
                 eroare = true;
             }
         }

@@ -40,10 +40,13 @@ public:
     static frmFisa* current();
 
     // Loads the window when it is not loaded and shows it maximised in
-    // `area` (a plain window when `area` is null).
+    // `area` (a plain window when `area` is null); a window whose load
+    // failed is not shown.
     void Show(QMdiArea* area);
     // Hides the bands, reads the current instrument, fills the three lists.
-    void Form_Load();
+    // False when the database could not be opened: its box has been shown
+    // and the window stays unloaded (the bands shown again).
+    bool Form_Load();
     // Shows the bands again.
     void Form_Unload();
     bool isLoaded() const { return loaded_; }
@@ -85,7 +88,9 @@ private:
     void InterogareTestari();
     void interogare(fisa::Lista lista);
     // Fills a list from an open database; null: the header alone.
-    void interogare(fisa::Lista lista, dao::Database* db);
+    // False when the database failed (its box has been shown); the list
+    // then shows its header alone.
+    bool interogare(fisa::Lista lista, dao::Database* db);
     void latimeColoane(FlexGrid& grid);
     // The lists take the room of the body under the view frame: as wide as
     // their columns while the body allows it (else they scroll), down to its foot.

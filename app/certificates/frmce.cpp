@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "platform/dao/dao.h"
 #include "platform/printer/printer.h"
 #include "platform/runtime/basic.h"
@@ -407,7 +409,7 @@ ce::Certificat frmCE::valori() const {
 
 // ---- Loading ----------------------------------------------------------------------
 
-void frmCE::Form_Load() {
+bool frmCE::Form_Load() {
     loaded_ = true;
     idCE_ = -1;
     Module2::AscundeBare();
@@ -438,9 +440,13 @@ void frmCE::Form_Load() {
         auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TBCE WHERE 0 = 1"));
         for (const auto& [caseta, coloana] : limite) caseta->setMaxLength(rs->field(QString::fromLatin1(coloana)).size());
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(e);
+        // Its box is all: the window does not open on empty lists.
+        windowkit::eroareBazaDate(e);
+        Form_Unload();
+        return false;
     }
     precompletare();
+    return true;
 }
 
 void frmCE::precompletare() {
@@ -499,7 +505,7 @@ void frmCE::StergereTool(const QString& nume) {
 }
 
 void frmCE::GenerareCE() {
-    if (!loaded_) Form_Load();
+    if (!loaded_ && !Form_Load()) return;
     txtClient->setText(NumeUnitate);
     if (cb::Tool* t = unealta("1032")) t->setVisible(false);
     StergereTool(QStringLiteral("Interogare1"));
@@ -520,7 +526,7 @@ void frmCE::InterogareCE(const QString& DenCamp) {
         auto db = dao::Database::open(caleBD());
         t->addItems(ce::ValoriCamp(*db, DenCamp));
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(e);
+        windowkit::eroareBazaDate(e);
     }
     activeBar().recalcLayout();
 }
@@ -531,7 +537,7 @@ void frmCE::InterogareCEDupa(const QString& DenCamp, const QString& ValCamp, con
         auto db = dao::Database::open(caleBD());
         r = ce::CautareCertificate(*db, DenCamp, ValCamp, NrSQL);
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(e);
+        windowkit::eroareBazaDate(e);
         return;
     }
     if (!r.gasit) {
@@ -547,7 +553,7 @@ void frmCE::InterogareCEDupa(const QString& DenCamp, const QString& ValCamp, con
             t->setVisible(r.numere.size() >= 2);
         }
     }
-    if (!loaded_) Form_Load();
+    if (!loaded_ && !Form_Load()) return;
     afisareCertificat(r.afisat.c);
     idCE_ = r.afisat.id;
     txtNrCE->setLocked(true);
@@ -616,18 +622,18 @@ void frmCE::SalvareCE() {
         return;
     ce::Salvare rezultat = ce::Salvare::Salvat;
     qint64 id = idCE_;
-    QString eroare;
+    std::optional<dao::Error> eroare;
     {
         CursorAsteptare asteptare;
         try {
             auto db = dao::Database::open(caleBD());
             rezultat = inregistrareNoua() ? ce::Inserare(*db, c, &id) : ce::Actualizare(*db, idCE_, c);
         } catch (const dao::Error& e) {
-            eroare = e.message();
+            eroare = e;
         }
     }
-    if (!eroare.isEmpty()) {
-        windowkit::eroareProgram(QStringLiteral("Certificatul nu a fost salvat:") + vb::vbCrLf + eroare);
+    if (eroare) {
+        windowkit::eroareBazaDate(QStringLiteral("Certificatul nu a fost salvat:"), *eroare);
         return;
     }
     switch (rezultat) {
@@ -664,7 +670,7 @@ void frmCE::StergereCE() {
                    QStringLiteral("Stergere certificat"));
         }
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(QStringLiteral("Certificatul nu a fost sters:"), e);
+        windowkit::eroareBazaDate(QStringLiteral("Certificatul nu a fost sters:"), e);
     }
     if (cb::Tool* t = unealta("1032")) t->setVisible(false);
     if (cb::Tool* t = unealta("1033")) t->setVisible(false);

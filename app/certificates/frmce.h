@@ -79,7 +79,9 @@ public:
 
     // ---- Loading ------------------------------------------------------------
     bool isLoaded() const { return loaded_; }
-    void Form_Load();
+    // False when the database could not be read: its box has been shown and
+    // the window stays unloaded.
+    bool Form_Load();
     void Form_Unload();
     void Afisare();
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/runtime/ansi.h"
+#include "platform/runtime/basic.h"
 #include "platform/runtime/filewriter.h"
 
 namespace planAnual {
@@ -23,16 +24,16 @@ QString numeFisier(const QString& cale) { return QFileInfo(cale).fileName(); }
 std::optional<QByteArray> citire(const QString& cale, QString* eroare) {
     QFile f(cale);
     if (!f.exists()) {
-        seteaza(eroare, QStringLiteral("File not found (%1)").arg(numeFisier(cale)));
+        seteaza(eroare, Basic::descriereEroare(53) + QStringLiteral(" (%1)").arg(numeFisier(cale)));
         return std::nullopt;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        seteaza(eroare, QStringLiteral("Path/File access error (%1)").arg(numeFisier(cale)));
+        seteaza(eroare, Basic::descriereEroare(75) + QStringLiteral(" (%1)").arg(numeFisier(cale)));
         return std::nullopt;
     }
     const QByteArray octeti = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        seteaza(eroare, QStringLiteral("Device I/O error (%1)").arg(numeFisier(cale)));
+        seteaza(eroare, Basic::descriereEroare(57) + QStringLiteral(" (%1)").arg(numeFisier(cale)));
         return std::nullopt;
     }
     return octeti;
@@ -110,7 +111,7 @@ QString soarta(const QString& cale, bool existase) {
 bool SalvarePlan(const QString& calePlan, const Plan& plan, QString* eroare) {
     const QString caleEtichete = CaleEtichete(calePlan);
     if (caleEtichete.isEmpty()) {
-        seteaza(eroare, QStringLiteral("Bad file name or number (%1)").arg(numeFisier(calePlan)));
+        seteaza(eroare, Basic::descriereEroare(52) + QStringLiteral(" (%1)").arg(numeFisier(calePlan)));
         return false;
     }
     const bool planExista = QFileInfo(calePlan).isFile();
@@ -142,16 +143,16 @@ std::optional<Plan> CitirePlan(const QString& calePlan, QString* eroare) {
     const auto octeti = citire(calePlan, eroare);
     if (!octeti) return std::nullopt;
     if (octeti->isEmpty()) {
-        seteaza(eroare, QStringLiteral("Input past end of file (%1)").arg(numeFisier(calePlan)));
+        seteaza(eroare, Basic::descriereEroare(62) + QStringLiteral(" (%1)").arg(numeFisier(calePlan)));
         return std::nullopt;
     }
     if (octeti->size() % kLungimeInregistrare != 0) {
-        seteaza(eroare, QStringLiteral("Bad record length (%1)").arg(numeFisier(calePlan)));
+        seteaza(eroare, Basic::descriereEroare(59) + QStringLiteral(" (%1)").arg(numeFisier(calePlan)));
         return std::nullopt;
     }
     const QString caleEtichete = CaleEtichete(calePlan);
     if (caleEtichete.isEmpty()) {
-        seteaza(eroare, QStringLiteral("Bad file name or number (%1)").arg(numeFisier(calePlan)));
+        seteaza(eroare, Basic::descriereEroare(52) + QStringLiteral(" (%1)").arg(numeFisier(calePlan)));
         return std::nullopt;
     }
     const auto text = citire(caleEtichete, eroare);
@@ -180,11 +181,11 @@ std::optional<Plan> CitirePlan(const QString& calePlan, QString* eroare) {
         etichete.removeLast();
     }
     if (etichete.isEmpty()) {
-        seteaza(eroare, QStringLiteral("Input past end of file (%1)").arg(numeFisier(caleEtichete)));
+        seteaza(eroare, Basic::descriereEroare(62) + QStringLiteral(" (%1)").arg(numeFisier(caleEtichete)));
         return std::nullopt;
     }
     if (etichete.size() > n) {
-        seteaza(eroare, QStringLiteral("Subscript out of range (%1)").arg(numeFisier(caleEtichete)));
+        seteaza(eroare, Basic::descriereEroare(9) + QStringLiteral(" (%1)").arg(numeFisier(caleEtichete)));
         return std::nullopt;
     }
     Plan plan;

@@ -11,6 +11,7 @@
 
 #include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/basic.h"
 #include "platform/runtime/textorder.h"
 #include "platform/ui/msgbox.h"
 
@@ -91,7 +92,8 @@ bool GenerarePrgAnual(dao::Database& db, const QString& tabel, const QString& st
         // key would stand for another type (or for none), and its months
         // would stay empty. The computation stops instead.
         if (!cheie.isNull() && limitat(cheie.toLongLong()) != cheie.toLongLong())
-            throw dao::Error(QStringLiteral("Overflow (Tip_aparat %1)").arg(cheie.toLongLong()));
+            throw dao::Error(Basic::descriereEroare(6) + QStringLiteral(" (Tip_aparat %1)").arg(cheie.toLongLong()),
+                             dao::Error::Kind::Text);
         nou.matrice[i][0] = limitat(rs->field(1).value().toLongLong());
         nou.matrice[i][14] = limitat(cheie.toLongLong());
         if (cheie.isNull()) continue;

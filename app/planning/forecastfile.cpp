@@ -41,18 +41,18 @@ std::optional<Fisier> CitireFisier(const QByteArray& octeti, int randuri, QStrin
     };
     const auto prima = in.next();
     if (!prima) {
-        seteaza(eroare, QStringLiteral("Input past end of file"));
+        seteaza(eroare, Basic::descriereEroare(62));
         return std::nullopt;
     }
     if (!in.whole()) return taiata(*prima);
     const double v = Basic::val(*prima);
     if (!std::isfinite(v) || v < -0.5 || v > 3.5) {
-        seteaza(eroare, QStringLiteral("Invalid procedure call or argument (optiunea '%1')").arg(*prima));
+        seteaza(eroare, Basic::descriereEroare(5) + QStringLiteral(" (optiunea '%1')").arg(*prima));
         return std::nullopt;
     }
     f.optiune = static_cast<int>(Basic::roundToInteger(v));
     if (f.optiune < 0 || f.optiune > 3) {
-        seteaza(eroare, QStringLiteral("Invalid procedure call or argument (optiunea '%1')").arg(*prima));
+        seteaza(eroare, Basic::descriereEroare(5) + QStringLiteral(" (optiunea '%1')").arg(*prima));
         return std::nullopt;
     }
     for (int r = 0; r < randuri; ++r) {
@@ -60,7 +60,7 @@ std::optional<Fisier> CitireFisier(const QByteArray& octeti, int randuri, QStrin
         for (int c = 0; c < 3; ++c) {
             const auto valoare = in.next();
             if (!valoare) {
-                seteaza(eroare, QStringLiteral("Input past end of file"));
+                seteaza(eroare, Basic::descriereEroare(62));
                 return std::nullopt;
             }
             if (!in.whole()) return taiata(*valoare);
@@ -89,11 +89,11 @@ bool SalvareFisier(const QString& cale, const Fisier& f, QString* eroare) {
 std::optional<Fisier> IncarcareFisier(const QString& cale, int randuri, QString* eroare) {
     QFile in(cale);
     if (!in.exists()) {
-        seteaza(eroare, QStringLiteral("File not found (%1)").arg(QFileInfo(cale).fileName()));
+        seteaza(eroare, Basic::descriereEroare(53) + QStringLiteral(" (%1)").arg(QFileInfo(cale).fileName()));
         return std::nullopt;
     }
     if (!in.open(QIODevice::ReadOnly)) {
-        seteaza(eroare, QStringLiteral("Path/File access error (%1)").arg(QFileInfo(cale).fileName()));
+        seteaza(eroare, Basic::descriereEroare(75) + QStringLiteral(" (%1)").arg(QFileInfo(cale).fileName()));
         return std::nullopt;
     }
     return CitireFisier(in.readAll(), randuri, eroare);

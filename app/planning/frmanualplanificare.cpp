@@ -178,7 +178,7 @@ void frmAnualPlanificare::Form_Load() {
         planAnual::StergeTabel(*db_, planAnual::kTabelLucru);
     } catch (const dao::Error& e) {
         eroareBaza_ = e.message();
-        windowkit::eroareDescriere(eroareBaza_);
+        windowkit::eroareDescriere(e);
     }
     // 7.
     const int an = Clock::today().year();
@@ -331,7 +331,7 @@ void frmAnualPlanificare::btnGenTabel_Click() {
         return;
     } catch (const dao::Error& e) {
         Frame1_->hide();
-        if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
+        if (!lucru.stopped()) windowkit::eroareDescriere(e);
         revenire();
         return;
     }
@@ -365,7 +365,7 @@ void frmAnualPlanificare::CompleteazaRealizate() {
             legat_ = true;
         }
     } catch (const dao::Error& e) {
-        if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
+        if (!lucru.stopped()) windowkit::eroareDescriere(e);
     }
     // Counted or not, the lists show what the counts on screen stand under.
     listeLaPlan();

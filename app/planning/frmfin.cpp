@@ -187,7 +187,7 @@ void frmFin::Form_Load() {
         for (rd->moveFirst(); !rd->eof(); rd->moveNext()) cmbDepartamente_->addItem(rd->field(1).text());
         analizaFin::StergeTabel(*db, analizaFin::kTabelLucru);
     } catch (const dao::Error& e) {
-        windowkit::eroareDescriere(e.message());
+        windowkit::eroareDescriere(e);
     }
     if (cmbDep_->count() == 0) Option2_[0]->setEnabled(false);
     else cmbDep_->setCurrentIndex(0);
@@ -299,7 +299,7 @@ void frmFin::Analiza() {
         return;
     } catch (const dao::Error& e) {
         Frame1_->hide();
-        if (!lucru.stopped()) windowkit::eroareDescriere(e.message());
+        if (!lucru.stopped()) windowkit::eroareDescriere(e);
         return;
     }
     Frame1_->hide();

@@ -39,8 +39,8 @@ const QString kEroareOperare = QStringLiteral("Eroare operare...");
 
 using windowkit::caleBD;
 
-void mesajBD(const QString& mesaj) {
-    windowkit::eroareProgram(QStringLiteral("Planificatorul nu poate folosi baza de date:") + vb::vbCrLf + mesaj);
+void mesajBD(const dao::Error& e) {
+    windowkit::eroareBazaDate(QStringLiteral("Planificatorul nu poate folosi baza de date:"), e);
 }
 
 }  // namespace
@@ -218,22 +218,27 @@ void Planificator::InitPlaner() {
     }
     for (int d = 1; d < planificare::RanduriCalendar; ++d) tabScheduler_->setTextMatrix(d, 0, QString::number(d));
 
-    // The connection stays open until the window unloads. No rows are held
-    // meanwhile: each operation reads what it shows (the year's days, one
-    // day's list) and writes its rows through it.
-    bd_.reset();
-    try {
-        bd_ = dao::Database::open(caleBD());
-    } catch (const dao::Error& e) {
-        bd_.reset();
-        mesajBD(e.message());
-    }
-
     const int an = Clock::today().year();
     cmbSchAn_->clear();
     cmbSchAn_->addItem(QString::number(an));
     cmbSchAn_->addItem(QString::number(an + 1));
     cmbSchAn_->setCurrentIndex(0);
+
+    // The connection stays open until the window unloads. No rows are held
+    // meanwhile: each operation reads what it shows (the year's days, one
+    // day's list) and writes its rows through it.
+    bd_.reset();
+    // A register the database failed to load has said so: the planner asks
+    // the database nothing more in this load (no second box of the same
+    // failure); its calendar is read when it is shown.
+    if (!fereastra_.RegistruIncarcat()) return;
+    try {
+        bd_ = dao::Database::open(caleBD());
+    } catch (const dao::Error& e) {
+        bd_.reset();
+        mesajBD(e);
+        return;
+    }
     RefreshPlaner();
 }
 
@@ -254,7 +259,7 @@ dao::Database& Planificator::bd() {
     return *bd_;
 }
 
-void Planificator::eroareBD(const QString& mesaj) { mesajBD(mesaj); }
+void Planificator::eroareBD(const dao::Error& e) { mesajBD(e); }
 
 int Planificator::anAles() const {
     if (!cmbSchAn_ || cmbSchAn_->currentIndex() < 0) return Clock::today().year();
@@ -277,7 +282,7 @@ void Planificator::RefreshPlaner() {
     try {
         zile = planificare::ZileOcupate(bd(), anAles());
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return;  // the calendar keeps what it showed
     }
     const planificare::Calendar c = planificare::CalculCalendar(anAles(), Clock::today(), zile);
@@ -350,7 +355,7 @@ void Planificator::LoadMemoField(int Linie, int Coloana, int an) {
     try {
         randuri = planificare::RanduriZi(bd(), zi);
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     for (const QStringList& r : randuri) PlanerList_->addTopLevelItem(new QTreeWidgetItem(r));
@@ -411,7 +416,7 @@ void Planificator::AddInPlaner() {
     try {
         planificare::AdaugareRand(bd(), zi, instrument, expira.value_or(QDate()));
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     // The day's cell counts the new entry.
@@ -433,7 +438,7 @@ void Planificator::DeleteMemoField(int, int, int) {
     try {
         if (planificare::StergereCod(bd(), ziSelectata_, codSelectat_) == 0) return;
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     RefreshPlaner();
@@ -457,7 +462,7 @@ bool Planificator::StergereTotala(LongWork* lucru) {
     } catch (const dao::Error& e) {
         // Stopped by a close of the program: nothing was deleted, and the
         // program is closing.
-        if (!lucru || !lucru->stopped()) mesajBD(e.message());
+        if (!lucru || !lucru->stopped()) mesajBD(e);
         return false;
     }
     return true;
@@ -480,7 +485,7 @@ int Planificator::NumarLuniInterval(const QString& denumire) {
         auto db = dao::Database::open(caleBD());
         return planificare::LuniInterval(*db, denumire);
     } catch (const dao::Error& e) {
-        mesajBD(e.message());
+        mesajBD(e);
         return 0;
     }
 }
@@ -557,7 +562,7 @@ void Planificator::AddInPlanerAut() {
     } catch (const dao::Error& e) {
         frmPrgBar_->hide();
         if (lucru.stopped()) return;
-        eroareBD(e.message());
+        eroareBD(e);
         RefreshPlaner();
         return;
     }

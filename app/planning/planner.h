@@ -31,6 +31,7 @@ class frmTabele;
 
 namespace dao {
 class Database;
+class Error;
 }  // namespace dao
 
 // What the planner needs of the command bar: the caption of tool "DataPlan"
@@ -132,7 +133,7 @@ private:
     void reimprospatareLista();
     void setDataPlan(const QString& caption);
     bool registruAparate();
-    void eroareBD(const QString& mesaj);
+    void eroareBD(const dao::Error& e);
     // Lays the frame round the day last clicked.
     void asezareMarcaj();
     void centrareProgres();

@@ -7,6 +7,7 @@
 #include "register/savedata.h"
 #include "register/validation.h"
 #include "shell/globals.h"
+#include "shell/windowkit.h"
 
 #include <cmath>
 
@@ -136,8 +137,7 @@ bool GenerareDocument(Document d, const Valori& v) {
             break;
         }
     } catch (const dao::Error& e) {
-        MsgBox(QStringLiteral("Documentul nu a fost salvat:") + vb::vbCrLf + e.message(), vb::vbCritical,
-               QStringLiteral("Eroare program..."));
+        windowkit::eroareBazaDate(QStringLiteral("Documentul nu a fost salvat:"), e);
         return false;
     }
     return true;

@@ -54,7 +54,7 @@ constexpr int Dreapta[] = {cMotiv, cMetoda, cNorma, cValoare, cVerificatExtern, 
                            cVerificator, cReparator, cStare, cFirma, cUltimaReparatie, cDefect,
                            cDataInregistrarii, cClient, cObservatii};
 
-using windowkit::eroareProgram;
+using windowkit::eroareBazaDate;
 
 // The text of a plain combo box: its edit text.
 void scrieText(QComboBox* c, const QString& s) {
@@ -80,7 +80,7 @@ frmEdit* frmEdit::curent() { return instanta(); }
 void frmEdit::Afisare(QWidget* parent) {
     if (!parent) parent = registerLink().window ? registerLink().window() : nullptr;
     frmEdit dlg(parent);
-    dlg.FormLoad();
+    if (!dlg.FormLoad()) return;
     if (auto* ecran = dlg.screen()) dlg.move(ecran->availableGeometry().center() - dlg.rect().center());
     dlg.exec();
 }
@@ -363,31 +363,32 @@ void frmEdit::blocareCampuri(bool blocat) {
     }
 }
 
-void frmEdit::FormLoad() {
+bool frmEdit::FormLoad() {
     RegisterLink& reg = registerLink();
     const bool aparate = registruAparate(TabelCurent);
     const auto pickere = [this](bool vizibil) {
         for (QDateEdit* d : DTP_) d->setVisible(vizibil);
     };
 
+    // A database that cannot be read stops the load at its first box.
     switch (ModOperare) {
     case 0:
         VizibilNavigare(false);
         VizibilRapoarte(false);
         if (aparate) {
-            EditTabelAparat();
+            if (!EditTabelAparat()) return false;
             pickere(true);
             setareDTP();
         } else {
             pickere(false);
         }
-        scrieCheieNoua();
+        if (!scrieCheieNoua()) return false;
         break;
     case 1:
         VizibilNavigare(true);
         if (aparate) {
             VizibilRapoarte(true);
-            EditTabelAparat();
+            if (!EditTabelAparat()) return false;
             pickere(true);
             setareDTP();
         } else {
@@ -399,7 +400,7 @@ void frmEdit::FormLoad() {
         VizibilNavigare(false);
         VizibilRapoarte(false);
         pickere(false);
-        if (aparate) EditTabelAparat();
+        if (aparate && !EditTabelAparat()) return false;
         break;
     }
 
@@ -427,7 +428,9 @@ void frmEdit::FormLoad() {
         }
         if (ModOperare == 3) {
             Legaturi leg;
-            if (VerificareLegaturi(leg) == 0) {
+            const int16_t folosita = VerificareLegaturi(leg);
+            if (!leg.citite) return false;
+            if (folosita == 0) {
                 Label1_->setText(leg.mesaj);
                 Combo1_->clear();
                 for (int i = 0; i < leg.valori.size(); ++i) Combo1_->addItem(leg.valori[i], leg.chei.value(i));
@@ -447,9 +450,10 @@ void frmEdit::FormLoad() {
         frameCombo_->show();
     }
     adjustSize();
+    return true;
 }
 
-void frmEdit::scrieCheieNoua() {
+bool frmEdit::scrieCheieNoua() {
     RegisterLink& reg = registerLink();
     const bool aparate = registruAparate(TabelCurent);
     try {
@@ -465,17 +469,21 @@ void frmEdit::scrieCheieNoua() {
         // A key that no row holds, so that the save adds a row.
         const qint64 nou = (max.isNull() ? 0 : max.toLongLong()) + 1;
         if (reg.setPaneText) reg.setPaneText(0, 1, QString::number(nou));
-    } catch (const dao::Error&) {
-        MsgBox(QStringLiteral("eroare program adaugare"), vb::vbOKOnly);
+    } catch (const dao::Error& e) {
+        // The box of this failure keeps its own form; it says the cause too.
+        MsgBox(QStringLiteral("eroare program adaugare") + vb::vbCrLf + e.message(), vb::vbOKOnly, QString(),
+               e.technical());
+        return false;
     }
+    return true;
 }
 
-void frmEdit::EditTabelAparat() {
+bool frmEdit::EditTabelAparat() {
     RegisterLink& reg = registerLink();
     for (QComboBox* c : cboAparat_) c->clear();
     bool ok = false;
     const qint64 cheie = reg.gridText(reg.currentRow(), 0).trimmed().toLongLong(&ok);
-    if (!ok || cheie <= 0) return;
+    if (!ok || cheie <= 0) return true;
     try {
         auto db = deschideBaza();
         // The stored keys select the list items, so that repeated names do
@@ -527,8 +535,10 @@ void frmEdit::EditTabelAparat() {
             cbo->setCurrentIndex(ales);
         }
     } catch (const dao::Error& e) {
-        eroareProgram(QStringLiteral("Datele aparatului nu au putut fi citite:"), e);
+        eroareBazaDate(QStringLiteral("Datele aparatului nu au putut fi citite:"), e);
+        return false;
     }
+    return true;
 }
 
 void frmEdit::setareDTP() {
@@ -553,7 +563,7 @@ void frmEdit::calculUrmatoareaVerificare() {
             luni = db->scalar(QStringLiteral("select [Numar luni] from [tinterval verificare] where denumire=?"),
                               {interval->currentText()});
     } catch (const dao::Error& e) {
-        eroareProgram(QStringLiteral("Intervalul de verificare nu a putut fi citit:"), e);
+        eroareBazaDate(QStringLiteral("Intervalul de verificare nu a putut fi citit:"), e);
     }
     const auto n = Basic::toNumber(luni);
     if (n) {
@@ -609,7 +619,7 @@ void frmEdit::ButtonClick(int index) {
     case 4: {
         static const int operatii[] = {0, 5, 4, 3, 6};
         if (reg.mOperatii) reg.mOperatii(operatii[index]);
-        FormLoad();
+        Reincarcare();
         break;
     }
     case 5:
@@ -660,6 +670,16 @@ void frmEdit::SalvareEdit() {
     if (ModOperare != 1) {
         inchis_ = true;
         QDialog::done(QDialog::Accepted);
+    }
+}
+
+void frmEdit::Reincarcare() {
+    // The register's reading of the record has said why it failed: the
+    // editor has nothing to show, and asks the database no more.
+    const RegisterLink& reg = registerLink();
+    if ((reg.paneFailed && reg.paneFailed()) || !FormLoad()) {
+        inchis_ = true;
+        QDialog::done(QDialog::Rejected);
     }
 }
 

@@ -32,14 +32,23 @@ public:
     ~frmEdit() override;
 
     // Creates the editor and shows it modal over `parent` (the register
-    // window sets ModOperare first); returns when it has closed.
+    // window sets ModOperare first); returns when it has closed. When the
+    // database cannot be read the one box of that failure is all: the
+    // editor does not open.
     static void Afisare(QWidget* parent);
     // The editor open at this moment, or nullptr.
     static frmEdit* curent();
 
     // (Re)loads the editor for the mode in force, the register shown and the
-    // record the register grid has selected.
-    void FormLoad();
+    // record the register grid has selected. False when the database could
+    // not be read: its box has been shown, and nothing more was asked of the
+    // database.
+    bool FormLoad();
+
+    // After the register moved to another record (navigation, search): the
+    // editor loads it, or closes when the database could not be read (one
+    // box has said why).
+    void Reincarcare();
 
     // Toolbar buttons 1 to 10 (1-4 navigation, 5 search, 9 save, 10 exit).
     void ButtonClick(int index);
@@ -81,10 +90,11 @@ private:
     QWidget* construireCamp(int k);
     void VizibilNavigare(bool vizibil);
     void VizibilRapoarte(bool vizibil);
-    void EditTabelAparat();
+    // False when the database could not be read (its box has been shown).
+    bool EditTabelAparat();
     void setareDTP();
     void calculUrmatoareaVerificare();
-    void scrieCheieNoua();
+    bool scrieCheieNoua();
     void SalvareEdit();
     void IesireEdit();
     void blocareCampuri(bool blocat);

@@ -117,7 +117,7 @@ QAction* frmLista::buton(const QString& key) const {
 }
 
 void frmLista::Show(QMdiArea* area) {
-    if (!loaded_) Form_Load();
+    if (!loaded_ && !Form_Load()) return;
     AfisareFereastraCopil(this, area, subWindow_, QSize(1000, 700));
 }
 
@@ -136,7 +136,7 @@ void frmLista::coloanaFixa() {
     for (int r = 1; r < Tabel_->Rows(); ++r) Tabel_->setCellBackColor(r, 0, fix);
 }
 
-void frmLista::Form_Load() {
+bool frmLista::Form_Load() {
     loaded_ = true;
     // 1.
     Module2::AscundeBare();
@@ -160,7 +160,7 @@ void frmLista::Form_Load() {
         if (rs->eof()) {
             MsgBox(QStringLiteral("Nu exista nici o inregistrare in Registrul 'Departamente'"), vb::vbCritical,
                    QStringLiteral("Eroare operare..."));
-            return;
+            return true;
         }
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             cbDep_->addItem(rs->field(1).text());
@@ -170,8 +170,12 @@ void frmLista::Form_Load() {
     } catch (const dao::Error& e) {
         cbDep_->clear();
         chei_.clear();
-        windowkit::eroareProgram(e);
+        // Its box is all: the list does not open without its departments.
+        windowkit::eroareBazaDate(e);
+        Form_Unload();
+        return false;
     }
+    return true;
 }
 
 void frmLista::Form_Unload() {
@@ -213,7 +217,7 @@ void frmLista::Raport() {
                                     rs->field(1).value())};
         }
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(e);
+        windowkit::eroareBazaDate(e);
         return;
     }
     if (linii.isEmpty()) {

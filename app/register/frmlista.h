@@ -31,10 +31,13 @@ public:
     static frmLista* current();
 
     // Loads the window when it is not loaded and shows it maximised in
-    // `area` (a plain window when `area` is null).
+    // `area` (a plain window when `area` is null); a window whose load
+    // failed is not shown.
     void Show(QMdiArea* area);
     // Hides the bands, lays out the header row, fills the departments.
-    void Form_Load();
+    // False when the database could not be read: its box has been shown and
+    // the window stays unloaded (the bands shown again).
+    bool Form_Load();
     // Shows the bands again.
     void Form_Unload();
     bool isLoaded() const { return loaded_; }

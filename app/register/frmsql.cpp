@@ -142,8 +142,7 @@ void frmSQL::citireValori(int r) const {
     } catch (const dao::Error& e) {
         // One message for the whole dialog: the other lists stay empty too.
         valoriCitite_.fill(true);
-        windowkit::eroareProgram(QStringLiteral("Listele de valori nu pot fi citite din baza de date:") + vb::vbCrLf +
-                                 e.message());
+        windowkit::eroareBazaDate(QStringLiteral("Listele de valori nu pot fi citite din baza de date:"), e);
     }
     UmplereCombo(lista(r), valori);
     UmplereCombo(lista(r + 100), valori);
@@ -375,8 +374,7 @@ void frmSQL::FormLoad() {
         dao::Database::open(caleBD());
     } catch (const dao::Error& e) {
         valoriCitite_.fill(true);
-        windowkit::eroareProgram(QStringLiteral("Listele de valori nu pot fi citite din baza de date:") + vb::vbCrLf +
-                                 e.message());
+        windowkit::eroareBazaDate(QStringLiteral("Listele de valori nu pot fi citite din baza de date:"), e);
     }
 }
 
@@ -614,7 +612,7 @@ void frmSQL::Cauta() {
         if (!s.campuri.isEmpty() && selectie::AreLookup(s)) db = dao::Database::open(caleBD());
         rez = selectie::Construire(s, db.get());
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(e);
+        windowkit::eroareBazaDate(e);
         return;
     }
     if (rez.stare != selectie::Rezultat::Stare::Ok) {

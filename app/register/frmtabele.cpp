@@ -116,6 +116,7 @@ frmTabele::frmTabele(QWidget* parent) : QWidget(parent), dtaTabel_(std::make_uni
     link.setPaneText = [](int r, int c, const QString& t) {
         if (g_current) g_current->TabelAparat().setTextMatrix(r, c, t);
     };
+    link.paneFailed = [] { return g_current && g_current->PanouNecitit(); };
     link.mOperatii = [](int i) {
         if (g_current) g_current->mOperatii_Click(i);
     };
@@ -339,6 +340,9 @@ void frmTabele::mOperatii_Click(int Index) {
             return;
         }
         ModOperare = Index == 0 ? 0 : Index == 1 ? 1 : 3;
+        // The editor starts from the pane: one that could not be read is
+        // read again, and when the database still fails its box is all.
+        if (!PanouCitit()) return;
         if (Index == 2 && t.Rows() == 2) {
             MsgBox(QStringLiteral("Registrul ") + registru::numeAfisat(TabelCurent) +
                        QStringLiteral(" trebuie sa aiba cel putin o inregistrare!"),
@@ -451,6 +455,11 @@ void frmTabele::PanouLaZi() {
     if (panouInvechit_) refacerePanou();
 }
 
+bool frmTabele::PanouCitit() {
+    if (panouNecitit_) refacerePanou();
+    return !panouNecitit_;
+}
+
 // ---- The register: SelectBD and the filters -------------------------------------
 
 void frmTabele::LatimeColoane(FlexGrid& NumeTab) {
@@ -458,8 +467,8 @@ void frmTabele::LatimeColoane(FlexGrid& NumeTab) {
     NumeTab.setVisible(true);
 }
 
-void frmTabele::eroareBD(const QString& mesaj) {
-    windowkit::eroareProgram(QStringLiteral("Eroare la citirea bazei de date:") + vb::vbCrLf + mesaj);
+void frmTabele::eroareBD(const dao::Error& e) {
+    windowkit::eroareBazaDate(QStringLiteral("Eroare la citirea bazei de date:"), e);
 }
 
 // Query3 less its closing ";" CR LF; throws dao::Error when it cannot be had.
@@ -487,7 +496,7 @@ bool frmTabele::incarcareSql(const QString& sql, const QString& ordineCitire, in
         Tabel_->setRows(1);
         Tabel_->setCols(1);
         Tabel_->setTextMatrix(0, 0, QString());
-        eroareBD(e.message());
+        eroareBD(e);
         return false;
     }
 }
@@ -508,7 +517,7 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
             sql = baza + registru::ordonareAparate(C);
             ordineCitire = baza + registru::ordonareAparate(0);
         } catch (const dao::Error& e) {
-            eroareBD(e.message());
+            eroareBD(e);
             ok = false;
         }
     } else {
@@ -525,7 +534,7 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
                 sql = QStringLiteral("select * from ") + dao::bracket(TabelCurent) + QStringLiteral(" order by ") +
                       dao::bracket(camp);
             } catch (const dao::Error& e) {
-                eroareBD(e.message());
+                eroareBD(e);
                 ok = false;
             }
         }
@@ -619,7 +628,7 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
             ordineCitire = sql + registru::ordonareFiltru(0);
             sql += registru::ordonareFiltru(C);
         } catch (const dao::Error& e) {
-            eroareBD(e.message());
+            eroareBD(e);
             ok = false;
         }
     }
@@ -684,12 +693,14 @@ void frmTabele::refacerePanou() {
 void frmTabele::golirePanou() {
     panouGol_ = true;
     panouInvechit_ = false;
+    panouNecitit_ = false;
     TabelAparat_->hide();
     panou::pregatire(*TabelAparat_, panou::RanduriAparat, panou::ColoaneAparat);
 }
 
 void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
     panouInvechit_ = false;
+    panouNecitit_ = false;
     FlexGrid& p = *TabelAparat_;
     p.hide();
     panou::pregatire(p, panou::RanduriAparat, panou::ColoaneAparat);
@@ -700,7 +711,8 @@ void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
         panou::citireAparat(*db, NewRow, nume, valori);
     } catch (const dao::Error& e) {
         panouGol_ = true;  // the pane stays hidden and holds no instrument
-        eroareBD(e.message());
+        panouNecitit_ = true;
+        eroareBD(e);
         return;
     }
     panou::scriereAparat(p, nume, valori);
@@ -712,6 +724,7 @@ void frmTabele::ActualizareDateAparatTabelAparate(int64_t NewRow) {
 
 void frmTabele::ActualizareDateAparat(int NewRow) {
     panouInvechit_ = false;
+    panouNecitit_ = false;
     FlexGrid& p = *TabelAparat_;
     const FlexGrid& t = *Tabel_;
     p.hide();

@@ -28,6 +28,10 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 
+namespace dao {
+class Error;
+}
+
 class frmTabele : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +85,12 @@ public:
     // current instrument (the documents, the card) reads it through here, so
     // it always takes the row the register has selected.
     void PanouLaZi();
+    // The pane could not be read from the database (its box has been shown):
+    // it holds no instrument, though the register's current row is one.
+    bool PanouNecitit() const { return panouNecitit_; }
+    // The pane holds the current record: read again when the database failed
+    // as it was read; false when it fails again (its box has been shown).
+    bool PanouCitit();
 
     // The filters of the instrument register (they keep TabelCurent and
     // MeniuSelectat). IndexCampTabel is the dictionary index (1 to 31) of
@@ -153,7 +163,7 @@ private:
     QString query3();
     void aplicareFiltru(bool data, bool grup, int IndexCampTabel, const GrupAles& grup_, const QDate& DataStart,
                         const QDate& DataStop, bool NextCal, int C, bool reasezare);
-    void eroareBD(const QString& mesaj);
+    void eroareBD(const dao::Error& e);
 
     FlexGrid* Tabel_ = nullptr;
     FlexGrid* TabelAparat_ = nullptr;
@@ -173,6 +183,7 @@ private:
     bool incarcare_ = false;  // a reload is running: the row changes it makes do not refill the pane
     bool panouGol_ = true;    // the pane holds no record (empty register or not filled yet)
     bool panouInvechit_ = false;  // the current row changed while the planner was shown
+    bool panouNecitit_ = false;   // the database failed as the pane was read
 
     // The last filter applied, for a re-sort when no command bar answers.
     struct UltimulFiltru {

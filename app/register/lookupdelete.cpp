@@ -26,7 +26,7 @@ int numarUtilizatori(dao::Database& db, const QString& coloana, qint64 cheie) {
         .toInt();
 }
 
-using windowkit::eroareProgram;
+using windowkit::eroareBazaDate;
 
 }  // namespace
 
@@ -43,7 +43,8 @@ int16_t VerificareLegaturi(editor::Legaturi& legaturi) {
         auto db = editor::deschideBaza();
         legaturi.numar = numarUtilizatori(*db, coloana, cheie);
     } catch (const dao::Error& e) {
-        eroareProgram(QStringLiteral("Legaturile inregistrarii nu au putut fi verificate:"), e);
+        eroareBazaDate(QStringLiteral("Legaturile inregistrarii nu au putut fi verificate:"), e);
+        legaturi.citite = false;
         return -1;
     }
     if (legaturi.numar == 0) return -1;
@@ -103,7 +104,7 @@ bool StergereInregistrare(const editor::AlegereStergere& alegere) {
         }
         tr.commit();
     } catch (const dao::Error& e) {
-        eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
+        eroareBazaDate(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         return false;
     }
     reincarcareRegistru(TabelCurent.mid(1), 1);

@@ -20,6 +20,7 @@ struct Legaturi {
     QStringList valori;     // Combo1: the other values, in the grid's order
     QList<qint64> chei;     // their keys, item by item
     QString mesaj;          // Label1
+    bool citite = true;     // false when the database could not be read (a box has said why)
 };
 
 // The user's choice in Frame1.

@@ -24,6 +24,8 @@ struct RegisterLink {
     std::function<int()> paneRows;
     std::function<QString(int, int)> paneText;
     std::function<void(int, int, const QString&)> setPaneText;
+    // The pane could not be read from the database (a box has said why).
+    std::function<bool()> paneFailed;
 
     // ---- Operations -----------------------------------------------------
     std::function<void(int)> mOperatii;                    // frmTabele.mOperatii_Click(Index)

@@ -6,6 +6,7 @@
 #include "platform/ui/msgbox.h"
 #include "register/registerlink.h"
 #include "shell/globals.h"
+#include "shell/windowkit.h"
 
 #include <cmath>
 
@@ -148,8 +149,7 @@ std::optional<qint64> SalvareBD(const editor::Valori& v) {
         cheie = editor::salvareInregistrare(*db, TabelCurent, modOperare, IdInregistrareCurenta, v);
     } catch (const dao::Error& e) {
         if (aparate) TabelCurent = QStringLiteral("Query2");
-        MsgBox(QStringLiteral("Inregistrarea nu a fost salvata:") + vb::vbCrLf + e.message(), vb::vbCritical,
-               QStringLiteral("Eroare program..."));
+        windowkit::eroareBazaDate(QStringLiteral("Inregistrarea nu a fost salvata:"), e);
         return std::nullopt;
     }
     if (aparate) TabelCurent = QStringLiteral("Query2");

@@ -9,6 +9,7 @@
 #include "register/savedata.h"
 #include "shell/fieldsizes.h"
 #include "shell/globals.h"
+#include "shell/windowkit.h"
 
 namespace {
 
@@ -180,8 +181,7 @@ bool ValidareDate(const editor::Valori& v) {
         if (registreGenerale().contains(TabelCurent, Qt::CaseInsensitive)) return validareGenerala(TabelCurent, v);
         return false;
     } catch (const dao::Error& e) {
-        MsgBox(QStringLiteral("Datele nu au putut fi verificate:") + vb::vbCrLf + e.message(), vb::vbCritical,
-               QStringLiteral("Eroare program..."));
+        windowkit::eroareBazaDate(QStringLiteral("Datele nu au putut fi verificate:"), e);
         return false;
     }
 }

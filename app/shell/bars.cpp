@@ -16,6 +16,7 @@
 #include "shell/frmmain.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
+#include "shell/windowkit.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ Controale& controale() {
     static Controale c;
     return c;
 }
-
-const QString kEroareProgram = QStringLiteral("Eroare program...");
 
 // The keys of the rows behind the entries of "tIntrari", entry for entry.
 QList<qint64>& cheiIntrari() {
@@ -53,7 +52,7 @@ void connectHandlers(cb::ActiveBar* bar) {
         try {
             activeBar().saveChanges(ProgramFolder::file(QStringLiteral("UserChanges.tb2")));
         } catch (const cb::LayoutError& e) {
-            MsgBox(e.message(), vb::vbCritical, kEroareProgram);
+            MsgBox(e.message(), vb::vbCritical, windowkit::TitluEroareOperare, e.technical());
         }
     });
 }
@@ -197,20 +196,27 @@ QStringList ElementeLipsa(cb::ActiveBar& bar) {
     return missing;
 }
 
+namespace {
+// The program cannot start without its command bar: the file ships with it.
+const QString kFaraBara = QStringLiteral(
+    "Programul nu poate porni fara bara de comenzi. Fisierul tarvex.tb2 se livreaza cu programul: "
+    "reinstalati programul sau anuntati responsabilul IT.");
+}  // namespace
+
 bool IncarcareBara() {
     cb::ActiveBar& bar = activeBar();
     const QString layout = ProgramFolder::shippedFile(QStringLiteral("tarvex.tb2"));
     try {
         bar.loadLayout(layout);
     } catch (const cb::LayoutError& e) {
-        MsgBox(e.message() + vb::vbCrLf + QStringLiteral("Programul nu poate porni."), vb::vbCritical, kEroareProgram);
+        MsgBox(e.message() + vb::vbCrLf + kFaraBara, vb::vbCritical, windowkit::TitluEroareOperare, e.technical());
         return false;
     }
     const QStringList missing = ElementeLipsa(bar);
     if (!missing.isEmpty()) {
         MsgBox(QStringLiteral("Fisierul \"%1\" nu contine: %2.").arg(layout, missing.join(QStringLiteral(", "))) +
-                   vb::vbCrLf + QStringLiteral("Programul nu poate porni."),
-               vb::vbCritical, kEroareProgram);
+                   vb::vbCrLf + kFaraBara,
+               vb::vbCritical, windowkit::TitluEroareOperare);
         return false;
     }
     const QString changes = ProgramFolder::file(QStringLiteral("UserChanges.tb2"));
@@ -219,7 +225,7 @@ bool IncarcareBara() {
             bar.loadChanges(changes);
         } catch (const cb::LayoutError& e) {
             MsgBox(e.message() + vb::vbCrLf + QStringLiteral("Bara de comenzi se afiseaza fara modificarile salvate."),
-                   vb::vbExclamation, QStringLiteral("Atentie..."));
+                   vb::vbExclamation, QStringLiteral("Atentie..."), e.technical());
         }
     }
     if (frmMain* window = frmMain::instance()) bar.attach(window);
@@ -293,7 +299,7 @@ void UpdateCombo(const QString& NumeTabel) {
             chei << rs->field(0).value().toLongLong();
         }
     } catch (const dao::Error& e) {
-        MsgBox(e.message(), vb::vbCritical, kEroareProgram);
+        windowkit::eroareBazaDate(e);
         return;
     }
     cheiIntrari() = chei;

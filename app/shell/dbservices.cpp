@@ -110,9 +110,9 @@ QString VerificareBazaDate(const QString& cale) {
     try {
         const auto db = dao::Database::open(cale);
         QString constatari;
+        // What the check found is the engine's own words, for IT alone.
         if (!db->integrityCheck(&constatari))
-            return QStringLiteral("Fisierul este deteriorat (") + constatari.section(QLatin1Char('\n'), 0, 0) +
-                   QStringLiteral(").");
+            return QStringLiteral("Fisierul este deteriorat (verificarea integritatii lui a gasit erori).");
     } catch (const dao::Error& e) {
         return e.message();
     }
@@ -154,7 +154,7 @@ QString LipsuriSchema(const QString& cale) {
                     lipsuri << QStringLiteral("coloana ") + c + QStringLiteral(" din ") + t.nume;
         }
     } catch (const dao::Error& e) {
-        return QStringLiteral("Fisierul nu poate fi citit (") + e.message() + QStringLiteral(").");
+        return QStringLiteral("Fisierul nu poate fi citit. ") + e.message();
     }
     if (lipsuri.isEmpty()) return {};
     constexpr int kAfisate = 5;
@@ -166,20 +166,42 @@ QString LipsuriSchema(const QString& cale) {
 QString VerificareRestaurare(const QString& cale) {
     QString motiv = VerificareBazaDate(cale);
     if (motiv.isEmpty()) motiv = LipsuriSchema(cale);
+    if (!motiv.isEmpty()) motiv += QStringLiteral(" Alegeti alta copie de siguranta.");
     return motiv;
 }
 
-QString Nereparabil(const QString& constatare) {
-    return QStringLiteral("Fisierul este deteriorat mai mult decat poate repara programul (") + constatare +
-           QStringLiteral("). Refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date).");
+QString Nereparabil() {
+    return QStringLiteral("Fisierul este deteriorat mai mult decat poate repara programul. Refaceti baza de date "
+                          "dintr-o copie de siguranta (meniul Fisier-Refacere baza de date).");
 }
 
 QString MotivInlocuire(const FileWriter::Failure& e) {
+    QString ceFaceti;
+    switch (e.number) {
+    case 61:
+        ceFaceti = QStringLiteral("Eliberati spatiu pe disc si incercati din nou.");
+        break;
+    case 70:
+        ceFaceti = QStringLiteral("Cereti responsabilului IT drept de scriere la fisier, la dosarul lui si pe "
+                                  "disc, si incercati din nou.");
+        break;
+    case 75:
+    case 76:
+        ceFaceti = QStringLiteral("Verificati discul sau legatura la retea si incercati din nou.");
+        break;
+    default:
+        ceFaceti = QStringLiteral("Anuntati responsabilul IT.");
+        break;
+    }
     return QStringLiteral("Fisierul ") + nume(e.path) + QStringLiteral(" nu poate fi inlocuit (") + e.description +
-           QStringLiteral(").");
+           QStringLiteral("). ") + ceFaceti;
 }
 
-QString Reparare(const QString& cale) {
+QString Reparare(const QString& cale, QString* detalii) {
+    const auto nereparabil = [detalii](const QString& constatare) {
+        if (detalii) *detalii = constatare;
+        return Nereparabil();
+    };
     const QFileInfo info(cale);
     const QString lucru = QDir(info.absolutePath()).filePath(kLucru);
     if (!info.isFile()) return QStringLiteral("Fisierul ") + QDir::toNativeSeparators(cale) + QStringLiteral(" nu exista.");
@@ -202,7 +224,8 @@ QString Reparare(const QString& cale) {
     } catch (const dao::Error& e) {
         QFile::remove(lucru);
         // The engine could not read the tables whole.
-        return e.kind() == dao::Error::Kind::Damaged ? Nereparabil(e.detail()) : e.message();
+        if (detalii) *detalii = e.technical();
+        return e.kind() == dao::Error::Kind::Damaged ? nereparabil(e.detail()) : e.message();
     }
     const dao::PrivateFile privat(lucru);
     // The compaction copies each index as it stands: an index whose entries
@@ -212,13 +235,14 @@ QString Reparare(const QString& cale) {
         dao::rebuildIndexes(lucru);
     } catch (const dao::Error& e) {
         QFile::remove(lucru);
-        return e.kind() == dao::Error::Kind::Damaged ? Nereparabil(e.detail()) : e.message();
+        if (detalii) *detalii = e.technical();
+        return e.kind() == dao::Error::Kind::Damaged ? nereparabil(e.detail()) : e.message();
     }
     IndexareBazaDate(lucru);
     QString motiv = VerificareBazaDate(lucru);
     // The file is sound for this program and for any other SQLite tool.
     QString constatari;
-    if (motiv.isEmpty() && !dao::plainIntegrityCheck(lucru, &constatari)) motiv = Nereparabil(primaConstatare(constatari));
+    if (motiv.isEmpty() && !dao::plainIntegrityCheck(lucru, &constatari)) motiv = nereparabil(primaConstatare(constatari));
     if (!motiv.isEmpty()) {
         QFile::remove(lucru);
         return QStringLiteral("Copia compactata nu este buna: ") + motiv;
@@ -366,7 +390,7 @@ void RestaurareBD() {
         MsgBox(QStringLiteral("Baza de date nu poate fi restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
                    QStringLiteral("!") + vb::vbCrLf + motiv + vb::vbCrLf +
                    QStringLiteral("Baza de date curenta a ramas neschimbata."),
-               vb::vbCritical, QStringLiteral("Eroare program..."));
+               vb::vbCritical, windowkit::TitluEroareOperare);
     };
     // The database itself is no copy to restore (and read as a plain file
     // while it is held, it would lose the hold: see dao::ExclusiveUse).
@@ -426,11 +450,12 @@ void RestaurareBD() {
 
 void ReparareBD() {
     descarcareRegistru();
-    const QString motiv = ServiciiBD::Reparare(caleBaza());
+    QString detalii;
+    const QString motiv = ServiciiBD::Reparare(caleBaza(), &detalii);
     if (!motiv.isEmpty()) {
         MsgBox(QStringLiteral("Baza de date nu a putut fi reparata!") + vb::vbCrLf + motiv + vb::vbCrLf +
                    QStringLiteral("Fisierul tarv7.mdb a ramas neschimbat."),
-               vb::vbCritical, QStringLiteral("Eroare program..."));
+               vb::vbCritical, windowkit::TitluEroareOperare, detalii);
     }
     afisareRegistru();
 }

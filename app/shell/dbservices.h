@@ -86,7 +86,8 @@ QString VerificareBazaDate(const QString& cale);
 // it has them all (it may have more).
 QString LipsuriSchema(const QString& cale);
 
-// What a restore asks of a copy: VerificareBazaDate, then LipsuriSchema.
+// What a restore asks of a copy: VerificareBazaDate, then LipsuriSchema;
+// a reason ends in the advice to choose another backup.
 QString VerificareRestaurare(const QString& cale);
 
 // Compacts the database at `cale` into "ntarv7.mdb" beside it, rebuilds
@@ -98,7 +99,9 @@ QString VerificareRestaurare(const QString& cale);
 // and no "ntarv7.mdb" is left. A read-only database, one another copy or
 // window has open, or one another program writes or keeps in WAL mode, is
 // not touched.
-QString Reparare(const QString& cale);
+// `detalii`, when given, receives the engine's own words about a file it
+// could not mend (for the box's technical details).
+QString Reparare(const QString& cale, QString* detalii = nullptr);
 
 // The files SQLite keeps beside a database copy the program checks (its
 // journal, WAL and shared memory): removed when the object goes, so that
@@ -130,16 +133,16 @@ int StergereCopiiRestaurare(const QString& dosar);
 int StergereCopiiBackup(const QString& dosar);
 
 // Why a repair cannot mend the file: damage beyond an index that disagrees
-// with its table (a table the engine cannot read whole); `constatare` is
-// the engine's finding.
-QString Nereparabil(const QString& constatare);
+// with its table (a table the engine cannot read whole). The engine's
+// finding is for IT: it goes into the box's technical details.
+QString Nereparabil();
 
 // Removes the repair's work file "ntarv7.mdb" beside the database at `cale`,
 // and its journal, left by a repair that stopped half-way; false when one
 // of them stays. Only while no repair can be under way (the database held).
 bool StergereLucruReparare(const QString& cale);
 
-// "Fisierul tarv7.mdb nu poate fi inlocuit (<why>)."
+// "Fisierul tarv7.mdb nu poate fi inlocuit (<why>). <What to do>."
 QString MotivInlocuire(const FileWriter::Failure& e);
 
 // The grid as the export writes it: rows 0 to the last, cells joined by TAB,

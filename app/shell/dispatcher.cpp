@@ -41,6 +41,11 @@ bool registruAparate() { return TabelCurent == QLatin1String("Query2") || TabelC
 bool registruStrict() { return TabelCurent == QLatin1String("Query2"); }
 bool planerAfisat() { return svc().frmTabele.PlanerAfisat && svc().frmTabele.PlanerAfisat(); }
 
+// The documents and the card start from the current instrument's pane: one
+// the database failed to fill is read again, and when it fails again its
+// box is all the command says (no refusal read from an empty pane).
+bool panouCitit() { return !svc().frmTabele.PanouCitit || svc().frmTabele.PanouCitit(); }
+
 void refuz(const QString& text, int icon, const QString& title = QString()) { MsgBox(text, vb::vbOKOnly + icon, title); }
 
 void laBara() { activeBar().recalcLayout(); }
@@ -162,6 +167,7 @@ struct Rand {
 const QString kEroareDeOperare = QStringLiteral("Eroare de operare...");
 
 void buletinNou() {
+    if (!panouCitit()) return;
     // The laboratory's own standards get no bulletin: field 19 of the pane must say "Nu".
     const QString etalon = svc().frmTabele.TabelAparat ? svc().frmTabele.TabelAparat(9, 3) : QString();
     if (etalon != QLatin1String("Nu")) {
@@ -211,7 +217,10 @@ const std::vector<Rand>& tabelComenzi() {
              apel(svc().ferestre.RestaurareBD);
          }},
         {905, Test::Niciunul, niciunul, [] { apel(svc().ferestre.Ajutor); }},
-        {984, Test::Strict, {&M5, vb::vbCritical, &kEroareOperare}, [] { apel(svc().ferestre.frmFisa); }},
+        {984, Test::Strict, {&M5, vb::vbCritical, &kEroareOperare},
+         [] {
+             if (panouCitit()) apel(svc().ferestre.frmFisa);
+         }},
         {992, Test::Niciunul, niciunul, [] { apel(svc().ferestre.frmStart); }},
         {993, Test::Niciunul, niciunul, [] { apel(svc().ferestre.Iesire); }},
         {995, Test::Planificator, {&M3, vb::vbCritical, &kEroareOperare}, planificareAutomata},
@@ -225,7 +234,10 @@ const std::vector<Rand>& tabelComenzi() {
         {1010, Test::Niciunul, niciunul, [] { apel(svc().ferestre.frmSQL); }},
         {1011, Test::Niciunul, niciunul, [] { apel(svc().ferestre.frmLista); }},
         {1020, Test::Niciunul, niciunul, [] { apel(svc().frmTabele.DeletePlaner); }},
-        {1030, Test::Niciunul, niciunul, [] { apel(svc().frmCE.GenerareCE); }},
+        {1030, Test::Niciunul, niciunul,
+         [] {
+             if (panouCitit()) apel(svc().frmCE.GenerareCE);
+         }},
     };
     return rows;
 }
@@ -312,7 +324,7 @@ void Lista(int L, const QString& T, int index, const QString& caption) {
         if (L == 402) {
             if (Module3::CampInterogareAcceptat(L, T)) apel(s.frmBVM.InterogareBVM, T);
         } else if (L == 403) {
-            apel(s.frmBVM.BVMExistent, T);
+            if (panouCitit()) apel(s.frmBVM.BVMExistent, T);
         } else if (L == 404) {
             apel(s.frmBVM.InterogareBVMDupa, caption, T, QString());
         } else {

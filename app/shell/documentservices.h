@@ -27,6 +27,10 @@ struct FrmTabeleSlots {
     std::function<void()> AddInPlanerAut;
     // The text of a cell of the current-instrument pane TabelAparat ("" outside it).
     std::function<QString(int row, int col)> TabelAparat;
+    // The pane holds the current instrument: read again when the database
+    // failed as it was read; false when it fails again (its box has been
+    // shown, and is all the action says). An empty slot answers true.
+    std::function<bool()> PanouCitit;
     std::function<void()> Unload;                        // unloads the register window
 };
 

@@ -30,7 +30,7 @@ bool TexteleIncap(const QString& tabel, const QList<CampText>& texte, const QStr
         auto db = dao::Database::open(windowkit::caleBD());
         lungi = CampuriPreaLungi(*db, tabel, texte);
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(nesalvat, e);
+        windowkit::eroareBazaDate(nesalvat, e);
         return false;
     }
     if (lungi.isEmpty()) return true;

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "platform/dao/dao.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/globals.h"
@@ -88,12 +89,16 @@ bool frmMain::Form_Load() {
     NumarStart = 1;
 
     // The database is first touched here: the summary counts the instruments.
-    const QString problema = VerificarePornire(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
-    if (!problema.isEmpty()) {
-        MsgBox(problema, vb::vbCritical, QStringLiteral("Eroare program..."));
+    const QString baza = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
+    if (const auto eroare = EroareBazaDate(baza)) {
+        EroareBazaDatePornire(baza, *eroare);
         return false;
     }
-    IndexareBazaDate(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+    if (const QString lipsuri = LipsuriPornire(baza); !lipsuri.isEmpty()) {
+        MsgBox(lipsuri, vb::vbCritical, QStringLiteral("Eroare operare..."));
+        return false;
+    }
+    IndexareBazaDate(baza);
     run(hooks.showSplashAndSummary);
 
     Module1::InitializareTabele();

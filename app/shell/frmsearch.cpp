@@ -14,6 +14,7 @@
 #include "register/registerlink.h"
 #include "register/savedata.h"
 #include "shell/globals.h"
+#include "shell/windowkit.h"
 
 QStringList pozitiiTipuri() {
     auto db = editor::deschideBaza();
@@ -102,8 +103,7 @@ bool frmSearch::FormLoad() {
     try {
         cmbPozNTM_->addItems(pozitiiTipuri());
     } catch (const dao::Error& e) {
-        MsgBox(QStringLiteral("Lista tipurilor de aparate nu a putut fi citita:") + vb::vbCrLf + e.message(),
-               vb::vbCritical, QStringLiteral("Eroare program..."));
+        windowkit::eroareBazaDate(QStringLiteral("Lista tipurilor de aparate nu a putut fi citita:"), e);
         // Left without a pick, as "Iesire" leaves it.
         CautareAnulata = -1;
         return false;
@@ -133,6 +133,6 @@ void frmSearch::Cauta() {
     if (reg.selectRow) reg.selectRow(rand);
     if (CautareSelectie != 0) QDialog::done(QDialog::Accepted);
     if (CautareEditare != 0) {
-        if (frmEdit* editor = frmEdit::curent()) editor->FormLoad();
+        if (frmEdit* editor = frmEdit::curent()) editor->Reincarcare();
     }
 }

@@ -127,7 +127,7 @@ void frmSet::TB_ButtonClick(int button) {
         // Nothing was saved: the options in memory stay as the file has them.
         Setari = inainte;
         MsgBox(QStringLiteral("Setarile nu au fost salvate!") + vb::vbCrLf + e->message() + QStringLiteral("."),
-               vb::vbCritical, QStringLiteral("Eroare program..."));
+               vb::vbCritical, QStringLiteral("Eroare operare..."));
         return;
     }
     MsgBox(QStringLiteral("Setarile au fost salvate!"), vb::vbExclamation, QStringLiteral("Tarvex"));

@@ -12,6 +12,8 @@
 #include "platform/ui/msgbox.h"
 #include "shell/servicedialogs.h"
 #include "shell/startsummary.h"
+#include "shell/startup.h"
+#include "shell/windowkit.h"
 
 namespace {
 const QColor kAlbastru(0, 0, 128);
@@ -85,15 +87,19 @@ bool frmStart::Form_Load() {
     const Sumar::Rezultat r = Sumar::Numarare(ProgramFolder::file(QStringLiteral("tarv7.mdb")), Clock::today());
     for (std::size_t i = 0; i < Label1.size(); ++i) Label1[i]->setText(QString::number(r.numar[i]));
     eroare_ = r.eroare;
-    return eroare_.isEmpty();
+    return !eroare_;
 }
 
 void frmStart::Command1_Click() { accept(); }
 
-bool frmStart::Afisare(QWidget* parent) {
+bool frmStart::Afisare(QWidget* parent, bool pornire) {
     frmStart f(parent);
     if (!f.Form_Load()) {
-        MsgBox(f.eroare(), vb::vbCritical, QStringLiteral("Eroare program..."));
+        const QString baza = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
+        if (pornire)
+            EroareBazaDatePornire(baza, *f.eroare());
+        else
+            windowkit::eroareBazaDate(NuSePoateDeschide(baza), *f.eroare());
         return false;
     }
     ServiceDialogs::run(f);

@@ -6,6 +6,9 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
+
+#include "platform/dao/dao.h"
 
 class QLabel;
 class QPushButton;
@@ -17,15 +20,16 @@ public:
 
     // Loads the summary (counts from tarv7.mdb in the program folder) and
     // shows it modally (ServiceDialogs::run). When the database cannot be
-    // read the reason is shown in a box ("Eroare program...") and false is
-    // returned; the window is not shown.
-    static bool Afisare(QWidget* parent = nullptr);
+    // read the reason is shown in a box and false is returned; the window is
+    // not shown. At start-up (`pornire`) that is start-up's box, as the
+    // program ends after it; later the box of a database failure.
+    static bool Afisare(QWidget* parent = nullptr, bool pornire = false);
 
     // The load handler: every count from the database. False, with the
     // counts left at "0", when the database cannot be read (nothing shown).
     bool Form_Load();
-    // The message of the last failed load.
-    QString eroare() const { return eroare_; }
+    // Why the last load failed.
+    const std::optional<dao::Error>& eroare() const { return eroare_; }
 
     std::array<QLabel*, 11> Label1{};  // the counts
     std::array<QLabel*, 11> Label2{};  // their captions
@@ -34,5 +38,5 @@ public:
     void Command1_Click();
 
 private:
-    QString eroare_;
+    std::optional<dao::Error> eroare_;
 };

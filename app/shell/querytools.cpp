@@ -26,7 +26,7 @@ Bara::NumereBuletine citireNumere(const QString& cale) {
 }
 
 void umplereExistent(const Bara::NumereBuletine& n) {
-    if (n.eroare) windowkit::eroareProgram(*n.eroare);
+    if (n.eroare) windowkit::eroareBazaDate(*n.eroare);
     cb::Tool* existent = Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"));
     if (!existent) return;
     if (n.numere.isEmpty()) existent->setEnabled(false);
@@ -121,7 +121,7 @@ bool CampInterogareAcceptat(int L, const QString& camp) {
         auto db = dao::Database::open(ProgramFolder::file(QStringLiteral("tarv7.mdb")));
         return db->fieldNames(tabel).contains(camp, Qt::CaseInsensitive);
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(e);
+        windowkit::eroareBazaDate(e);
         return false;
     }
 }

@@ -135,7 +135,8 @@ std::optional<FileWriter::Failure> ScriereSetari() {
 
 void CitireNumeUnitate() {
     NumeUnitate.clear();
-    if (const auto bytes = QuotedText::readFile(ProgramFolder::file(QStringLiteral("unitate.cfg")))) {
+    // The data folder's own, else the one beside the program (one name for every data folder).
+    if (const auto bytes = QuotedText::readFile(ProgramFolder::shippedFile(QStringLiteral("unitate.cfg")))) {
         QuotedText::Reader reader(*bytes);
         const auto nume = reader.next();
         // A name cut short is not printed on the documents.

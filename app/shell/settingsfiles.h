@@ -3,7 +3,8 @@
 //   coduri.cfg        the document codes (CoduriDocumente), six quoted lines
 //   cale_salvare.cfg  a flag and a save folder (CaleImplicita, CaleSalvare)
 //   setari.cfg        the options record Setari, 18 bytes
-//   unitate.cfg       the organisation's name (NumeUnitate), one quoted line
+//   unitate.cfg       the organisation's name (NumeUnitate), one quoted line;
+//                     the data folder's, else the one beside the executable
 // None of them ever stops the program: a missing or damaged file gives the
 // defaults, and a file that is rewritten is replaced whole or not at all.
 #include <QByteArray>
@@ -53,8 +54,9 @@ void CitireSetari();
 // it was). For the options dialog.
 std::optional<FileWriter::Failure> ScriereSetari();
 
-// NumeUnitate from the first item of unitate.cfg; empty when the file is
-// missing or empty.
+// NumeUnitate from the first item of unitate.cfg: the program folder's (the
+// data folder's), else the one beside the executable; empty when neither
+// exists or the file is empty.
 void CitireNumeUnitate();
 
 // The 18-byte record and back (little-endian 16-bit integers; missing bytes read as 0).

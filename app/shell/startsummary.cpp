@@ -74,8 +74,7 @@ Rezultat Numarare(const QString& cale, const QDate& azi) {
             r.numar[static_cast<std::size_t>(i)] = db->scalar(sql).toInt();
         }
     } catch (const dao::Error& e) {
-        r.eroare = QStringLiteral("Nu se poate deschide baza de date ") + QDir::toNativeSeparators(cale) +
-                   QStringLiteral("!\r\n") + e.message();
+        r.eroare = e;
     }
     return r;
 }

@@ -8,6 +8,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/dao/dao.h"
+
 namespace Sumar {
 
 // The eleven rows, top to bottom, by the index i of their labels.
@@ -25,13 +27,13 @@ QString Sursa(int i, const QDate& azi);
 QDate PrimaZiLunaUrmatoare(const QDate& azi);
 
 struct Rezultat {
-    std::array<int, 11> numar{};  // Label1(i)
-    QString eroare;               // empty when every count was read
+    std::array<int, 11> numar{};     // Label1(i)
+    std::optional<dao::Error> eroare;  // none when every count was read
 };
 
 // Opens the database at `cale` and counts every row's source in the order
-// of OrdineRanduri; on a failure the message names the file and the reason,
-// and the counts read so far stay.
+// of OrdineRanduri; on a failure `eroare` says why, and the counts read so
+// far stay.
 Rezultat Numarare(const QString& cale, const QDate& azi);
 
 }  // namespace Sumar

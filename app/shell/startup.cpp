@@ -15,6 +15,7 @@
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/dbservices.h"
+#include "shell/windowkit.h"
 
 StartupHooks& startupHooks() {
     static StartupHooks hooks;
@@ -62,27 +63,72 @@ void verificareBazaDate(const QString& path) {
 
 }  // namespace
 
-QString ProblemaBazaDate(const QString& path) {
+std::optional<dao::Error> EroareBazaDate(const QString& path) {
     try {
         verificareBazaDate(path);
-        return {};
+        return std::nullopt;
     } catch (const dao::Error& e) {
-        return QStringLiteral("Nu se poate deschide baza de date ") + QDir::toNativeSeparators(path) +
-               QStringLiteral("!") + vb::vbCrLf + e.message();
+        return e;
     }
 }
 
-QString VerificarePornire(const QString& path) {
-    if (QString problema = ProblemaBazaDate(path); !problema.isEmpty()) return problema;
+QString NuSePoateDeschide(const QString& path) {
+    return QStringLiteral("Nu se poate deschide baza de date ") + QDir::toNativeSeparators(path) + QStringLiteral("!");
+}
+
+QString ProblemaBazaDate(const QString& path) {
+    const auto e = EroareBazaDate(path);
+    return e ? NuSePoateDeschide(path) + vb::vbCrLf + e->message() : QString();
+}
+
+namespace {
+
+// How to put the laboratory's last backup in the place of the file at `path`.
+QString SfatCopieSiguranta(const QString& path) {
+    const QFileInfo fisier(path);
+    return QStringLiteral(
+               "copiati in dosarul de date al programului, %1, cea mai recenta copie de siguranta a "
+               "bazei de date (fisierul *.md_ facut cu Fisier-Salvare baza de date) si redenumiti-o "
+               "%2. Apoi porniti din nou programul.")
+        .arg(QDir::toNativeSeparators(fisier.absolutePath()), fisier.fileName());
+}
+
+}  // namespace
+
+void EroareBazaDatePornire(const QString& path, const dao::Error& e) {
+    const QFileInfo fisier(path);
+    const QString copie = SfatCopieSiguranta(path);
+    QString cauza;
+    switch (e.kind()) {
+    case dao::Error::Kind::Missing:
+        cauza = fisier.exists() || fisier.isSymLink()
+                    ? QStringLiteral("In locul fisierului se afla un dosar sau o legatura fara tinta. Mutati-l in alt "
+                                     "loc, apoi ") + copie
+                    : QStringLiteral("Fisierul nu exista. Daca baza de date a fost mutata, aduceti-o inapoi; altfel ") +
+                          copie;
+        break;
+    case dao::Error::Kind::Damaged:
+        cauza = QStringLiteral("Fisierul este deteriorat sau nu este o baza de date a programului. Mutati-l in alt "
+                               "dosar (nu il stergeti, responsabilul IT il poate cerceta), apoi ") +
+                copie;
+        break;
+    default:
+        cauza = e.message();
+        break;
+    }
+    MsgBox(NuSePoateDeschide(path) + vb::vbCrLf + cauza, vb::vbCritical, windowkit::TitluEroareBazaDate(e),
+           e.technical());
+}
+
+QString LipsuriPornire(const QString& path) {
     // Every table and column the program reads, as a restore asks of a copy:
     // a file that lacks one would fail later, at every read of it, in the
     // engine's words.
     const QString lipsuri = ServiciiBD::LipsuriSchema(path);
     if (lipsuri.isEmpty()) return {};
-    return QStringLiteral("Nu se poate deschide baza de date ") + QDir::toNativeSeparators(path) + QStringLiteral("!") +
-           vb::vbCrLf + lipsuri + vb::vbCrLf +
-           QStringLiteral("Puneti in locul ei o copie de siguranta a bazei de date (un fisier .md_ copiat in dosarul "
-                          "programului sub numele tarv7.mdb) sau anuntati responsabilul IT.");
+    return NuSePoateDeschide(path) + vb::vbCrLf + lipsuri + vb::vbCrLf +
+           QStringLiteral("Mutati fisierul in alt dosar (nu il stergeti, responsabilul IT il poate cerceta), apoi ") +
+           SfatCopieSiguranta(path);
 }
 
 void IndexareBazaDate(const QString& path) {

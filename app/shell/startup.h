@@ -6,6 +6,11 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+namespace dao {
+class Error;
+}
 
 struct StartupHooks {
     std::function<void()> loadCommandBar;        // load tarvex.tb2, then UserChanges.tb2 when present
@@ -26,17 +31,33 @@ struct StartupHooks {
 
 StartupHooks& startupHooks();
 
-// The database file, as start-up first touches it: empty when tarv7.mdb at
-// `path` can be opened and holds the program's tables, otherwise the message
-// to show (it names the file). Nothing is created or changed.
+// The database file, as start-up first touches it: nothing when tarv7.mdb
+// at `path` can be opened and holds the program's tables, otherwise why not,
+// classified as every database failure is. Nothing is created or changed.
+std::optional<dao::Error> EroareBazaDate(const QString& path);
+// The same as the text to show: empty when the file can be used, otherwise
+// a line naming the file (NuSePoateDeschide), then the Romanian sentence of
+// the failure.
 QString ProblemaBazaDate(const QString& path);
+// "Nu se poate deschide baza de date <path>!": the line every box about a
+// database that cannot be opened begins with.
+QString NuSePoateDeschide(const QString& path);
 
-// The database check of start-up: ProblemaBazaDate, then every table and
+// The box of a database that start-up cannot use; the program ends after
+// it, so it sends the user to no menu: it names the file and says what is
+// wrong and, for a file missing, damaged or foreign, how to put the
+// laboratory's last backup (*.md_) in its place in the data folder before
+// the next start. Critical, "Eroare operare..." ("Eroare program..." for a
+// statement of the program's own); the engine's words behind "Detalii
+// tehnice".
+void EroareBazaDatePornire(const QString& path, const dao::Error& e);
+
+// What start-up finds missing in a database it can open: every table and
 // column of the shipped schema (ServiciiBD::LipsuriSchema, as a restore
 // checks a copy). Empty when the program can work on the file, otherwise
-// the message to show: it names the file and what it lacks, and says to put
-// a backup in its place. Nothing is created or changed.
-QString VerificarePornire(const QString& path);
+// the message to show: it names the file and what it lacks, and says how to
+// put the laboratory's last backup in its place. Nothing is created or changed.
+QString LipsuriPornire(const QString& path);
 
 // The index the lookups of a bulletin by its number use (TBVM_Numar,
 // bvm::IndexNumere): a laboratory's years of bulletin lines make each such

@@ -40,13 +40,24 @@ void StergereUneltaDinBanda(const QString& banda, const QString& nume) {
     activeBar().recalcLayout();
 }
 
-void eroareProgram(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, QStringLiteral("Eroare program...")); }
+const QString& TitluEroareBazaDate(const dao::Error& e) {
+    return e.operational() ? TitluEroareOperare : TitluEroareProgram;
+}
 
-void eroareProgram(const dao::Error& e) { eroareProgram(e.message()); }
+void eroareProgram(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, TitluEroareProgram); }
 
-void eroareProgram(const QString& text, const dao::Error& e) { eroareProgram(text + vb::vbCrLf + e.message()); }
+void eroareBazaDate(const QString& text, const dao::Error& e) {
+    const QString mesaj = text.isEmpty() ? e.message() : text + vb::vbCrLf + e.message();
+    MsgBox(mesaj, vb::vbCritical, TitluEroareBazaDate(e), e.technical());
+}
+
+void eroareBazaDate(const dao::Error& e) { eroareBazaDate(QString(), e); }
 
 void eroareDescriere(const QString& descriere) { eroareProgram(QStringLiteral("Eroare : ") + descriere); }
+
+void eroareDescriere(const dao::Error& e) {
+    MsgBox(QStringLiteral("Eroare : ") + e.message(), vb::vbCritical, TitluEroareProgram, e.technical());
+}
 
 void eroareSistem(int numar, const QString& descriere) {
     MsgBox(QStringLiteral("Eroare sistem: '") + descriere + QStringLiteral("'."), vb::vbCritical,

@@ -1,9 +1,9 @@
 #pragma once
 // Small pieces the program's windows share: the hourglass pointer held while a
 // save writes, the conversion of form coordinates in twips to pixels, the
-// toolbar steps every document window takes the same way, the
-// "Eroare program..." box, the windows' font and colours, and the path of the
-// database.
+// toolbar steps every document window takes the same way, the error boxes
+// (of the program, of the database), the windows' font and colours, and the
+// path of the database.
 #include <QFont>
 #include <QList>
 #include <QPalette>
@@ -47,14 +47,32 @@ QRect tw(int l, int t, int w, int h);
 // `banda` (the query box a search put there) and lays the bar out again.
 void StergereUneltaDinBanda(const QString& banda, const QString& nume);
 
+// The titles of error boxes: "Eroare operare..." for a failure of the
+// user's work, the files, the disk or the other users; "Eroare program..."
+// for a run-time error of the program itself.
+inline const QString TitluEroareOperare = QStringLiteral("Eroare operare...");
+inline const QString TitluEroareProgram = QStringLiteral("Eroare program...");
+
+// The title of a database failure's box: "Eroare operare..." for a failure
+// of the file, the disk or the other users (dao::Error::operational),
+// "Eroare program..." for one of the program's own statements.
+const QString& TitluEroareBazaDate(const dao::Error& e);
+
 // The "Eroare program..." box: `mesaj` as a critical message under that title.
 void eroareProgram(const QString& mesaj);
-// The same box with the message of a database error.
-void eroareProgram(const dao::Error& e);
-// The same box with `text`, then on the next line the database error's message.
-void eroareProgram(const QString& text, const dao::Error& e);
-// The same box with "Eroare : " before the description of what went wrong.
+// The box of a database failure, critical: `text` (what could not be done),
+// then on the next line the failure's Romanian sentence (what happened and
+// what to do); the engine's own words behind "Detalii tehnice". Titled
+// TitluEroareBazaDate(e).
+void eroareBazaDate(const QString& text, const dao::Error& e);
+// The same box with the failure's sentence alone.
+void eroareBazaDate(const dao::Error& e);
+// The "Eroare program..." box with "Eroare : " before the description of
+// what went wrong.
 void eroareDescriere(const QString& descriere);
+// The same box for a database failure: its sentence as the description,
+// the engine's own words behind "Detalii tehnice".
+void eroareDescriere(const dao::Error& e);
 
 // The box of a file operation that failed: "Eroare sistem: '<descriere>'."
 // titled "Eroare <numar>", critical.

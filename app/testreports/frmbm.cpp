@@ -215,7 +215,7 @@ QAction* frmBM::buton(int index) const { return index >= 1 && index <= butoane_.
 
 QString frmBM::Mod() const { return TabelBM->toolTip(); }
 
-void frmBM::eroareBD(const QString& mesaj) { windowkit::eroareProgram(mesaj); }
+void frmBM::eroareBD(const dao::Error& e) { windowkit::eroareBazaDate(e); }
 
 // ---- Load, unload, show ----------------------------------------------------------
 
@@ -264,7 +264,7 @@ bool frmBM::Form_Load() {
         auto db = baza();
         numar = bm::NumarUrmator(*db, bm::Raport());
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return false;
     }
     if (!loaded_) Module2::AscundeBare();
@@ -331,14 +331,15 @@ void frmBM::Intrare(int r, int c) {
     TabelBM->setCol(c);
 }
 
-QStringList frmBM::denumiri(const QString& tabel) {
+std::optional<QStringList> frmBM::denumiri(const QString& tabel) {
     QStringList l;
     try {
         auto db = baza();
         auto rs = db->openRecordset(tabel);
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) l << rs->field(QStringLiteral("denumire")).text();
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
+        return std::nullopt;
     }
     return l;
 }
@@ -362,7 +363,8 @@ void frmBM::TabelBM_EnterCell() {
         txtInput->setFocus();
     } else if (c == 4 || c == 5) {
         cboRezultate->clear();
-        cboRezultate->addItems(denumiri(c == 4 ? QStringLiteral("[TMetoda Verificare]") : QStringLiteral("TRezultate")));
+        if (const auto l = denumiri(c == 4 ? QStringLiteral("[TMetoda Verificare]") : QStringLiteral("TRezultate")))
+            cboRezultate->addItems(*l);
         const int h = cboRezultate->sizeHint().height();
         cboRezultate->setGeometry(celula.x(), celula.y() + (celula.height() - h) / 2, celula.width(), h);
         const QString text = TabelBM->TextMatrix(r, c);
@@ -435,13 +437,16 @@ void frmBM::AdaugareAparat() {
         return;
     }
     const bool adaugata = r == PrimaLinieLibera();
-    const QStringList metode = denumiri(QStringLiteral("[TMetoda Verificare]"));
-    const QStringList rezultate = denumiri(QStringLiteral("TRezultate"));
+    // A database that fails says so once, and the line stays as it was.
+    const auto metode = denumiri(QStringLiteral("[TMetoda Verificare]"));
+    if (!metode) return;
+    const auto rezultate = denumiri(QStringLiteral("TRezultate"));
+    if (!rezultate) return;
     TabelBM->setTextMatrix(r, 1, campAparat(1));
     TabelBM->setTextMatrix(r, 2, campAparat(2));
     TabelBM->setTextMatrix(r, 3, campAparat(5));
-    TabelBM->setTextMatrix(r, 4, metode.value(0));
-    TabelBM->setTextMatrix(r, 5, rezultate.value(0));
+    TabelBM->setTextMatrix(r, 4, metode->value(0));
+    TabelBM->setTextMatrix(r, 5, rezultate->value(0));
     TabelBM->setTextMatrix(r, 6, campAparat(21));
     TabelBM->setTextMatrix(r, 8, campAparat(0));
     // A replaced line keeps its stored row; an appended one has none yet.
@@ -507,7 +512,7 @@ void frmBM::SalvareBM() {
             auto db = baza();
             rez = bm::SalvareRaport(*db, txtNrBM->text(), dtp1->date(), !Mod().isEmpty(), linii);
         } catch (const dao::Error& e) {
-            windowkit::eroareProgram(QStringLiteral("Raportul nu a fost salvat:"), e);
+            windowkit::eroareBazaDate(QStringLiteral("Raportul nu a fost salvat:"), e);
             return;
         }
     }
@@ -551,7 +556,7 @@ void frmBM::StergereLinieBM() {
         bm::StergereRand(*db, bm::Raport(), gasit);
         sters = true;
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
+        windowkit::eroareBazaDate(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         return;
     }
     if (!sters) return;
@@ -594,7 +599,7 @@ void frmBM::InterogareBM(const QString& DenCamp) {
         auto db = baza();
         t->addItems(bm::ValoriCamp(*db, bm::Raport(), DenCamp));
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
     }
     activeBar().recalcLayout();
 }
@@ -607,7 +612,7 @@ void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, con
         auto db = baza();
         gasite = bm::CautareDocumente(*db, bm::Raport(), DenCamp, ValCamp, NrSQL);
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     if (!gasite.gasit) {

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class FlexGrid;
 class QAction;
 class QComboBox;
@@ -23,6 +25,10 @@ class QMdiArea;
 class QMdiSubWindow;
 class QPlainTextEdit;
 class QToolBar;
+
+namespace dao {
+class Error;
+}
 
 class frmBM : public QWidget {
     Q_OBJECT
@@ -98,8 +104,9 @@ private:
     void pregatireTabel();
     void geometrieEditor();
     void golireTabel();
-    void eroareBD(const QString& mesaj);
-    QStringList denumiri(const QString& tabel);
+    void eroareBD(const dao::Error& e);
+    // The names of a lookup table; nothing when the database failed (its box has been shown).
+    std::optional<QStringList> denumiri(const QString& tabel);
     void cheie(int r, const QString& serie, qint64 nr);
 
     QMdiSubWindow* subWindow_ = nullptr;

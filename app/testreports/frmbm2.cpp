@@ -236,7 +236,7 @@ QAction* frmBM2::buton(int index) const { return index >= 1 && index <= butoane_
 
 QString frmBM2::Mod() const { return TabelBM->toolTip(); }
 
-void frmBM2::eroareBD(const QString& mesaj) { windowkit::eroareProgram(mesaj); }
+void frmBM2::eroareBD(const dao::Error& e) { windowkit::eroareBazaDate(e); }
 
 QList<QLineEdit*> frmBM2::casete() const {
     return {txtNrBM,     txtObiect,   txtFabricatie,    txtTip,        txtSerie,    txtCaracteristici,
@@ -281,7 +281,7 @@ bool frmBM2::Form_Load() {
         auto db = baza();
         numar = bm::NumarUrmator(*db, bm::Buletin());
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return false;
     }
     if (!loaded_) Module2::AscundeBare();
@@ -474,7 +474,7 @@ void frmBM2::cmdSalvare_Click() {
             auto db = baza();
             rez = bm::SalvareBuletin(*db, txtNrBM->text(), dtp1->date(), !Mod().isEmpty(), a, linii);
         } catch (const dao::Error& e) {
-            windowkit::eroareProgram(QStringLiteral("Buletinul nu a fost salvat:"), e);
+            windowkit::eroareBazaDate(QStringLiteral("Buletinul nu a fost salvat:"), e);
             return;
         }
     }
@@ -522,7 +522,7 @@ void frmBM2::cmdStergere_Click() {
             return;
         bm::StergereRand(*db, bm::Buletin(), gasit);
     } catch (const dao::Error& e) {
-        windowkit::eroareProgram(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
+        windowkit::eroareBazaDate(QStringLiteral("Inregistrarea nu a fost stearsa:"), e);
         return;
     }
     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation, QStringLiteral("Stergere inregistrare"));
@@ -544,7 +544,7 @@ void frmBM2::GenerareBM() {
         auto db = baza();
         numere = bm::NumereExistente(*db);
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     if (!Form_Load()) return;
@@ -572,7 +572,7 @@ void frmBM2::InterogareBM(const QString& DenCamp) {
         auto db = baza();
         t->addItems(bm::ValoriCamp(*db, bm::Buletin(), DenCamp));
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
     }
     activeBar().recalcLayout();
 }
@@ -585,7 +585,7 @@ void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, co
         auto db = baza();
         gasite = bm::CautareDocumente(*db, bm::Buletin(), DenCamp, ValCamp, NrSQL);
     } catch (const dao::Error& e) {
-        eroareBD(e.message());
+        eroareBD(e);
         return;
     }
     if (!gasite.gasit) {

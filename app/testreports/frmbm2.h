@@ -24,6 +24,10 @@ class QMdiSubWindow;
 class QPlainTextEdit;
 class QToolBar;
 
+namespace dao {
+class Error;
+}
+
 class frmBM2 : public QWidget {
     Q_OBJECT
 public:
@@ -106,7 +110,7 @@ protected:
 private:
     void pregatireTabel(bool incarcat);
     void golireTabel();
-    void eroareBD(const QString& mesaj);
+    void eroareBD(const dao::Error& e);
     QList<QLineEdit*> casete() const;
 
     QMdiSubWindow* subWindow_ = nullptr;

@@ -122,6 +122,33 @@ TEST_F(BulletinTest, AnInstrumentWithoutALaboratoryIsToldSo) {
     EXPECT_FALSE(w->isLoaded());
 }
 
+TEST_F(BulletinTest, ADatabaseReplacedByHandIsSaidOnceAndOpensNoBulletin) {
+    linie(QStringLiteral("5"), QStringLiteral("M-0001"));
+    alege(2);
+    replaceDatabaseByHand();
+    const QString inlocuita = dao::Error(QString(), dao::Error::Kind::Replaced).message();
+    const struct {
+        const char* name;
+        std::function<void()> action;
+    } actions[] = {
+        {"new bulletin", [this] { w->GenerareBVM(); }},
+        {"append to a bulletin", [this] { w->BVMExistent(QStringLiteral("5")); }},
+        {"find bulletins", [this] { w->InterogareBVMDupa(QStringLiteral("Numar"), QStringLiteral("5"), QString()); }},
+    };
+    for (const auto& a : actions) {
+        boxes().clear();
+        boxes().expect(inlocuita);
+        a.action();
+        ASSERT_EQ(boxes().shown().size(), 1u) << a.name;
+        const MsgBoxCall& box = boxes().shown().back();
+        EXPECT_EQ(box.title, QStringLiteral("Eroare operare...")) << a.name;
+        EXPECT_EQ(EnglishWords(box.prompt), QStringList()) << a.name;
+        EXPECT_FALSE(box.details.isEmpty()) << a.name;
+        EXPECT_FALSE(w->isLoaded()) << a.name;
+        EXPECT_TRUE(banda("Tool")) << a.name;
+    }
+}
+
 // ---- Saving --------------------------------------------------------------------------
 
 TEST_F(BulletinTest, ASaveTheDatabaseRefusesSaysFirstThatTheBulletinWasNotSaved) {
@@ -133,11 +160,12 @@ TEST_F(BulletinTest, ASaveTheDatabaseRefusesSaysFirstThatTheBulletinWasNotSaved)
     {
         // Another copy of the program is writing: try again later.
         HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
-        boxes().expectContaining(
+        boxes().expect(
             "Buletinul nu a fost salvat:\r\nBaza de date este folosita in acest moment de alt utilizator sau de alt "
-            "program (poate o alta copie a programului). Asteptati cateva momente si incercati din nou.\r\nDetalii: ");
+            "program (poate o alta copie a programului). Asteptati cateva momente si incercati din nou.");
         w->SalvareBVM();
-        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
+        EXPECT_TRUE(boxes().shown().back().details.contains(QStringLiteral("locked")));
     }
     // A text longer than its column is named by its caption and size.
     const struct {

@@ -14,6 +14,7 @@
 #include "cardfixture.h"
 #include "dbfailures.h"
 #include "gridgeometry.h"
+#include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
@@ -187,7 +188,7 @@ TEST_F(CardTest, ADeletionTheDatabaseRefusesSaysFirstThatNothingWasDeleted) {
         HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
         f.cmdSterge_Click();
     }
-    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
     EXPECT_FALSE(f.cmdSterge()->isEnabled());
     EXPECT_EQ(numar("SELECT count(*) FROM TBCE"), 4);
 }
@@ -300,16 +301,20 @@ TEST_F(CardTest, AnEmptyPaneGivesEmptyListsAndAMissingDatabaseIsReported) {
     frmFisa& f = fisa();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(f.TabFis(i).Rows(), 1) << i;
     EXPECT_EQ(f.Label2(1)->text(), " / ");
-    // The database gone: said once, every list stays empty; the window stays usable.
+    // The database gone: said once, and the card, which would show nothing
+    // of the instrument's history, does not open.
     panou(1);
     QFile::remove(file("tarv7.mdb"));
-    boxes().expectContaining("tarv7.mdb");
+    boxes().expect(dao::Error(QString(), dao::Error::Kind::Missing).message());
     fisa();
     ASSERT_EQ(boxes().shown().size(), 1u);
-    EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(w->TabFis(i).Rows(), 1) << i;
-    EXPECT_EQ(w->TabFis(0).TextMatrix(0, 0), "Nr. Bul/Cer etalonare");
-    EXPECT_EQ(w->Label2(0)->text(), "Manometru");
+    EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
+    EXPECT_TRUE(boxes().shown().back().details.contains("tarv7.mdb"));
+    EXPECT_FALSE(w->isLoaded());
+    boxes().expect(dao::Error(QString(), dao::Error::Kind::Missing).message());
+    w->Show(nullptr);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(boxes().shown().size(), 2u);
 }
 
 TEST_F(CardTest, TheBandsAreHiddenWhileTheCardIsOpen) {

@@ -465,15 +465,25 @@ TEST_F(FrmCETest, TypingStopsAtTheColumnSizeWithoutCuttingTextsTheProgramSets) {
 }
 
 TEST_F(FrmCETest, ADatabaseThatCannotBeOpenedIsReportedOnceAndNothingIsLost) {
+    const QString lipsa = dao::Error(QString(), dao::Error::Kind::Missing).message();
     ASSERT_TRUE(QFile::rename(file(QStringLiteral("tarv7.mdb")), file(QStringLiteral("tarv7.bak"))));
-    boxes().expectContaining(QStringLiteral("tarv7.mdb"));
+    // One box, and no certificate opens on empty lists.
+    boxes().expect(lipsa);
     w().GenerareCE();
-    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
-    EXPECT_EQ(w().cboProducator->count(), 0);
-    EXPECT_EQ(w().txtSerie->text(), QStringLiteral("M-0001"));  // the pane still fills the boxes
+    ASSERT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
+    EXPECT_TRUE(boxes().shown().back().details.contains(QStringLiteral("tarv7.mdb")));
+    EXPECT_FALSE(w().isLoaded());
+    EXPECT_FALSE(w().isVisible());
+
+    // A certificate filled in while the database was there, saved once it is gone.
+    ASSERT_TRUE(QFile::rename(file(QStringLiteral("tarv7.bak")), file(QStringLiteral("tarv7.mdb"))));
+    w().GenerareCE();
+    ASSERT_TRUE(w().isLoaded());
     completare();
+    ASSERT_TRUE(QFile::rename(file(QStringLiteral("tarv7.mdb")), file(QStringLiteral("tarv7.bak"))));
     boxes().expect(QStringLiteral("Sunteti sigur ca doriti salvarea acestui certificat?"), vb::vbYes);
-    boxes().expectContaining(QStringLiteral("Certificatul nu a fost salvat:"));
+    boxes().expect(QStringLiteral("Certificatul nu a fost salvat:\r\n") + lipsa);
     w().SalvareCE();
     EXPECT_TRUE(w().inregistrareNoua());
     EXPECT_FALSE(stergereActiva());

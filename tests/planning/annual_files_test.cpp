@@ -90,12 +90,12 @@ TEST_F(AnnualFilesTest, DamagedFilesAreRefusedWithTheirReason) {
         const char* motiv;
     };
     const Caz cazuri[] = {
-        {"missing plan", {}, true, "a\r\n", false, "File not found"},
-        {"empty plan", "", false, "a\r\n", false, "Input past end of file"},
-        {"cut record", rec.left(45), false, "a\r\n", false, "Bad record length"},
-        {"missing labels", rec, false, {}, true, "File not found"},
-        {"empty labels", rec, false, "", false, "Input past end of file"},
-        {"more labels than rows", rec, false, "a\r\nb\r\nc\r\n", false, "Subscript out of range"},
+        {"missing plan", {}, true, "a\r\n", false, "Fisierul nu a fost gasit"},
+        {"empty plan", "", false, "a\r\n", false, "Citire dincolo de sfarsitul fisierului"},
+        {"cut record", rec.left(45), false, "a\r\n", false, "Lungime de inregistrare gresita"},
+        {"missing labels", rec, false, {}, true, "Fisierul nu a fost gasit"},
+        {"empty labels", rec, false, "", false, "Citire dincolo de sfarsitul fisierului"},
+        {"more labels than rows", rec, false, "a\r\nb\r\nc\r\n", false, "Indice in afara domeniului"},
         // Cut inside its last line: "\xAAub" is the start of "\xAAubler" (Şubler).
         {"labels cut short", rec, false, "Manometru#1\r\n\xAAub", false,
          "Fisierul x.p se termina inainte de sfarsitul ultimului rand (\"\xC5\x9E" "ub\")"},

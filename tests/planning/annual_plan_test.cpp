@@ -173,7 +173,7 @@ TEST_F(AnnualPlanTest, ATypeKeyBeyondSixteenBitsStopsTheComputation) {
         planAnual::CalculPlan(*db, "2024", 1, QDate(2024, 3, 15), plan);
         ADD_FAILURE() << "the computation went on";
     } catch (const dao::Error& e) {
-        EXPECT_TRUE(e.message().contains("40000")) << e.message().toStdString();
+        EXPECT_TRUE(e.detail().contains("40000")) << e.detail().toStdString();
     }
     EXPECT_EQ(plan.etichete, QStringList{"Vechi#1"});
     EXPECT_FALSE(db->tableExists("prgAnual"));

@@ -393,7 +393,7 @@ TEST_F(AnnualWindowTest, TheComputedPlanKeepsItsYearAndDepartmentForRealizAndPri
          }},
         {"a computation that fails", [this](frmAnualPlanificare& f) {
              alege("2024", "Depozit");
-             boxes().expectContaining("Overflow (Tip_aparat 40000)");
+             boxes().expectContaining("Depasire de capacitate (Tip_aparat 40000)");
              f.Toolbar1_ButtonClick(6);
          }},
         {"a plan file that cannot be read", [this](frmAnualPlanificare& f) {
@@ -401,7 +401,7 @@ TEST_F(AnnualWindowTest, TheComputedPlanKeepsItsYearAndDepartmentForRealizAndPri
              writeFile("rupt.pln", QByteArray(45, '\1'));
              writeFile("rupt.p", "A#1\r\n");
              fileDialogs().answer(file("rupt.pln"));
-             boxes().expectContaining("Eroare : Bad record length");
+             boxes().expectContaining("Eroare : Lungime de inregistrare gresita");
              f.Toolbar1_ButtonClick(3);
          }},
         {"the lists turned elsewhere", [this](frmAnualPlanificare&) { alege("2024", "Productie"); }, false},
@@ -629,7 +629,7 @@ TEST_F(AnnualWindowTest, ACancelledOrDamagedLoadChangesNothing) {
     writeFile("rupt.pln", QByteArray(45, '\1'));
     writeFile("rupt.p", "A#1\r\n");
     fileDialogs().answer(file("rupt.pln"));
-    boxes().expectContaining("Eroare : Bad record length");
+    boxes().expectContaining("Eroare : Lungime de inregistrare gresita");
     f.Toolbar1_ButtonClick(3);
     EXPECT_FALSE(f.PlanExistent());
     EXPECT_EQ(f.tabel().Rows(), 4);

@@ -234,10 +234,10 @@ TEST(ForecastFile, TheFileHoldsTheOptionAndTheGridTextsQuoted) {
         const char* motiv;
     };
     const Caz rele[] = {
-        {"empty", "", "Input past end of file"},
-        {"option 4", "\"4\"\r\n", "Invalid procedure call"},
-        {"option -1", "\"-1\"\r\n", "Invalid procedure call"},
-        {"too few values", "\"1\"\r\n\"a\",\"b\"\r\n", "Input past end of file"},
+        {"empty", "", "Citire dincolo de sfarsitul fisierului"},
+        {"option 4", "\"4\"\r\n", "Apel de procedura sau argument incorect"},
+        {"option -1", "\"-1\"\r\n", "Apel de procedura sau argument incorect"},
+        {"too few values", "\"1\"\r\n\"a\",\"b\"\r\n", "Citire dincolo de sfarsitul fisierului"},
     };
     for (const Caz& c : rele) {
         SCOPED_TRACE(c.nume);
@@ -381,7 +381,7 @@ TEST_F(ForecastWindowTest, CancelledOrDamagedFilesChangeNothing) {
     f.Toolbar1_ButtonClick(1);
     writeFile("rau.fin", "\"3\"\r\n\"Luna\",\"Incasari\",\"Cheltuieli\"\r\n\"Ianuarie / 2024\",\"5\"\r\n");
     fileDialogs().answer(file("rau.fin"));
-    boxes().expect("Eroare : Input past end of file");
+    boxes().expect("Eroare : Citire dincolo de sfarsitul fisierului");
     f.Toolbar1_ButtonClick(1);
     EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
     EXPECT_EQ(grila(), inainte);

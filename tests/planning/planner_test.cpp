@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "appfixtures.h"
@@ -603,8 +604,9 @@ TEST_F(PlannerTest, ADatabaseFailureIsShownAndWritesNothingHalf) {
     // By hand: the day keeps its colour and count.
     click(20, 3);
     instrument("T-0002");
-    boxes().expectContaining("refuzat");
+    boxes().expectContaining("Planificatorul nu poate folosi baza de date:");
     comenzi().AddInPlaner();
+    EXPECT_TRUE(boxes().shown().back().details.contains("refuzat"));
     EXPECT_EQ(culoare(20, 3), QStringLiteral("alb"));
     EXPECT_EQ(cal().TextMatrix(20, 3), QString());
     instrument("M-0001");
@@ -683,4 +685,42 @@ TEST_F(PlannerTest, ACloseWhileThePlannerIsEmptiedDeletesNothingAndClosesTheWind
     EXPECT_FALSE(p().frmPrgBar()->isVisibleTo(window.get()));
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
+}
+
+// The register window reloaded (after a backup, a restore or a repair) on a
+// database someone replaced by hand: the register says so once, and its
+// planner asks the database nothing more until it is shown, which says so
+// once in its turn.
+TEST_F(PlannerTest, AReloadOnAReplacedDatabaseSaysItOncePerAction) {
+    deschide();
+    window->PlanerVisible(false);
+    replaceDatabaseByHand();
+    const QString inlocuita = dao::Error(QString(), dao::Error::Kind::Replaced).message();
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        QString box;
+    } actions[] = {
+        {"the register shown again",
+         [this] {
+             window->Unload();
+             window->Show(nullptr);
+         },
+         QStringLiteral("Eroare la citirea bazei de date:\r\n") + inlocuita},
+        {"the planner shown", [this] { window->PlanerVisible(true); },
+         QStringLiteral("Planificatorul nu poate folosi baza de date:\r\n") + inlocuita},
+        {"another register",
+         [this] {
+             window->PlanerVisible(false);
+             window->mTabele_Click(1);
+         },
+         QStringLiteral("Eroare la citirea bazei de date:\r\n") + inlocuita},
+    };
+    for (const auto& a : actions) {
+        boxes().clear();
+        boxes().expect(a.box);
+        a.action();
+        EXPECT_EQ(boxes().shown().size(), 1u) << a.name;
+        if (!boxes().shown().empty()) EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare operare...")) << a.name;
+    }
 }

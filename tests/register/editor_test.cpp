@@ -506,23 +506,43 @@ TEST_F(EditorTest, AnInstrumentWithNoTypeOrAnUnknownIntervalNeitherCrashesNorInv
     EXPECT_EQ(scalar(QStringLiteral("select Ultima_verificare from TAparate where Nr_crt = 1")).toDate(), QDate(2024, 5, 31));
 }
 
-TEST_F(EditorTest, AMissingDatabaseGivesMessagesAndStoresNothing) {
+TEST_F(EditorTest, AMissingDatabaseGivesOneMessagePerActionAndStoresNothing) {
     reg->SelectBD(QStringLiteral("&Aparate"), 1);
     ASSERT_TRUE(QFile::remove(file(QStringLiteral("tarv7.mdb"))));
+    const QString lipsa = dao::Error(QString(), dao::Error::Kind::Missing).message();
+    // Each load stops at its first box: in add mode no second box for the
+    // new key follows the one for the instrument's data.
+    for (const int mod : {1, 0, 3}) {
+        ModOperare = static_cast<int16_t>(mod);
+        boxes().clear();
+        boxes().expect(QStringLiteral("Datele aparatului nu au putut fi citite:\r\n") + lipsa);
+        frmEdit e;
+        EXPECT_FALSE(e.FormLoad()) << mod;
+        ASSERT_EQ(boxes().shown().size(), 1u) << mod;
+        EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare operare...")) << mod;
+        EXPECT_TRUE(boxes().shown()[0].details.contains(QStringLiteral("Could not find file"))) << mod;
+    }
     ModOperare = 1;
-    boxes().expectContaining(QStringLiteral("Datele aparatului nu au putut fi citite"));
+    boxes().clear();
+    boxes().expectAny();
     frmEdit e;
     e.FormLoad();
     boxes().expectContaining(QStringLiteral("Datele nu au putut fi verificate"));
     e.ButtonClick(9);
+    // A lookup register's new key is the first thing its add mode reads:
+    // the box keeps its own form, and says the cause.
+    copyShippedDatabase();
+    reg->SelectBD(QStringLiteral("&Departamente"), 1);
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("tarv7.mdb"))));
     ModOperare = 0;
-    boxes()
-        .expectContaining(QStringLiteral("Datele aparatului nu au putut fi citite"))
-        .expect(QStringLiteral("eroare program adaugare"));
-    e.FormLoad();
+    boxes().clear();
+    boxes().expect(QStringLiteral("eroare program adaugare\r\n") + lipsa);
+    EXPECT_FALSE(e.FormLoad());
+    ASSERT_EQ(boxes().shown().size(), 1u);
     EXPECT_EQ(boxes().shown().back().icon(), 0);
     EXPECT_EQ(boxes().shown().back().buttonSet(), vb::vbOKOnly);
     EXPECT_EQ(boxes().shown().back().title, vb::AppTitle) << "no title of its own";
+    EXPECT_TRUE(boxes().shown().back().details.contains(QStringLiteral("Could not find file")));
     EXPECT_EQ(e.result(), 0);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("tarv7.mdb")))) << "nothing is ever created";
 }

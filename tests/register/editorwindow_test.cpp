@@ -224,3 +224,72 @@ TEST_F(EditorWindowTest, TheSearchMakesTheInstrumentFoundCurrentInTheRegister) {
     EXPECT_EQ(window->TabelAparat().TextMatrix(2, 1), QStringLiteral("Z-9"));
     EXPECT_EQ(CautareAnulata, -1);
 }
+
+// Someone put another file in the database's place while the register was
+// open: every action says so once, in Romanian, under "Eroare operare...",
+// and opens no editor on a record it could not read.
+TEST_F(EditorWindowTest, AfterTheDatabaseWasReplacedEachActionGivesOneBoxAndOpensNoEditor) {
+    window->SelectBD(QStringLiteral("&Aparate"), 1, true, 0);
+    window->Tabel().setRow(1);
+    replaceDatabaseByHand();
+    const QString inlocuita = dao::Error(QString(), dao::Error::Kind::Replaced).message();
+    const QString aparat = QStringLiteral("Datele aparatului nu au putut fi citite:\r\n") + inlocuita;
+    const QString citire = QStringLiteral("Eroare la citirea bazei de date:\r\n") + inlocuita;
+    const auto oCutie = [this](const char* actiune) {
+        ASSERT_EQ(boxes().shown().size(), 1u) << actiune;
+        const MsgBoxCall& box = boxes().shown()[0];
+        EXPECT_EQ(box.title, QStringLiteral("Eroare operare...")) << actiune;
+        EXPECT_EQ(box.icon(), vb::vbCritical) << actiune;
+        EXPECT_EQ(EnglishWords(box.prompt), QStringList()) << actiune;
+        EXPECT_FALSE(box.details.isEmpty()) << actiune;
+    };
+    // An editor that opened would stop the test here: it is closed, and counted.
+    int editoare = 0;
+    const auto actiune = [&](const std::function<void()>& pas) {
+        QTimer::singleShot(0, [&] {
+            if (auto* e = qobject_cast<frmEdit*>(QApplication::activeModalWidget())) {
+                ++editoare;
+                e->ButtonClick(10);
+            }
+        });
+        pas();
+        QCoreApplication::processEvents();
+    };
+
+    const struct {
+        const char* name;
+        int operatie;
+    } deschideri[] = {{"add", 0}, {"modify", 1}, {"delete", 2}};
+    for (const auto& d : deschideri) {
+        boxes().clear();
+        boxes().expect(aparat);
+        actiune([&] { window->mOperatii_Click(d.operatie); });
+        oCutie(d.name);
+    }
+    // Another row: the pane cannot be read; the editor asked for after it
+    // reads the pane again, and that one box is all.
+    boxes().clear();
+    boxes().expect(citire);
+    window->Tabel().setRow(2);
+    oCutie("another row");
+    boxes().clear();
+    boxes().expect(citire);
+    actiune([&] { window->mOperatii_Click(1); });
+    oCutie("modify after the pane failed");
+    EXPECT_EQ(editoare, 0);
+}
+
+// The editor was open when the database was replaced: a move to another
+// record says so once and closes the editor.
+TEST_F(EditorWindowTest, AnEditorWhoseDatabaseWasReplacedClosesAtTheNextRecordWithOneBox) {
+    window->SelectBD(QStringLiteral("&Aparate"), 1, true, 0);
+    window->Tabel().setRow(1);
+    cuEditorul(1, [&](frmEdit& e) {
+        replaceDatabaseByHand();
+        boxes().expect(QStringLiteral("Eroare la citirea bazei de date:\r\n") +
+                       dao::Error(QString(), dao::Error::Kind::Replaced).message());
+        e.ButtonClick(3);  // the next record
+        EXPECT_EQ(boxes().shown().size(), 1u);
+        EXPECT_FALSE(e.isVisible());
+    });
+}

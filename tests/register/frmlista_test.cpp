@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printerdevices.h"
@@ -140,6 +141,21 @@ TEST_F(FrmListaTest, EditWritesThePlaceIntoTheSelectedRows) {
     EXPECT_EQ(t.TextMatrix(3, 4), "");
     EXPECT_EQ(t.TextMatrix(4, 4), "");
     EXPECT_EQ(t.TextMatrix(5, 4), lung);
+}
+
+// A database replaced by hand while the program ran: said once, and the
+// list does not open without its departments.
+TEST_F(FrmListaTest, ADatabaseReplacedByHandIsSaidOnceAndOpensNoList) {
+    db();  // the program meets the file
+    replaceDatabaseByHand();
+    w = std::make_unique<frmLista>();
+    boxes().expect(dao::Error(QString(), dao::Error::Kind::Replaced).message());
+    w->Show(nullptr);
+    ASSERT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
+    EXPECT_FALSE(boxes().shown().back().details.isEmpty());
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(FrmListaTest, AnEmptyDepartmentTableIsReportedAndReportDoesNothing) {

@@ -488,7 +488,7 @@ TEST_F(FrmSqlTest, ADatabaseThatCannotBeReadIsReportedAndLeavesTheListsEmpty) {
     alt.cmpCond(7)->setChecked(true);
     boxes().expectAny();
     alt.Cauta();
-    EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+    EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
     EXPECT_TRUE(SirSQL.isEmpty());
     EXPECT_TRUE(apeluri.isEmpty());
 }

@@ -341,10 +341,13 @@ TEST_F(RegisterWindowTest, TheQueryRegisterIsReadOnlyButCanBeBrowsed) {
 TEST_F(RegisterWindowTest, ASelectionTheEngineRefusesIsReportedAndTheRegisterCanBeLeft) {
     frmTabele& w = fereastra();
     SirSQL = "SELECT TAparate.Nimic FROM TAparate";
-    boxes().expectContaining("Nimic");
+    boxes().expectContaining("Eroare la citirea bazei de date:");
     w.SelectBD("Aparate - interogare", 1, true, 0);
     ASSERT_EQ(boxes().shown().size(), 1u);
+    // A statement the engine refuses is a run-time error: its words are for IT.
     EXPECT_EQ(boxes().shown()[0].title, "Eroare program...");
+    EXPECT_TRUE(boxes().shown()[0].details.contains("Nimic")) << boxes().shown()[0].details.toStdString();
+    EXPECT_EQ(EnglishWords(boxes().shown()[0].prompt), QStringList());
     EXPECT_EQ(boxes().shown()[0].icon(), vb::vbCritical);
     EXPECT_EQ(TabelCurent, "TAparate - interogare");
     EXPECT_EQ(w.Tabel().Rows(), 1);
@@ -533,7 +536,7 @@ TEST_F(RegisterWindowTest, AMissingDatabaseIsReportedAndTheWindowStaysUp) {
     EXPECT_EQ(w.Tabel().Rows(), 1);
     EXPECT_FALSE(w.TabelAparat().isVisibleTo(&w));
     w.mOperatii_Click(2);
-    EXPECT_EQ(boxes().shown()[0].title, "Eroare program...");
+    EXPECT_EQ(boxes().shown()[0].title, "Eroare operare...");
 }
 
 TEST_F(RegisterWindowTest, SelectBDKeepsTheRowAskedForAndLowersOnePastTheEnd) {

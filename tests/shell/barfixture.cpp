@@ -37,6 +37,7 @@ void BarFixture::SetUp() {
     t.DeletePlaner = [rec] { rec(QStringLiteral("DeletePlaner")); };
     t.AddInPlanerAut = [rec] { rec(QStringLiteral("AddInPlanerAut")); };
     t.TabelAparat = [this](int r, int c) { return r == 9 && c == 3 ? etalon : QString(); };
+    t.PanouCitit = [this] { return panouCitit; };
     t.Unload = [rec] { rec(QStringLiteral("Unload frmTabele")); };
     s.frmBVM.GenerareBVM = [rec] { rec(QStringLiteral("GenerareBVM")); };
     s.frmBVM.BVMExistent = [rec](const QString& n) { rec(QStringLiteral("BVMExistent(%1)").arg(n)); };

@@ -33,4 +33,7 @@ protected:
     QStringList log;        // the calls the windows received
     bool planner = false;   // the planner calendar is shown
     QString etalon = QStringLiteral("Nu");  // pane row 9, column 3
+    // What the register answers when asked to read the pane again (false:
+    // the database failed, and the register's box has said so).
+    bool panouCitit = true;
 };

@@ -263,7 +263,7 @@ TEST_F(BarsTest, OnAFullDiskTheSavedCustomisationStaysAsItWas) {
     boxes().expect(QStringLiteral("Fisierul UserChanges.tb2 nu a putut fi scris (discul este plin); "
                                   "fisierul anterior a ramas neschimbat."));
     activeBar().endCustomize(true);
-    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
     EXPECT_EQ(readFile(QStringLiteral("UserChanges.tb2")), saved);
 }
 

@@ -228,7 +228,8 @@ TEST_F(DatabaseFiles, RestoreRefusesAFileThatIsNoTarvexDatabase) {
         // The copy is checked under a temporary name the user never chose: never shown.
         EXPECT_FALSE(boxes().shown().back().prompt.contains(QStringLiteral(".tarv7.mdb.")))
             << boxes().shown().back().prompt.toStdString();
-        EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+        EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
+        EXPECT_EQ(EnglishWords(boxes().shown().back().prompt), QStringList());
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
     }
@@ -256,7 +257,7 @@ TEST_F(DatabaseFiles, RepairThatCannotWorkLeavesTheDatabaseAsItWas) {
     boxes().expectContaining("Fisierul tarv7.mdb a ramas neschimbat.");
     Module2::ReparareBD();
     EXPECT_EQ(readFile("tarv7.mdb"), QByteArray(8192, 'x'));
-    EXPECT_EQ(box(0).title, "Eroare program...");
+    EXPECT_EQ(box(0).title, "Eroare operare...");
     EXPECT_TRUE(box(0).prompt.startsWith("Baza de date nu a putut fi reparata!"));
 
     // A work file that cannot be removed (a folder with something in it).
@@ -386,8 +387,8 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
     fileDialogs().answer(file("copii/bun.md_"));
     boxes().expect("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/bun.md_")) +
-                   "!\r\nFisierul tarv7.mdb nu poate fi inlocuit (discul este plin).\r\n"
-                   "Baza de date curenta a ramas neschimbata.");
+                   "!\r\nFisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si "
+                   "incercati din nou.\r\nBaza de date curenta a ramas neschimbata.");
     Module2::RestaurareBD();
     EXPECT_EQ(readFile("tarv7.mdb"), acum);
     EXPECT_EQ(instrumente(), 3);
@@ -427,14 +428,17 @@ TEST_F(DatabaseFiles, AReadOnlyDatabaseIsNeitherRepairedNorRestored) {
     ASSERT_EQ(::chmod(cale.constData(), 0444), 0);
     const QByteArray before = readFile("tarv7.mdb");
 
-    boxes().expect("Baza de date nu a putut fi reparata!\r\nFisierul tarv7.mdb nu poate fi inlocuit (este numai pentru "
-                   "citire).\r\nFisierul tarv7.mdb a ramas neschimbat.");
+    // Each refusal says what to do, under "Eroare operare...".
+    const QString motiv = QStringLiteral(
+        "Fisierul tarv7.mdb nu poate fi inlocuit (este numai pentru citire). Cereti responsabilului IT drept de "
+        "scriere la fisier, la dosarul lui si pe disc, si incercati din nou.");
+    boxes().expect("Baza de date nu a putut fi reparata!\r\n" + motiv + "\r\nFisierul tarv7.mdb a ramas neschimbat.");
     Module2::ReparareBD();
     fileDialogs().answer(file("copii/b.md_"));
     boxes().expect("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) +
-                   "!\r\nFisierul tarv7.mdb nu poate fi inlocuit (este numai pentru citire).\r\n"
-                   "Baza de date curenta a ramas neschimbata.");
+                   "!\r\n" + motiv + "\r\nBaza de date curenta a ramas neschimbata.");
     Module2::RestaurareBD();
+    for (const MsgBoxCall& b : boxes().shown()) EXPECT_EQ(b.title, QStringLiteral("Eroare operare..."));
     EXPECT_EQ(readFile("tarv7.mdb"), before);
     EXPECT_EQ(stareFisier(file("tarv7.mdb")).st_mode & 07777, 0444u);
     EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
@@ -464,7 +468,7 @@ TEST_F(DatabaseFiles, RestoreRefusesABackupLackingATableOrAColumnOfTheProgram) {
         boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
                        QDir::toNativeSeparators(file(QStringLiteral("copii/") + c.nume)) +
                        "!\r\nFisierul nu are toate tabelele programului: " + QString::fromLatin1(c.lipsa) +
-                       "\r\nBaza de date curenta a ramas neschimbata.");
+                       " Alegeti alta copie de siguranta.\r\nBaza de date curenta a ramas neschimbata.");
         Module2::RestaurareBD();
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
@@ -680,8 +684,8 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
         while ((line = writer.hear()).startsWith("saved ")) saved << QString::fromUtf8(line.mid(6));
         EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
         const QString message = QString::fromUtf8(writer.hear());
-        EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
-        EXPECT_TRUE(message.contains("Reporniti programul.")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
+        EXPECT_TRUE(message.contains("Inchideti programul si porniti-l din nou.")) << message.toStdString();
         EXPECT_FALSE(message.contains("responsabilului IT")) << message.toStdString();
         EXPECT_EQ(writer.wait(), 0);
 
@@ -780,7 +784,7 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
             // Told at its next save, never that it lacks a right.
             EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
             const QString message = QString::fromUtf8(writer.hear());
-            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
+            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
         }
         EXPECT_EQ(writer.wait(), 0);
         // Every save reported done is in the database, and nothing else of the copy's.
@@ -831,6 +835,9 @@ TEST_F(DatabaseFiles, ARefusedRepairOrRestoreNamesItsTrueCause) {
         ASSERT_TRUE(QFile::copy(cale, file("ro/tarv7.mdb")));
         ASSERT_EQ(::mount(nullptr, montare.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     };
+    // Every refusal says what to do.
+    const QString kDreptScriere = QStringLiteral(
+        "Cereti responsabilului IT drept de scriere la fisier, la dosarul lui si pe disc, si incercati din nou.");
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -842,14 +849,14 @@ TEST_F(DatabaseFiles, ARefusedRepairOrRestoreNamesItsTrueCause) {
              mod(folder(), 0777);
              mod(cale, 0644);
          }, true, "",
-         "Fisierul tarv7.mdb nu poate fi inlocuit (este numai pentru citire)."},
+         "Fisierul tarv7.mdb nu poate fi inlocuit (este numai pentru citire). " + kDreptScriere},
         {"a folder the user may not write", [&] {
              mod(folder(), 0755);
              mod(cale, 0666);
          }, true, "",
-         "Fisierul tarv7.mdb nu poate fi inlocuit (dosarul nu poate fi scris)."},
+         "Fisierul tarv7.mdb nu poate fi inlocuit (dosarul nu poate fi scris). " + kDreptScriere},
         {"a disk that cannot be written", discProtejat, false, "ro",
-         "Fisierul tarv7.mdb nu poate fi inlocuit (discul este protejat la scriere)."},
+         "Fisierul tarv7.mdb nu poate fi inlocuit (discul este protejat la scriere). " + kDreptScriere},
         {"another user reading the database", citesteAltul, false, "",
          dao::ExclusiveUse::explain(dao::ExclusiveUse::Refusal::OtherUsers, cale)},
     };
@@ -1011,9 +1018,12 @@ TEST_F(DatabaseFiles, RepairMendsAnIndexThatDisagreesWithItsTableAndRefusesOnlyW
             EXPECT_EQ(bvm::CitireBuletin(*db(), "NR-0505").size(), 1u);
             EXPECT_EQ(bvm::CitireBuletin(*db(), "nr-0505").size(), 1u);
         } else {
-            boxes().expectContaining("Fisierul este deteriorat mai mult decat poate repara programul (");
+            boxes().expectContaining("Fisierul este deteriorat mai mult decat poate repara programul.");
             Module2::ReparareBD();
             const QString text = boxes().shown().back().prompt;
+            // The engine's finding is for IT, behind the technical details.
+            EXPECT_TRUE(EnglishWords(text).isEmpty()) << text.toStdString();
+            EXPECT_FALSE(boxes().shown().back().details.isEmpty());
             EXPECT_TRUE(text.startsWith("Baza de date nu a putut fi reparata!\r\n")) << text.toStdString();
             EXPECT_TRUE(text.contains("Refaceti baza de date dintr-o copie de siguranta")) << text.toStdString();
             EXPECT_FALSE(text.contains("reparati-o")) << text.toStdString();

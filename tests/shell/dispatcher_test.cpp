@@ -123,6 +123,32 @@ TEST_F(DispatcherTest, EveryCommandChecksThenActs) {
     boxes().clear();
 }
 
+// A pane the database failed to fill, and fails again to: the register's
+// box is all the command says; no refusal is read from the empty pane (it
+// would call the instrument one of the laboratory's own standards), and no
+// document or card opens.
+TEST_F(DispatcherTest, CommandsStartingFromAPaneThatCannotBeReadDoNothingMore) {
+    TabelCurent = QStringLiteral("Query2");
+    etalon.clear();
+    panouCitit = false;
+    for (const int N : {401, 984, 1030}) {
+        SCOPED_TRACE(N);
+        step(N);
+        EXPECT_EQ(log, QStringList());
+        EXPECT_TRUE(boxes().shown().empty());
+    }
+    log.clear();
+    Bara::Lista(403, QStringLiteral("12/2024"), -1, QString());
+    EXPECT_EQ(log, QStringList());
+    // Read again, the pane holds the instrument: the commands go on.
+    panouCitit = true;
+    etalon = QStringLiteral("Nu");
+    step(401);
+    EXPECT_EQ(log, QStringList{"GenerareBVM"});
+    step(984);
+    EXPECT_EQ(log, QStringList{"frmFisa"});
+}
+
 TEST_F(DispatcherTest, FilterSwitchesStepByStep) {
     struct Step {
         int N;

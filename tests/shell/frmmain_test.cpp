@@ -145,15 +145,23 @@ TEST_F(Startup, ConfiguredStartAsksNothingAndPlansAutomatically) {
 
 TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
     // Each failure: what the user reads after the line naming the file (a
-    // Romanian sentence saying what happened and what to do), and part of
-    // the technical detail that follows it.
-    const QString lipsa = QStringLiteral("Fisierul bazei de date nu a fost gasit. Verificati ca fisierul se afla in "
-                                         "dosarul programului sau refaceti baza de date dintr-o copie de siguranta "
-                                         "(meniul Fisier-Refacere baza de date).");
+    // Romanian sentence saying what happened and what to do, with no menu
+    // the user could not reach as the program ends), and part of the
+    // technical detail kept behind "Detalii tehnice".
+    const QString copie = QStringLiteral(
+                              "copiati in dosarul de date al programului, %1, cea mai recenta copie de siguranta a "
+                              "bazei de date (fisierul *.md_ facut cu Fisier-Salvare baza de date) si redenumiti-o "
+                              "tarv7.mdb. Apoi porniti din nou programul.")
+                              .arg(QDir::toNativeSeparators(folder()));
+    const QString lipsa =
+        QStringLiteral("Fisierul nu exista. Daca baza de date a fost mutata, aduceti-o inapoi; altfel ") + copie;
     const QString deteriorat = QStringLiteral(
-        "Fisierul bazei de date este deteriorat sau nu este o baza de date a programului. Refaceti baza de date "
-        "dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) sau reparati-o (meniul Fisier-Reparare "
-        "baza de date).");
+                                   "Fisierul este deteriorat sau nu este o baza de date a programului. Mutati-l in "
+                                   "alt dosar (nu il stergeti, responsabilul IT il poate cerceta), apoi ") +
+                               copie;
+    const QString dosar =
+        QStringLiteral("In locul fisierului se afla un dosar sau o legatura fara tinta. Mutati-l in alt loc, apoi ") +
+        copie;
     const QString ocupat = QStringLiteral(
         "Baza de date este folosita in acest moment de alt utilizator sau de alt program (poate o alta copie a "
         "programului). Asteptati cateva momente si incercati din nou.");
@@ -198,7 +206,7 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
              held = std::make_unique<HeldDatabase>(file(QStringLiteral("tarv7.mdb")));
          },
          ocupat, "database is locked"},
-        {"a folder", [this] { QDir(folder()).mkdir(QStringLiteral("tarv7.mdb")); }, lipsa, "Could not find file"},
+        {"a folder", [this] { QDir(folder()).mkdir(QStringLiteral("tarv7.mdb")); }, dosar, "Could not find file"},
     };
     const QString path = QDir::toNativeSeparators(file(QStringLiteral("tarv7.mdb")));
     writeFile(QStringLiteral("setari.cfg"), QByteArray(18, '\0'));
@@ -212,21 +220,23 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
         const QStringList filesBefore = files();
         steps_.clear();
         boxes().clear();
-        const QString lead = QStringLiteral("Nu se poate deschide baza de date ") + path + QStringLiteral("!\r\n") +
-                             c.reason + QStringLiteral("\r\nDetalii: ");
-        boxes().expectContaining(lead);
+        const QString text = QStringLiteral("Nu se poate deschide baza de date ") + path + QStringLiteral("!\r\n") +
+                             c.reason;
+        boxes().expect(text);
         frmMain w;
         EXPECT_FALSE(w.Form_Load()) << c.name;
         ASSERT_EQ(boxes().shown().size(), 1u) << c.name;
-        const QString text = boxes().shown()[0].prompt;
-        EXPECT_TRUE(text.startsWith(lead)) << c.name << ": " << text.toStdString();
-        EXPECT_TRUE(text.mid(lead.size()).contains(QString::fromUtf8(c.detail))) << c.name << ": " << text.toStdString();
+        const MsgBoxCall& box = boxes().shown()[0];
+        EXPECT_EQ(box.prompt, text) << c.name << ": " << box.prompt.toStdString();
+        EXPECT_EQ(EnglishWords(box.prompt), QStringList()) << c.name;
+        EXPECT_FALSE(box.prompt.contains(QStringLiteral("meniul"))) << c.name;
+        EXPECT_TRUE(box.details.contains(QString::fromUtf8(c.detail))) << c.name << ": " << box.details.toStdString();
         // A file that another program holds is never called a foreign one.
         if (c.reason == ocupat) {
-            EXPECT_FALSE(text.contains(QStringLiteral("Unrecognized"))) << text.toStdString();
+            EXPECT_FALSE(box.details.contains(QStringLiteral("Unrecognized"))) << box.details.toStdString();
         }
-        EXPECT_EQ(boxes().shown()[0].buttons, vb::vbCritical) << c.name;
-        EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare program...")) << c.name;
+        EXPECT_EQ(box.buttons, vb::vbCritical) << c.name;
+        EXPECT_EQ(box.title, QStringLiteral("Eroare operare...")) << c.name;
         EXPECT_TRUE(boxes().unexpected().isEmpty()) << c.name << ": " << boxes().unexpected().join(u'|').toStdString();
         // Nothing after the check runs, and nothing is created or changed.
         EXPECT_EQ(steps_, QStringList{"loadCommandBar"}) << c.name;
@@ -265,11 +275,16 @@ TEST_F(Startup, ADatabaseLackingATableOrAColumnOfTheProgramIsToldAtStartUp) {
         boxes().expect(QStringLiteral("Nu se poate deschide baza de date ") +
                        QDir::toNativeSeparators(file(QStringLiteral("tarv7.mdb"))) +
                        QStringLiteral("!\r\nFisierul nu are toate tabelele programului: ") + QString::fromLatin1(c.lipsa) +
-                       QStringLiteral("\r\nPuneti in locul ei o copie de siguranta a bazei de date (un fisier .md_ "
-                                      "copiat in dosarul programului sub numele tarv7.mdb) sau anuntati responsabilul IT."));
+                       QStringLiteral("\r\nMutati fisierul in alt dosar (nu il stergeti, responsabilul IT il poate "
+                                      "cerceta), apoi copiati in dosarul de date al programului, ") +
+                       QDir::toNativeSeparators(folder()) +
+                       QStringLiteral(", cea mai recenta copie de siguranta a bazei de date (fisierul *.md_ facut cu "
+                                      "Fisier-Salvare baza de date) si redenumiti-o tarv7.mdb. Apoi porniti din nou "
+                                      "programul."));
         frmMain w;
         EXPECT_FALSE(w.Form_Load());
-        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
+        EXPECT_TRUE(EnglishWords(boxes().shown().back().prompt).isEmpty());
         EXPECT_EQ(steps_, QStringList{"loadCommandBar"});
         EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), before);
     }

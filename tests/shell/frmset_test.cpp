@@ -174,7 +174,7 @@ TEST_F(Options, AFileThatCannotBeWrittenIsReportedAndChangesNothing) {
     });
     ASSERT_EQ(boxes().shown().size(), 1u);
     EXPECT_EQ(boxes().shown()[0].buttons, vb::vbCritical);
-    EXPECT_EQ(boxes().shown()[0].title, "Eroare program...");
+    EXPECT_EQ(boxes().shown()[0].title, "Eroare operare...");
     EXPECT_EQ(Setari.ZileLucru, (std::array<int16_t, 8>{0, -1, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(QFileInfo(file("setari.cfg")).isDir());
 }
@@ -193,7 +193,7 @@ TEST_F(Options, OnAFullDiskNothingIsSaidToBeSavedAndTheFileKeepsItsBytes) {
             f.Check1[0]->setChecked(false);
             f.Salvare->trigger();
         });
-        EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+        EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
         EXPECT_EQ(readFile("setari.cfg"), before);
         EXPECT_EQ(Setari.ZileLucru[1], -1) << "the options in memory stay as the file has them";
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"setari.cfg"});

@@ -65,7 +65,7 @@ TEST_F(SearchTest, AnUnreadableDatabaseIsReportedAndTheDialogDoesNotOpen) {
     boxes().expectContaining(QStringLiteral("Lista tipurilor de aparate nu a putut fi citita:"));
     frmSearch::Afisare(nullptr);
     EXPECT_FALSE(deschis);
-    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+    EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
     EXPECT_EQ(CautareAnulata, -1);
 }
 

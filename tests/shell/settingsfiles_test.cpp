@@ -2,11 +2,13 @@
 // cale_salvare.cfg, setari.cfg and unitate.cfg.
 #include <QFile>
 #include <QFileDevice>
+#include <QTemporaryDir>
 
 #include <cerrno>
 
 #include "fixtures.h"
 #include "platform/runtime/filewriter.h"
+#include "platform/runtime/programfolder.h"
 #include "shell/globals.h"
 #include "shell/quotedtext.h"
 #include "shell/settingsfiles.h"
@@ -214,6 +216,43 @@ TEST_F(SettingsFiles, NumeUnitateFromUnitateCfg) {
     writeFile(QStringLiteral("unitate.cfg"), "");
     Module2::CitireNumeUnitate();
     EXPECT_EQ(NumeUnitate, QString());
+}
+
+// The data folder's own file first; failing that, the one beside the
+// executable (the program folder of a build started directly, which
+// scripts/run.sh keeps apart from the data folder).
+TEST_F(SettingsFiles, UnitateCfgInTheDataFolderElseBesideTheExecutable) {
+    QTemporaryDir executabil;
+    ASSERT_TRUE(executabil.isValid());
+    ProgramFolder::setExecutableFolder(executabil.path());
+    const auto scrie = [](const QString& cale, const QByteArray& octeti) {
+        QFile f(cale);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(octeti);
+    };
+    const QString langaProgram = QDir(executabil.path()).filePath(QStringLiteral("unitate.cfg"));
+    const struct {
+        const char* name;
+        const char* dateFolder;  // nullptr: no file there
+        const char* besideProgram;
+        const char* expected;
+    } cases[] = {
+        {"neither", nullptr, nullptr, ""},
+        {"beside the executable only", nullptr, "\"Laborator Central\"\r\n", "Laborator Central"},
+        {"both: the data folder's", "\"Laborator Cluj\"\r\n", "\"Laborator Central\"\r\n", "Laborator Cluj"},
+        {"the data folder's only", "\"Laborator Cluj\"\n", nullptr, "Laborator Cluj"},
+        // The data folder's file is the one read, even when it names nobody.
+        {"an empty one in the data folder", "", "\"Laborator Central\"\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(file(QStringLiteral("unitate.cfg")));
+        QFile::remove(langaProgram);
+        if (c.dateFolder) scrie(file(QStringLiteral("unitate.cfg")), c.dateFolder);
+        if (c.besideProgram) scrie(langaProgram, c.besideProgram);
+        NumeUnitate = QStringLiteral("old");
+        Module2::CitireNumeUnitate();
+        EXPECT_EQ(NumeUnitate, QString::fromLatin1(c.expected)) << c.name;
+    }
 }
 
 TEST(QuotedText, AQuotedItemCutShortIsNotWhole) {

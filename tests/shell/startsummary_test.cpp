@@ -44,7 +44,7 @@ protected:
     }
     std::array<int, 11> numar(const QDate& azi) {
         const Sumar::Rezultat r = Sumar::Numarare(file("tarv7.mdb"), azi);
-        EXPECT_EQ(r.eroare, "");
+        EXPECT_FALSE(r.eroare.has_value());
         return r.numar;
     }
 };
@@ -135,17 +135,29 @@ TEST_F(Summary, WindowShowsTheCountsAndContinues) {
 
 TEST_F(Summary, UnreadableDatabaseIsReportedAndTheWindowStaysClosed) {
     QFile::remove(file("tarv7.mdb"));
-    boxes().expectContaining("tarv7.mdb");
+    // Asked for during the work, the box sends the user to the menus; at
+    // start-up, when the program ends after it, to the data folder.
+    const QString lead = QStringLiteral("Nu se poate deschide baza de date ") +
+                         QDir::toNativeSeparators(file("tarv7.mdb")) + QStringLiteral("!\r\n");
+    boxes()
+        .expect(lead + dao::Error(QString(), dao::Error::Kind::Missing).message())
+        .expectContaining(lead + QStringLiteral("Fisierul nu exista."));
     EXPECT_FALSE(frmStart::Afisare());
-    ASSERT_EQ(boxes().shown().size(), 1u);
-    EXPECT_EQ(boxes().shown()[0].title, "Eroare program...");
-    EXPECT_EQ(boxes().shown()[0].buttons, vb::vbCritical);
+    EXPECT_FALSE(frmStart::Afisare(nullptr, true));
+    ASSERT_EQ(boxes().shown().size(), 2u);
+    for (const MsgBoxCall& box : boxes().shown()) {
+        EXPECT_EQ(box.title, "Eroare operare...");
+        EXPECT_EQ(box.buttons, vb::vbCritical);
+        EXPECT_EQ(EnglishWords(box.prompt), QStringList());
+        EXPECT_TRUE(box.details.contains("Could not find file")) << box.details.toStdString();
+    }
+    EXPECT_TRUE(boxes().shown()[1].prompt.contains("*.md_"));
     EXPECT_TRUE(ServiceDialogs::shown().isEmpty());
     // A file that lacks the scheduler table: the counts read so far stay.
     copyShippedDatabase();
     db()->execute("DROP TABLE tScheduler");
     const Sumar::Rezultat r = Sumar::Numarare(file("tarv7.mdb"), QDate(2024, 3, 15));
-    EXPECT_NE(r.eroare, "");
+    EXPECT_TRUE(r.eroare.has_value());
     EXPECT_EQ(r.numar[0], 1);
 }
 

@@ -1,7 +1,10 @@
 #include "fixtures.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
+#include <cstdio>
 #include <grp.h>
 #include <unistd.h>
 
@@ -50,6 +53,15 @@ void ProgramFolderTest::copyShippedDatabase() {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
+void ProgramFolderTest::replaceDatabaseByHand() {
+    const QString copy = file(QStringLiteral("tarv7.mdb.by-hand"));
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVEX_SHIPPED_DB), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file(QStringLiteral("tarv7.mdb"))).constData()),
+              0);
+}
+
 void ProgramFolderTest::writeFile(const QString& name, const QByteArray& bytes) {
     QFile f(file(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -66,4 +78,32 @@ gid_t otherGroup() {
     for (const char* name : {"nogroup", "users", "staff", "daemon"})
         if (const group* g = ::getgrnam(name); g && g->gr_gid != ::getegid()) return g->gr_gid;
     return ::getegid();
+}
+
+QStringList EnglishWords(const QString& text) {
+    // Words of the engine's, Qt's and the system's messages that no Romanian
+    // text of the program holds (none of them is a Romanian word too).
+    static const QSet<QString> english = {
+        QStringLiteral("the"),        QStringLiteral("of"),         QStringLiteral("is"),
+        QStringLiteral("not"),        QStringLiteral("no"),         QStringLiteral("could"),
+        QStringLiteral("cannot"),     QStringLiteral("unable"),     QStringLiteral("database"),
+        QStringLiteral("find"),       QStringLiteral("found"),      QStringLiteral("open"),
+        QStringLiteral("unrecognized"), QStringLiteral("locked"),   QStringLiteral("busy"),
+        QStringLiteral("readonly"),   QStringLiteral("read"),       QStringLiteral("write"),
+        QStringLiteral("attempt"),    QStringLiteral("error"),      QStringLiteral("disk"),
+        QStringLiteral("full"),       QStringLiteral("malformed"),  QStringLiteral("image"),
+        QStringLiteral("permission"), QStringLiteral("denied"),     QStringLiteral("access"),
+        QStringLiteral("such"),       QStringLiteral("directory"),  QStringLiteral("and"),
+        QStringLiteral("to"),         QStringLiteral("too"),        QStringLiteral("small"),
+        QStringLiteral("field"),      QStringLiteral("current"),    QStringLiteral("record"),
+        QStringLiteral("invalid"),    QStringLiteral("statement"),  QStringLiteral("failed"),
+        QStringLiteral("longer"),     QStringLiteral("had"),        QStringLiteral("opened"),
+        QStringLiteral("table"),      QStringLiteral("column"),     QStringLiteral("syntax"),
+        QStringLiteral("near"),       QStringLiteral("constraint"), QStringLiteral("moved"),
+        QStringLiteral("file"),       QStringLiteral("unknown"),    QStringLiteral("missing"),
+    };
+    QStringList found;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts))
+        if (english.contains(word.toLower()) && !found.contains(word)) found << word;
+    return found;
 }

@@ -10,6 +10,7 @@
 #include "bmfixture.h"
 #include "dbfailures.h"
 #include "gridgeometry.h"
+#include "platform/dao/dao.h"
 #include "platform/grid/flexgrid.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
@@ -143,7 +144,7 @@ TEST_F(FrmBM2Test, TooLongTextsAndARefusedSaveAreToldBeforeAnythingIsWritten) {
         HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
         boxes().expectContaining("Buletinul nu a fost salvat:\r\nBaza de date este folosita in acest moment");
         w->cmdSalvare_Click();
-        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
     }
     EXPECT_EQ(randuri("TBM2"), 0);
     salveaza();
@@ -269,9 +270,32 @@ TEST_F(FrmBM2Test, DeletingALine) {
     EXPECT_TRUE(banda("Tool"));
 }
 
-TEST_F(FrmBM2Test, AMissingDatabaseIsReportedAndOpensNothing) {
-    ASSERT_TRUE(QFile::remove(file("tarv7.mdb")));
+TEST_F(FrmBM2Test, AMissingOrReplacedDatabaseIsReportedOnceAndOpensNothing) {
+    // Met by the program, then another put in its place by hand: every
+    // opening is refused.
+    ASSERT_TRUE(db());
+    replaceDatabaseByHand();
+    const QString inlocuita = dao::Error(QString(), dao::Error::Kind::Replaced).message();
     frmBM raport;
+    const std::function<void()> inainte[] = {
+        [&] { w->GenerareBM(); },
+        [&] { w->InterogareBMDupa("Numar", "1"); },
+        [&] { raport.GenerareBM(); },
+        [&] { raport.InterogareBMDupa("Numar", "1"); },
+    };
+    for (const auto& op : inainte) {
+        boxes().clear();
+        boxes().expect(inlocuita);
+        op();
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
+        EXPECT_EQ(EnglishWords(boxes().shown().back().prompt), QStringList());
+        EXPECT_FALSE(boxes().shown().back().details.isEmpty());
+    }
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_FALSE(raport.isLoaded());
+    boxes().clear();
+    ASSERT_TRUE(QFile::remove(file("tarv7.mdb")));
     const std::function<void()> operatii[] = {
         [&] { w->GenerareBM(); },
         [&] { w->InterogareBMDupa("Numar", "1"); },
@@ -281,9 +305,10 @@ TEST_F(FrmBM2Test, AMissingDatabaseIsReportedAndOpensNothing) {
         [&] { raport.InterogareBM("Serie"); },
     };
     for (const auto& op : operatii) {
-        boxes().expectContaining("tarv7.mdb");
+        boxes().expect(dao::Error(QString(), dao::Error::Kind::Missing).message());
         op();
-        EXPECT_EQ(boxes().shown().back().title, "Eroare program...");
+        EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
+        EXPECT_TRUE(boxes().shown().back().details.contains("tarv7.mdb"));
     }
     EXPECT_FALSE(w->isLoaded());
     EXPECT_FALSE(raport.isLoaded());

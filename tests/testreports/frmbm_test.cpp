@@ -247,7 +247,7 @@ TEST_F(FrmBMTest, TooLongTextsAndARefusedSaveAreToldBeforeAnythingIsWritten) {
         HeldDatabase held(file(QStringLiteral("tarv7.mdb")));
         boxes().expectContaining("Raportul nu a fost salvat:\r\nBaza de date este folosita in acest moment");
         w->SalvareBM();
-        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare program..."));
+        EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare operare..."));
     }
     EXPECT_EQ(randuri("TBTestare"), 0);
     salveaza();

@@ -52,8 +52,8 @@ bool kindFromName(const QString& name, ToolKind* kind) {
     return false;
 }
 
-LayoutError::LayoutError(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message) {}
+LayoutError::LayoutError(const QString& message, const QString& technical)
+    : std::runtime_error(message.toStdString()), message_(message), technical_(technical) {}
 
 // ---- ToolList -----------------------------------------------------------------
 

@@ -43,14 +43,18 @@ bool kindFromName(const QString& name, ToolKind* kind);
 
 enum class BandKind { Normal, MenuBar, Status, ChildBands };
 
-// A layout or changes file that cannot be read or written; the message names the file.
+// A layout or changes file that cannot be read or written; the message names
+// the file, in Romanian; the technical text is the system's or the JSON
+// reader's own words, when there are any.
 class LayoutError : public std::runtime_error {
 public:
-    explicit LayoutError(const QString& message);
+    explicit LayoutError(const QString& message, const QString& technical = QString());
     QString message() const { return message_; }
+    QString technical() const { return technical_; }
 
 private:
     QString message_;
+    QString technical_;
 };
 
 class ActiveBar;

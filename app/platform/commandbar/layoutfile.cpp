@@ -44,14 +44,15 @@ QJsonObject readJson(const QString& path, const QString& format) {
     if (!file.exists())
         throw LayoutError(QStringLiteral("Fisierul \"%1\" lipseste.").arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw LayoutError(QStringLiteral("Fisierul \"%1\" nu poate fi citit: %2").arg(path, file.errorString()));
+        throw LayoutError(QStringLiteral("Fisierul \"%1\" nu poate fi citit.").arg(path), file.errorString());
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw LayoutError(QStringLiteral("Fisierul \"%1\" nu este o configuratie valida a barei de comenzi "
-                                         "(%2, la pozitia %3).")
-                              .arg(path, error.errorString())
-                              .arg(error.offset));
+                                         "(textul lui este gresit la pozitia %2).")
+                              .arg(path)
+                              .arg(error.offset),
+                          error.errorString());
     const QJsonObject root = doc.object();
     if (root.value(QStringLiteral("format")).toString() != format)
         throw LayoutError(QStringLiteral("Fisierul \"%1\" nu este o configuratie a barei de comenzi.").arg(path));

@@ -49,8 +49,8 @@ public:
         NoAccess,  // the file may not be opened
         Io,        // the disk failed to read or write it
         TooLong,   // a text longer than its column's declared size
-        Replaced,  // another copy of the program replaced the file (restore,
-                   // repair) after this one had opened it
+        Replaced,  // another file was put in the file's place (a restore, a
+                   // repair, or by hand) after this program had opened it
         NoLocks,   // the file system keeps no locks: the file is not used unguarded
         NotSaved,  // a change was committed into a file that, by then, was no
                    // longer the one at the database's path (another program
@@ -65,8 +65,15 @@ public:
     Kind kind() const { return kind_; }
     // The technical text (the engine's message, the file and column named).
     QString detail() const { return detail_; }
-    // What the user reads: explain(kind(), detail()).
+    // What the user reads: explain(kind(), detail()), Romanian throughout.
     QString message() const;
+    // What a box keeps behind its "Detalii tehnice" button: the detail, when
+    // message() does not already say it (a Text error says nothing more).
+    QString technical() const;
+    // A failure of the file, the disk or the other users, which the user or
+    // IT can mend (a file missing, held, damaged, replaced, read-only, a full
+    // disk...), as opposed to one of the program's own statements.
+    bool operational() const;
 
 private:
     QString detail_;
@@ -74,8 +81,9 @@ private:
 };
 
 // The one wording of database failures: a Romanian sentence saying what
-// happened and what to do, then the technical detail on the next line
-// ("Detalii: ..."). A Text error is its detail alone.
+// happened and what to do. The technical detail (the engine's own words) is
+// not part of it: boxes keep it apart, behind "Detalii tehnice". A Text
+// error is its detail alone.
 QString explain(Error::Kind kind, const QString& detail);
 
 // How long a connection waits for another one to let go of the file before

@@ -20,6 +20,10 @@ Error::Error(const QString& detail, Kind kind)
 
 QString Error::message() const { return explain(kind_, detail_); }
 
+QString Error::technical() const { return kind_ == Kind::Text ? QString() : detail_; }
+
+bool Error::operational() const { return kind_ != Kind::Failed && kind_ != Kind::Text; }
+
 namespace {
 int busyTimeoutMs = 5000;
 }

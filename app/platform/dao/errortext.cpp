@@ -1,5 +1,7 @@
 // What the user reads when the database fails: one sentence per kind of
-// failure, saying what happened and what to do, then the technical text.
+// failure, saying what happened and what to do. The technical text (the
+// engine's own words) is not part of it: boxes keep it behind their
+// "Detalii tehnice" button.
 #include <QDir>
 
 #include "platform/dao/dao.h"
@@ -12,8 +14,9 @@ QString sentence(Error::Kind kind) {
     switch (kind) {
     case Error::Kind::Missing:
         return QStringLiteral(
-            "Fisierul bazei de date nu a fost gasit. Verificati ca fisierul se afla in dosarul programului "
-            "sau refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date).");
+            "Fisierul bazei de date nu a fost gasit. Verificati ca fisierul tarv7.mdb se afla in dosarul de date "
+            "al programului sau refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de "
+            "date).");
     case Error::Kind::Busy:
         return QStringLiteral(
             "Baza de date este folosita in acest moment de alt utilizator sau de alt program (poate o alta "
@@ -47,8 +50,9 @@ QString sentence(Error::Kind kind) {
             "Baza de date nu a putut efectua operatia ceruta. Daca eroarea se repeta, anuntati responsabilul IT.");
     case Error::Kind::Replaced:
         return QStringLiteral(
-            "Baza de date a fost inlocuita de alt utilizator (refacere din copia de siguranta sau reparare) dupa "
-            "ce programul a deschis-o. Datele afisate nu mai sunt cele din baza de date. Reporniti programul.");
+            "Baza de date a fost inlocuita cu alt fisier dupa ce programul a deschis-o (de exemplu printr-o "
+            "refacere din copia de siguranta, printr-o reparare sau de mana). Datele afisate nu mai sunt cele din "
+            "baza de date. Inchideti programul si porniti-l din nou.");
     case Error::Kind::NoLocks:
         return QStringLiteral(
             "Baza de date nu poate fi blocata: discul pe care se afla nu pastreaza blocarile fisierelor, iar fara ele "
@@ -59,7 +63,7 @@ QString sentence(Error::Kind kind) {
         return QStringLiteral(
             "Aceasta salvare nu a ajuns in baza de date a laboratorului: in timp ce programul scria, fisierul bazei "
             "de date a fost mutat, sters sau inlocuit de alt program. Datele afisate nu mai sunt cele din baza de "
-            "date. Reporniti programul, verificati datele si faceti salvarea din nou.");
+            "date. Inchideti programul si porniti-l din nou, verificati datele si faceti salvarea din nou.");
     case Error::Kind::UnfinishedWrite:
         return QStringLiteral(
             "Alt utilizator a lasat neterminata o scriere in baza de date (jurnalul ei a ramas langa fisierul bazei "
@@ -75,9 +79,7 @@ QString sentence(Error::Kind kind) {
 
 QString explain(Error::Kind kind, const QString& detail) {
     const QString s = sentence(kind);
-    if (s.isEmpty()) return detail;
-    if (detail.isEmpty()) return s;
-    return s + QStringLiteral("\r\nDetalii: ") + detail;
+    return s.isEmpty() ? detail : s;
 }
 
 QString ExclusiveUse::explain(Refusal refusal, const QString& path) {

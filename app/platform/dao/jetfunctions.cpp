@@ -212,7 +212,7 @@ JET_FN(dateAddFn) {
         const QDate d = Basic::dateAdd(QString::fromLatin1(interval.text), static_cast<int>(k), m->date);
         resultMoment(ctx, d, m->secs);
     } catch (const Error& e) {
-        resultError(ctx, e.message());
+        resultError(ctx, e.detail());
     }
 }
 

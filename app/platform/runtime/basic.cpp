@@ -519,4 +519,19 @@ QString generalNumber(double x) {
     return text;
 }
 
+QString descriereEroare(int number) {
+    switch (number) {
+    case 5: return QStringLiteral("Apel de procedura sau argument incorect");
+    case 6: return QStringLiteral("Depasire de capacitate");
+    case 9: return QStringLiteral("Indice in afara domeniului");
+    case 52: return QStringLiteral("Nume sau numar de fisier gresit");
+    case 53: return QStringLiteral("Fisierul nu a fost gasit");
+    case 57: return QStringLiteral("Eroare de intrare/iesire a dispozitivului");
+    case 59: return QStringLiteral("Lungime de inregistrare gresita");
+    case 62: return QStringLiteral("Citire dincolo de sfarsitul fisierului");
+    case 75: return QStringLiteral("Eroare de acces la cale sau fisier");
+    default: return QStringLiteral("Eroare ") + QString::number(number);
+    }
+}
+
 }  // namespace Basic

@@ -87,4 +87,12 @@ double val(const QString& text);
 // zeros; "1E+15" style exponents from 1E+15 up and below 1E-04.
 QString generalNumber(double x);
 
+// ---- Run-time errors ---------------------------------------------------------
+// The run time's description of its error `number`, in Romanian, as the
+// boxes that show "Eroare : " and a description have it (5 invalid call or
+// argument, 6 overflow, 9 subscript out of range, 52 bad file name or number,
+// 53 file not found, 57 device I/O error, 59 bad record length, 62 input
+// past end of file, 75 path/file access error); "Eroare <number>" for another.
+QString descriereEroare(int number);
+
 }  // namespace Basic

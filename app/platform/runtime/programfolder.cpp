@@ -9,6 +9,16 @@ QString& overridden() {
     static QString value;
     return value;
 }
+
+QString& executableOverridden() {
+    static QString value;
+    return value;
+}
+
+QString executableFolder() {
+    if (!executableOverridden().isEmpty()) return executableOverridden();
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
 }  // namespace
 
 QString ProgramFolder::path() {
@@ -23,11 +33,17 @@ QString ProgramFolder::file(const QString& name) { return QDir(path()).filePath(
 
 QString ProgramFolder::shippedFile(const QString& name) {
     const QString own = file(name);
-    if (QFileInfo::exists(own) || !QCoreApplication::instance()) return own;
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    const QString executable = executableFolder();
+    if (QFileInfo::exists(own) || executable.isEmpty()) return own;
+    const QString besideProgram = QDir(executable).filePath(name);
     return QFileInfo::exists(besideProgram) ? besideProgram : own;
 }
 
 void ProgramFolder::setPath(const QString& folder) { overridden() = QDir::cleanPath(folder); }
 
-void ProgramFolder::reset() { overridden().clear(); }
+void ProgramFolder::setExecutableFolder(const QString& folder) { executableOverridden() = QDir::cleanPath(folder); }
+
+void ProgramFolder::reset() {
+    overridden().clear();
+    executableOverridden().clear();
+}

@@ -10,11 +10,15 @@ public:
     static QString path();
     // The program folder joined with a file name ("setari.cfg", "tarv7.mdb").
     static QString file(const QString& name);
-    // A file that ships with the program (tarvex.tb2, help/tarvex.html): the
-    // program folder's own copy when it has one, else the one beside the
-    // executable, so a data folder kept apart from the build need not hold
-    // them. When neither exists, the program folder's path, for the message.
+    // A file that ships with the program (tarvex.tb2, help/tarvex.html), or
+    // that the laboratory may keep beside the executable for every data
+    // folder (unitate.cfg): the program folder's own copy when it has one,
+    // else the one beside the executable, so a data folder kept apart from
+    // the build need not hold them. When neither exists, the program
+    // folder's path, for the message.
     static QString shippedFile(const QString& name);
     static void setPath(const QString& folder);
+    // For tests: the folder taken for the executable's in shippedFile.
+    static void setExecutableFolder(const QString& folder);
     static void reset();
 };

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace {
 std::shared_ptr<MessageService>& current() {
@@ -19,13 +21,38 @@ int firstAnswerOf(int buttonSet) {
         default: return vb::vbOK;
     }
 }
+// QMessageBox names the button of its detailed text through its own tr(),
+// also when it measures the button: these are the captions here.
+class CaptiiDetalii : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (!context || !sourceText || qstrcmp(context, "QMessageBox") != 0) return {};
+        if (qstrcmp(sourceText, "Show Details...") == 0) return DetaliiTehnice;
+        if (qstrcmp(sourceText, "Hide Details...") == 0) return AscundeDetaliiTehnice;
+        return {};
+    }
+};
+
+void instalareCaptiiDetalii() {
+    static QPointer<QTranslator> captii;
+    if (captii || !QCoreApplication::instance()) return;
+    // Owned by the application, so that a new application gets its own.
+    captii = new CaptiiDetalii;
+    captii->setParent(QCoreApplication::instance());
+    QCoreApplication::installTranslator(captii);
+}
 }  // namespace
 
-int MsgBox(const QString& prompt, int buttons, const QString& title) {
+int MsgBox(const QString& prompt, int buttons, const QString& title, const QString& details) {
     MsgBoxCall call;
     call.prompt = prompt;
     call.buttons = buttons;
     call.title = title.isEmpty() ? vb::AppTitle : title;
+    call.details = details;
     return current()->show(call);
 }
 
@@ -73,6 +100,13 @@ int QtMessageService::show(const MsgBoxCall& call) {
     if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("&Da"));
     if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("&Nu"));
     if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Renunta"));
+    // The technical details stay folded until asked for.
+    if (!call.details.isEmpty()) {
+        instalareCaptiiDetalii();
+        QString details = call.details;
+        details.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        box.setDetailedText(details);
+    }
     const int pressed = box.exec();
     for (const auto& c : choices)
         if (pressed == c.button) return c.answer;

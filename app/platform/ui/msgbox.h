@@ -2,6 +2,11 @@
 // Message boxes in the shape of the Basic MsgBox: a text, buttons and icon
 // added together, a title; the answer comes back. Every box of the program
 // goes through MsgBox() so that tests can script and record them.
+//
+// The text is what the user reads, in Romanian: what happened and what to
+// do. What only IT can use (the database engine's or the system's own words,
+// in English) goes into the box's technical details, shown behind the
+// "Detalii tehnice" button and never in the text.
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -44,6 +49,7 @@ struct MsgBoxCall {
     QString prompt;
     int buttons = 0;  // buttons + icon + default button, as passed
     QString title;    // the title shown (the application's title when none was given)
+    QString details;  // the technical details, behind "Detalii tehnice" (none when empty)
     int answer = 0;
 
     int icon() const { return buttons & 0x70; }
@@ -56,20 +62,29 @@ public:
     virtual int show(const MsgBoxCall& call) = 0;
 };
 
-// Shows `prompt` and returns the answer (vbOK, vbYes, ...).
-int MsgBox(const QString& prompt, int buttons = vb::vbOKOnly, const QString& title = QString());
+// Shows `prompt` and returns the answer (vbOK, vbYes, ...); `details`, when
+// not empty, is kept behind the box's "Detalii tehnice" button.
+int MsgBox(const QString& prompt, int buttons = vb::vbOKOnly, const QString& title = QString(),
+           const QString& details = QString());
 
 // Replaces the service (tests install a ScriptedMessages); returns the previous one.
 std::shared_ptr<MessageService> setMessageService(std::shared_ptr<MessageService> service);
 std::shared_ptr<MessageService> messageService();
 
-// The real boxes, on QMessageBox.
+// The real boxes, on QMessageBox. Technical details are the box's detailed
+// text, behind a button captioned "Detalii tehnice".
 class QtMessageService : public MessageService {
 public:
     int show(const MsgBoxCall& call) override;
 };
 
-// Scripted boxes for tests: every box is recorded; each is answered by the
+// The caption of the button that shows a box's technical details, and of
+// the same button once they are shown.
+inline const QString DetaliiTehnice = QStringLiteral("Detalii tehnice");
+inline const QString AscundeDetaliiTehnice = QStringLiteral("Ascunde detaliile tehnice");
+
+// Scripted boxes for tests: every box is recorded (its technical details
+// too); each is answered by the
 // next expectation in the queue. A box that finds no expectation, or whose
 // text does not match it, is recorded as unexpected and answered with the
 // first button of its set.

@@ -109,8 +109,9 @@ bool CitireFormate() {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" nu poate fi citit!") + vb::vbCrLf + file.errorString(),
-               vb::vbCritical, kErrorTitle);
+        MsgBox(QStringLiteral("Fisierul ") + kFile + QStringLiteral(" nu poate fi citit!") + vb::vbCrLf +
+                   QStringLiteral("Cereti responsabilului IT drept de citire la fisier si incercati din nou."),
+               vb::vbCritical, kErrorTitle, file.errorString());
         FormatePagina.fill(FormatPagina::blank());
         return false;
     }

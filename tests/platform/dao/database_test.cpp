@@ -28,7 +28,7 @@ TEST_F(DaoTest, OpenOfAMissingFileNamesItAndCreatesNothing) {
         Database::open(missing);
         FAIL() << "opened a missing file";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("lipsa.mdb"))) << e.what();
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("lipsa.mdb"))) << e.what();
     }
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(QFile::exists(missing + QStringLiteral("-journal")));
@@ -50,7 +50,7 @@ TEST_F(DaoTest, OpenOfAFileThatIsNoDatabaseNamesItAndLeavesItAlone) {
             Database::open(file(QString::fromLatin1(f.name)));
             ADD_FAILURE() << "opened " << f.name;
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromLatin1(f.name))) << e.what();
+            EXPECT_TRUE(e.detail().contains(QString::fromLatin1(f.name))) << e.what();
         }
         EXPECT_EQ(readFile(QString::fromLatin1(f.name)), f.bytes) << f.name;
     }
@@ -199,7 +199,10 @@ TEST_F(DaoTest, EveryFailureAUserCanMeetIsToldInRomanianWithTheTechnicalDetailAf
             EXPECT_EQ(e.kind(), c.kind) << c.name;
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.sentence))) << c.name << ": " << e.message().toStdString();
             EXPECT_TRUE(e.detail().contains(QString::fromUtf8(c.detail), Qt::CaseInsensitive)) << c.name << ": " << e.what();
-            EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\nDetalii: ") + e.detail())) << c.name;
+            // The engine's words are for the box's technical details, never in the sentence.
+            EXPECT_FALSE(e.message().contains(e.detail())) << c.name;
+            EXPECT_FALSE(e.message().contains(QStringLiteral("Detalii"))) << c.name;
+            EXPECT_EQ(e.technical(), e.detail()) << c.name;
             // Only a file the engine cannot read is of an unrecognized format.
             if (c.kind != Error::Kind::Damaged) {
                 EXPECT_FALSE(e.detail().contains(QStringLiteral("Unrecognized"))) << c.name;
@@ -216,8 +219,9 @@ TEST_F(DaoTest, EveryFailureAUserCanMeetIsToldInRomanianWithTheTechnicalDetailAf
 }
 
 TEST_F(DaoTest, AMessageOfTheProgramsOwnIsShownAsItStands) {
-    EXPECT_EQ(Error(QStringLiteral("Anul 'x' nu este un numar."), Error::Kind::Text).message(),
-              QStringLiteral("Anul 'x' nu este un numar."));
+    const Error own(QStringLiteral("Anul 'x' nu este un numar."), Error::Kind::Text);
+    EXPECT_EQ(own.message(), QStringLiteral("Anul 'x' nu este un numar."));
+    EXPECT_EQ(own.technical(), QString());
     // The layer's own refusals get the general sentence.
     try {
         db->openRecordset(QStringLiteral("TBVM"))->field(0).value();
@@ -225,7 +229,9 @@ TEST_F(DaoTest, AMessageOfTheProgramsOwnIsShownAsItStands) {
     } catch (const Error& e) {
         EXPECT_EQ(e.kind(), Error::Kind::Failed);
         EXPECT_EQ(e.message(), QStringLiteral("Baza de date nu a putut efectua operatia ceruta. Daca eroarea se "
-                                              "repeta, anuntati responsabilul IT.\r\nDetalii: No current record."));
+                                              "repeta, anuntati responsabilul IT."));
+        EXPECT_EQ(e.technical(), QStringLiteral("No current record."));
+        EXPECT_FALSE(e.operational());
     }
 }
 
@@ -504,7 +510,7 @@ TEST_F(DaoTest, AFailedStatementReportsTheEngineAndChangesNothing) {
             db->execute(QString::fromUtf8(c.sql));
             ADD_FAILURE() << "ran: " << c.sql;
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message), Qt::CaseInsensitive)) << e.what();
+            EXPECT_TRUE(e.detail().contains(QString::fromUtf8(c.message), Qt::CaseInsensitive)) << e.what();
         }
     }
     auto rs = db->openRecordset(QStringLiteral("select Denumire from TTipuri order by Tip_aparat"));
@@ -651,7 +657,7 @@ TEST_F(DaoTest, TheProgressHandlerSeesLongStatementsAndCanStopThem) {
         db->execute(lung);
         ADD_FAILURE() << "not stopped";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("interrupt"))) << e.message().toStdString();
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("interrupt"))) << e.detail().toStdString();
     }
     db->setProgressHandler({});
     EXPECT_EQ(db->scalar(QStringLiteral("select Poz_Lista from TTipuri where Tip_aparat = 1")).toString(),

@@ -86,7 +86,7 @@ TEST(JetTranslation, MalformedLiteralsAreRefusedWithTheirText) {
     try {
         dao::translateJet(QStringLiteral("select * from t where d = ##"));
     } catch (const dao::Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("'##'"))) << e.what();
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("'##'"))) << e.what();
     }
 }
 

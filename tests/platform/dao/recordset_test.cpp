@@ -199,7 +199,7 @@ TEST_F(DaoTest, SetValueConvertsAsTheEngineDidOrRefuses) {
                 rs->setValue(QString::fromUtf8(c.field), c.given);
                 ADD_FAILURE() << "accepted " << c.given.toString().toStdString() << " for " << c.field;
             } catch (const Error& e) {
-                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.field))) << e.what();
+                EXPECT_TRUE(e.detail().contains(QString::fromUtf8(c.field))) << e.what();
             }
             continue;
         }

@@ -215,8 +215,8 @@ TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPla
         for (int i = 0; i < 2; ++i) {
             QString message;
             EXPECT_EQ(openingFails(&message), Error::Kind::Replaced);
-            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita de alt utilizator")) << message.toStdString();
-            EXPECT_TRUE(message.contains("Reporniti programul.")) << message.toStdString();
+            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
+            EXPECT_TRUE(message.contains("Inchideti programul si porniti-l din nou.")) << message.toStdString();
             EXPECT_FALSE(message.contains("IT")) << message.toStdString();
         }
         ExclusiveUse::Refusal refusal{};
@@ -418,6 +418,7 @@ TEST_F(SharingTest, AnotherUserWhoMayReadTheFileHoldsItAndOneWhoMayNotIsToldWhy)
             } catch (const Error& e) {
                 me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
                 me.say(oneLine(e.message()));
+                me.say(oneLine(e.detail()));
             }
             return 0;
         });
@@ -430,9 +431,11 @@ TEST_F(SharingTest, AnotherUserWhoMayReadTheFileHoldsItAndOneWhoMayNotIsToldWhy)
         } else {
             EXPECT_EQ(other.hear(), "refused " + QByteArray::number(static_cast<int>(Error::Kind::NoAccess)));
             const QString message = QString::fromUtf8(other.hear());
+            const QString detail = QString::fromUtf8(other.hear());
             EXPECT_TRUE(message.startsWith("Fisierul bazei de date nu poate fi deschis: nu aveti drept de acces"))
                 << message.toStdString();
-            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dbPath))) << message.toStdString();
+            // The file is named in the technical details.
+            EXPECT_TRUE(detail.contains(QDir::toNativeSeparators(dbPath))) << detail.toStdString();
             EXPECT_TRUE(ExclusiveUse::take(dbPath, refusal));
         }
         EXPECT_EQ(other.wait(), 0);
@@ -476,6 +479,7 @@ TEST_F(SharingTest, WhereTheSystemKeepsNoLocksTheFileIsNeitherUsedNorReplacedUng
         } catch (const Error& e) {
             me.say(e.kind() == Error::Kind::NoLocks ? "no locks" : "other");
             me.say(oneLine(e.message()));
+            me.say(oneLine(e.detail()));
         }
         ExclusiveUse::Refusal refusal{};
         const auto alone = ExclusiveUse::take(dbPath, refusal);
@@ -487,10 +491,11 @@ TEST_F(SharingTest, WhereTheSystemKeepsNoLocksTheFileIsNeitherUsedNorReplacedUng
     if (first == "no filter") GTEST_SKIP() << "the system allows no system call filter here";
     EXPECT_EQ(first, "no locks");
     const QString message = QString::fromUtf8(other.hear());
+    const QString detail = QString::fromUtf8(other.hear());
     EXPECT_TRUE(message.startsWith("Baza de date nu poate fi blocata: discul pe care se afla nu pastreaza blocarile"))
         << message.toStdString();
     EXPECT_TRUE(message.contains("responsabilului IT")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dbPath))) << message.toStdString();
+    EXPECT_TRUE(detail.contains(QDir::toNativeSeparators(dbPath))) << detail.toStdString();
     EXPECT_EQ(other.hear(), "refused");
     const QString refusal = QString::fromUtf8(other.hear());
     EXPECT_TRUE(refusal.startsWith("Fisierul bazei de date " + QDir::toNativeSeparators(dbPath) + " nu poate fi blocat"))
@@ -742,6 +747,7 @@ TEST_F(SharingTest, ASaveIsReportedDoneOnlyWhenItIsInTheFileAtTheDatabasesPath) 
             } catch (const Error& e) {
                 me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
                 me.say(oneLine(e.message()));
+                me.say(oneLine(e.detail()));
             }
             return 0;
         });
@@ -755,7 +761,9 @@ TEST_F(SharingTest, ASaveIsReportedDoneOnlyWhenItIsInTheFileAtTheDatabasesPath) 
             EXPECT_EQ(saver.hear(), "refused " + QByteArray::number(static_cast<int>(*c.refused)));
             const QString message = QString::fromUtf8(saver.hear());
             EXPECT_TRUE(message.startsWith("Aceasta salvare nu a ajuns in baza de date a laboratorului")) << message.toStdString();
-            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dbPath))) << message.toStdString();
+            // The file is named in the technical details.
+            const QString detail = QString::fromUtf8(saver.hear());
+            EXPECT_TRUE(detail.contains(QDir::toNativeSeparators(dbPath))) << detail.toStdString();
         }
         EXPECT_EQ(saver.wait(), 0);
     }
@@ -836,6 +844,7 @@ TEST_F(SharingTest, AnotherUsersUnfinishedWriteThatThisUserMayNotRollBackIsNamed
             } catch (const Error& e) {
                 me.say("refused " + QByteArray::number(static_cast<int>(e.kind())));
                 me.say(oneLine(e.message()));
+                me.say(oneLine(e.detail()));
             }
             return 0;
         });
@@ -843,8 +852,9 @@ TEST_F(SharingTest, AnotherUsersUnfinishedWriteThatThisUserMayNotRollBackIsNamed
             EXPECT_EQ(reader.hear(), "refused " + QByteArray::number(static_cast<int>(Error::Kind::UnfinishedWrite)));
             const QString message = QString::fromUtf8(reader.hear());
             EXPECT_TRUE(message.startsWith("Alt utilizator a lasat neterminata o scriere in baza de date")) << message.toStdString();
-            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(journal))) << message.toStdString();
             EXPECT_FALSE(message.contains("eroare de disc")) << message.toStdString();
+            const QString detail = QString::fromUtf8(reader.hear());
+            EXPECT_TRUE(detail.contains(QDir::toNativeSeparators(journal))) << detail.toStdString();
         } else {
             EXPECT_EQ(reader.hear(), "read 0");
             EXPECT_FALSE(QFile::exists(journal));

@@ -88,7 +88,7 @@ TEST_F(DataControlTest, FailuresThrowAndLeaveTheGridAsItWas) {
         data.Refresh();
         FAIL() << "no error for a missing file";
     } catch (const dao::Error& e) {
-        EXPECT_TRUE(e.message().contains("lipsa.mdb"));
+        EXPECT_TRUE(e.detail().contains("lipsa.mdb"));
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("lipsa.mdb")));  // never created
 }
