@@ -205,7 +205,8 @@ public:
     RanduriAsemenea(dao::Database& db, const Departament& dep) : db_(db), dep_(dep) {
         randuri_ << dep;
         auto rs = db.openRecordset(
-            QStringLiteral("select departament, denumire from tdepartamente where denumire=? order by departament"),
+            QStringLiteral("select departament, denumire from tdepartamente where denumire=? collate TARVEX "
+                           "order by departament"),
             {dep.nume});
         for (int r = 0; r < rs->recordCount(); ++r) {
             const qint64 cheie = rs->valueAt(r, 0).toLongLong();
@@ -325,8 +326,8 @@ QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departam
         auto rs = db.openRecordset(
             QStringLiteral("select  denumire, poz_lista, month(data) as luna, count(denumire) as nrBuc ") +
                 QStringLiteral("From tbvm ") + QStringLiteral("WHERE year(data)=?") +
-                QStringLiteral(" and rezultat='Admis' and departament=?") +
-                QStringLiteral(" group by denumire, poz_lista, month(data);"),
+                QStringLiteral(" and rezultat='Admis' collate TARVEX and departament=? collate TARVEX") +
+                QStringLiteral(" group by denumire collate TARVEX, poz_lista collate TARVEX, month(data);"),
             {*y, departament.nume});
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             Realizat r;
@@ -342,8 +343,8 @@ QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departam
     // first line of a group gives its label; a line without a type name
     // makes its group but is not counted).
     auto rs = db.openRecordset(QStringLiteral("select departament, cod_intern, denumire, poz_lista, month(data) "
-                                              "From tbvm WHERE year(data)=? and rezultat='Admis' and departament=? "
-                                              "order by nr_crt"),
+                                              "From tbvm WHERE year(data)=? and rezultat='Admis' collate TARVEX "
+                                              "and departament=? collate TARVEX order by nr_crt"),
                                {*y, departament.nume});
     std::map<CheieGrup, Realizat, GrupInainte> grupuri;
     for (int r = 0; r < rs->recordCount(); ++r) {

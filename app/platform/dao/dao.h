@@ -416,6 +416,12 @@ public:
     QStringList tableNames();
     QStringList fieldNames(const QString& table);
     bool fieldExists(const QString& table, const QString& field);
+    // Whether the column holds text (its declared type has SQLite's TEXT
+    // affinity): a statement built on a column from a list compares it in
+    // the program's order ("COLLATE TARVEX") only then, so that a number or
+    // a date is compared as itself and through any index it has. False for
+    // a column the table lacks.
+    bool fieldIsText(const QString& table, const QString& field);
 
     // PRAGMA integrity_check: true when the file is sound; message gets the
     // engine's findings ("ok" when sound).
