@@ -518,7 +518,7 @@ void frmBVM::GenerareBVM() {
     QVariant autorizatie;
     try {
         auto db = baza();
-        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TIncadrari WHERE Denumire = ?"), {a.incadrare});
+        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TIncadrari WHERE Denumire = ? COLLATE TARVEX"), {a.incadrare});
         // A laboratory without a row has no authorisation either.
         if (!rs->eof() && rs->fieldCount() > 2) autorizatie = rs->field(2).value();
     } catch (const dao::Error& e) {

@@ -296,7 +296,7 @@ TEST_F(RegisterWindowTest, TheQueryRegisterIsReadOnlyButCanBeBrowsed) {
     SirSQL = "SELECT TAparate.Nr_crt, TAparate.Cod_intern, TAparate.An_fabricatie, TAparate.Domeniu, "
              "TAparate.Clasa_precizie, TAparate.Departament, TAparate.Utilizator, TAparate.Ultima_verificare, "
              "TAparate.Urmatoarea_verificare, TAparate.Certificat_nr, TAparate.Model, TAparate.Observatii "
-             "FROM TAparate WHERE TAparate.Departament = 2 ORDER BY TAparate.Cod_intern DESC";
+             "FROM TAparate WHERE TAparate.Departament = 2 ORDER BY TAparate.Cod_intern COLLATE TARVEX DESC";
     w.SelectBD("Aparate - interogare", 1, true, 5);
     EXPECT_EQ(TabelCurent, "TAparate - interogare");
     EXPECT_EQ(w.windowTitle(), "Registrul 'Aparate - interogare'");

@@ -628,7 +628,7 @@ TEST_F(DatabaseFiles, RepairAndRestoreChangeNothingWhileAnotherCopyHasTheDatabas
         other.tell("go on");
         EXPECT_EQ(other.wait(), 0);
     }
-    EXPECT_EQ(db()->scalar("SELECT count(*) FROM TAparate WHERE Cod_intern = 'dupa'").toInt(), 1);
+    EXPECT_EQ(db()->scalar("SELECT count(*) FROM TAparate WHERE Cod_intern = 'dupa' COLLATE TARVEX").toInt(), 1);
     EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
 
     // A window of this copy keeping the database open (the annual plan) holds it too.

@@ -22,9 +22,14 @@ bool opensCursor(const char* opcode) {
            std::strcmp(opcode, "ReopenIdx") == 0;
 }
 
+thread_local int onPurpose = 0;
+
 void watch(sqlite3* db, const char* sql) {
+    if (onPurpose > 0) return;
     if (std::strstr(sql, "sqlite_master") || std::strstr(sql, "sqlite_temp_master")) return;
-    if (std::strncmp(sql, "EXPLAIN", 7) == 0) return;
+    // Making, rebuilding or copying indexes keeps them in SQLite's order too.
+    for (const char* word : {"EXPLAIN", "CREATE", "REINDEX", "VACUUM", "ALTER"})
+        if (sqlite3_strnicmp(sql, word, static_cast<int>(std::strlen(word))) == 0) return;
     static std::mutex mutex;
     static std::set<std::string> seen;
     {
@@ -40,7 +45,7 @@ void watch(sqlite3* db, const char* sql) {
     std::string found;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const auto* opcode = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        const auto* p4 = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+        const auto* p4 = reinterpret_cast<const char*>(sqlite3_column_text(st, 5));
         if (!opcode || !p4 || !std::strstr(p4, "NOCASE") || opensCursor(opcode)) continue;
         found += std::string("\n  ") + opcode + " " + p4;
     }
@@ -54,5 +59,8 @@ void watch(sqlite3* db, const char* sql) {
 }  // namespace
 
 void install() { dao::setStatementWatch(&watch); }
+
+NocaseOnPurpose::NocaseOnPurpose() { ++onPurpose; }
+NocaseOnPurpose::~NocaseOnPurpose() { --onPurpose; }
 
 }  // namespace collationwatch

@@ -254,7 +254,7 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
                 try {
                     auto d = Database::open(dbPath);
                     me.say("opened " +
-                           QByteArray::number(d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou'")).toInt()));
+                           QByteArray::number(d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt()));
                 } catch (const Error& e) {
                     me.say(e.kind() == Error::Kind::Replaced ? "replaced" : "failed " + e.message().toUtf8());
                 }
@@ -286,7 +286,7 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
         EXPECT_EQ(waiter->hear(*c.heardAfter ? 20000 : 200), c.heardAfter);
         EXPECT_EQ(waiter->wait(), 0);
         // This copy goes on with the file it put in place.
-        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou'")).toInt(), 1);
+        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(), 1);
     }
 }
 
@@ -378,7 +378,7 @@ TEST_F(SharingTest, TheGuardRestsOnTheDatabaseFileAloneNotOnAnyFileBesideIt) {
     EXPECT_EQ(sqlite3_exec(plain, "INSERT INTO TBVM (Numar) VALUES ('unealta')", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(plain);
     alone.reset();
-    EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'unealta'")).toInt(), 2);
+    EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'unealta' COLLATE TARVEX")).toInt(), 2);
 }
 
 // Another user's copy holds the file as soon as it may read it; one that may
