@@ -92,7 +92,7 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         for (const auto& [r, rc] : c.randuri) s.randuri[r] = rc;
         const Rezultat rez = construire(s);
         ASSERT_EQ(rez.stare, Rezultat::Stare::Ok) << rez.mesaj.toStdString();
-        EXPECT_EQ(rez.sql, inceputNr() + c.coada);
+        EXPECT_EQ(rez.sql.toStdString(), (inceputNr() + c.coada).toStdString());
         QList<qint64> gasite = numere(rez.sql);  // no order requested: compare as a set
         std::sort(gasite.begin(), gasite.end());
         EXPECT_EQ(gasite, c.gasite);

@@ -458,14 +458,17 @@ TEST_F(DaoTest, AnApostropheSurvivesEveryPathThatTakesUserText) {
     // the one quoting routine
     db->execute(QStringLiteral("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES (") + dao::quote(name) +
                 QStringLiteral(", '10')"));
-    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(name)).toInt(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(name) +
+                         QStringLiteral(" collate TARVEX")).toInt(),
+              2);
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire like ") +
                          dao::quote(QStringLiteral("o'brien*")))
                   .toInt(),
               2);
     // a value that tries to end the statement stays a value
     const QString hostile = QStringLiteral("x'; DELETE * FROM TTipuri; --");
-    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(hostile)).toInt(),
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(hostile) +
+                         QStringLiteral(" collate TARVEX")).toInt(),
               0);
     EXPECT_EQ(count(QStringLiteral("TTipuri")), 4);
     // a table recordset: addNew/update, then findFirst both ways
