@@ -111,6 +111,8 @@ const char* const kTexte[] = {
     "O'Brien țară", "o'brien ţară", "Élan", "élan", "ſ9",     "S9",       "K-1", "\u212A-1", "Zeta", "Mx1", "m_1",
 };
 
+void PrintTo(const Index* i, std::ostream* os) { *os << i->nume; }
+
 std::string numeCaz(const testing::TestParamInfo<const Index*>& info) {
     std::string n = info.param->nume;
     for (char& c : n)
