@@ -7,8 +7,7 @@
 //
 // A number is found as its text: a line whose number a tool stored as a
 // blob (bytes that SQLite keeps apart from text) belongs to the bulletin its
-// bytes spell, as "CAST(Numar AS TEXT)" reads it; the program's next save of
-// that bulletin writes it back as text.
+// bytes spell, as "CAST(Numar AS TEXT)" reads it.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
