@@ -213,9 +213,7 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     Gasite g;
     if (q.sql.isEmpty()) return g;
     // The numbers and keys of the lines found, in the search's order.
-    auto rs = db.openRecordset(QStringLiteral("SELECT %1, Nr_crt FROM TBVM WHERE ").arg(QLatin1String(numarBuletin::kNumarText)) +
-                                   q.conditie + ordine(),
-                               q.params);
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, Nr_crt FROM TBVM WHERE ") + q.conditie + ordine(), q.params);
     if (rs->eof()) return g;
     rs->moveFirst();
     // A number changes where the program's comparison says so: the lines of

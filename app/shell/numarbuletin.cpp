@@ -57,15 +57,20 @@ QStringList NumereBuletine(dao::Database& db) {
     QStringList numere;
     const auto inainte = [](const QString& a, const QString& b) { return TextOrder::lessThan(a, b); };
     std::set<QString, decltype(inainte)> inexacte(inainte);
-    auto rs = db.openRecordset(QStringLiteral("SELECT %1, CAST(Numar AS BLOB) FROM TBVM GROUP BY %2 ORDER BY min(Nr_crt)")
-                                   .arg(numarText(), dao::textKey(QStringLiteral("Numar"))));
+    // The column itself, read as the text it is (a blob as the text its
+    // bytes spell; CAST would read a number like "2024-03-15" as a date).
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, min(Nr_crt) FROM TBVM GROUP BY %1 ORDER BY 2")
+                                   .arg(dao::textKey(QStringLiteral("Numar"))));
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
         // A bulletin without a number cannot be reopened by its number, nor
         // one whose number a tool wrote in bytes that are no UTF-8: its text
-        // as read here is not the number stored.
+        // as read here (each such byte read as U+FFFD) is not the number stored.
         if (rs->field(0).isNull()) continue;
         const QString numar = rs->field(0).text();
-        if (numar.toUtf8() != rs->field(1).value().toByteArray()) continue;
+        if (numar.contains(QChar::ReplacementCharacter) &&
+            db.scalar(QStringLiteral("SELECT CAST(Numar AS BLOB) FROM TBVM WHERE Nr_crt = ?"), {rs->field(1).value()})
+                    .toByteArray() != numar.toUtf8())
+            continue;
         if (!dao::textKeyIsExact(numar) && !inexacte.insert(numar).second) continue;
         numere << numar;
     }

@@ -91,8 +91,7 @@ Sql dupaNumar(const QString& inainte, const QString& numar, const QString& dupa 
 // "SELECT DISTINCT Numar FROM TBVM", through the number's index as the
 // program reads the numbers.
 QString numereBuletine() {
-    return "SELECT CAST(Numar AS TEXT), CAST(Numar AS BLOB) FROM TBVM GROUP BY " + dao::textKey("Numar") +
-           " ORDER BY min(Nr_crt)";
+    return "SELECT Numar, min(Nr_crt) FROM TBVM GROUP BY " + dao::textKey("Numar") + " ORDER BY 2";
 }
 
 // Milliseconds of f and of what it left for the event loop (the bar's layout).

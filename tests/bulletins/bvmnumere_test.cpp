@@ -336,6 +336,8 @@ TEST_F(BulletinTest, ANumberAToolWroteAsABlobIsFoundAsItsTextAndBytesThatAreNoUt
                                               "(X'422D32', 'Laborator presiune', 'M-0005')")),
                   "");
     }
+    // A number that reads like a stored date stays the number it is.
+    const qint64 data = linie(QStringLiteral("2024-03-15"), QStringLiteral("M-0006"));
     auto d = db();
     const qint64 blob = doi + 1, invalid = doi + 2;
     ASSERT_EQ(d->scalar(QStringLiteral("SELECT typeof(Numar) FROM TBVM WHERE Nr_crt = ?"), {blob}).toString(), "blob");
@@ -349,11 +351,13 @@ TEST_F(BulletinTest, ANumberAToolWroteAsABlobIsFoundAsItsTextAndBytesThatAreNoUt
     EXPECT_EQ(chei(Cautare(*d, ConditieInterogare(QStringLiteral("Numar"), QStringLiteral("A-1"), QString()))),
               (QList<qint64>{unu, doi, blob}));
     const Gasite g = CautareBuletine(*d, ConditieInterogare(QStringLiteral("Laborator"), QStringLiteral("Laborator presiune"), QString()));
-    EXPECT_EQ(g.numere.size(), 3);  // "A-1" (its blob line too), the bytes that are no UTF-8, "B-2"
-    EXPECT_EQ(chei(g.linii), (QList<qint64>{unu, doi, blob}));
+    // "2024-03-15", "A-1" (its blob line too), "B-2", the bytes that are no UTF-8
+    ASSERT_EQ(g.numere.size(), 4);
+    EXPECT_EQ(g.numere.front(), "2024-03-15");
+    EXPECT_EQ(chei(g.linii), QList<qint64>{data});
     EXPECT_TRUE(NumarExistent(*d, QStringLiteral("b-2")));
     EXPECT_FALSE(LinieDinBuletin(*d, invalid, QStringLiteral("A-1")));
-    EXPECT_EQ(NumereBuletine(*d), (QStringList{"A-1", "B-2"}));
+    EXPECT_EQ(NumereBuletine(*d), (QStringList{"A-1", "B-2", "2024-03-15"}));
     EXPECT_EQ(Unealta(file(QStringLiteral("tarv7.mdb"))).integritate(), "ok");
 }
 
