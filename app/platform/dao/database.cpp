@@ -644,6 +644,8 @@ QString bareName(const QString& name) {
 
 }  // namespace
 
+// Names of tables compare as SQLite compares names (ASCII letters without
+// regard to case): its own NOCASE.
 bool Database::tableExists(const QString& name) {
     Statement st(*conn_, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
                                         "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' "
