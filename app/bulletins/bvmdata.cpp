@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include <cmath>
-#include <set>
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
@@ -105,19 +104,6 @@ std::vector<Rand> citire(dao::Database& db, const QString& sql, const QVariantLi
 }
 }  // namespace
 
-QString IndexNumere() {
-    return QStringLiteral("CREATE INDEX TBVM_Numar ON TBVM (%1, Numar COLLATE BINARY)")
-        .arg(dao::textKey(QStringLiteral("Numar")));
-}
-
-ConditieNumar NumarEgal(const QString& numar) {
-    if (!dao::textKeyIsExact(numar)) return {QStringLiteral("+Numar = ?"), {numar}};
-    static const QString prinIndex =
-        dao::textKey(QStringLiteral("Numar")) + QStringLiteral(" = ") + dao::textKey(QStringLiteral("?")) +
-        QStringLiteral(" AND +Numar = ?");
-    return {prinIndex, {numar, numar}};
-}
-
 std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar) {
     const ConditieNumar c = NumarEgal(numar);
     return citire(db, QStringLiteral("SELECT * FROM TBVM WHERE ") + c.sql + QStringLiteral(" ORDER BY Nr_crt"), c.params);
@@ -133,29 +119,6 @@ bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar) {
     return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE Nr_crt = ? AND ") + c.sql,
                       QVariantList{nrCrt} + c.params)
                 .isNull();
-}
-
-QStringList NumereBuletine(dao::Database& db) {
-    // What DISTINCT gives on a read of the whole table, through the number's
-    // index alone: a group per key, its spelling that of the group's first
-    // line (a bare column beside min() is taken from the row min() picks),
-    // the groups in the order of their first lines. A key groups exactly
-    // the numbers the program takes as equal, but for numbers whose key is
-    // not exact: those of one number in several groups are joined here, the
-    // first group standing for them all.
-    QStringList numere;
-    const auto inainte = [](const QString& a, const QString& b) { return TextOrder::lessThan(a, b); };
-    std::set<QString, decltype(inainte)> inexacte(inainte);
-    auto rs = db.openRecordset(QStringLiteral("SELECT Numar FROM TBVM GROUP BY %1 ORDER BY min(Nr_crt)")
-                                   .arg(dao::textKey(QStringLiteral("Numar"))));
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        // A bulletin without a number cannot be reopened by its number.
-        if (rs->field(0).isNull()) continue;
-        const QString numar = rs->field(0).text();
-        if (!dao::textKeyIsExact(numar) && !inexacte.insert(numar).second) continue;
-        numere << numar;
-    }
-    return numere;
 }
 
 // ---- Appending ---------------------------------------------------------------
@@ -188,9 +151,11 @@ FelCamp Fel(const QString& c) {
 }
 
 namespace {
-// Bulletin by bulletin, in the text order of their numbers, each one's lines
-// in Nr_crt order ("+Numar": the column's own comparison, through no index).
-QString ordine() { return QStringLiteral(" ORDER BY +Numar, Nr_crt"); }
+// Bulletin by bulletin, in the program's order of their numbers (as text,
+// whatever a tool stored), each one's lines in Nr_crt order.
+QString ordine() {
+    return QStringLiteral(" ORDER BY %1 COLLATE TARVEX, Nr_crt").arg(QLatin1String(numarBuletin::kNumarText));
+}
 }  // namespace
 
 Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
@@ -213,7 +178,7 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
             q.params << c.params;
             break;
         }
-        conditie = DenCamp + QStringLiteral(" = ?");
+        conditie = DenCamp + QStringLiteral(" = ? COLLATE TARVEX");
         q.params << ValCamp;
         break;
     case FelCamp::Data: {
@@ -224,7 +189,7 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
         break;
     }
     case FelCamp::Serie:
-        conditie = QStringLiteral("Cod_intern = ?");
+        conditie = QStringLiteral("Cod_intern = ? COLLATE TARVEX");
         q.params << ValCamp;
         break;
     case FelCamp::Niciunul: return q;
@@ -290,11 +255,11 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
 QDate UrmatoareaVerificare(const QDate& ultima, int luni) { return Basic::addMonths(ultima, luni); }
 
 namespace {
-// Text compared as the engine compares it; an empty text also finds Null.
-const char* const kEgalText = "(%1 = ? OR (%1 IS NULL AND ? = ''))";
+// Text compared in the program's order; an empty text also finds Null.
+const char* const kEgalText = "(%1 = ? COLLATE TARVEX OR (%1 IS NULL AND ? = ''))";
 
 QVariant cheieDupaDenumire(dao::Database& db, const QString& tabel, const QString& denumire) {
-    return db.scalar(QStringLiteral("SELECT * FROM %1 WHERE Denumire = ?").arg(tabel), {denumire});
+    return db.scalar(QStringLiteral("SELECT * FROM %1 WHERE Denumire = ? COLLATE TARVEX").arg(tabel), {denumire});
 }
 }  // namespace
 
@@ -309,7 +274,8 @@ std::optional<AparatGasit> AparatLinie(dao::Database& db, const QString& denumir
     // The engine finds the serial without regard to case; the serial as the
     // line writes it is the instrument meant.
     auto rs = db.openRecordset(
-        QStringLiteral("SELECT Nr_crt, Cod_intern FROM TAparate WHERE Cod_intern = ? AND Tip_aparat = ? ORDER BY Nr_crt"),
+        QStringLiteral("SELECT Nr_crt, Cod_intern FROM TAparate WHERE Cod_intern = ? COLLATE TARVEX AND Tip_aparat = ? "
+                       "ORDER BY Nr_crt"),
         {codIntern, tip});
     std::optional<AparatGasit> primul;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
@@ -329,6 +295,9 @@ std::optional<AparatGasit> AparatCheie(dao::Database& db, qint64 nrCrt) {
 RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
     RezultatSalvare rez;
     dao::Transaction t = db.begin();
+    // A file start-up could not bring over to the numbers' index is brought
+    // now, before a line is written through it.
+    numarBuletin::IndexareNumere(db);
     if (s.nou) {
         const Rand& r = *s.nou;
         db.execute(QStringLiteral("INSERT INTO TBVM (Numar, Laborator, Autorizatie, Data, Departament, Utilizator, "

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "shell/numarbuletin.h"
+
 namespace dao {
 class Database;
 class Recordset;
@@ -81,32 +83,19 @@ struct Rand {
 Rand CitireRand(const dao::Recordset& rs);
 
 // ---- Lookups by number -------------------------------------------------------
-// The index the lookups by number go through, as the shipped database
-// declares it and start-up makes it: TBVM_Numar on the number's key
-// (dao::textKey), then the number itself in SQLite's own byte order. Any
-// SQLite tool that writes, rebuilds or checks it keeps it as the program does.
-QString IndexNumere();
-// The rows whose number the program's comparison takes as `numar`: a
-// condition to put after WHERE, and its values. It finds them through
-// TBVM_Numar (the key equal, then the number compared as the column
-// compares, "+Numar": never through an index of the number under NOCASE
-// that an earlier version made), or by comparing every row when the key
-// would not find every spelling of the number (dao::textKeyIsExact).
-struct ConditieNumar {
-    QString sql;
-    QVariantList params;
-};
-ConditieNumar NumarEgal(const QString& numar);
+// The number's index, the condition that finds a bulletin's lines and the
+// list of numbers live with the schema (shell/numarbuletin.h), where
+// start-up and the search take them too.
+using numarBuletin::ConditieNumar;
+using numarBuletin::IndexNumere;
+using numarBuletin::NumarEgal;
+using numarBuletin::NumereBuletine;
 // The lines of bulletin `numar`, in Nr_crt order.
 std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar);
 // The duplicate-number check: a line with this number exists.
 bool NumarExistent(dao::Database& db, const QString& numar);
 // The stored row `nrCrt` is still a line of bulletin `numar`.
 bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar);
-// The distinct bulletin numbers, as "SELECT DISTINCT Numar FROM TBVM" lists
-// them on the whole table: each once, spelled as first written, in the order
-// first written; lines without a number left out.
-QStringList NumereBuletine(dao::Database& db);
 
 // ---- Appending an instrument -------------------------------------------------
 // The refusal of appending instrument (serial `cod`, laboratory `laborator`)

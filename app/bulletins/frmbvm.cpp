@@ -31,6 +31,7 @@
 #include "register/registerlink.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
+#include "shell/numarbuletin.h"
 #include "shell/querytools.h"
 #include "shell/childwindow.h"
 #include "shell/documentsheet.h"
@@ -517,7 +518,7 @@ void frmBVM::GenerareBVM() {
     QVariant autorizatie;
     try {
         auto db = baza();
-        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TIncadrari WHERE Denumire = ?"), {a.incadrare});
+        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM TIncadrari WHERE Denumire = ? COLLATE TARVEX"), {a.incadrare});
         // A laboratory without a row has no authorisation either.
         if (!rs->eof() && rs->fieldCount() > 2) autorizatie = rs->field(2).value();
     } catch (const dao::Error& e) {
@@ -952,6 +953,9 @@ void frmBVM::StergereLinieBVM() {
                 if (MsgBox(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand codul intern '") +
                                CodInternLinii.value(r - 1) + QStringLiteral("'?"),
                            vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
+                    // A file start-up could not bring over to the numbers'
+                    // index is brought now, before a line goes through it.
+                    numarBuletin::IndexareNumere(*db);
                     db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {cheie});
                     sters = true;
                     // "Existent" is read again while the bulletin is shown again.

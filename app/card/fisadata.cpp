@@ -55,8 +55,8 @@ struct DefinitieLista {
 const DefinitieLista kListe[3] = {
     {{"Nr. Bul/Cer etalonare", "Data ver/et", "Rezultat ver/et", "Ver/Et de"},
      4,
-     "select IdCE,numar,data,rezultat_verificare,verificator from TBCE where serie=? and poz_Lista=? order by "
-     "data"},
+     "select IdCE,numar,data,rezultat_verificare,verificator from TBCE where serie=? collate TARVEX and "
+     "poz_Lista=? collate TARVEX order by data"},
     {{"Data reparatiei", "Defectul si reparatii efectuate", "Executant", nullptr},
      3,
      "select rowid,data,defect,nume_reparator from TBReparatii where id_aparat=? order by data"},
@@ -125,7 +125,7 @@ int Stergere(dao::Database& db, Lista lista, qint64 cheie, const Aparat& aparat)
     if (!aparat.nrCrt) return 0;
     switch (lista) {
     case Lista::Verificari:
-        return db.execute(QStringLiteral("DELETE FROM TBCE WHERE IdCE=? AND Serie=? AND Poz_Lista=?"),
+        return db.execute(QStringLiteral("DELETE FROM TBCE WHERE IdCE=? AND Serie=? COLLATE TARVEX AND Poz_Lista=? COLLATE TARVEX"),
                           {cheie, aparat.serie, aparat.pozLista});
     case Lista::Reparatii:
         return db.execute(QStringLiteral("DELETE FROM TBReparatii WHERE rowid=? AND Id_aparat=?"),

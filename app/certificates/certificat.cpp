@@ -62,7 +62,7 @@ Certificat citireRand(const dao::Recordset& rs) {
 }
 
 bool numarFolosit(dao::Database& db, const QString& numar, qint64 exceptId) {
-    return db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar = ? AND IdCE <> ?"),
+    return db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar = ? COLLATE TARVEX AND IdCE <> ?"),
                      {numar, QVariant::fromValue<qlonglong>(exceptId)})
                .toLongLong() > 0;
 }
@@ -103,7 +103,7 @@ Verificare VerificareCertificat(const Certificat& c) {
 
 Salvare Inserare(dao::Database& db, const Certificat& c, qint64* id) {
     dao::Transaction tr = db.begin();
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar = ?"), {c.Numar}).toLongLong() > 0)
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar = ? COLLATE TARVEX"), {c.Numar}).toLongLong() > 0)
         return Salvare::NumarExistent;
     // The new row alone: no certificate is read (the table holds years of them).
     auto rs = db.openTableRows(QStringLiteral("TBCE"), QStringLiteral("IdCE"), QVariant());
@@ -136,11 +136,12 @@ qint64 CautareStergere(dao::Database& db, const QString& numar, const QString& s
     // Several certificates may share a number and a series (another year):
     // the one on screen is the one the user confirms to delete.
     if (afisat >= 0 &&
-        db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE IdCE = ? AND Numar = ? AND Serie = ?"),
+        db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE IdCE = ? AND Numar = ? COLLATE TARVEX AND Serie = ? COLLATE TARVEX"),
                   {QVariant::fromValue<qlonglong>(afisat), numar, serie})
                 .toLongLong() > 0)
         return afisat;
-    const QVariant id = db.scalar(QStringLiteral("SELECT IdCE FROM TBCE WHERE Numar = ? AND Serie = ? ORDER BY IdCE"),
+    const QVariant id = db.scalar(QStringLiteral("SELECT IdCE FROM TBCE WHERE Numar = ? COLLATE TARVEX AND "
+                                                 "Serie = ? COLLATE TARVEX ORDER BY IdCE"),
                                   {numar, serie});
     return id.isNull() ? -1 : id.toLongLong();
 }
@@ -149,13 +150,21 @@ void Stergere(dao::Database& db, qint64 id) {
     db.execute(QStringLiteral("DELETE FROM TBCE WHERE IdCE = ?"), {QVariant::fromValue<qlonglong>(id)});
 }
 
+namespace {
+// How column `col` of TBCE is compared: a text in the program's order.
+QString ordineText(dao::Database& db, const QString& col) {
+    return db.fieldIsText(QStringLiteral("TBCE"), col) ? QStringLiteral(" COLLATE TARVEX") : QString();
+}
+}  // namespace
+
 bool CampCautare(dao::Database& db, const QString& camp) { return !coloana(db, camp).isEmpty(); }
 
 QStringList ValoriCamp(dao::Database& db, const QString& camp) {
     QStringList valori;
     const QString col = coloana(db, camp);
     if (col.isEmpty()) return valori;
-    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT %1 AS Camp FROM TBCE").arg(dao::bracket(col)));
+    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT %1%2 AS Camp FROM TBCE")
+                                   .arg(dao::bracket(col), ordineText(db, col)));
     const bool data = camp == QLatin1String("Data");
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
         const dao::Field f = rs->field(QStringLiteral("Camp"));
@@ -182,10 +191,10 @@ Cautare CautareCertificate(dao::Database& db, const QString& camp, const QString
     }
     // Only the numbers and keys of the certificates found are read (a search
     // may find thousands); the one shown is read whole afterwards.
-    QString sql = QStringLiteral("SELECT Numar, IdCE FROM TBCE WHERE %1 = ?").arg(dao::bracket(col));
+    QString sql = QStringLiteral("SELECT Numar, IdCE FROM TBCE WHERE %1 = ?%2").arg(dao::bracket(col), ordineText(db, col));
     QVariantList params{valoareSQL};
     if (!numar.isEmpty()) {
-        sql += QStringLiteral(" AND Numar = ?");
+        sql += QStringLiteral(" AND Numar = ? COLLATE TARVEX");
         params << numar;
     }
     sql += QStringLiteral(" ORDER BY IdCE");

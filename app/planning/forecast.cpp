@@ -22,7 +22,7 @@ std::optional<int> anNumeric(const QString& an) {
 
 // The key of the row named `nume` (bound), or nothing.
 std::optional<qint64> cheie(dao::Database& db, const QString& tabel, const QString& nume) {
-    auto rs = db.openRecordset(QStringLiteral("select * from ") + tabel + QStringLiteral(" where denumire=?"), {nume});
+    auto rs = db.openRecordset(QStringLiteral("select * from ") + tabel + QStringLiteral(" where denumire=? collate TARVEX"), {nume});
     if (rs->recordCount() == 0) return std::nullopt;
     rs->moveFirst();
     const QVariant v = rs->field(0).value();

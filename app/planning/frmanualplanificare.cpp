@@ -165,7 +165,7 @@ void frmAnualPlanificare::Form_Load() {
     try {
         db_ = dao::Database::open(caleBD());
         auto rs = db_->openRecordset(
-            QStringLiteral("select departament, denumire from tdepartamente order by denumire"));
+            QStringLiteral("select departament, denumire from tdepartamente order by denumire collate TARVEX"));
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             cmbDep_->addItem(rs->field(1).text());
             cheiDepartamente_ << rs->field(0).value().toLongLong();

@@ -133,11 +133,11 @@ std::vector<QStringList> RanduriZi(dao::Database& db, const QDate& zi) {
 }
 
 int StergereCod(dao::Database& db, const QDate& zi, const QString& cod) {
-    return db.execute(QStringLiteral("DELETE FROM tScheduler WHERE Data = ? AND Cod = ?"), {zi, cod});
+    return db.execute(QStringLiteral("DELETE FROM tScheduler WHERE Data = ? AND Cod = ? COLLATE TARVEX"), {zi, cod});
 }
 
 int LuniInterval(dao::Database& db, const QString& denumire) {
-    const QVariant v = db.scalar(QStringLiteral("SELECT [Numar luni] FROM [TInterval verificare] WHERE Denumire = ?"),
+    const QVariant v = db.scalar(QStringLiteral("SELECT [Numar luni] FROM [TInterval verificare] WHERE Denumire = ? COLLATE TARVEX"),
                                  {denumire});
     const std::optional<double> n = Basic::toNumber(v);
     if (!n) return 0;

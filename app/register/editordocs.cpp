@@ -86,10 +86,10 @@ bool scriereCertificat(dao::Database& db, const Valori& v) {
     // A certificate number is unique within the year of its date.
     const auto zi = Basic::readDate(v.cbo[cUltimaVerificare]);
     const int existente =
-        zi ? db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar=? AND year(Data)=?"),
+        zi ? db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar=? COLLATE TARVEX AND year(Data)=?"),
                        {v.cbo[cCertificat], zi->year()})
                  .toInt()
-           : db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar=? AND Data IS NULL"), {v.cbo[cCertificat]})
+           : db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar=? COLLATE TARVEX AND Data IS NULL"), {v.cbo[cCertificat]})
                  .toInt();
     if (existente > 0) return false;
     auto rs = db.openRecordset(QStringLiteral("TBCE"));

@@ -560,7 +560,7 @@ void frmEdit::calculUrmatoareaVerificare() {
                                              "Interval_verificare_etalonare = ?"),
                               {cheie});
         else
-            luni = db->scalar(QStringLiteral("select [Numar luni] from [tinterval verificare] where denumire=?"),
+            luni = db->scalar(QStringLiteral("select [Numar luni] from [tinterval verificare] where denumire=? collate TARVEX"),
                               {interval->currentText()});
     } catch (const dao::Error& e) {
         eroareBazaDate(QStringLiteral("Intervalul de verificare nu a putut fi citit:"), e);

@@ -532,7 +532,8 @@ int frmTabele::SelectBD(const QString& NumeMeniu, int Linie, bool Actualizare, i
                 const QStringList campuri = db->fieldNames(TabelCurent);
                 const QString camp = campuri.value(C >= 0 && C < campuri.size() ? C : 0);
                 sql = QStringLiteral("select * from ") + dao::bracket(TabelCurent) + QStringLiteral(" order by ") +
-                      dao::bracket(camp);
+                      dao::bracket(camp) +
+                      (db->fieldIsText(TabelCurent, camp) ? QStringLiteral(" collate TARVEX") : QString());
             } catch (const dao::Error& e) {
                 eroareBD(e);
                 ok = false;

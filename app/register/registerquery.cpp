@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "platform/dao/dao.h"
+#include "register/selectionquery.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
 #include "shell/module3.h"
@@ -18,11 +19,23 @@ void dictionar() {
 
 QString orderBy() { return OrderBy.isEmpty() ? QStringLiteral(" order by [") : OrderBy; }
 
+// Texts sort in the program's order.
+const QString kInOrdineaProgramului = QStringLiteral(" collate TARVEX");
+
+// How instrument column `camp` sorts: a text in the program's order.
+QString ordineCamp(const QString& camp) {
+    for (int r = 0; r < 32; ++r)
+        if (Module1::CampuriAparate[r + 1] == camp)
+            return selectie::FelRand(r) == selectie::Fel::Text ? kInOrdineaProgramului : QString();
+    return QString();
+}
+
 // The clause of grid columns 1 to 3 and 5 to 17 (dictionary entry k).
 QString ordonareColoana(int C) {
     const int k = C <= 3 ? C + 1 : C;
-    if (!Module1::TabeleColoane[k].isEmpty()) return orderBy() + Module1::AliasColoane[k] + QStringLiteral("].denumire");
-    return orderBy() + Module1::CampuriColoane[k] + QStringLiteral("]");
+    if (!Module1::TabeleColoane[k].isEmpty())
+        return orderBy() + Module1::AliasColoane[k] + QStringLiteral("].denumire") + kInOrdineaProgramului;
+    return orderBy() + Module1::CampuriColoane[k] + QStringLiteral("]") + ordineCamp(Module1::CampuriColoane[k]);
 }
 }  // namespace
 
@@ -67,14 +80,14 @@ std::optional<QString> bazaInterogare(const QString& storedSql) {
 QString ordonareAparate(int C) {
     dictionar();
     if (C <= 0 || C > 17) return QStringLiteral(" ORDER By TAparate.Nr_crt");
-    if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista");
+    if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista") + kInOrdineaProgramului;
     return ordonareColoana(C);
 }
 
 QString ordonareFiltru(int C) {
     dictionar();
     if (C <= 0 || C > 17) return orderBy() + Module1::CampuriColoane[1] + QStringLiteral("]");
-    if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista");
+    if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista") + kInOrdineaProgramului;
     return ordonareColoana(C);
 }
 
@@ -130,7 +143,8 @@ std::optional<int64_t> cheieGrup(dao::Database& db, const QString& tabel, const 
         // "#" itself is found by trying the later ones too.
         // A type without a list position is shown as "Denumire#" and found too.
         const QString sql = QStringLiteral(
-            "select * from ttipuri where denumire=? and (Poz_Lista=? or (Poz_Lista is null and ?=''))");
+            "select * from ttipuri where denumire=? collate TARVEX and (Poz_Lista=? collate TARVEX or "
+            "(Poz_Lista is null and ?=''))");
         qsizetype at = valoare.indexOf(u'#');
         if (at < 0) cheie = db.scalar(sql, {valoare, QString(""), QString("")});
         while (at >= 0 && cheie.isNull()) {
@@ -140,7 +154,7 @@ std::optional<int64_t> cheieGrup(dao::Database& db, const QString& tabel, const 
         }
     } else {
         cheie = db.scalar(QStringLiteral("select * from ") + dao::bracket(QStringLiteral("t") + gasit.mid(1)) +
-                              QStringLiteral(" where denumire=?"),
+                              QStringLiteral(" where denumire=? collate TARVEX"),
                           {valoare});
     }
     if (cheie.isNull()) return std::nullopt;

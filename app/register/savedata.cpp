@@ -34,14 +34,16 @@ QString tabelVerificat(dao::Database& db, const QString& tabel) {
 QVariant cheieDinNume(dao::Database& db, const QString& tabel, const QString& text) {
     if (tabel.compare(QLatin1String("TTipuri"), Qt::CaseInsensitive) == 0) {
         const QVariant intreg = db.scalar(
-            QStringLiteral("select tip_aparat from [TTipuri] where denumire & '#' & poz_lista = ? collate nocase "
+            QStringLiteral("select tip_aparat from [TTipuri] where denumire & '#' & poz_lista = ? collate TARVEX "
                            "order by tip_aparat"),
             {text});
         if (!intreg.isNull()) return intreg;
-        return db.scalar(QStringLiteral("select * from [TTipuri] where denumire=? and poz_lista=?"),
+        return db.scalar(QStringLiteral("select * from [TTipuri] where denumire=? collate TARVEX and "
+                                        "poz_lista=? collate TARVEX"),
                          {ExtrageA(text), ExtrageNTM(text)});
     }
-    return db.scalar(QStringLiteral("select * from %1 where denumire=?").arg(tabelVerificat(db, tabel)), {text});
+    return db.scalar(QStringLiteral("select * from %1 where denumire=? collate TARVEX").arg(tabelVerificat(db, tabel)),
+                     {text});
 }
 
 TipAles tipAles(dao::Database& db, const Valori& v) {

@@ -87,6 +87,8 @@ const Join kJoinuri[16] = {
 };
 
 const QString kNull = QStringLiteral("Null");
+// A text compared or sorted as the program compares texts.
+const QString kInOrdineaProgramului = QStringLiteral(" collate TARVEX");
 
 // A name written as SQL names it: between brackets when it holds a blank.
 QString numeSql(const QString& nume) { return nume.contains(QLatin1Char(' ')) ? dao::bracket(nume) : nume; }
@@ -158,14 +160,17 @@ int16_t NumarCamp(const QString& caption) {
 QString CheieOrdonare(int n) {
     if (n < 1 || n > 32) return QString();
     const QString alias = Module1::AliasCampuri[n];
+    // Texts (a lookup's name too) in the program's order.
+    const QString ordine = FelRand(n - 1) == Fel::Text || FelRand(n - 1) == Fel::Lookup ? kInOrdineaProgramului
+                                                                                       : QString();
     if (alias.isEmpty() || alias == QLatin1String("TAparate"))
-        return QStringLiteral("taparate.") + Module1::CampuriAparate[n];
-    return numeSql(alias) + QStringLiteral(".denumire");
+        return QStringLiteral("taparate.") + Module1::CampuriAparate[n] + ordine;
+    return numeSql(alias) + QStringLiteral(".denumire") + ordine;
 }
 
 std::optional<qint64> CheieLookup(dao::Database& db, const QString& tabel, const QString& denumire) {
     auto rs = db.openRecordset(QStringLiteral("select * from ") + dao::bracket(tabel) +
-                                   QStringLiteral(" where denumire=?"),
+                                   QStringLiteral(" where denumire=? collate TARVEX"),
                                {denumire});
     if (rs->eof()) return std::nullopt;
     const QVariant v = rs->field(0).value();
@@ -244,8 +249,9 @@ Rezultat Construire(const Selectie& s, dao::Database* db) {
             sql += QStringLiteral(")");
             break;
         case Fel::Text:
-            sql += C + O1 + dao::quote(rc.prima.valoare);
-            if (rc.sau) sql += QStringLiteral(" or taparate.") + C + O2 + dao::quote(rc.doua.valoare);
+            sql += C + O1 + dao::quote(rc.prima.valoare) + kInOrdineaProgramului;
+            if (rc.sau)
+                sql += QStringLiteral(" or taparate.") + C + O2 + dao::quote(rc.doua.valoare) + kInOrdineaProgramului;
             sql += QStringLiteral(")");
             break;
         case Fel::Data:

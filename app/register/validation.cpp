@@ -60,8 +60,8 @@ bool serieUnica(const editor::Valori& v) {
     else tip = editor::cheieDinNume(*db, QStringLiteral("TTipuri"), v.cbo[editor::cTip]);
     const QString serie = v.cbo[editor::cSerie];
     std::unique_ptr<dao::Recordset> rs =
-        tip.isNull() ? db->openRecordset(QStringLiteral("select * from taparate where cod_intern = ? and tip_aparat is null"), {serie})
-                     : db->openRecordset(QStringLiteral("select * from taparate where cod_intern = ? and tip_aparat = ?"), {serie, tip});
+        tip.isNull() ? db->openRecordset(QStringLiteral("select * from taparate where cod_intern = ? collate TARVEX and tip_aparat is null"), {serie})
+                     : db->openRecordset(QStringLiteral("select * from taparate where cod_intern = ? collate TARVEX and tip_aparat = ?"), {serie, tip});
     if (rs->recordCount() == 0) return true;
     if (ModOperare == 1) {
         // The record open in the editor may match itself.
@@ -160,7 +160,7 @@ bool validareGenerala(const QString& tabel, const editor::Valori& v) {
     auto db = editor::deschideBaza();
     const QString t = editor::tabelVerificat(*db, tabel);
     const QString cheie = dao::bracket(db->fieldNames(tabel).value(0));
-    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM %1 WHERE Denumire = ? AND %2 <> ?").arg(t, cheie),
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM %1 WHERE Denumire = ? COLLATE TARVEX AND %2 <> ?").arg(t, cheie),
                                 {v.txt[0], QVariant::fromValue<qlonglong>(IdInregistrareCurenta)});
     if (rs->recordCount() > 0) {
         eroare(QStringLiteral("Exista deja o inregistrare cu denumirea '") + v.txt[0] + QStringLiteral("'!"));

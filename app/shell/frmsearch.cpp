@@ -19,7 +19,8 @@
 QStringList pozitiiTipuri() {
     auto db = editor::deschideBaza();
     // Sorted as text, as the positions are written ("1.5", "10", "12", "2.1.1").
-    auto rs = db->openRecordset(QStringLiteral("select distinct poz_lista from ttipuri order by poz_lista"));
+    auto rs = db->openRecordset(QStringLiteral("select distinct poz_lista collate TARVEX as poz_lista from ttipuri "
+                                                               "order by poz_lista collate TARVEX"));
     QStringList lista;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) lista << rs->field(0).text();
     return lista;

@@ -3,7 +3,6 @@
 #include <future>
 #include <optional>
 
-#include "bulletins/bvmdata.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
@@ -11,6 +10,7 @@
 #include "shell/dispatcher.h"
 #include "shell/documentservices.h"
 #include "shell/globals.h"
+#include "shell/numarbuletin.h"
 #include "shell/windowkit.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 Bara::NumereBuletine citireNumere(const QString& cale) {
     Bara::NumereBuletine n;
     try {
-        n.numere = bvm::NumereBuletine(*dao::Database::open(cale));
+        n.numere = numarBuletin::NumereBuletine(*dao::Database::open(cale));
     } catch (const dao::Error& e) {
         n.eroare = e;
     }

@@ -8,6 +8,7 @@ target_sources(tarvex_app PRIVATE
   frmset.cpp
   dbservices.cpp
   shippedschema.cpp
+  numarbuletin.cpp
   ajutor.cpp
 )
 # The shipped schema is generated with the shipped database (db/).

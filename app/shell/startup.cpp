@@ -8,13 +8,13 @@
 
 #include <sqlite3.h>
 
-#include "bulletins/bvmdata.h"
 #include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/dbservices.h"
+#include "shell/numarbuletin.h"
 #include "shell/windowkit.h"
 
 StartupHooks& startupHooks() {
@@ -133,22 +133,10 @@ QString LipsuriPornire(const QString& path) {
 
 void IndexareBazaDate(const QString& path) {
     try {
-        auto db = dao::Database::open(path);
-        const QString index = bvm::IndexNumere();
-        if (db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'TBVM_Numar' "
-                                      "AND tbl_name = 'TBVM'"))
-                .toString() == index)
-            return;
-        // Missing, or the one of an earlier version (on the number under
-        // NOCASE: in the order of whichever program wrote it last): made
-        // anew. Dropping an index compares nothing, so one out of order goes
-        // as any other.
-        dao::Transaction t = db->begin();
-        db->execute(QStringLiteral("DROP INDEX IF EXISTS TBVM_Numar"));
-        db->execute(index);
-        t.commit();
+        numarBuletin::IndexareNumere(*dao::Database::open(path));
     } catch (const dao::Error&) {
-        // Lookups by number then read the whole table, as without the index.
+        // Lookups by number then read the whole table, as without the index;
+        // the first write of a bulletin's line brings the file over.
     }
 }
 

@@ -60,16 +60,18 @@ void EroareBazaDatePornire(const QString& path, const dao::Error& e);
 QString LipsuriPornire(const QString& path);
 
 // The index the lookups of a bulletin by its number use (TBVM_Numar,
-// bvm::IndexNumere): a laboratory's years of bulletin lines make each such
-// lookup a read of the whole table without it. It holds the number's key in
-// SQLite's own order, which every SQLite tool computes and keeps as the
-// program does. The shipped database has it; a file without it, or with the
-// one of an earlier version (on the number under NOCASE, which the program
-// ordered by its own comparison and other tools by theirs), gets it here,
-// from this program's connection. A file that cannot take it now
-// (read-only, another copy writing) is used as it stands, only slower: the
-// lookups never go through an index under NOCASE. Nothing is shown. Restore
-// and repair bring the file they put in place over too.
+// numarBuletin::IndexNumere): a laboratory's years of bulletin lines make
+// each such lookup a read of the whole table without it. It holds the
+// number's key in SQLite's own order, which every SQLite tool computes and
+// keeps as the program does. The shipped database has it; a file without
+// it, or with the one of an earlier version (on the number under NOCASE,
+// which the program ordered by its own comparison and other tools by
+// theirs), gets it here, from this program's connection. A file that cannot
+// take it now (read-only, another program writing) is used as it stands:
+// the lookups never go through an index under NOCASE, and the first save or
+// deletion of a bulletin's line brings it over before it writes (or fails
+// as the file is busy or read-only, never through the old index). Nothing is
+// shown. Restore and repair bring the file they put in place over too.
 void IndexareBazaDate(const QString& path);
 
 // Removes from the program folder the copies that a write or a replacement

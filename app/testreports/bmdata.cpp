@@ -76,11 +76,20 @@ Rand citire(const dao::Recordset& rs, const Document& d) {
 }
 }  // namespace
 
+namespace {
+// How column `col` of the document's table is compared: a text in the
+// program's order.
+QString ordineText(dao::Database& db, const Document& d, const QString& col) {
+    return db.fieldIsText(d.tabel, col) ? QStringLiteral(" COLLATE TARVEX") : QString();
+}
+}  // namespace
+
 QStringList ValoriCamp(dao::Database& db, const Document& d, const QString& camp) {
     QStringList valori;
     const QString col = Coloana(db, d, camp);
     if (col.isEmpty()) return valori;
-    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT %1 AS Camp FROM %2").arg(dao::bracket(col), d.tabel));
+    auto rs = db.openRecordset(
+        QStringLiteral("SELECT DISTINCT %1%2 AS Camp FROM %3").arg(dao::bracket(col), ordineText(db, d, col), d.tabel));
     const bool data = col.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
         const dao::Field f = rs->field(0);
@@ -131,7 +140,7 @@ Cautare CautareDocumente(dao::Database& db, const Document& d, const QString& ca
         if (!n) return r;
         v = *n;
     }
-    QString unde = QStringLiteral(" FROM %1 WHERE %2 = ?").arg(d.tabel, dao::bracket(col));
+    QString unde = QStringLiteral(" FROM %1 WHERE %2 = ?%3").arg(d.tabel, dao::bracket(col), ordineText(db, d, col));
     QVariantList params{v};
     if (!nr.isEmpty()) {
         const auto n = Basic::readNumber(nr);
@@ -230,8 +239,8 @@ qint64 CautareLinieRaport(dao::Database& db, const QString& numar, const QString
                           qint64 cheie) {
     const auto n = Intreg(numar);
     if (!n) return 0;
-    const QVariant k = db.scalar(QStringLiteral("SELECT NrCrt FROM TBTestare WHERE Numar = ? AND Serie = ? AND "
-                                                "Comanda = ? ORDER BY (NrCrt = ?) DESC, NrCrt LIMIT 1"),
+    const QVariant k = db.scalar(QStringLiteral("SELECT NrCrt FROM TBTestare WHERE Numar = ? AND Serie = ? COLLATE TARVEX "
+                                                "AND Comanda = ? COLLATE TARVEX ORDER BY (NrCrt = ?) DESC, NrCrt LIMIT 1"),
                                  {*n, serie, comanda, cheie});
     return k.isNull() ? 0 : k.toLongLong();
 }
@@ -309,7 +318,8 @@ QList<qint64> NumereExistente(dao::Database& db) {
 qint64 CautareLinieBuletin(dao::Database& db, const QString& numar, const QString& caracteristici, qint64 cheie) {
     const auto n = Intreg(numar);
     if (!n) return 0;
-    const QVariant k = db.scalar(QStringLiteral("SELECT Nr_crt FROM TBM2 WHERE Numar = ? AND Caracteristici = ? "
+    const QVariant k = db.scalar(QStringLiteral("SELECT Nr_crt FROM TBM2 WHERE Numar = ? AND "
+                                                "Caracteristici = ? COLLATE TARVEX "
                                                 "ORDER BY (Nr_crt = ?) DESC, Nr_crt LIMIT 1"),
                                  {*n, caracteristici, cheie});
     return k.isNull() ? 0 : k.toLongLong();

@@ -91,7 +91,7 @@ Sql dupaNumar(const QString& inainte, const QString& numar, const QString& dupa 
 // "SELECT DISTINCT Numar FROM TBVM", through the number's index as the
 // program reads the numbers.
 QString numereBuletine() {
-    return "SELECT Numar FROM TBVM GROUP BY " + dao::textKey("Numar") + " ORDER BY min(Nr_crt)";
+    return "SELECT Numar, min(Nr_crt) FROM TBVM GROUP BY " + dao::textKey("Numar") + " ORDER BY 2";
 }
 
 // Milliseconds of f and of what it left for the event loop (the bar's layout).
@@ -401,7 +401,7 @@ int main(int argc, char** argv) {
            [&] { registru.SelectBD("&Aparate", std::max(1, m.instrumente / 2), true, 0); }, {},
            [&] { return std::vector<Sql>{{query3}, pane}; }, {});
     figura(bvmFig, "new bulletin (tool 401)", {}, [&] { unealta(401)->click(); }, {},
-           [&] { return plus({{"SELECT * FROM TIncadrari WHERE Denumire = ?", {"x"}}}, lookups); }, [&] { bvm.Iesire(); });
+           [&] { return plus({{"SELECT * FROM TIncadrari WHERE Denumire = ? COLLATE TARVEX", {"x"}}}, lookups); }, [&] { bvm.Iesire(); });
     int salvate = 0;
     figura(
         bvmFig, "save a new bulletin (\"Existent\" refilled, register reloaded)",
@@ -441,10 +441,10 @@ int main(int argc, char** argv) {
     figura(bvmFig, "search by \"Laborator\" (numbers listed)", [&] { alege(402, "Laborator"); },
            [&] { unealta(404)->enterText(laborator); },
            [&] { return lista(405); },
-           [&] { return plus({{"SELECT * FROM TBVM WHERE Laborator = ? ORDER BY +Numar, Nr_crt", {laborator}}}, lookups); }, {});
+           [&] { return plus({{"SELECT * FROM TBVM WHERE Laborator = ? COLLATE TARVEX ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {laborator}}}, lookups); }, {});
     figura(bvmFig, "search by \"Rezultat\" Admis (most lines)", [&] { alege(402, "Rezultat"); },
            [&] { unealta(404)->enterText("Admis"); }, [&] { return lista(405); },
-           [&] { return plus({{"SELECT * FROM TBVM WHERE Rezultat = ? ORDER BY +Numar, Nr_crt", {"Admis"}}}, lookups); },
+           [&] { return plus({{"SELECT * FROM TBVM WHERE Rezultat = ? COLLATE TARVEX ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {"Admis"}}}, lookups); },
            {});
     QString ales;
     figura(bvmFig, "pick a number in the search's list (405)", [&] {
@@ -457,7 +457,7 @@ int main(int argc, char** argv) {
            },
            [&] { return bvm.TabelBVM->Rows() - 1; },
            [&] {
-               return plus({dupaNumar("SELECT * FROM TBVM WHERE Laborator = ? AND ", ales, " ORDER BY +Numar, Nr_crt", {laborator})},
+               return plus({dupaNumar("SELECT * FROM TBVM WHERE Laborator = ? COLLATE TARVEX AND ", ales, " ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {laborator})},
                          lookups);
            },
            {});
@@ -474,7 +474,7 @@ int main(int argc, char** argv) {
                           {"DELETE FROM TBVM WHERE Nr_crt = -1"},
                           {"COMMIT"},
                           {numereBuletine()},
-                          dupaNumar("SELECT * FROM TBVM WHERE ", existent, " ORDER BY +Numar, Nr_crt")},
+                          dupaNumar("SELECT * FROM TBVM WHERE ", existent, " ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt")},
                          lookups);
            },
            [&] { bvm.Iesire(); });
@@ -507,7 +507,7 @@ int main(int argc, char** argv) {
             for (int c = 0; c < 17; ++c) rand << benchkit::textPlin("x", 40);
             QStringList semne(17, "?");
             return std::vector<Sql>{
-                {"SELECT count(*) FROM TBCE WHERE Numar = ?", {"BARE"}},
+                {"SELECT count(*) FROM TBCE WHERE Numar = ? COLLATE TARVEX", {"BARE"}},
                 {"BEGIN"},
                 {"INSERT INTO TBCE (Numar, Data, Obiect, Poz_Lista, Producator, Serie, Beneficiar, Comanda, Pagini, "
                  "Metoda, Norma, Conditii, Etaloane, Rezultate, Incertitudine, Verificator, Responsabil) VALUES (" +
@@ -523,7 +523,7 @@ int main(int argc, char** argv) {
            [] { return std::vector<Sql>{{"SELECT DISTINCT Beneficiar AS Camp FROM TBCE"}}; }, {});
     figura(alteFig, "certificate: search by \"Beneficiar\" (numbers listed)", {},
            [&] { unealta(1033)->enterText(beneficiar); }, [&] { return lista(1032); },
-           [&] { return std::vector<Sql>{{"SELECT * FROM TBCE WHERE Beneficiar = ? ORDER BY IdCE", {beneficiar}}}; }, {});
+           [&] { return std::vector<Sql>{{"SELECT * FROM TBCE WHERE Beneficiar = ? COLLATE TARVEX ORDER BY IdCE", {beneficiar}}}; }, {});
     figura(alteFig, "certificate: pick a number in the list (1032)", {},
            [&] {
                ales = unealta(1032)->listItem(unealta(1032)->listCount() / 2);
@@ -532,7 +532,7 @@ int main(int argc, char** argv) {
            {},
            [&] {
                return std::vector<Sql>{
-                   {"SELECT * FROM TBCE WHERE Beneficiar = ? AND Numar = ? ORDER BY IdCE", {beneficiar, ales}}};
+                   {"SELECT * FROM TBCE WHERE Beneficiar = ? COLLATE TARVEX AND Numar = ? COLLATE TARVEX ORDER BY IdCE", {beneficiar, ales}}};
            },
            [&] { ce.Iesire(); });
     figura(alteFig, "test report: new (tool 1000)", {}, [&] { unealta(1000)->click(); }, {},
@@ -545,7 +545,7 @@ int main(int argc, char** argv) {
            [&] { return lista(1002); },
            [&] {
                return std::vector<Sql>{
-                   {"SELECT * FROM TBTestare WHERE Rezultat = ? ORDER BY Numar, NrCrt", {necorespunzator}}};
+                   {"SELECT * FROM TBTestare WHERE Rezultat = ? COLLATE TARVEX ORDER BY Numar, NrCrt", {necorespunzator}}};
            },
            {});
     figura(alteFig, "test report: pick a number in the list (1002)", {},
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
            },
            {},
            [&] {
-               return std::vector<Sql>{{"SELECT * FROM TBTestare WHERE Rezultat = ? AND Numar = ? ORDER BY Numar, NrCrt",
+               return std::vector<Sql>{{"SELECT * FROM TBTestare WHERE Rezultat = ? COLLATE TARVEX AND Numar = ? ORDER BY Numar, NrCrt",
                                         {necorespunzator, ales.toLongLong()}}};
            },
            [&] { bm.Iesire(); });
@@ -569,7 +569,7 @@ int main(int argc, char** argv) {
            [&] { return lista(1006); },
            [&] {
                return std::vector<Sql>{
-                   {"SELECT * FROM TBM2 WHERE Valabilitate_verificare = ? ORDER BY Numar, Nr_crt", {valabilitate}}};
+                   {"SELECT * FROM TBM2 WHERE Valabilitate_verificare = ? COLLATE TARVEX ORDER BY Numar, Nr_crt", {valabilitate}}};
            },
            {});
     figura(alteFig, "measurement bulletin: pick a number in the list (1006)", {},
@@ -580,7 +580,7 @@ int main(int argc, char** argv) {
            {},
            [&] {
                return std::vector<Sql>{
-                   {"SELECT * FROM TBM2 WHERE Valabilitate_verificare = ? AND Numar = ? ORDER BY Numar, Nr_crt",
+                   {"SELECT * FROM TBM2 WHERE Valabilitate_verificare = ? COLLATE TARVEX AND Numar = ? ORDER BY Numar, Nr_crt",
                     {valabilitate, ales.toLongLong()}}};
            },
            [&] { bm2.cmdIesire_Click(); });

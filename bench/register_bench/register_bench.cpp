@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
         return v;
     };
     auto serialCheck = [&](const QVariantList& v) {
-        return Sql{"select * from taparate where cod_intern = ? and tip_aparat = ?", {v[1], v[0]}};
+        return Sql{"select * from taparate where cod_intern = ? collate TARVEX and tip_aparat = ?", {v[1], v[0]}};
     };
     QStringList sets, marks;
     for (const QString& c : coloane) {
@@ -501,7 +501,7 @@ int main(int argc, char** argv) {
             params[1] = serial + "-bare";
             add.bareBest = std::min(add.bareBest, bareRecipe(path, {serialCheck(params), {"BEGIN"}, {insert, params}, {"COMMIT"},
                                                               {query3}, pane(added)}));
-            db->execute("DELETE FROM TAparate WHERE Cod_intern = ?", {params[1]});
+            db->execute("DELETE FROM TAparate WHERE Cod_intern = ? COLLATE TARVEX", {params[1]});
         }
         add.rows = 1;
 
@@ -618,8 +618,8 @@ int main(int argc, char** argv) {
             const QString poz = w.TabelAparat().TextMatrix(4, 1);
             openCard.bareBest = std::min(
                 openCard.bareBest,
-                bareRecipe(path, {{"select IdCE,numar,data,rezultat_verificare,verificator from TBCE where serie=? and "
-                             "poz_Lista=? order by data",
+                bareRecipe(path, {{"select IdCE,numar,data,rezultat_verificare,verificator from TBCE where serie=? collate "
+                             "TARVEX and poz_Lista=? collate TARVEX order by data",
                              {serie, poz}},
                             {"select rowid,data,defect,nume_reparator from TBReparatii where id_aparat=? order by data", {key}},
                             {"select NrCrt,numar,data,rezultat from TBTestare where id_aparat=? order by data, numar",

@@ -1,3 +1,4 @@
+#include "collationwatch.h"
 #include "bvmfixture.h"
 
 #include <QDateEdit>
@@ -89,6 +90,9 @@ void BulletinTest::salveaza(const QString& numar, const QDate& data) {
 }
 
 int BulletinTest::randuri(const QString& where) {
+    // The test's own counts, on the ASCII texts it wrote: SQLite's NOCASE
+    // and the program's order give one answer.
+    collationwatch::NocaseOnPurpose numaiAscii;
     return db()->scalar(QStringLiteral("SELECT COUNT(*) FROM TBVM") + (where.isEmpty() ? QString() : " WHERE " + where)).toInt();
 }
 

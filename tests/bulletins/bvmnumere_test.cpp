@@ -18,6 +18,8 @@
 
 #include "bulletins/bvmdata.h"
 #include "bvmfixture.h"
+#include "dbfailures.h"
+#include "platform/grid/flexgrid.h"
 #include "platform/runtime/textorder.h"
 #include "shell/startup.h"
 
@@ -133,6 +135,24 @@ std::vector<Caz> cazuri() {
     return out;
 }
 
+// The earlier version's NOCASE: the program's order under SQLite's name.
+int ordineaVersiuniiAnterioare(void*, int la, const void* a, int lb, const void* b) {
+    return TextOrder::compare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(la)),
+                              std::string_view(static_cast<const char*>(b), static_cast<size_t>(lb)));
+}
+
+// What the earlier version left in the file: its index on the number, made
+// and kept in its own order.
+void indexAnterior(const QString& baza) {
+    sqlite3* veche = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(baza.toUtf8().constData(), &veche, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_create_collation_v2(veche, "NOCASE", SQLITE_UTF8, nullptr, ordineaVersiuniiAnterioare, nullptr);
+    EXPECT_EQ(sqlite3_exec(veche, "DROP INDEX TBVM_Numar; CREATE INDEX TBVM_Numar ON TBVM (Numar)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(veche);
+}
+
 // A line as a tool reads it.
 struct Linie {
     qint64 nrCrt;
@@ -204,7 +224,8 @@ protected:
             QList<qint64> aiLaboratorului;
             for (const Linie& l : linii)
                 if (asteptate.contains(l.nrCrt) &&
-                    !d->scalar(QStringLiteral("SELECT 1 FROM TBVM WHERE Nr_crt = ? AND Laborator = ?"), {l.nrCrt, kLaborator})
+                    !d->scalar(QStringLiteral("SELECT 1 FROM TBVM WHERE Nr_crt = ? AND Laborator = ? COLLATE TARVEX"),
+                               {l.nrCrt, kLaborator})
                          .isNull())
                     aiLaboratorului << l.nrCrt;
             EXPECT_EQ(chei(Cautare(*d, ConditieInterogare(QStringLiteral("Laborator"), kLaborator, numar))),
@@ -225,15 +246,11 @@ protected:
 
 TEST_P(NumereBuletineTest, WhateverAToolDidTheLookupsGiveWhatComparingEveryLineGives) {
     const Caz caz = GetParam();
-    if (caz.forma == Forma::Anterioara) {
-        auto d = db();
-        d->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
-        d->execute(QStringLiteral("CREATE INDEX TBVM_Numar ON TBVM (Numar)"));
-    }
     for (const char* n : kScrise) {
         if (n) linie(QString::fromUtf8(n), QStringLiteral("M-0001"));
         else db()->execute(QStringLiteral("INSERT INTO TBVM (Numar, Laborator) VALUES (NULL, ?)"), {kLaborator});
     }
+    if (caz.forma == Forma::Anterioara) indexAnterior(baza());
     {
         Unealta unealta(baza());
         for (const char* sql : caz.operatie->sql) {
@@ -300,4 +317,98 @@ TEST_F(BulletinTest, ALookupByNumberGoesThroughTheNumbersIndexAndNeverThroughOne
     db()->execute(QStringLiteral("CREATE INDEX TBVM_Numar ON TBVM (Numar)"));
     EXPECT_FALSE(plan(QString::fromUtf8("Şapte/2024")).contains(QStringLiteral("INDEX")));
     EXPECT_FALSE(plan(QString::fromUtf8("Élan")).contains(QStringLiteral("INDEX")));
+}
+
+// A number a tool wrote as bytes rather than as text: as a blob, it is found
+// as the text its bytes spell (its key is that text's), so bulletin "A-1"
+// shows all its lines and "Existent" lists it once; as bytes that are no
+// UTF-8 (an overlong "a"), it is no letter, neither for the comparison nor
+// for the key, so it is no line of "A-1", and "Existent" leaves it out (its
+// text as read would open nothing).
+TEST_F(BulletinTest, ANumberAToolWroteAsABlobIsFoundAsItsTextAndBytesThatAreNoUtf8AreNoLetter) {
+    const qint64 unu = linie(QStringLiteral("A-1"), QStringLiteral("M-0001"));
+    const qint64 doi = linie(QStringLiteral("a-1"), QStringLiteral("M-0002"));
+    {
+        Unealta unealta(file(QStringLiteral("tarv7.mdb")));
+        ASSERT_EQ(unealta.exec(QStringLiteral("INSERT INTO TBVM (Numar, Laborator, cod_intern) VALUES "
+                                              "(X'412D31', 'Laborator presiune', 'M-0003'), "
+                                              "(CAST(X'E081A12D31' AS TEXT), 'Laborator presiune', 'M-0004'), "
+                                              "(X'422D32', 'Laborator presiune', 'M-0005')")),
+                  "");
+    }
+    // A number that reads like a stored date stays the number it is.
+    const qint64 data = linie(QStringLiteral("2024-03-15"), QStringLiteral("M-0006"));
+    auto d = db();
+    const qint64 blob = doi + 1, invalid = doi + 2;
+    ASSERT_EQ(d->scalar(QStringLiteral("SELECT typeof(Numar) FROM TBVM WHERE Nr_crt = ?"), {blob}).toString(), "blob");
+    const auto chei = [](const std::vector<Rand>& randuri) {
+        QList<qint64> out;
+        for (const Rand& r : randuri) out << r.nrCrt;
+        return out;
+    };
+    EXPECT_EQ(chei(CitireBuletin(*d, QStringLiteral("A-1"))), (QList<qint64>{unu, doi, blob}));
+    EXPECT_EQ(chei(CitireBuletin(*d, QStringLiteral("b-2"))), QList<qint64>{blob + 2});
+    EXPECT_EQ(chei(Cautare(*d, ConditieInterogare(QStringLiteral("Numar"), QStringLiteral("A-1"), QString()))),
+              (QList<qint64>{unu, doi, blob}));
+    const Gasite g = CautareBuletine(*d, ConditieInterogare(QStringLiteral("Laborator"), QStringLiteral("Laborator presiune"), QString()));
+    // "2024-03-15", "A-1" (its blob line too), "B-2", the bytes that are no UTF-8
+    ASSERT_EQ(g.numere.size(), 4);
+    EXPECT_EQ(g.numere.front(), "2024-03-15");
+    EXPECT_EQ(chei(g.linii), QList<qint64>{data});
+    EXPECT_TRUE(NumarExistent(*d, QStringLiteral("b-2")));
+    EXPECT_FALSE(LinieDinBuletin(*d, invalid, QStringLiteral("A-1")));
+    EXPECT_EQ(NumereBuletine(*d), (QStringList{"A-1", "B-2", "2024-03-15"}));
+    EXPECT_EQ(Unealta(file(QStringLiteral("tarv7.mdb"))).integritate(), "ok");
+}
+
+
+
+// A file of an earlier version, whose index on the number that version kept
+// in its own order under SQLite's name NOCASE, held by another program
+// through start-up: start-up leaves it as it is; the first save and the
+// first deletion of a line bring it over before they write, so neither
+// fails as "malformed" through the old index, and the tool finds the file sound.
+TEST_F(BulletinTest, AnEarlierIndexThatStartUpCouldNotReplaceIsReplacedBeforeTheFirstWriteOfALine) {
+    const QString baza = file(QStringLiteral("tarv7.mdb"));
+    for (const char* n : {"ăla 1", "zeta", "Ţară 3", "b 4", "șapte", "ăla 1", "Îi 7", "t 8"}) linie(QString::fromUtf8(n), QStringLiteral("M-0001"));
+    indexAnterior(baza);
+    EXPECT_NE(Unealta(baza).integritate(), "ok");  // out of SQLite's order
+    {
+        HeldDatabase altProgram(baza);
+        IndexareBazaDate(baza);
+    }
+    ASSERT_NE(Unealta(baza).rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TBVM_Numar'")),
+              std::vector<QVariant>{IndexNumere()});
+
+    // The lookups read right as it stands.
+    auto d = db();
+    EXPECT_EQ(CitireBuletin(*d, QString::fromUtf8("ĂLA 1")).size(), 2u);
+    // The first deletion of a line brings it over first.
+    w->InterogareBVMDupa("Numar", QString::fromUtf8("ăla 1"));
+    w->TabelBVM->setRow(1);
+    boxes().expect("Doriti stergerea din acest buletin a aparatului avand codul intern 'M-0001'?", vb::vbYes);
+    boxes().expect("Inregistrarea a fost stearsa!");
+    w->StergereLinieBVM();
+    EXPECT_EQ(Unealta(baza).rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TBVM_Numar'")),
+              std::vector<QVariant>{IndexNumere()});
+    EXPECT_EQ(CitireBuletin(*d, QString::fromUtf8("ĂLA 1")).size(), 1u);
+    EXPECT_EQ(Unealta(baza).integritate(), "ok");
+}
+
+// The same file, brought over by the first save instead.
+TEST_F(BulletinTest, AnEarlierIndexThatStartUpCouldNotReplaceIsReplacedByTheFirstSave) {
+    const QString baza = file(QStringLiteral("tarv7.mdb"));
+    for (const char* n : {"ăla 1", "zeta", "Ţară 3", "b 4", "șapte"}) linie(QString::fromUtf8(n), QStringLiteral("M-0001"));
+    indexAnterior(baza);
+    {
+        HeldDatabase altProgram(baza);
+        IndexareBazaDate(baza);
+    }
+    alege(2);
+    w->GenerareBVM();
+    salveaza(QString::fromUtf8("ţară nouă"), QDate(2024, 3, 1));
+    EXPECT_EQ(Unealta(baza).rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TBVM_Numar'")),
+              std::vector<QVariant>{IndexNumere()});
+    EXPECT_EQ(Unealta(baza).integritate(), "ok");
+    EXPECT_EQ(CitireBuletin(*db(), QString::fromUtf8("ŢARĂ NOUĂ")).size(), 1u);
 }

@@ -331,7 +331,7 @@ TEST_F(BulletinTest, AppendingReopensTheBulletinWithTheInstrumentLast) {
     w->Iesire();
 
     // A stored verifier no longer among the verifiers: the first one is chosen.
-    db()->execute("UPDATE TBVM SET Verificator = 'Fost Verificator' WHERE Numar = '5'");
+    db()->execute("UPDATE TBVM SET Verificator = 'Fost Verificator' WHERE Numar = '5' COLLATE TARVEX");
     alege(2);
     w->BVMExistent("5");
     ASSERT_TRUE(w->isLoaded());
@@ -358,8 +358,8 @@ TEST_F(BulletinTest, SavingAnAppendedBulletinInsertsOnceAndRewritesEveryRow) {
     salveaza("5", QDate(2024, 2, 10));
     EXPECT_EQ(randuri("Numar = '5'"), 3);
     EXPECT_EQ(randuri("Numar = '5' AND Sef = 'Vasile Sef' AND loc_verif = 'Sediu' AND Reprezentant = 'Maria Client'"), 3);
-    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = '5' ORDER BY Nr_crt").toString(), "Etalon nou 1");
-    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = '5' ORDER BY Nr_crt DESC").toString(), "Etalon nou 3");
+    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = '5' COLLATE TARVEX ORDER BY Nr_crt").toString(), "Etalon nou 1");
+    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = '5' COLLATE TARVEX ORDER BY Nr_crt DESC").toString(), "Etalon nou 3");
     for (qint64 a : {1, 3, 7}) {
         EXPECT_EQ(aparat(a, "Ultima_verificare").toDate(), QDate(2024, 2, 10)) << a;
         EXPECT_EQ(aparat(a, "Certificat_nr").toString(), "5") << a;
@@ -528,7 +528,7 @@ TEST_F(BulletinTest, ALongStandardsTextSurvivesTheEditors) {
     w->txtEtalon->insert("x");  // a typed character beyond the limit is refused
     EXPECT_EQ(w->TabelBVM->TextMatrix(1, 3).toStdString(), lung.toStdString());
     salveaza("L1", QDate(2024, 3, 1));
-    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = 'L1'").toString().toStdString(), lung.toStdString());
+    EXPECT_EQ(db()->scalar("SELECT Etalon FROM TBVM WHERE Numar = 'L1' COLLATE TARVEX").toString().toStdString(), lung.toStdString());
     EXPECT_EQ(aparat(2, "Etalon_folosit").toString().toStdString(), lung.toStdString());
     // It can be shortened, and a character typed back is still beyond the limit.
     w->txtEtalon->end(false);
@@ -546,7 +546,7 @@ TEST_F(BulletinTest, AStoredBulletinWithoutHandOverDateOpensOnToday) {
     EXPECT_EQ(w->dtp2->date(), QDate(2024, 2, 12));
     w->Iesire();
     linie("5", "M-0003");
-    db()->execute("UPDATE TBVM SET data_predare = NULL WHERE Numar = '5'");
+    db()->execute("UPDATE TBVM SET data_predare = NULL WHERE Numar = '5' COLLATE TARVEX");
     alege(7);
     w->BVMExistent("5");
     ASSERT_TRUE(w->isLoaded());

@@ -171,7 +171,7 @@ TEST_F(CardTest, DeletingACertificateAsksAndRemovesOnlyThatRow) {
     boxes().expect(kIntrebare, vb::vbYes);
     f.cmdSterge_Click();
     EXPECT_FALSE(f.cmdSterge()->isEnabled());
-    EXPECT_EQ(numar("SELECT count(*) FROM TBCE WHERE Numar = '12/2023'"), 0);
+    EXPECT_EQ(numar("SELECT count(*) FROM TBCE WHERE Numar = '12/2023' COLLATE TARVEX"), 0);
     EXPECT_EQ(numar("SELECT count(*) FROM TBCE"), 3);
     EXPECT_EQ(randuri(f.TabFis(0)), (QStringList{"Nr. Bul/Cer etalonare|Data ver/et|Rezultat ver/et|Ver/Et de",
                                                 "CE 5|02.05.2022|Respins|Popescu Dan",
@@ -202,7 +202,7 @@ TEST_F(CardTest, DeletingARepairTakesThisInstrumentsRowEvenWithATimeOfDay) {
     boxes().expect(kIntrebare, vb::vbYes);
     f.cmdSterge_Click();
     EXPECT_EQ(numar("SELECT count(*) FROM TBReparatii WHERE Id_aparat = 1"), 1);
-    EXPECT_EQ(numar("SELECT count(*) FROM TBReparatii WHERE Id_aparat = 2 AND Defect = 'Alt defect'"), 1);
+    EXPECT_EQ(numar("SELECT count(*) FROM TBReparatii WHERE Id_aparat = 2 AND Defect = 'Alt defect' COLLATE TARVEX"), 1);
     ASSERT_EQ(f.TabFis(1).Rows(), 2);
     EXPECT_EQ(f.TabFis(1).TextMatrix(1, 1), "Ac indicator");
     // The repair stored with a time of day is found by its key and deleted.
@@ -219,7 +219,7 @@ TEST_F(CardTest, ARowDeletedMeanwhileIsReportedAndNothingElseGoes) {
     frmFisa& f = fisa();
     f.TabFis(0).setRow(1);
     f.TabFis_DblClick(0);
-    db()->execute("DELETE FROM TBCE WHERE Numar = 'CE 5'");
+    db()->execute("DELETE FROM TBCE WHERE Numar = 'CE 5' COLLATE TARVEX");
     boxes().expect(kIntrebare, vb::vbYes);
     boxes().expect(kNegasit);
     f.cmdSterge_Click();
@@ -232,7 +232,7 @@ TEST_F(CardTest, ARowDeletedMeanwhileIsReportedAndNothingElseGoes) {
     // A certificate moved to another instrument meanwhile is not this card's to delete.
     f.TabFis(0).setRow(2);
     f.TabFis_DblClick(0);
-    db()->execute("UPDATE TBCE SET Poz_Lista = '2.1.2' WHERE Numar = '12/2023'");
+    db()->execute("UPDATE TBCE SET Poz_Lista = '2.1.2' WHERE Numar = '12/2023' COLLATE TARVEX");
     boxes().expect(kIntrebare, vb::vbYes);
     boxes().expect(kNegasit);
     f.cmdSterge_Click();

@@ -33,12 +33,12 @@ TEST_F(ShippedDbThroughDao, StoredQueriesExtendedAsTheRegisterDoes) {
     const QString q3 = base(QStringLiteral("query3"));  // names without regard to case
     const QString clauses[] = {
         QStringLiteral(" ORDER By TAparate.Nr_crt"),
-        QStringLiteral(" order by [tta].denumire"),
-        QStringLiteral(" order by [tta].poz_lista"),
-        QStringLiteral(" order by [TInterval verificare].denumire"),
-        QStringLiteral(" order by [Cod_intern]"),
+        QStringLiteral(" order by [tta].denumire collate TARVEX"),
+        QStringLiteral(" order by [tta].poz_lista collate TARVEX"),
+        QStringLiteral(" order by [TInterval verificare].denumire collate TARVEX"),
+        QStringLiteral(" order by [Cod_intern] collate TARVEX"),
         QStringLiteral(" order by [Urmatoarea_verificare]"),
-        QStringLiteral(" WHERE TAparate.Urmatoarea_verificare BETWEEN #1/1/2025# AND #12/31/2025# order by [Model]"),
+        QStringLiteral(" WHERE TAparate.Urmatoarea_verificare BETWEEN #1/1/2025# AND #12/31/2025# order by [Model] collate TARVEX"),
         QStringLiteral(" WHERE TAparate.Ultima_verificare BETWEEN #1/1/2024# AND #1/31/2024# AND TAparate.Stare_aparat = 1"
                        " ORDER By TAparate.Nr_crt"),
     };
@@ -59,8 +59,8 @@ TEST_F(ShippedDbThroughDao, WhatTheSummaryAndTheDocumentsRelyOn) {
               1);
     EXPECT_EQ(count(QStringLiteral("select * from tscheduler where data = #3/15/2024#")), 0);
     // Text compares without regard to case.
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM TRezultate WHERE Denumire = 'admis'")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM TEtalon WHERE Denumire = 'NU'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM TRezultate WHERE Denumire = 'admis' COLLATE TARVEX")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM TEtalon WHERE Denumire = 'NU' COLLATE TARVEX")), 1);
     // Declared sizes reach the editor and the certificate window.
     auto rs = db->openRecordset(QStringLiteral("TAparate"));
     EXPECT_EQ(rs->field(QStringLiteral("Cod_intern")).size(), 50);

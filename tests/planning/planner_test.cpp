@@ -102,7 +102,7 @@ protected:
     }
     std::vector<Intrare> intrari() {
         std::vector<Intrare> out;
-        auto rs = db()->openRecordset("SELECT * FROM tScheduler ORDER BY Data, Cod");
+        auto rs = db()->openRecordset("SELECT * FROM tScheduler ORDER BY Data, Cod COLLATE TARVEX");
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             auto zi = [&rs](const char* f) {
                 const QVariant v = rs->field(QString::fromLatin1(f)).value();
@@ -592,7 +592,7 @@ TEST_F(PlannerTest, CommandsOfTheBarReachThePlanner) {
 
 TEST_F(PlannerTest, ADatabaseFailureIsShownAndWritesNothingHalf) {
     // The engine refuses the entries of one instrument: the run before it is undone too.
-    db()->execute("CREATE TRIGGER refuz BEFORE INSERT ON tScheduler WHEN NEW.Cod = 'T-0002' "
+    db()->execute("CREATE TRIGGER refuz BEFORE INSERT ON tScheduler WHEN NEW.Cod = 'T-0002' COLLATE BINARY "
                   "BEGIN SELECT RAISE(ABORT, 'refuzat'); END");
     deschide();
     boxes().expectContaining("Planificatorul nu poate folosi baza de date:");

@@ -61,7 +61,7 @@ TEST_F(EditorTest, AddingAnInstrumentStartsFromTheSelectedOneAndStoresAll31Colum
     ASSERT_EQ(count(QStringLiteral("select count(*) from TAparate")), 2);
     auto d = db();
     auto vechi = d->openRecordset(QStringLiteral("select * from TAparate where Nr_crt = 1"));
-    auto nou = d->openRecordset(QStringLiteral("select * from TAparate where Cod_intern = ?"), {QStringLiteral("O'Brien 7")});
+    auto nou = d->openRecordset(QStringLiteral("select * from TAparate where Cod_intern = ? COLLATE TARVEX"), {QStringLiteral("O'Brien 7")});
     ASSERT_EQ(nou->recordCount(), 1);
     EXPECT_EQ(nou->field(0).value().toLongLong(), 2);
     for (int c = 1; c < 32; ++c) {
@@ -86,7 +86,7 @@ TEST_F(EditorTest, AddingNeverOverwritesTheRowWhoseKeyThePaneShows) {
     e->ButtonClick(9);
     EXPECT_EQ(scalar(QStringLiteral("select Denumire from TDepartamente where Departament = 1")).toString(),
               QStringLiteral("Productie"));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from TDepartamente where Denumire = ?"), {QStringLiteral("Mecanic'ul sef")}), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TDepartamente where Denumire = ? COLLATE TARVEX"), {QStringLiteral("Mecanic'ul sef")}), 1);
     EXPECT_EQ(e->result(), QDialog::Accepted);
     EXPECT_EQ(reg->grid.value(reg->row).value(1), QStringLiteral("Mecanic'ul sef"));
 }
@@ -100,14 +100,14 @@ TEST_F(EditorTest, AddingAnIntervalStoresItsMonths) {
     e->txtEdit(1)->setText(QStringLiteral("6"));
     boxes().expect(IntrebareAdaugare, vb::vbYes);
     e->ButtonClick(9);
-    EXPECT_EQ(scalar(QStringLiteral("select [Numar luni] from [TInterval verificare] where Denumire = '6 luni'")).toInt(), 6);
+    EXPECT_EQ(scalar(QStringLiteral("select [Numar luni] from [TInterval verificare] where Denumire = '6 luni' COLLATE TARVEX")).toInt(), 6);
 }
 
 TEST_F(EditorTest, ModifySavesTheRecordTheEditorShowsEvenAfterTheRegisterReloadsInAnotherOrder) {
     const qint64 k2 = copieAparat(QStringLiteral("A-2"));
     const qint64 calitate = insert(QStringLiteral("insert into TDepartamente (Denumire) values ('Calitate')"));
     reg->SelectBD(QStringLiteral("&Aparate"), 1);
-    reg->incarcareAparateOrdonate(QStringLiteral(" order by [Cod_intern]"));  // A-2 first
+    reg->incarcareAparateOrdonate(QStringLiteral(" order by [Cod_intern] collate TARVEX"));  // A-2 first
     ModOperare = 1;
     frmEdit e;
     e.FormLoad();
@@ -138,7 +138,7 @@ TEST_F(EditorTest, ModifyingARecordDeletedMeanwhileAddsItAnew) {
     db()->execute(QStringLiteral("delete from TAparate where Nr_crt = ?"), {k2});
     boxes().expect(IntrebareModificare, vb::vbYes);
     e->ButtonClick(9);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate where Cod_intern = 'A-2' and Nr_crt > ?"), {k2}), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TAparate where Cod_intern = 'A-2' COLLATE TARVEX and Nr_crt > ?"), {k2}), 1);
     EXPECT_GT(IdInregistrareCurenta, k2);
 }
 
@@ -245,7 +245,7 @@ TEST_F(EditorTest, LookupModifyKeepsItsOwnNameAndRefusesAnotherRowsName) {
     e->txtEdit(0)->setText(QStringLiteral("Calitate"));
     boxes().expect(QStringLiteral("Exista deja o inregistrare cu denumirea 'Calitate'!"));
     e->ButtonClick(9);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from TDepartamente where Denumire = 'Calitate'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TDepartamente where Denumire = 'Calitate' COLLATE TARVEX")), 1);
 
     e->txtEdit(0)->setText(QStringLiteral("Productie"));
     boxes().expect(IntrebareModificare, vb::vbYes);

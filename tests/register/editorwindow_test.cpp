@@ -120,7 +120,7 @@ TEST_F(EditorWindowTest, AnAddedInstrumentBecomesTheCurrentRecord) {
         e.ButtonClick(9);
         EXPECT_FALSE(e.isVisible());
     });
-    const QVariant nou = db()->scalar(QStringLiteral("select Nr_crt from TAparate where Cod_intern = ?"), {QStringLiteral("N'ou-1")});
+    const QVariant nou = db()->scalar(QStringLiteral("select Nr_crt from TAparate where Cod_intern = ? COLLATE TARVEX"), {QStringLiteral("N'ou-1")});
     ASSERT_FALSE(nou.isNull());
     EXPECT_EQ(cheieCurenta(), nou.toString());
     EXPECT_EQ(window->TabelAparat().TextMatrix(2, 1), QStringLiteral("N'ou-1"));

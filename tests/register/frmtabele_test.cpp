@@ -160,24 +160,25 @@ TEST_F(RegisterWindowTest, MenuSwitchLeavesFilterModeTheRegisterListDoesNot) {
 
 TEST_F(RegisterWindowTest, HeaderClickSortsTheInstrumentRegisterByEveryColumn) {
     frmTabele& w = fereastra(true);
+    // Texts in the program's order; numbers and dates as themselves.
     const char* clauze[18] = {" ORDER By TAparate.Nr_crt",
-                              " order by [tta].denumire",
-                              " order by [Cod_intern]",
+                              " order by [tta].denumire collate TARVEX",
+                              " order by [Cod_intern] collate TARVEX",
                               " order by [An_fabricatie]",
-                              " order by [tta].poz_lista",
-                              " order by [Domeniu]",
-                              " order by [Clasa_precizie]",
-                              " order by [TIncadrari].denumire",
-                              " order by [TDepartamente].denumire",
-                              " order by [TUtilizatori].denumire",
-                              " order by [TInterval verificare].denumire",
+                              " order by [tta].poz_lista collate TARVEX",
+                              " order by [Domeniu] collate TARVEX",
+                              " order by [Clasa_precizie] collate TARVEX",
+                              " order by [TIncadrari].denumire collate TARVEX",
+                              " order by [TDepartamente].denumire collate TARVEX",
+                              " order by [TUtilizatori].denumire collate TARVEX",
+                              " order by [TInterval verificare].denumire collate TARVEX",
                               " order by [Ultima_verificare]",
                               " order by [Urmatoarea_verificare]",
-                              " order by [TStare aparat].denumire",
-                              " order by [TFirme constructoare].denumire",
+                              " order by [TStare aparat].denumire collate TARVEX",
+                              " order by [TFirme constructoare].denumire collate TARVEX",
                               " order by [Data_inregistrarii]",
-                              " order by [Model]",
-                              " order by [Interval_verificare_etalonare_LO]"};
+                              " order by [Model] collate TARVEX",
+                              " order by [Interval_verificare_etalonare_LO] collate TARVEX"};
     for (int c = 17; c >= 0; --c) {
         w.Tabel().setRow(4);
         clickAntet(c);
@@ -254,7 +255,7 @@ TEST_F(RegisterWindowTest, HeaderClickSortsALookupRegisterByTheClickedField) {
     EXPECT_EQ(coloana(1), texte({"Productie", "Calitate", "Atelier O'Brien", "Depozit"}));  // by key
     clickAntet(1);
     EXPECT_EQ(coloana(1), texte({"Atelier O'Brien", "Calitate", "Depozit", "Productie"}));
-    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith("order by [Denumire]"));
+    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith("order by [Denumire] collate TARVEX"));
     EXPECT_EQ(TabelCurent, "TDepartamente");
     EXPECT_EQ(w.TabelAparat().TextMatrix(1, 1), "Atelier O'Brien");
     clickAntet(0);
@@ -296,7 +297,7 @@ TEST_F(RegisterWindowTest, TheQueryRegisterIsReadOnlyButCanBeBrowsed) {
     SirSQL = "SELECT TAparate.Nr_crt, TAparate.Cod_intern, TAparate.An_fabricatie, TAparate.Domeniu, "
              "TAparate.Clasa_precizie, TAparate.Departament, TAparate.Utilizator, TAparate.Ultima_verificare, "
              "TAparate.Urmatoarea_verificare, TAparate.Certificat_nr, TAparate.Model, TAparate.Observatii "
-             "FROM TAparate WHERE TAparate.Departament = 2 ORDER BY TAparate.Cod_intern DESC";
+             "FROM TAparate WHERE TAparate.Departament = 2 ORDER BY TAparate.Cod_intern COLLATE TARVEX DESC";
     w.SelectBD("Aparate - interogare", 1, true, 5);
     EXPECT_EQ(TabelCurent, "TAparate - interogare");
     EXPECT_EQ(w.windowTitle(), "Registrul 'Aparate - interogare'");

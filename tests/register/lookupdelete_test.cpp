@@ -99,7 +99,7 @@ TEST_F(LookupDeleteTest, OfTwoValuesOfOneNameOnlyTheChosenRowGoes) {
 
 TEST_F(LookupDeleteTest, ATypeSharingItsNameWithAnotherIsDeletedAndReplacedByKey) {
     const qint64 t2 = insert(QStringLiteral("insert into TTipuri (Denumire, Poz_Lista) values ('Manometru', '9.9')"));
-    db()->execute(QStringLiteral("update TAparate set Tip_aparat = ? where Cod_intern = 'Q-1'"), {t2});
+    db()->execute(QStringLiteral("update TAparate set Tip_aparat = ? where Cod_intern = 'Q-1' COLLATE TARVEX"), {t2});
     auto e = editor(QStringLiteral("&Tipuri"), 3, 2);
     ASSERT_FALSE(e->Frame1()->isHidden());
     EXPECT_TRUE(e->Label1()->text().contains(QStringLiteral("exista 1 inregistrari cu valoarea 'Manometru#9.9'")));

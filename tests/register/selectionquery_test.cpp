@@ -59,13 +59,14 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         {"number with a decimal comma", {{17, rand(cu(EQ, "12,5"))}}, " where (taparate.Valoare_verificare=12.5)", {2}},
         {"number row on the blank of Null", {{3, rand(cu(EQ, " "))}}, " where (taparate.An_fabricatie=Null)", {}},
         {"text with a second comparison", {{4, rand(cu(EQ, "0-10 bar"), cu(EQ, "0-16 bar"))}},
-         " where (taparate.Domeniu='0-10 bar' or taparate.Domeniu='0-16 bar')", {1, 2, 3}},
-        {"text holding an apostrophe", {{2, rand(cu(EQ, "O'Brien-1"))}}, " where (taparate.Cod_intern='O''Brien-1')",
+         " where (taparate.Domeniu='0-10 bar' collate TARVEX or "
+         "taparate.Domeniu='0-16 bar' collate TARVEX)", {1, 2, 3}},
+        {"text holding an apostrophe", {{2, rand(cu(EQ, "O'Brien-1"))}}, " where (taparate.Cod_intern='O''Brien-1' collate TARVEX)",
          {2}},
         {"text that tries to widen the condition", {{2, rand(cu(EQ, "x' or '1'='1"))}},
-         " where (taparate.Cod_intern='x'' or ''1''=''1')", {}},
-        {"text on the blank of Null", {{29, rand(cu(EQ, " "))}}, " where (taparate.Model=' ')", {}},
-        {"accuracy class is a text", {{5, rand(cu(EQ, "1,6"))}}, " where (taparate.Clasa_precizie='1,6')", {1, 2, 3}},
+         " where (taparate.Cod_intern='x'' or ''1''=''1' collate TARVEX)", {}},
+        {"text on the blank of Null", {{29, rand(cu(EQ, " "))}}, " where (taparate.Model=' ' collate TARVEX)", {}},
+        {"accuracy class is a text", {{5, rand(cu(EQ, "1,6"))}}, " where (taparate.Clasa_precizie='1,6' collate TARVEX)", {1, 2, 3}},
         {"date first", {{10, rand(laData(EQ, QDate(2024, 3, 5)))}}, " where taparate.Ultima_verificare= #3/5/2024#",
          {2}},
         {"date range after a number",
@@ -82,7 +83,7 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         {"lookup of a name no row has", {{7, rand(cu(EQ, "Nimeni"))}}, " where (taparate.Departament=Null)", {}},
         {"rows in row order, not in the order checked",
          {{7, rand(cu(EQ, "Productie"))}, {2, rand(cu(GT, "M"))}},
-         " where (taparate.Cod_intern>'M') and (taparate.Departament=1)", {1, 3}},
+         " where (taparate.Cod_intern>'M' collate TARVEX) and (taparate.Departament=1)", {1, 3}},
     };
     for (const Caz& c : cazuri) {
         SCOPED_TRACE(c.nume);
@@ -91,7 +92,7 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         for (const auto& [r, rc] : c.randuri) s.randuri[r] = rc;
         const Rezultat rez = construire(s);
         ASSERT_EQ(rez.stare, Rezultat::Stare::Ok) << rez.mesaj.toStdString();
-        EXPECT_EQ(rez.sql, inceputNr() + c.coada);
+        EXPECT_EQ(rez.sql.toStdString(), (inceputNr() + c.coada).toStdString());
         QList<qint64> gasite = numere(rez.sql);  // no order requested: compare as a set
         std::sort(gasite.begin(), gasite.end());
         EXPECT_EQ(gasite, c.gasite);
@@ -144,7 +145,7 @@ TEST_F(SelectionQueryTest, WorkedExampleOfTheDepartmentAndExpiryRange) {
     EXPECT_EQ(rez.sql, inceputNr() +
                            " where (taparate.Departament=3) and taparate.Urmatoarea_verificare<= #12/31/2005# and "
                            "taparate.Urmatoarea_verificare>= #12/1/2005# order by taparate.Nr_crt, "
-                           "TDepartamente.denumire");
+                           "TDepartamente.denumire collate TARVEX");
     EXPECT_EQ(numere(rez.sql), QList<qint64>{});
 }
 
@@ -160,11 +161,13 @@ TEST_F(SelectionQueryTest, EveryFieldShownAndEverySortKeyRunsOnTheDatabase) {
     const Rezultat rez = construire(s);
     ASSERT_EQ(rez.stare, Rezultat::Stare::Ok);
     const QString ordine = rez.sql.mid(rez.sql.indexOf(" order by "));
-    EXPECT_EQ(ordine, " order by TDepartamente.denumire, TClienti.denumire, [TFirme constructoare].denumire, "
-                      "[TStare aparat].denumire, TReparatori.denumire, TVerificatori.denumire, ae.denumire, "
-                      "ve.denumire, [TNorma verificare].denumire, [TMetoda verificare].denumire, "
-                      "[TMotiv verificare].denumire, TRezultate.denumire, [TInterval verificare].denumire, "
-                      "TUtilizatori.denumire, TIncadrari.denumire, tta.denumire, taparate.Nr_crt");
+    // Names in the program's order.
+    EXPECT_EQ(ordine, QString(" order by TDepartamente.denumire, TClienti.denumire, [TFirme constructoare].denumire, "
+                              "[TStare aparat].denumire, TReparatori.denumire, TVerificatori.denumire, ae.denumire, "
+                              "ve.denumire, [TNorma verificare].denumire, [TMetoda verificare].denumire, "
+                              "[TMotiv verificare].denumire, TRezultate.denumire, [TInterval verificare].denumire, "
+                              "TUtilizatori.denumire, TIncadrari.denumire, tta.denumire, taparate.Nr_crt")
+                          .replace(".denumire", ".denumire collate TARVEX"));
     // Instrument 4 has no department: every join is an inner join, so it is never found.
     EXPECT_EQ(numere(rez.sql), (QList<qint64>{2, 1, 3}));
     auto d = db();

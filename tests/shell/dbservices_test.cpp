@@ -633,7 +633,7 @@ TEST_F(DatabaseFiles, RepairAndRestoreChangeNothingWhileAnotherCopyHasTheDatabas
         other.tell("go on");
         EXPECT_EQ(other.wait(), 0);
     }
-    EXPECT_EQ(db()->scalar("SELECT count(*) FROM TAparate WHERE Cod_intern = 'dupa'").toInt(), 1);
+    EXPECT_EQ(db()->scalar("SELECT count(*) FROM TAparate WHERE Cod_intern = 'dupa' COLLATE TARVEX").toInt(), 1);
     EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
 
     // A window of this copy keeping the database open (the annual plan) holds it too.
@@ -1106,7 +1106,7 @@ TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothin
             EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
             dao::forgetFiles();
             const bool ramane = c.refuz || (o.repara && c.ramaneInReparare);
-            EXPECT_EQ(db()->scalar("SELECT count(*) FROM TAparate WHERE Cod_intern = 'unealta'").toInt(), ramane ? 1 : 0);
+            EXPECT_EQ(db()->scalar("SELECT count(*) FROM TAparate WHERE Cod_intern = 'unealta' COLLATE TARVEX").toInt(), ramane ? 1 : 0);
             EXPECT_EQ(instrumente(), !o.repara && !c.refuz ? 1 : 1 + (ramane ? 1 : 0));
             EXPECT_FALSE(db()->tableExists("neterminat"));
             EXPECT_EQ(verificareUnealta(cale), "ok");

@@ -4,7 +4,8 @@ tarvex_add_test(test_shell_services
   frmset_test.cpp
   dbservices_test.cpp
   services_wiring_test.cpp
-  LIBS tarvex_app)
+  toolindexes_test.cpp
+  LIBS tarvex_app SQLite::SQLite3)
 # The same services with the real register window.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 tarvex_add_test(test_shell_services_register

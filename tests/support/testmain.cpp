@@ -1,10 +1,12 @@
-// Runs every program test headless, in Romanian, on a pinned clock.
+// Runs every program test headless, in Romanian, on a pinned clock, with
+// every statement the program prepares watched for texts compared under NOCASE.
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "collationwatch.h"
 #include "platform/runtime/clock.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
     Clock::set(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+    collationwatch::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "shell/globals.h"
 #include "shell/module1.h"
 #include "shell/querytools.h"
+#include "collationwatch.h"
 
 void BmTest::SetUp() {
     ProgramFolderTest::SetUp();
@@ -35,6 +36,9 @@ void BmTest::TearDown() {
 std::unique_ptr<dao::Database> BmTest::db() { return dao::Database::open(file("tarv7.mdb")); }
 
 int BmTest::randuri(const QString& tabel, const QString& where) {
+    // The test's own counts, on the ASCII texts it wrote: SQLite's NOCASE
+    // and the program's order give one answer.
+    collationwatch::NocaseOnPurpose numaiAscii;
     return db()->scalar("SELECT COUNT(*) FROM " + tabel + (where.isEmpty() ? QString() : " WHERE " + where)).toInt();
 }
 

@@ -173,7 +173,7 @@ TEST_F(FrmBM2Test, SavedLinesAreStoredOnceAndUpdated) {
     w->txtObiect->setText("Balanta");
     salveaza();
     EXPECT_EQ(randuri("TBM2", "Numar = 1 AND Obiect_masurat = 'Balanta' AND Rezultat_verificare = 'Introduceti' "
-                              "AND Valabilitate_verificare = 'Introduceti' AND Data = '2024-03-15'"),
+                              "AND Valabilitate_verificare = 'Introduceti' COLLATE TARVEX AND Data = '2024-03-15'"),
               2);
     EXPECT_EQ(randuri("TBM2", "Caracteristici = 'dupa gol'"), 0);
     EXPECT_EQ(w->CheiRanduri, (QStringList{"Masa", "Lungime"}));

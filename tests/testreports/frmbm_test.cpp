@@ -207,7 +207,7 @@ TEST_F(FrmBMTest, SaveRefusalsThenNewReportThenUpdates) {
     w->TabelBM->setTextMatrix(1, 0, "Cmd 1");
     salveaza();
     EXPECT_EQ(randuri("TBTestare", "Numar = 2 AND Serie = 'M-0001' AND Comanda = 'Cmd 1' AND Data = '2024-03-01' "
-                                   "AND Id_aparat = 1 AND Metoda = 'Comparare directa' AND Observatii = ''"),
+                                   "AND Id_aparat = 1 AND Metoda = 'Comparare directa' COLLATE TARVEX AND Observatii = '' COLLATE TARVEX"),
               1);
     EXPECT_EQ(w->Mod(), frmBM::ModStocat);
     EXPECT_TRUE(w->txtNrBM->isReadOnly());

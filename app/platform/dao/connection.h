@@ -84,6 +84,8 @@ private:
 // How a column's values are read back.
 enum class ColumnKind { Plain, Date, Guess };
 ColumnKind kindOfDeclType(const char* declType);
+// Whether a column of this declared type has SQLite's TEXT affinity.
+bool hasTextAffinity(const QString& declType);
 // The declared size of "TEXT(50)" and the like; 0 when none.
 int sizeOfDeclType(const QString& declType);
 // The value of column `i` of the current row.
@@ -145,9 +147,25 @@ QString takeHold(const QString& path);
 void releaseHold(const QString& key);
 void tieHold(sqlite3* db, const QString& key);
 
-// Registers the Jet functions and the NOCASE collation (the program's text
-// order, TextOrder) on a connection.
+// The name the program's text order (TextOrder) goes by on its connections:
+// statements ask for it ("Cod_intern = ? COLLATE TARVEX", "ORDER BY Numar
+// COLLATE TARVEX") wherever they compare, sort, group or tell apart texts.
+// SQLite's own NOCASE, which the file declares on every text column, keeps
+// SQLite's meaning, so every index on the file, whoever made it, is in the
+// order every SQLite program keeps; no table of the file declares TARVEX, so
+// no tool ever meets a collation it lacks.
+inline constexpr const char* kTextOrderCollation = "TARVEX";
+
+// Registers the Jet functions and the TARVEX collation on a connection.
 void registerJetFunctions(sqlite3* db);
+
+// A look at every statement the database layer and the grid's data control
+// prepare, on the connection that prepared it, once it is prepared (tests
+// check there that no statement compares texts under NOCASE). Nothing by
+// default; set once, before the first connection opens.
+using StatementWatch = void (*)(sqlite3* db, const char* sql);
+void setStatementWatch(StatementWatch watch);
+void watchStatement(sqlite3* db, const char* sql);
 
 // The Jet statement translated: the SQLite text and, for SELECT ... INTO,
 // the table to create (empty otherwise).
@@ -159,7 +177,7 @@ Translated translate(const QString& jetSql);
 
 // Jet's comparison of two values for findFirst: text without regard to case.
 bool jetEquals(const QVariant& a, const QVariant& b);
-// The program's text order (TextOrder::compare, the NOCASE collation's): -1, 0 or 1.
+// The program's text order (TextOrder::compare, the TARVEX collation's): -1, 0 or 1.
 int compareNoCase(const QString& a, const QString& b);
 
 }  // namespace dao

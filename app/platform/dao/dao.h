@@ -220,9 +220,9 @@ QString translateJet(const QString& jetSql);
 // or collation of this program's) on `operand` (a column, or "?"), folding
 // the letters the program's comparison takes as one: ASCII capitals to small
 // letters, Ă Â Î to ă â î, Ș ș Ş to ş, Ț ț Ţ to ţ, the Kelvin sign to k, ſ to
-// s. An index ordered by the program's own comparison (the column's NOCASE,
-// as the program registers it) would be out of order for every other tool,
-// whose NOCASE is SQLite's; this one is computed and ordered alike by all
+// s. An index ordered by the program's own comparison (TARVEX) would be
+// unknown to every other tool, and one under NOCASE finds no Romanian letter
+// the program takes as alike; this one is computed and ordered alike by all
 // (a SQLite built with ICU folds further letters in lower(), only in texts
 // that textKeyIsExact refuses). Texts the program takes as equal have equal
 // keys when textKeyIsExact holds.
@@ -475,6 +475,12 @@ public:
     QStringList tableNames();
     QStringList fieldNames(const QString& table);
     bool fieldExists(const QString& table, const QString& field);
+    // Whether the column holds text (its declared type has SQLite's TEXT
+    // affinity): a statement built on a column from a list compares it in
+    // the program's order ("COLLATE TARVEX") only then, so that a number or
+    // a date is compared as itself and through any index it has. False for
+    // a column the table lacks.
+    bool fieldIsText(const QString& table, const QString& field);
 
     // PRAGMA integrity_check: true when the file is sound; message gets the
     // engine's findings ("ok" when sound). On this connection, with the

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -216,6 +217,12 @@ ColumnKind kindOfDeclType(const char* declType) {
     return ColumnKind::Plain;
 }
 
+bool hasTextAffinity(const QString& declType) {
+    // SQLite's rule: INT first (integer), then CHAR, CLOB or TEXT.
+    const QString type = declType.toUpper();
+    return !type.contains(u"INT") && (type.contains(u"CHAR") || type.contains(u"CLOB") || type.contains(u"TEXT"));
+}
+
 int sizeOfDeclType(const QString& declType) {
     const int open = declType.indexOf(u'(');
     if (open < 0) return 0;
@@ -362,9 +369,20 @@ Statement::Statement(const Connection& conn, const QString& sqliteSql) : conn_(c
             throw Error(QStringLiteral("Characters found after end of SQL statement."));
         }
     }
+    watchStatement(conn.handle(), utf8.constData());
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+namespace {
+std::atomic<StatementWatch> statementWatch{nullptr};
+}  // namespace
+
+void setStatementWatch(StatementWatch watch) { statementWatch = watch; }
+
+void watchStatement(sqlite3* db, const char* sql) {
+    if (const StatementWatch watch = statementWatch.load()) watch(db, sql);
+}
 
 sqlite3_stmt* Statement::release() {
     sqlite3_reset(stmt_);
@@ -604,8 +622,14 @@ int Database::selectInto(const QString& table, const QString& select, const QVar
         const bool nameable = !name.isEmpty() && !name.contains(u'[') && !name.contains(u']');
         QString column = bracket(nameable ? name : QStringLiteral("Expr%1").arg(1000 + i));
         if (!decl.isEmpty()) column += u' ' + decl;
+        // Text compares without regard to case, as in every table of the
+        // file: a table of the file under SQLite's NOCASE, which every tool
+        // has; a table of the connection alone, which no tool ever sees,
+        // under the program's own order, so that statements on it compare
+        // its texts as the program does without asking.
         if (!numeric && kindOfDeclType(decl.toUtf8().constData()) != ColumnKind::Date)
-            column += QStringLiteral(" COLLATE NOCASE");
+            column += temporary ? QStringLiteral(" COLLATE ") + QLatin1String(kTextOrderCollation)
+                                : QStringLiteral(" COLLATE NOCASE");
         columns << column;
     }
     const QString target = temporary ? QStringLiteral("temp.") + bracket(table) : bracket(table);
@@ -650,7 +674,7 @@ QueryDef Database::queryDef(const QString& name) {
     const QString bare = name.trimmed();
     if (!tableExists(QStringLiteral("QueryDefs")))
         throw Error(QStringLiteral("Item not found in this collection: query '%1'.").arg(bare));
-    Statement st(*conn_, QStringLiteral("SELECT Name, SQL FROM QueryDefs WHERE Name = ? COLLATE NOCASE"));
+    Statement st(*conn_, QStringLiteral("SELECT Name, SQL FROM QueryDefs WHERE Name = ? COLLATE TARVEX"));
     st.bind({bare});
     if (!st.step()) throw Error(QStringLiteral("Item not found in this collection: query '%1'.").arg(bare));
     QueryDef def;
@@ -663,7 +687,7 @@ QueryDef Database::queryDef(const QString& name) {
 QStringList Database::queryDefNames() {
     QStringList names;
     if (!tableExists(QStringLiteral("QueryDefs"))) return names;
-    Statement st(*conn_, QStringLiteral("SELECT Name FROM QueryDefs ORDER BY Name COLLATE NOCASE"));
+    Statement st(*conn_, QStringLiteral("SELECT Name FROM QueryDefs ORDER BY Name COLLATE TARVEX"));
     while (st.step()) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     return names;
 }
@@ -678,6 +702,8 @@ QString bareName(const QString& name) {
 
 }  // namespace
 
+// Names of tables compare as SQLite compares names (ASCII letters without
+// regard to case): its own NOCASE.
 bool Database::tableExists(const QString& name) {
     Statement st(*conn_, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
                                         "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'table' "
@@ -718,6 +744,19 @@ bool Database::fieldExists(const QString& table, const QString& field) {
     const QString bare = bareName(field);
     for (const QString& f : fieldNames(table))
         if (compareNoCase(f, bare) == 0) return true;
+    return false;
+}
+
+bool Database::fieldIsText(const QString& table, const QString& field) {
+    const QString bare = bareName(table);
+    if (!tableExists(bare)) return false;
+    Statement st(*conn_, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    st.bind({bare});
+    while (st.step()) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        if (compareNoCase(name, bareName(field)) != 0) continue;
+        return hasTextAffinity(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1))));
+    }
     return false;
 }
 

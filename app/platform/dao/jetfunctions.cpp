@@ -1,6 +1,10 @@
-// The functions of the Jet dialect that SQLite lacks (or has with another
-// meaning), registered on every connection, and the comparison of text
-// without regard to case that the engine made for every text column.
+// The functions of the Jet dialect that SQLite lacks, registered on every
+// connection, and the program's comparison of texts as the TARVEX collation.
+// None takes the name of one of SQLite's own: an index any tool makes may
+// hold a built-in function or collation, and the program must compute it as
+// every other SQLite program does. The Jet functions whose names SQLite uses
+// for functions of its own (Round, Format, IIf, Like) go by names of their
+// own that the translator writes (jet_round, jet_format, jet_iif, MATCH).
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -536,9 +540,9 @@ JET_FN(formatFn) {
 
 // ---- Text without regard to case --------------------------------------------
 
-// The NOCASE collation is the program's text order: ASCII text exactly as
+// The TARVEX collation is the program's text order: ASCII text exactly as
 // SQLite's own NOCASE, the Romanian letters in the alphabet.
-int noCaseCollation(void*, int la, const void* a, int lb, const void* b) {
+int textOrderCollation(void*, int la, const void* a, int lb, const void* b) {
     return TextOrder::compare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(la)),
                               std::string_view(static_cast<const char*>(b), static_cast<size_t>(lb)));
 }
@@ -599,7 +603,8 @@ bool likeMatch(const QString& pattern, int pi, const QString& text, int ti, QCha
     return ti == text.size();
 }
 
-// SQLite calls like(pattern, text[, escape]) for "text LIKE pattern".
+// Jet's LIKE, which the translator writes as SQLite's MATCH operator: SQLite
+// calls match(pattern, text[, escape]) for "text MATCH pattern".
 JET_FN(likeFn) {
     if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
     QChar escape;
@@ -710,7 +715,7 @@ void registerJetFunctions(sqlite3* db) {
         {"date", 0, todayFn, false},
         {"now", 0, nowFn, false},
         {"time", 0, timeFn, false},
-        {"iif", 3, iifFn, true},
+        {"jet_iif", 3, iifFn, true},
         {"jet_concat", -1, concatFn, true},
         {"nz", 1, nzFn, true},
         {"nz", 2, nzFn, true},
@@ -731,18 +736,18 @@ void registerJetFunctions(sqlite3* db) {
         {"int", 1, intFn, false},
         {"fix", 1, fixFn, false},
         {"sgn", 1, sgnFn, false},
-        {"round", 1, roundFn, false},
-        {"round", 2, roundFn, false},
-        {"format", 1, formatFn, false},
-        {"format", 2, formatFn, false},
-        {"like", 2, likeFn, true},
-        {"like", 3, likeFn, true},
+        {"jet_round", 1, roundFn, false},
+        {"jet_round", 2, roundFn, false},
+        {"jet_format", 1, formatFn, false},
+        {"jet_format", 2, formatFn, false},
+        {"match", 2, likeFn, true},
+        {"match", 3, likeFn, true},
     };
     for (const auto& d : defs) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
         sqlite3_create_function_v2(db, d.name, d.args, flags, nullptr, d.fn, nullptr, nullptr, nullptr);
     }
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
+    sqlite3_create_collation_v2(db, kTextOrderCollation, SQLITE_UTF8, nullptr, textOrderCollation, nullptr);
 }
 
 }  // namespace dao

@@ -309,11 +309,20 @@ Translated translate(const QString& jetSql) {
             t.text = QStringLiteral("%");
         } else if (isWord(t, "DISTINCTROW")) {
             t.text = QStringLiteral("DISTINCT");
-        } else if (isWord(t, "LEFT") || isWord(t, "RIGHT") || isWord(t, "ISNULL")) {
-            // LEFT(text, n) and IsNull(x) are functions in Jet and keywords in SQLite.
+        } else if (isWord(t, "LEFT") || isWord(t, "RIGHT") || isWord(t, "ISNULL") || isWord(t, "ROUND") ||
+                   isWord(t, "FORMAT") || isWord(t, "IIF")) {
+            // LEFT(text, n) and IsNull(x) are functions in Jet and keywords in
+            // SQLite; Round, Format and IIf are SQLite functions of another
+            // meaning, which an index a tool makes may hold.
             const int j = nextSolid(toks, i);
             if (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u"(")
                 t.text = QStringLiteral("jet_") + t.text.toLower();
+        } else if (isWord(t, "LIKE")) {
+            // Jet's LIKE (its wildcards, the program's equality of letters) is
+            // SQLite's MATCH operator, which calls the program's match(): the
+            // same place in the grammar (NOT, ESCAPE), and SQLite's own like()
+            // keeps its meaning for any index that holds it.
+            t.text = QStringLiteral("MATCH");
         } else if (isWord(t, "DELETE") && i == first) {
             // DELETE * FROM t, DELETE t.* FROM t: SQLite names no columns.
             int j = nextSolid(toks, i);

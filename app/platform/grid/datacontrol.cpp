@@ -115,11 +115,13 @@ private:
     bool valid_ = false;
 };
 
-enum class Collation { Binary, NoCase };
+enum class Collation { Binary, TextOrder };
 
-// The collation the engine sorts result column `c` under: the one declared
-// for the table column it shows. Nothing for an expression, or for a
-// collation the program does not know.
+// The collation the record source sorts result column `c` under, learnt
+// from the one declared for the table column it shows: the program sorts a
+// text column of the file, declared NOCASE, in its own order (its ORDER BY
+// says COLLATE TARVEX), and so a column of a work table that declares TARVEX.
+// Nothing for an expression, or for a collation the program does not know.
 std::optional<Collation> collationOf(sqlite3* db, sqlite3_stmt* stmt, int c) {
     const char* table = sqlite3_column_table_name(stmt, c);
     const char* column = sqlite3_column_origin_name(stmt, c);
@@ -129,7 +131,8 @@ std::optional<Collation> collationOf(sqlite3* db, sqlite3_stmt* stmt, int c) {
                                       nullptr, nullptr, nullptr) != SQLITE_OK ||
         !sequence)
         return std::nullopt;
-    if (sqlite3_stricmp(sequence, "NOCASE") == 0) return Collation::NoCase;
+    if (sqlite3_stricmp(sequence, "NOCASE") == 0 || sqlite3_stricmp(sequence, dao::kTextOrderCollation) == 0)
+        return Collation::TextOrder;
     if (sqlite3_stricmp(sequence, "BINARY") == 0) return Collation::Binary;
     return std::nullopt;
 }
@@ -220,7 +223,7 @@ private:
         case '\0': return 0;
         case '\1': return compareNumbers(a, b);
         case '\2':
-            if (collation_ == Collation::NoCase) return TextOrder::compare(a.substr(1), b.substr(1));
+            if (collation_ == Collation::TextOrder) return TextOrder::compare(a.substr(1), b.substr(1));
             return a.substr(1).compare(b.substr(1));
         default: return a.substr(1).compare(b.substr(1));
         }
@@ -295,6 +298,7 @@ bool DataControl::load(const QString& source, int sortColumn) {
         sqlite3_finalize(stmt);
         throw e;
     }
+    dao::watchStatement(impl_->db, sql.constData());
     struct Finalizer {
         sqlite3_stmt* s;
         ~Finalizer() { sqlite3_finalize(s); }

@@ -46,8 +46,9 @@ public:
     // the order the engine's sort meets them, and the result column `column`
     // the record source sorts by. Refresh then runs `readOrder` and sorts
     // the rows itself exactly as the engine's ORDER BY does: Null first,
-    // numbers by value, texts under the column's collation (NOCASE is the
-    // program's text order), blobs by their bytes; rows of equal values keep
+    // numbers by value, texts of the file's columns in the program's text
+    // order (the record source's ORDER BY says COLLATE TARVEX), blobs by
+    // their bytes; rows of equal values keep
     // the order read. The engine's sort carries every column of every row
     // through its temporary files; this one orders row numbers. A column
     // whose collation cannot be learnt (an expression, a collation the

@@ -1,7 +1,7 @@
 #pragma once
-// The program's one order of texts, without regard to case: the database's
-// NOCASE collation, its LIKE ranges and every list or grid the program sorts
-// go through here.
+// The program's one order of texts, without regard to case: the collation
+// its statements ask for by name (TARVEX, never declared in the file), its
+// LIKE ranges and every list or grid the program sorts go through here.
 //
 // - Text of ASCII characters alone compares exactly as SQLite's own NOCASE:
 //   A to Z folded to a to z, then byte by byte, a shorter text before a
@@ -9,6 +9,9 @@
 //   ordered by this comparison would be out of order for any other SQLite
 //   tool (and theirs for the program): the file keeps none, and the lookups
 //   that need one go through a key any tool computes alike (dao::textKey).
+// - UTF-8 that is not well formed (bytes a tool stored) is read a byte at a
+//   time where it fails, each such byte equal only to itself, as the key
+//   reads it.
 // - The Romanian letters stand in the alphabet: a ă â b ... i î j ... s ș t
 //   ț u ... z. A comma-below letter is its cedilla twin (Ș = Ş, ț = ţ), and
 //   a capital its small letter, so names the program always took for equal

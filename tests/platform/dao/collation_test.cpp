@@ -21,16 +21,19 @@ namespace {
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-// An in-memory connection: with the program's functions and collation, or
-// as SQLite comes (its own NOCASE).
+// An in-memory connection: with the program's functions and collation,
+// comparing in the program's order (COLLATE TARVEX), or as SQLite comes,
+// comparing under its own NOCASE.
 class Connection {
 public:
     explicit Connection(bool program) {
         sqlite3_open(":memory:", &db_);
         if (program) dao::registerJetFunctions(db_);
         sqlite3_prepare_v2(db_,
-                           "SELECT CASE WHEN ?1 = ?2 COLLATE NOCASE THEN 0 WHEN ?1 < ?2 COLLATE NOCASE THEN -1 "
-                           "ELSE 1 END",
+                           program ? "SELECT CASE WHEN ?1 = ?2 COLLATE TARVEX THEN 0 WHEN ?1 < ?2 COLLATE TARVEX THEN -1 "
+                                     "ELSE 1 END"
+                                   : "SELECT CASE WHEN ?1 = ?2 COLLATE NOCASE THEN 0 WHEN ?1 < ?2 COLLATE NOCASE THEN -1 "
+                                     "ELSE 1 END",
                            -1, &compare_, nullptr);
     }
     ~Connection() {
@@ -132,7 +135,7 @@ TEST(TextOrderTest, SortsLikeAndEqualityInTheDatabaseFollowTheOrder) {
                  "('ăy'), ('Îndoitor'), ('Inel'), ('Ţintar'), ('Acul'), ('Şubler');",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(program.db(), "SELECT Denumire FROM T ORDER BY Denumire, Id", -1, &st, nullptr);
+    sqlite3_prepare_v2(program.db(), "SELECT Denumire FROM T ORDER BY Denumire COLLATE TARVEX, Id", -1, &st, nullptr);
     QStringList order;
     while (sqlite3_step(st) == SQLITE_ROW) order << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
@@ -143,19 +146,80 @@ TEST(TextOrderTest, SortsLikeAndEqualityInTheDatabaseFollowTheOrder) {
         const char* sql;
         int expected;
     };
+    // As the program's statements ask for the order, and Jet's LIKE as the
+    // translator writes it.
     const Case cases[] = {
-        {"SELECT count(*) FROM T WHERE Denumire = 'şubler'", 2},
-        {"SELECT count(*) FROM T WHERE Denumire = 'ȚINTAR'", 1},
-        {"SELECT count(*) FROM (SELECT DISTINCT Denumire FROM T)", 10},
-        {"SELECT count(*) FROM T WHERE Denumire BETWEEN 'a' AND 'b'", 3},
-        {"SELECT count(*) FROM T WHERE Denumire LIKE '[a-b]*'", 4},
-        {"SELECT count(*) FROM T WHERE Denumire LIKE '[ă-â]*'", 2},
-        {"SELECT count(*) FROM T WHERE Denumire LIKE '[s-t]*'", 3},
-        {"SELECT count(*) FROM T WHERE Denumire LIKE '[!a-z]*'", 0},
-        {"SELECT count(*) FROM T WHERE Denumire LIKE 'ș*'", 2},
-        {"SELECT count(*) FROM T WHERE Denumire LIKE 'i*'", 1},
+        {"SELECT count(*) FROM T WHERE Denumire = 'şubler' COLLATE TARVEX", 2},
+        {"SELECT count(*) FROM T WHERE Denumire = 'ȚINTAR' COLLATE TARVEX", 1},
+        {"SELECT count(*) FROM (SELECT DISTINCT Denumire COLLATE TARVEX FROM T)", 10},
+        {"SELECT count(*) FROM T WHERE Denumire COLLATE TARVEX BETWEEN 'a' AND 'b'", 3},
+        {"SELECT count(*) FROM T WHERE Denumire MATCH '[a-b]*'", 4},
+        {"SELECT count(*) FROM T WHERE Denumire MATCH '[ă-â]*'", 2},
+        {"SELECT count(*) FROM T WHERE Denumire MATCH '[s-t]*'", 3},
+        {"SELECT count(*) FROM T WHERE Denumire MATCH '[!a-z]*'", 0},
+        {"SELECT count(*) FROM T WHERE Denumire MATCH 'ș*'", 2},
+        {"SELECT count(*) FROM T WHERE Denumire MATCH 'i*'", 1},
+        {"SELECT count(*) FROM T WHERE Denumire NOT MATCH 'i*'", 10},
     };
     for (const Case& c : cases) EXPECT_EQ(program.scalar(c.sql), c.expected) << c.sql;
+}
+
+// What an index a tool makes may hold keeps SQLite's meaning on the
+// program's connections: its NOCASE folds only ASCII, its like(), round(),
+// iif() and format() are its own (the program's Jet functions go by other
+// names), so a row the program writes lands in such an index exactly where
+// the tool puts it.
+TEST(TextOrderTest, SqlitesOwnCollationsAndFunctionsKeepTheirMeaningOnTheProgramsConnections) {
+    Connection builtIn(false), program(true);
+    const char* const expressions[] = {
+        "'Şubler' = 'şubler' COLLATE NOCASE", "'Şubler' = 'Șubler' COLLATE NOCASE", "'ABC' = 'abc' COLLATE NOCASE",
+        "'Ăx' < 'b' COLLATE NOCASE",          "'mX1' LIKE 'm_%'",                    "'m*' LIKE 'm*'",
+        "'mX1' LIKE 'm*'",                    "'Ăla' LIKE 'ă%'",                     "'abc' LIKE 'a\%' ESCAPE '\'",
+        "round(2.5) = 3",                     "round(0.125, 2) * 1000",             "iif('0,5', 1, 0)",
+        "format('%d-%s', 7, 'x') = '7-x'",    "'Abc' GLOB 'A*'",
+    };
+    for (const char* e : expressions) {
+        const std::string sql = std::string("SELECT ") + e;
+        EXPECT_EQ(program.scalar(sql.c_str()), builtIn.scalar(sql.c_str())) << e;
+    }
+}
+
+// Bytes a tool stored that are no UTF-8 (overlong forms, surrogates, stray
+// continuation bytes, sequences cut short, past U+10FFFF): the comparison
+// takes each byte of a sequence that is not well formed as itself, so two
+// texts compare equal exactly when their keys, which SQLite computes on the
+// bytes, are equal; never a letter decoded from an overlong form.
+TEST(TextKeyTest, TextsThatAreNoUtf8CompareEqualExactlyWhenTheirKeysAre) {
+    Connection plain(false), program(true);
+    const std::string texts[] = {
+        "A-1",           "a-1",           "\xE0\x81\xA1-1", "\xC1\xA1-1", "\xE0\x81\xA1-1x",
+        "\xED\xA0\x80-1", "\xED\x9F\xBF-1", "\xF4\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF",
+        "\x80-1",        "\xBF-1",        "\xC8",          "\xC8-1",      "\xC8\x98-1", "\xC8\x99-1",
+        "\xC5\x9E-1",    "\xE0\xA0",      "\xE0\xA0-1",    "\xEF\xBF\xBD-1", "\xFF-1", "\xFE-1",
+        "\xC0\x80",      "\xE2\x84\xAA-1", "k-1",          "\xE2\x84-1", "\xE2-\x84\xAA",
+    };
+    const auto key = [&](const std::string& text) {
+        static const QByteArray sql = ("SELECT CAST(" + dao::textKey(QStringLiteral("?")) + " AS BLOB)").toUtf8();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(plain.db(), sql.constData(), -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const std::string out(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    };
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            const bool equalKeys = key(a) == key(b);
+            EXPECT_EQ(TextOrder::compare(std::string_view(a), std::string_view(b)) == 0, equalKeys)
+                << QByteArray::fromStdString(a).toHex().constData() << " | " << QByteArray::fromStdString(b).toHex().constData();
+            EXPECT_EQ(program.compare(a, b) == 0, equalKeys)
+                << QByteArray::fromStdString(a).toHex().constData() << " | " << QByteArray::fromStdString(b).toHex().constData();
+            // An order: the same answer both ways round.
+            EXPECT_EQ(sign(TextOrder::compare(std::string_view(a), std::string_view(b))),
+                      -sign(TextOrder::compare(std::string_view(b), std::string_view(a))));
+        }
+    }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "collationwatch.h"
 #include "daofixture.h"
 #include "dbfailures.h"
 
@@ -276,6 +277,8 @@ TEST_F(DaoTest, TheSameStatementRunsAgainWithOtherValues) {
     EXPECT_EQ(count(QStringLiteral("tScheduler")), 1);
 }
 
+// Text compares without regard to case where a statement asks for the
+// program's order (COLLATE TARVEX), and Jet's LIKE always does.
 TEST_F(DaoTest, TextIsComparedWithoutRegardToCase) {
     db->execute(QStringLiteral("INSERT INTO TBVM (Numar, Rezultat, Departament) VALUES "
                                "('1', 'Admis', 'Ţesătorie'), ('2', 'admis', 'ţesătorie'), "
@@ -285,25 +288,31 @@ TEST_F(DaoTest, TextIsComparedWithoutRegardToCase) {
         int expected;
     };
     const Case cases[] = {
-        {"select count(*) from tbvm where rezultat='admis'", 3},
+        {"select count(*) from tbvm where rezultat='admis' collate TARVEX", 3},
         // The comma-below letters (a Romanian keyboard) are their cedilla
         // forms (Windows-1250): Ț = Ţ = ţ = ț.
-        {"select count(*) from TBVM where Rezultat = 'Admis' and departament='ţesătorie'", 3},
-        {"select count(*) from tbvm where departament='ȚESĂTORIE'", 3},
-        {"select count(*) from tbvm where departament='țesătorie'", 3},
-        {"select count(*) from tbvm where departament='Sculărie'", 1},
-        {"select count(*) from tbvm where departament='Şcularie'", 0},   // ă is not a
+        {"select count(*) from TBVM where Rezultat = 'Admis' collate TARVEX and departament='ţesătorie' collate TARVEX", 3},
+        {"select count(*) from tbvm where departament='ȚESĂTORIE' collate TARVEX", 3},
+        {"select count(*) from tbvm where departament collate TARVEX='țesătorie'", 3},
+        {"select count(*) from tbvm where departament='Sculărie' collate TARVEX", 1},
+        {"select count(*) from tbvm where departament='Şcularie' collate TARVEX", 0},   // ă is not a
         {"select count(*) from tbvm where rezultat like 'ADM*'", 3},
         {"select count(*) from tbvm where departament like 'ţes*'", 3},
         {"select count(*) from tbvm where departament like '[ș-ț]es*'", 3},
         {"select count(*) from tbvm where departament like 'Ț?S*'", 3},
-        {"select count(*) from (select distinct departament from tbvm)", 2},
-        {"select count(*) from (select distinct rezultat from tbvm)", 2},
-        {"select count(*) from (select rezultat from tbvm group by rezultat)", 2},
+        {"select count(*) from (select distinct departament collate TARVEX from tbvm)", 2},
+        {"select count(*) from (select distinct rezultat collate TARVEX from tbvm)", 2},
+        {"select count(*) from (select rezultat from tbvm group by rezultat collate TARVEX)", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(db->scalar(QString::fromUtf8(c.sql)).toInt(), c.expected) << c.sql;
+    {
+        // The column's own NOCASE is SQLite's: ASCII letters alone.
+        collationwatch::NocaseOnPurpose asaCumEste;
+        EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from tbvm where departament='ȚESĂTORIE'")).toInt(), 1);
+        EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from tbvm where rezultat='admis'")).toInt(), 3);
+    }
     // Sorting ignores case too: "admis" sorts with "Admis", before "Respins".
-    auto rs = db->openRecordset(QStringLiteral("select rezultat from tbvm order by rezultat, nr_crt"));
+    auto rs = db->openRecordset(QStringLiteral("select rezultat from tbvm order by rezultat collate TARVEX, nr_crt"));
     rs->moveLast();
     EXPECT_EQ(rs->field(0).text(), QStringLiteral("Respins"));
 }
@@ -450,19 +459,22 @@ TEST_F(DaoTest, AnApostropheSurvivesEveryPathThatTakesUserText) {
     const QString name = QStringLiteral("O'Brien's ţară");
     // bound parameters
     db->execute(QStringLiteral("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES (?, ?)"), {name, QStringLiteral("9")});
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Poz_Lista FROM TTipuri WHERE Denumire = ?"), {name}).toString(),
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Poz_Lista FROM TTipuri WHERE Denumire = ? COLLATE TARVEX"), {name}).toString(),
               QStringLiteral("9"));
     // the one quoting routine
     db->execute(QStringLiteral("INSERT INTO TTipuri (Denumire, Poz_Lista) VALUES (") + dao::quote(name) +
                 QStringLiteral(", '10')"));
-    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(name)).toInt(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(name) +
+                         QStringLiteral(" collate TARVEX")).toInt(),
+              2);
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire like ") +
                          dao::quote(QStringLiteral("o'brien*")))
                   .toInt(),
               2);
     // a value that tries to end the statement stays a value
     const QString hostile = QStringLiteral("x'; DELETE * FROM TTipuri; --");
-    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(hostile)).toInt(),
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from ttipuri where denumire=") + dao::quote(hostile) +
+                         QStringLiteral(" collate TARVEX")).toInt(),
               0);
     EXPECT_EQ(count(QStringLiteral("TTipuri")), 4);
     // a table recordset: addNew/update, then findFirst both ways
@@ -476,14 +488,14 @@ TEST_F(DaoTest, AnApostropheSurvivesEveryPathThatTakesUserText) {
     EXPECT_TRUE(rs->findFirst([&](const dao::Recordset& r) {
         return r.field(2).text() == QStringLiteral("11") && r.field(1).text() == name;
     }));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TTipuri WHERE Denumire = ?"), {name}).toInt(), 3);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TTipuri WHERE Denumire = ? COLLATE TARVEX"), {name}).toInt(), 3);
 }
 
 TEST_F(DaoTest, OneStatementPerCallAndEveryParameterBound) {
     EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TBVM; DELETE * FROM TTipuri")), Error);
     EXPECT_EQ(count(QStringLiteral("TTipuri")), 2);
-    EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TTipuri WHERE Denumire = ?")), Error);
-    EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TTipuri WHERE Denumire = ?"), {1, 2}), Error);
+    EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TTipuri WHERE Denumire = ? COLLATE TARVEX")), Error);
+    EXPECT_THROW(db->execute(QStringLiteral("DELETE * FROM TTipuri WHERE Denumire = ? COLLATE TARVEX"), {1, 2}), Error);
     EXPECT_EQ(count(QStringLiteral("TTipuri")), 2);
     // A date bound as a parameter is stored as ISO text and compares with literals.
     db->execute(QStringLiteral("INSERT INTO tScheduler (Data, Cod, Expira) VALUES (?, ?, ?)"),
@@ -546,7 +558,7 @@ TEST_F(DaoTest, ATransactionKeepsAllOrNothing) {
         }
         tx.commit();
     }
-    auto rs = db->openRecordset(QStringLiteral("select Numar from TBVM order by Numar"));
+    auto rs = db->openRecordset(QStringLiteral("select Numar from TBVM order by Numar collate TARVEX"));
     ASSERT_EQ(rs->recordCount(), 2);
     EXPECT_EQ(rs->field(0).text(), QStringLiteral("2"));
     rs->moveNext();
@@ -578,7 +590,7 @@ TEST_F(DaoTest, SelectIntoMakesAWorkTableWithTheSourceTypes) {
     auto rs = db->openRecordset(QStringLiteral("prgAnual"));
     EXPECT_EQ(rs->field(QStringLiteral("verificat")).value(), QVariant(QDate(2023, 1, 31)));
     EXPECT_EQ(rs->field(QStringLiteral("serie")).size(), 50);
-    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from prganual where serie = 'a-100'")).toInt(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from prganual where serie = 'a-100' COLLATE TARVEX")).toInt(), 1);
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from prganual where month(dateadd('m',interval*1,verificat))=1"
                                         " and year(dateadd('m',interval*1,verificat))=2024"))
                   .toInt(),
@@ -690,7 +702,7 @@ TEST_F(DaoTest, AStoredQueryEndsInSemicolonCrLfAndTakesAppendedClauses) {
 
     // The register's sort and filter clauses after dropping ";" CR LF.
     const QString base = stored.left(stored.size() - 3);
-    auto sorted = db->openRecordset(base + QStringLiteral(" order by [tta].denumire, [Cod_intern] desc"));
+    auto sorted = db->openRecordset(base + QStringLiteral(" order by [tta].denumire collate TARVEX, [Cod_intern] collate TARVEX desc"));
     ASSERT_EQ(sorted->recordCount(), 3);
     EXPECT_EQ(sorted->field(QStringLiteral("Serie")).text(), QStringLiteral("C-300"));
     auto filtered = db->openRecordset(

@@ -30,7 +30,7 @@ TEST(JetTranslation, EachJetFormBecomesItsSQLiteForm) {
         {"delete tScheduler.* from tScheduler where cod='A'", "delete from tScheduler where cod='A'"},
         // & concatenates, True/False, Mod, real division, DISTINCTROW, TOP
         {"select denumire & '#' & poz_lista from ttipuri", "select jet_concat(denumire,'#',poz_lista) from ttipuri"},
-        {"where a & 'x' = 'bx' and c&d like 'e*'", "where jet_concat(a,'x') = 'bx' and jet_concat(c,d) like 'e*'"},
+        {"where a & 'x' = 'bx' and c&d like 'e*'", "where jet_concat(a,'x') = 'bx' and jet_concat(c,d) MATCH 'e*'"},
         {"select (a & b) & c as e, f(g, h & i) from t", "select jet_concat((jet_concat(a,b)),c) as e, f(g, jet_concat(h,i)) from t"},
         {"select top 3 a + 1 & -b from t", "select jet_concat(a + 1,-b) from t LIMIT 3"},
         {"select a & from t", "select a || from t"},   // no right operand: the engine will say so
@@ -41,6 +41,12 @@ TEST(JetTranslation, EachJetFormBecomesItsSQLiteForm) {
         // LEFT() and RIGHT() are functions, LEFT JOIN stays a join
         {"select left(a, 2), Right (a,1) from t left join u on t.x = u.x",
          "select jet_left(a, 2), jet_right (a,1) from t left join u on t.x = u.x"},
+        // Jet's Round, Format, IIf and LIKE by the program's names, so that
+        // SQLite's own keep their meaning; a name in brackets stays a name
+        {"select Round(x, 2), format(d, 'dd.mm.yyyy'), IIf(a > 1, 'x', 'y') from t",
+         "select jet_round(x, 2), jet_format(d, 'dd.mm.yyyy'), jet_iif(a > 1, 'x', 'y') from t"},
+        {"select [Round], format from t where a not like 'x*' or b Like '[a-c]?' escape '!'",
+         "select [Round], format from t where a not MATCH 'x*' or b MATCH '[a-c]?' escape '!'"},
         // names in brackets and any letter case pass unchanged
         {"select [tinterval verificare].[numar luni] from [TInterval verificare]",
          "select [tinterval verificare].[numar luni] from [TInterval verificare]"},

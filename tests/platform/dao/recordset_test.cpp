@@ -148,14 +148,14 @@ TEST_F(DaoTest, AddNewUpdateAndLastModified) {
     rs->update();
     EXPECT_EQ(rs->lastModified(), 1);
     EXPECT_EQ(rs->field(1).text(), QStringLiteral("1 an"));
-    EXPECT_EQ(db->scalar(QStringLiteral("select [numar luni] from [tinterval verificare] where denumire='1 AN'")),
+    EXPECT_EQ(db->scalar(QStringLiteral("select [numar luni] from [tinterval verificare] where denumire='1 AN' collate TARVEX")),
               QVariant(12));
 
     // A move drops an edit that was not updated.
     rs->edit();
     rs->setValue(1, QStringLiteral("pierdut"));
     rs->moveNext();
-    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from [tinterval verificare] where denumire='pierdut'")),
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from [tinterval verificare] where denumire='pierdut' collate TARVEX")),
               QVariant(0));
 
     // Not without AddNew or Edit; not on a query.

@@ -267,7 +267,7 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
                 try {
                     auto d = Database::open(dbPath);
                     me.say("opened " +
-                           QByteArray::number(d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou'")).toInt()));
+                           QByteArray::number(d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt()));
                 } catch (const Error& e) {
                     me.say(e.kind() == Error::Kind::Replaced ? "replaced" : "failed " + e.message().toUtf8());
                 }
@@ -292,7 +292,7 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
         EXPECT_EQ(waiter->hear(*c.heardAfter ? 20000 : 200), c.heardAfter);
         EXPECT_EQ(waiter->wait(), 0);
         // This copy goes on with the file it put in place.
-        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou'")).toInt(), 1);
+        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(), 1);
     }
 }
 
@@ -387,7 +387,7 @@ TEST_F(SharingTest, TheGuardRestsOnTheDatabaseFileAloneNotOnAnyFileBesideIt) {
     alone.reset();
     EXPECT_EQ(sqlite3_exec(plain, "INSERT INTO TBVM (Numar) VALUES ('unealta')", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(plain);
-    EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'unealta'")).toInt(), 2);
+    EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'unealta' COLLATE TARVEX")).toInt(), 2);
 }
 
 // Another user's copy holds the file as soon as it may read it; one that may
@@ -692,7 +692,7 @@ TEST_F(SharingTest, AProgramThatWritesWhileAReplacementHoldsTheFileIsRefusedBySq
         EXPECT_EQ(tool.hear(), "result " + QByteArray::number(c.result));
         EXPECT_EQ(tool.wait(), 0);
         EXPECT_EQ(toolRows(dbPath), c.toolRows);
-        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou'")).toInt(), 1);
+        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(), 1);
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"tarv7.mdb"});
     }
 }
@@ -756,7 +756,7 @@ TEST_F(SharingTest, ASaveIsReportedDoneOnlyWhenItIsInTheFileAtTheDatabasesPath) 
         saver.tell("go on");
         if (!c.refused) {
             EXPECT_EQ(saver.hear(), "saved");
-            EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'salvat'")).toInt(), 1);
+            EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'salvat' COLLATE TARVEX")).toInt(), 1);
         } else {
             EXPECT_EQ(saver.hear(), "refused " + QByteArray::number(static_cast<int>(*c.refused)));
             const QString message = QString::fromUtf8(saver.hear());

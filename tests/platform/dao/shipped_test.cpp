@@ -35,33 +35,35 @@ TEST_F(ShippedDatabase, TakesEveryFormOfTheProgramsStatements) {
         "select sum(suma) from tfin where month(dateadd('m',interval*1,verificat))=3 and "
         "year(dateadd('m',interval*1,verificat))=2024 and etalon=1",
         "select  denumire, poz_lista, month(data) as luna, count(denumire) as nrBuc From tbvm WHERE year(data)=2024 "
-        "and rezultat='Admis' and departament='Metrologie' group by denumire, poz_lista, month(data);",
-        "SELECT * FROM TBCE WHERE Numar='1' AND year(Data)=2024",
-        "SELECT * FROM TBCE WHERE Numar='1' AND Data=#3/15/2024#",
+        "and rezultat='Admis' collate TARVEX and departament='Metrologie' collate TARVEX group by denumire collate TARVEX, "
+        "poz_lista collate TARVEX, month(data);",
+        "SELECT * FROM TBCE WHERE Numar='1' COLLATE TARVEX AND year(Data)=2024",
+        "SELECT * FROM TBCE WHERE Numar='1' COLLATE TARVEX AND Data=#3/15/2024#",
         "SELECT * FROM TBReparatii WHERE Data=#3/15/2024#",
         "SELECT * FROM tScheduler WHERE data >= #3/15/2024# ORDER BY data ASC",
-        "SELECT * FROM tScheduler WHERE Data =#3/15/2024# and cod = 'A''1'",
+        "SELECT * FROM tScheduler WHERE Data =#3/15/2024# and cod = 'A''1' COLLATE TARVEX",
         "select * from tscheduler where data = #3/15/2024#",
         "SELECT DISTINCT Data AS Camp FROM TBM2",
-        "SELECT DISTINCT Numar FROM TBVM",
+        "SELECT DISTINCT Numar COLLATE TARVEX AS Numar FROM TBVM",
         "SELECT Max(Numar) AS NrMax FROM TBTestare",
         "SELECT MAX(Nr_crt) FROM TAparate",
         "SELECT Numar FROM TBM2 ORDER BY Numar",
-        "SELECT [Numar luni] FROM [TInterval verificare] WHERE Denumire='12 luni'",
-        "select * from [tinterval verificare] where denumire='12 luni'",
+        "SELECT [Numar luni] FROM [TInterval verificare] WHERE Denumire='12 luni' COLLATE TARVEX",
+        "select * from [tinterval verificare] where denumire='12 luni' COLLATE TARVEX",
         "select * from taparate where urmatoarea_verificare <= #3/15/2024#",
         "select * from taparate where stare_aparat=1",
         "select distinct tip_aparat,interval_verificare_etalonare from taparate",
-        "select distinct poz_lista from ttipuri",
+        "select distinct poz_lista collate TARVEX as poz_lista from ttipuri order by poz_lista collate TARVEX",
         "select data,defect,nume_reparator from TBReparatii where id_aparat=1 order by data",
-        "select numar,data,rezultat_verificare,verificator from TBCE where serie='x' order by data, numar",
+        "select numar,data,rezultat_verificare,verificator from TBCE where serie='x' COLLATE TARVEX order by data, "
+        "numar collate TARVEX",
         "SELECT * FROM TBTestare WHERE Data = #3/15/2024# ORDER BY NrCrt",
         "SELECT * FROM TBM2 WHERE Numar = 3 ORDER BY Nr_crt",
-        "SELECT * FROM TBVM WHERE Numar = '10' ORDER BY Numar, Nr_crt",
+        "SELECT * FROM TBVM WHERE Numar = '10' COLLATE TARVEX ORDER BY Numar COLLATE TARVEX, Nr_crt",
         "select TAparate.Nr_crt AS Nr FROM ((((TAparate) INNER JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat) "
         ") INNER JOIN [Tmetoda verificare] ON TAparate.Metoda_verificare_etalonare = [TMetoda verificare].Metoda_verificare_etalonare) "
         "where (taparate.Departament=3) and taparate.Urmatoarea_verificare<= #12/31/2005# and "
-        "taparate.Urmatoarea_verificare>= #12/1/2005# order by taparate.Nr_crt, tta.denumire",
+        "taparate.Urmatoarea_verificare>= #12/1/2005# order by taparate.Nr_crt, tta.denumire collate TARVEX",
     };
     for (const char* sql : reads) EXPECT_NO_THROW(db->openRecordset(QString::fromUtf8(sql))) << sql;
 
@@ -78,14 +80,14 @@ TEST_F(ShippedDatabase, StoredQueriesTakeTheRegistersClauses) {
     const QString base = q3.left(q3.size() - 3);
     const char* clauses[] = {
         " ORDER By TAparate.Nr_crt",
-        " order by [tta].denumire",
-        " order by [TIncadrari].denumire",
-        " order by [TInterval verificare].denumire",
-        " order by [Cod_intern]",
-        " order by [tta].poz_lista",
+        " order by [tta].denumire collate TARVEX",
+        " order by [TIncadrari].denumire collate TARVEX",
+        " order by [TInterval verificare].denumire collate TARVEX",
+        " order by [Cod_intern] collate TARVEX",
+        " order by [tta].poz_lista collate TARVEX",
         " order by [Ultima_verificare]",
         " WHERE TAparate.Urmatoarea_verificare BETWEEN #3/1/2024# AND #3/31/2024# AND TAparate.Departament = 1"
-        " order by [Model]",
+        " order by [Model] collate TARVEX",
     };
     for (const char* c : clauses) {
         std::unique_ptr<dao::Recordset> rs;

@@ -68,7 +68,7 @@ TEST_F(DataControlTest, FailuresThrowAndLeaveTheGridAsItWas) {
     DataControl data;
     data.bind(&grid);
     data.setDatabaseName(path);
-    data.setRecordSource("select Denumire from [TMotiv verificare] order by 1");
+    data.setRecordSource("select Denumire from [TMotiv verificare] order by 1 collate TARVEX");
     data.Refresh();
     ASSERT_EQ(grid.Rows(), 4);
 
@@ -121,8 +121,9 @@ TEST_F(DataControlTest, ASortedReadGivesTheRowsOfTheOrderByInItsOrder) {
     const QString select = "select Id, Nume, Cod, An, Zi, Nume & '!' as Expr from Sortare";
     // Column 5 shows an expression, whose collation the control cannot learn:
     // the record source runs as it stands.
+    // The program sorts a column declared NOCASE in its own order.
     for (int c = 1; c <= 5; ++c) {
-        const QString orderBy = select + QString(" order by %1").arg(c + 1);
+        const QString orderBy = select + QString(" order by %1").arg(c + 1) + (c == 1 ? " collate TARVEX" : "");
         QStringList expected;
         auto rs = d->openRecordset(orderBy);
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) expected << rs->field(0).text();
@@ -136,7 +137,7 @@ TEST_F(DataControlTest, ASortedReadGivesTheRowsOfTheOrderByInItsOrder) {
     }
     // The order the program gives the names: the alphabet, capitals with their
     // small letters, each cedilla letter with its comma-below twin.
-    data.setRecordSource(select + " order by Nume");
+    data.setRecordSource(select + " order by Nume collate TARVEX");
     data.setSortedRead(select + " order by Id", 1);
     data.Refresh();
     QStringList names;

@@ -1,0 +1,80 @@
+#include "shell/numarbuletin.h"
+
+#include <set>
+
+#include "platform/dao/dao.h"
+#include "platform/runtime/textorder.h"
+
+namespace numarBuletin {
+
+namespace {
+QString numarText() { return QString::fromLatin1(kNumarText); }
+}  // namespace
+
+QString IndexNumere() {
+    return QStringLiteral("CREATE INDEX TBVM_Numar ON TBVM (%1, Numar COLLATE BINARY)")
+        .arg(dao::textKey(QStringLiteral("Numar")));
+}
+
+bool IndexareNumere(dao::Database& db) {
+    const QString index = IndexNumere();
+    const auto actual = [&] {
+        return db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'TBVM_Numar' "
+                                        "AND tbl_name = 'TBVM'"))
+            .toString();
+    };
+    if (actual() == index) return false;
+    // Dropping an index compares nothing, so one out of order goes as any other.
+    dao::Transaction t = db.begin();
+    // Another copy may have made it meanwhile, before this one could write.
+    if (actual() == index) return false;
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS TBVM_Numar"));
+    db.execute(index);
+    t.commit();
+    return true;
+}
+
+ConditieNumar NumarEgal(const QString& numar) {
+    static const QString toate = numarText() + QStringLiteral(" = ? COLLATE TARVEX");
+    if (!dao::textKeyIsExact(numar)) return {toate, {numar}};
+    // The key's own "=" through the index, then the number in the program's
+    // order: never through an index of the number under NOCASE.
+    static const QString prinIndex =
+        dao::textKey(QStringLiteral("Numar")) + QStringLiteral(" = ") + dao::textKey(QStringLiteral("?")) +
+        QStringLiteral(" AND ") + toate;
+    return {prinIndex, {numar, numar}};
+}
+
+QStringList NumereBuletine(dao::Database& db) {
+    // What DISTINCT gives on a read of the whole table, through the number's
+    // index alone: a group per key, its spelling that of the group's first
+    // line (a bare column beside min() is taken from the row min() picks),
+    // the groups in the order of their first lines. A key groups exactly
+    // the numbers the program takes as equal, but for numbers whose key is
+    // not exact: those of one number in several groups are joined here, the
+    // first group standing for them all. The key of a number stored as a
+    // blob is the key of its text, so it joins its text's group.
+    QStringList numere;
+    const auto inainte = [](const QString& a, const QString& b) { return TextOrder::lessThan(a, b); };
+    std::set<QString, decltype(inainte)> inexacte(inainte);
+    // The column itself, read as the text it is (a blob as the text its
+    // bytes spell; CAST would read a number like "2024-03-15" as a date).
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, min(Nr_crt) FROM TBVM GROUP BY %1 ORDER BY 2")
+                                   .arg(dao::textKey(QStringLiteral("Numar"))));
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        // A bulletin without a number cannot be reopened by its number, nor
+        // one whose number a tool wrote in bytes that are no UTF-8: its text
+        // as read here (each such byte read as U+FFFD) is not the number stored.
+        if (rs->field(0).isNull()) continue;
+        const QString numar = rs->field(0).text();
+        if (numar.contains(QChar::ReplacementCharacter) &&
+            db.scalar(QStringLiteral("SELECT CAST(Numar AS BLOB) FROM TBVM WHERE Nr_crt = ?"), {rs->field(1).value()})
+                    .toByteArray() != numar.toUtf8())
+            continue;
+        if (!dao::textKeyIsExact(numar) && !inexacte.insert(numar).second) continue;
+        numere << numar;
+    }
+    return numere;
+}
+
+}  // namespace numarBuletin

@@ -1,0 +1,56 @@
+#pragma once
+// The bulletin number in the database, below every window: the index the
+// lookups by number go through (TBVM_Numar), the condition that finds a
+// bulletin's lines by its number, and the list of the numbers. Start-up,
+// the restore and repair, the search's "Existent" list and the bulletins
+// all take them from here.
+//
+// A number is found as its text: a line whose number a tool stored as a
+// blob (bytes that SQLite keeps apart from text) belongs to the bulletin its
+// bytes spell, as "CAST(Numar AS TEXT)" reads it.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace dao {
+class Database;
+}
+
+namespace numarBuletin {
+
+// The number as text, whatever a tool stored: the operand every comparison
+// and sort of the number uses.
+inline constexpr const char* kNumarText = "CAST(Numar AS TEXT)";
+
+// The index the lookups by number go through, as the shipped database
+// declares it and start-up makes it: TBVM_Numar on the number's key
+// (dao::textKey), then the number itself in SQLite's own byte order. Any
+// SQLite tool that writes, rebuilds or checks it keeps it as the program does.
+QString IndexNumere();
+
+// Makes TBVM_Numar the index above on a file that lacks it or holds another
+// one of that name (an earlier version's, on the number under NOCASE, in the
+// order of whichever program wrote it last: the engine would call the file
+// damaged on the first line it deletes through it), in one transaction;
+// nothing when it is there. True when it changed the file. Throws dao::Error
+// when the file cannot take it now (read-only; another program writing past
+// the busy timeout).
+bool IndexareNumere(dao::Database& db);
+
+// The rows whose number the program's comparison takes as `numar`: a
+// condition to put after WHERE, and its values. It finds them through
+// TBVM_Numar (the key equal, then the number compared in the program's
+// order), or by comparing every row when the key would not find every
+// spelling of the number (dao::textKeyIsExact).
+struct ConditieNumar {
+    QString sql;
+    QVariantList params;
+};
+ConditieNumar NumarEgal(const QString& numar);
+
+// The distinct bulletin numbers, as "SELECT DISTINCT Numar FROM TBVM" lists
+// them on the whole table: each once, spelled as first written, in the order
+// first written; lines without a number left out.
+QStringList NumereBuletine(dao::Database& db);
+
+}  // namespace numarBuletin
