@@ -2,17 +2,19 @@
 // or a service manager starts it: SIGXFSZ at the disposition the test names
 // (never the one the test runner happened to pass on, and "trap" in a shell
 // cannot undo a disposition the shell was started with), no signal blocked,
-// and the file size limit the test names. Standard output and error come
-// back through a pipe, which no file size limit cuts, unless standard output
-// is to go into a file.
+// and the file size, open files and address space limits the test names.
+// Standard output and error come back through a pipe, which no file size
+// limit cuts, unless standard output is to go into a file.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,11 +31,14 @@ struct Spec {
   rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes
   bool ignoreXfsz = false;               // false: SIGXFSZ at its default disposition
   std::filesystem::path stdoutFile = {};  // not empty: standard output goes into this file
+  rlim_t openFiles = RLIM_INFINITY;       // soft limit on open files; RLIM_INFINITY: the test's own
+  rlim_t addressSpace = RLIM_INFINITY;    // bytes of address space; RLIM_INFINITY: the test's own
 };
 
 struct Child {
   pid_t pid = -1;
-  int out = -1;  // the read end of its output
+  int out = -1;      // the read end of its output
+  std::string seen;  // what ReadUntil has read of it
 };
 
 struct Outcome {
@@ -70,6 +75,10 @@ inline Child Start(const Spec& spec) {
                           ? -1
                           : ::open(spec.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const struct rlimit limit = {spec.fileSizeLimit, spec.fileSizeLimit};
+  struct rlimit files {};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (spec.openFiles != RLIM_INFINITY) files.rlim_cur = spec.openFiles;
+  const struct rlimit space = {spec.addressSpace, spec.addressSpace};
   const pid_t pid = ::fork();
   if (pid == 0) {
     struct sigaction act {};
@@ -79,7 +88,10 @@ inline Child Start(const Spec& spec) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        ::setrlimit(RLIMIT_NOFILE, &files) != 0 ||
+        (spec.addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &space) != 0))
+      ::_exit(126);
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(outFile >= 0 ? outFile : pipeFds[1], STDOUT_FILENO);
     ::dup2(pipeFds[1], STDERR_FILENO);
@@ -96,9 +108,27 @@ inline Child Start(const Spec& spec) {
   return {pid, pipeFds[0]};
 }
 
+// Reads what the child writes until it has written text (true) or the time
+// is up (false); what was read stays in child.seen, and Wait returns it too.
+inline bool ReadUntil(Child& child, const std::string& text, std::chrono::milliseconds most) {
+  const auto until = std::chrono::steady_clock::now() + most;
+  char buf[4096];
+  while (child.seen.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{child.out, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = ::read(child.out, buf, sizeof buf);
+    if (n == 0) return child.seen.find(text) != std::string::npos;
+    if (n > 0) child.seen.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 // Reads what the child writes until it ends, then waits for it.
 inline Outcome Wait(const Child& child) {
   Outcome r;
+  r.out = child.seen;
   if (child.pid < 0) return r;
   char buf[4096];
   for (ssize_t n; (n = ::read(child.out, buf, sizeof buf)) != 0;) {
