@@ -15,8 +15,8 @@
 // A run holds its target folder (an exclusive lock) from the moment it
 // exists to the end of the run: two runs into one target take turns, the
 // later one saying that it waits. Whatever a run takes back is only what it
-// made and what is still the very file or folder it made (device and
-// inode), never what another run put there.
+// made and what is still the very file or folder it made (device, inode
+// and birth time), never what another run put there.
 //
 // A run that is killed outright (SIGKILL: the out-of-memory killer, a
 // forced logout) cannot take anything back; the copies it was writing stay
@@ -38,6 +38,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <libdeflate.h>
@@ -682,20 +683,55 @@ std::string Undone(std::size_t files, std::size_t folders, std::size_t replaced,
   return text;
 }
 
+// What tells one file or folder from another that later takes its name:
+// the device and inode, and the birth time where the file system keeps one
+// (an inode freed by a removal is often given to the next file made).
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool born = false;  // the birth time is known
+  std::int64_t bornSec = 0;
+  std::uint32_t bornNsec = 0;
+  bool folder = false;
+
+  // Of what dir + name leads to, without following a link (name empty: of
+  // dir itself); false with errno set.
+  static bool At(int dir, const char* name, FileId& id) {
+    struct statx st {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dir, name, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) return false;
+    id.dev = makedev(st.stx_dev_major, st.stx_dev_minor);
+    id.ino = st.stx_ino;
+    id.born = (st.stx_mask & STATX_BTIME) != 0;
+    id.bornSec = id.born ? st.stx_btime.tv_sec : 0;
+    id.bornNsec = id.born ? st.stx_btime.tv_nsec : 0;
+    id.folder = S_ISDIR(st.stx_mode);
+    return true;
+  }
+  static FileId Of(int fd) {
+    FileId id;
+    At(fd, "", id);
+    return id;
+  }
+  bool operator==(const FileId& o) const {
+    return dev == o.dev && ino == o.ino && born == o.born && bornSec == o.bornSec && bornNsec == o.bornNsec &&
+           folder == o.folder;
+  }
+};
+
 enum class RemoveResult { Removed, Kept, Failed };
 
 // Removes the name below dir only while it is the very file or folder a run
-// made (device and inode): what another run has put in its place since,
-// and a folder another run has put something in, are kept. Failed leaves
-// errno telling why.
-RemoveResult RemoveIfSame(int dir, const std::string& name, dev_t dev, ino_t ino, bool folder) {
-  struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? RemoveResult::Kept : RemoveResult::Failed;
-  if (st.st_dev != dev || st.st_ino != ino || S_ISDIR(st.st_mode) != folder) return RemoveResult::Kept;
-  if (::unlinkat(dir, name.c_str(), folder ? AT_REMOVEDIR : 0) == 0) return RemoveResult::Removed;
+// made (FileId): what another run has put in its place since, and a folder
+// another run has put something in, are kept. Failed leaves errno telling
+// why.
+RemoveResult RemoveIfSame(int dir, const std::string& name, const FileId& made) {
+  FileId there;
+  if (!FileId::At(dir, name.c_str(), there)) return errno == ENOENT ? RemoveResult::Kept : RemoveResult::Failed;
+  if (!(there == made)) return RemoveResult::Kept;
+  if (::unlinkat(dir, name.c_str(), made.folder ? AT_REMOVEDIR : 0) == 0) return RemoveResult::Removed;
   if (errno == ENOENT) return RemoveResult::Kept;
-  return folder && (errno == ENOTEMPTY || errno == EEXIST) ? RemoveResult::Kept : RemoveResult::Failed;
+  return made.folder && (errno == ENOTEMPTY || errno == EEXIST) ? RemoveResult::Kept : RemoveResult::Failed;
 }
 
 // The target folder and the part of its path that exists. No part of the
@@ -764,11 +800,7 @@ class Target {
         ::close(dir);
         return WithReason("cannot create the folder " + walked, err);
       }
-      if (made) {
-        struct stat st {};
-        ::fstat(next, &st);
-        made_.push_back({::dup(dir), part, st.st_dev, st.st_ino});
-      }
+      if (made) made_.push_back({::dup(dir), part, FileId::Of(next)});
       ::close(dir);
       dir = next;
     }
@@ -783,7 +815,7 @@ class Target {
   std::size_t Unmake(std::string& failure) {
     std::size_t removed = 0;
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-      const RemoveResult result = RemoveIfSame(it->parent, it->name, it->dev, it->ino, true);
+      const RemoveResult result = RemoveIfSame(it->parent, it->name, it->id);
       if (result == RemoveResult::Removed) ++removed;
       else if (result == RemoveResult::Failed && failure.empty())
         failure = WithReason(it->name + " could not be removed", errno);
@@ -820,8 +852,7 @@ class Target {
   struct Made {
     int parent;  // the folder it was made in
     std::string name;
-    dev_t dev;
-    ino_t ino;
+    FileId id;
   };
   std::vector<Made> made_;  // folders made for the path
 };
@@ -1020,7 +1051,7 @@ class TargetHold {
 // exclusively; a file that exists is written to a copy beside it, which
 // replaces it (by renaming, so that a hard link to it elsewhere keeps its
 // bytes) once every file is written. Everything it makes is listed with
-// its device and inode, so that a failure takes back all of it, and only
+// its identity (FileId), so that a failure takes back all of it, and only
 // what is still the very file or folder it made.
 class Extractor : public Sink {
  public:
@@ -1045,7 +1076,7 @@ class Extractor : public Sink {
     if (!e.exists) {
       out_ = ::openat(dir, parts_.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (out_ >= 0) {
-        madeFiles_.push_back({static_cast<std::uint32_t>(&e - pkg_.entries.data()), Identity(out_)});
+        madeFiles_.push_back({static_cast<std::uint32_t>(&e - pkg_.entries.data()), FileId::Of(out_)});
         return {};
       }
       if (errno != EEXIST) return WithReason("cannot create " + shown_, errno);
@@ -1053,7 +1084,7 @@ class Extractor : public Sink {
     const std::string folder = Join(parts_, parts_.size() - 1);
     const std::string copy = CreateCopy(dir);
     if (copy.empty()) return WithReason("cannot create a file in the folder of " + shown_, errno);
-    copies_.push_back({folder.empty() ? copy : folder + "/" + copy, rel, Identity(out_)});
+    copies_.push_back({folder.empty() ? copy : folder + "/" + copy, rel, FileId::Of(out_)});
     return {};
   }
 
@@ -1095,40 +1126,30 @@ class Extractor : public Sink {
     stack_.clear();
     std::string failure;
     std::size_t files = 0, folders = 0;
-    for (std::size_t i = replaced_; i < copies_.size(); ++i) Remove(copies_[i].copy, copies_[i].id, false, failure);
+    for (std::size_t i = replaced_; i < copies_.size(); ++i) Remove(copies_[i].copy, copies_[i].id, failure);
     for (auto it = madeFiles_.rbegin(); it != madeFiles_.rend(); ++it) {
       vpk::SplitName(pkg_.Name(pkg_.entries[it->entry]), parts_);
-      if (Remove(Join(parts_, parts_.size()), it->id, false, failure)) ++files;
+      if (Remove(Join(parts_, parts_.size()), it->id, failure)) ++files;
     }
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
-      if (Remove(it->rel, it->id, true, failure)) ++folders;
+      if (Remove(it->rel, it->id, failure)) ++folders;
     folders += target_.Unmake(failure);
     return why + Undone(files, folders, replaced_, failure);
   }
 
  private:
-  struct Id {
-    dev_t dev = 0;
-    ino_t ino = 0;
-  };
   struct MadeFile {
     std::uint32_t entry;  // in the package
-    Id id;
+    FileId id;
   };
   struct MadeFolder {
     std::string rel;
-    Id id;
+    FileId id;
   };
   struct Copy {
     std::string copy, rel;  // the copy, the file it replaces
-    Id id;
+    FileId id;
   };
-
-  static Id Identity(int fd) {
-    struct stat st {};
-    ::fstat(fd, &st);
-    return {st.st_dev, st.st_ino};
-  }
 
   static std::string NamePart(const std::string& rel) { return rel.substr(rel.find_last_of('/') + 1); }
 
@@ -1148,14 +1169,14 @@ class Extractor : public Sink {
 
   // Removes rel below the target while it is still the one the run made;
   // true when the run's own is gone. A failure is kept in failure.
-  bool Remove(const std::string& rel, const Id& id, bool folder, std::string& failure) {
+  bool Remove(const std::string& rel, const FileId& id, std::string& failure) {
     std::string err;
     const int dir = OpenFolderOf(rel, err);
     if (dir < 0) {
       if (failure.empty() && errno != ENOENT) failure = err;
       return false;
     }
-    const RemoveResult result = RemoveIfSame(dir, NamePart(rel), id.dev, id.ino, folder);
+    const RemoveResult result = RemoveIfSame(dir, NamePart(rel), id);
     if (result == RemoveResult::Failed && failure.empty())
       failure = WithReason(target_.Shown(rel) + " could not be removed", errno);
     ::close(dir);
@@ -1193,7 +1214,7 @@ class Extractor : public Sink {
         if (errno == ELOOP) return "a symbolic link stands where the package puts " + target_.Shown(rel);
         return WithReason("cannot create the folder " + target_.Shown(rel), errno);
       }
-      if (made) madeFolders_.push_back({rel, Identity(fd)});
+      if (made) madeFolders_.push_back({rel, FileId::Of(fd)});
       stack_.push_back({part, fd});
     }
     return {};

@@ -914,15 +914,20 @@ TEST_F(BuildTest, ASignalWhileTheBuildWaitsToWriteToAPipeIsReportedAsTheStop) {
       _exit(127);
     }
     close(fds[1]);
+    // Full: no line more fits (a line is written whole or not at all), and
+    // nothing more comes.
     const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
-    int queued = 0;
-    for (int waited = 0; waited < 20000 && queued < capacity; waited += 5) {
-      usleep(5000);
+    int queued = 0, before = -1;
+    for (int waited = 0; waited < 20000 && (queued < capacity - 256 || queued != before); waited += 50) {
+      before = queued;
+      usleep(50000);
       ASSERT_EQ(ioctl(fds[0], FIONREAD, &queued), 0);
     }
-    ASSERT_EQ(queued, capacity);
-    usleep(50000);  // the build stands in its write
+    ASSERT_GE(queued, capacity - 256);
     kill(pid, sig);
+    // The pipe is drained only once the signal has cut the write short: room
+    // made at once would let the write go through.
+    usleep(200000);
     std::string out;
     char buf[65536];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));

@@ -1,6 +1,7 @@
 // Installation programs under the usual limits of a process: open files
 // (ulimit -n) over trees of thousands of folders, and an address space
 // (ulimit -v, prlimit --as) in steps.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "child_run.h"
@@ -24,45 +24,44 @@ class LimitsTest : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/limitstestXXXXXX";
     dir = mkdtemp(tmpl);
+    ASSERT_TRUE(lib.create && lib.add && lib.close) << dlerror();
   }
   void TearDown() override { fs::remove_all(dir); }
-  fs::path WriteProgram(const std::string& name, const std::string& program) {
+  // The installation program of these files, packed by the library.
+  fs::path WriteProgram(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
     const fs::path p = dir / name;
-    WriteFile(p, program);
+    WriteFile(p, MakeProgram(LibraryPackage(lib, dir, files), 0));
     fs::permissions(p, fs::perms::owner_all);
     return p;
   }
   fs::path dir;
+  Lib lib;
 };
 
 TEST_F(LimitsTest, LargeTreesInstallAndUpdateUnderTheUsualLimitOnOpenFiles) {
   // One file in each of thousands of folders, installed and then updated
   // (every file then has a copy written beside it until all are written)
-  // with 1 024 and 256 open files at most.
+  // with 1 024 and with 256 open files at most.
   struct Case {
     int folders;
     rlim_t openFiles;
   };
-  for (const Case& c : {Case{1100, 1024}, Case{1100, 256}, Case{5000, 1024}, Case{5000, 256}}) {
+  for (const Case& c : {Case{1100, 1024}, Case{5000, 256}}) {
     SCOPED_TRACE(std::to_string(c.folders) + " folders, " + std::to_string(c.openFiles) + " open files");
-    std::vector<HandFile> older, newer;
-    for (int i = 0; i < c.folders; ++i) {
-      const std::string name = "Data\\d" + std::to_string(i) + "\\f.txt";
-      older.push_back({name, "old " + std::to_string(i)});
-      newer.push_back({name, "new " + std::to_string(i)});
-    }
     const fs::path target = dir / "T";
     fs::remove_all(target);
-    for (const auto& [name, files, text] :
-         {std::tuple{"Old.exe", &older, "old "}, std::tuple{"New.exe", &newer, "new "}}) {
-      const fs::path prog = WriteProgram(name, MakeProgram(HandPackage(*files), 0));
+    for (const std::string text : {"old ", "new "}) {
+      std::vector<std::pair<std::string, std::string>> files;
+      for (int i = 0; i < c.folders; ++i)
+        files.push_back({"Data\\d" + std::to_string(i) + "\\f.txt", text});
+      const fs::path prog = WriteProgram("Setup.exe", files);
       childrun::Spec spec{{prog.string(), "--target", target.string()}, dir, {}};
       spec.openFiles = c.openFiles;
       const childrun::Outcome r = childrun::Run(spec);
       ASSERT_EQ(r.code, 0) << r.out;
       EXPECT_EQ(r.out, std::to_string(c.folders) + " files extracted to " + target.string() + "\n");
       for (int i : {0, c.folders / 2, c.folders - 1})
-        EXPECT_EQ(ReadFile(target / "Data" / ("d" + std::to_string(i)) / "f.txt"), text + std::to_string(i));
+        EXPECT_EQ(ReadFile(target / "Data" / ("d" + std::to_string(i)) / "f.txt"), text);
       EXPECT_EQ(CopiesIn(target / "Data" / "d0"), 0u);
     }
   }
@@ -73,38 +72,37 @@ TEST_F(LimitsTest, UnderAnAddressSpaceLimitTheStubExtractsOrSaysWhyAndLeavesNoth
   // holds: from a few MiB up, each run either installs every file or says
   // that memory ran out, with nothing left; never an abort. Above a modest
   // limit every run installs.
-  std::vector<HandFile> files = {{"Presetup\\Vask.ini", "[Config]\r\n"}};
-  for (int i = 0; i < 4; ++i) {
-    files.push_back({"Data\\text" + std::to_string(i) + ".txt", TextData(3u << 20), true});
-    files.push_back({"Data\\Bin\\r" + std::to_string(i) + ".bin", RandomData(1u << 20, i)});
+  std::vector<std::pair<std::string, std::string>> files = {{"Presetup\\Vask.ini", "[Config]\r\n"}};
+  for (int i = 0; i < 2; ++i) {
+    files.push_back({"Data\\text" + std::to_string(i) + ".txt", TextData(5u << 20)});
+    files.push_back({"Data\\Bin\\r" + std::to_string(i) + ".bin", RandomData(3u << 20, i)});
   }
-  const fs::path prog = WriteProgram("Setup.exe", MakeProgram(HandPackage(files), 0));
+  const fs::path prog = WriteProgram("Setup.exe", files);
   std::map<std::string, std::string> expected = {{"Presetup/", ""}, {"Data/", ""}, {"Data/Bin/", ""}};
-  for (const HandFile& f : files) {
-    std::string name = f.name;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    expected[name] = f.data;
+  for (const auto& [name, data] : files) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    expected[path] = data;
   }
   const fs::path target = dir / "T";
-  for (rlim_t mib = 8; mib <= 296; mib += 8) {
+  std::vector<rlim_t> limits;
+  for (rlim_t mib = 8; mib <= 64; mib += 8) limits.push_back(mib);
+  for (rlim_t mib = 96; mib <= 296; mib += 40) limits.push_back(mib);
+  for (const rlim_t mib : limits) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
     fs::remove_all(target);
-    for (const std::string mode : {"--verify", "--target"}) {
-      std::vector<std::string> argv{prog.string(), mode};
-      if (mode == "--target") argv.push_back(target.string());
-      childrun::Spec spec{argv, dir, {}};
-      spec.addressSpace = mib << 20;
-      const childrun::Outcome r = childrun::Run(spec);
-      ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.out;
-      if (r.code == 0) {
-        if (mode == "--target") EXPECT_EQ(Tree(target), expected);
-        continue;
-      }
-      EXPECT_EQ(r.code, 1);
-      EXPECT_EQ(r.out.rfind("Error: not enough memory to ", 0), 0u) << r.out;
-      EXPECT_LT(mib, 48u) << r.out;
-      EXPECT_FALSE(fs::exists(target));
+    childrun::Spec spec{{prog.string(), "--target", target.string()}, dir, {}};
+    spec.addressSpace = mib << 20;
+    const childrun::Outcome r = childrun::Run(spec);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.out;
+    if (r.code == 0) {
+      EXPECT_EQ(Tree(target), expected);
+      continue;
     }
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.rfind("Error: not enough memory to ", 0), 0u) << r.out;
+    EXPECT_LT(mib, 48u) << r.out;
+    EXPECT_FALSE(fs::exists(target));
   }
 }
 

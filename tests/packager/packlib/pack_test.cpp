@@ -37,23 +37,6 @@ namespace {
 
 using namespace programfixture;
 
-struct Lib {
-  void* h = nullptr;
-  decltype(&::Create) create = nullptr;
-  decltype(&::AddFile) add = nullptr;
-  decltype(&::Close) close = nullptr;
-  Lib() {
-    h = dlopen((kDist + "/Pack.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) return;
-    create = reinterpret_cast<decltype(create)>(dlsym(h, "Create"));
-    add = reinterpret_cast<decltype(add)>(dlsym(h, "AddFile"));
-    close = reinterpret_cast<decltype(close)>(dlsym(h, "Close"));
-  }
-  ~Lib() {
-    if (h) dlclose(h);
-  }
-};
-
 struct Report {
   std::string file;
   int32_t size, block, processed;
@@ -920,7 +903,9 @@ TEST_F(PackTest, OutputThatCannotBeWrittenIsAFailureOfAListOrACheckButNotOfAnIns
       ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
       EXPECT_EQ(r.code, c.code);
       EXPECT_EQ(r.out, c.message);
-      if (c.code == 1) EXPECT_EQ(fs::file_size(out), c.limit);
+      if (c.code == 1) {
+        EXPECT_EQ(fs::file_size(out), c.limit);
+      }
     }
   }
   EXPECT_EQ(ReadFile(dir / "T" / "Data" / "f39.txt"), "x");  // the files themselves are in place

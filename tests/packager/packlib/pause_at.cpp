@@ -6,14 +6,15 @@
 //                      the copy of an existing one)
 //   PAUSE_AT=rename:N  before the N-th copy takes its file's place
 //   PAUSE_MARK=path    made when the run stands there
-// The run goes on once the file PAUSE_MARK + ".go" exists or a signal
-// reaches it.
+// The run goes on once the file PAUSE_MARK + ".go" exists. A test that
+// signals a held run makes that file after the signal: the run has met the
+// signal by the time it sees the file (waiting on the signal itself could
+// miss one that came between two waits).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +33,7 @@ void PauseIfAt(const char* kind, int n) {
   if (fd >= 0) ::close(fd);
   const std::string go = std::string(mark) + ".go";
   const timespec step = {0, 2000000};
-  while (::access(go.c_str(), F_OK) != 0)
-    if (::nanosleep(&step, nullptr) != 0 && errno == EINTR) break;
+  while (::access(go.c_str(), F_OK) != 0) ::nanosleep(&step, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and installation programs made by hand, and the trees they extract to.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "pack.h"
 #include "vpk_format.h"
 
 namespace programfixture {
@@ -43,6 +45,43 @@ inline std::string RandomData(std::size_t n, unsigned seed) {
   std::string s(n, '\0');
   for (char& c : s) c = static_cast<char>(rng());
   return s;
+}
+
+// The pack library of this build, bound by name as the build utility binds it.
+struct Lib {
+  void* h = nullptr;
+  decltype(&::Create) create = nullptr;
+  decltype(&::AddFile) add = nullptr;
+  decltype(&::Close) close = nullptr;
+  Lib() {
+    h = dlopen((kDist + "/Pack.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) return;
+    create = reinterpret_cast<decltype(create)>(dlsym(h, "Create"));
+    add = reinterpret_cast<decltype(add)>(dlsym(h, "AddFile"));
+    close = reinterpret_cast<decltype(close)>(dlsym(h, "Close"));
+  }
+  ~Lib() {
+    if (h) dlclose(h);
+  }
+};
+
+// The package the library writes of these files, stored name and bytes
+// (each text written to disk once, in the folder work): small files share
+// its blocks, as in any real installation program.
+inline std::string LibraryPackage(const Lib& lib, const fs::path& work,
+                                  const std::vector<std::pair<std::string, std::string>>& files) {
+  EXPECT_NE(lib.create((work / "pkg").c_str()), 0);
+  std::map<std::string, fs::path> sources;
+  for (const auto& [stored, bytes] : files) {
+    const auto [at, added] = sources.emplace(bytes, work / "src" / std::to_string(sources.size()));
+    if (added) WriteFile(at->second, bytes);
+    EXPECT_NE(lib.add(at->second.c_str(), stored.c_str(), nullptr), 0) << stored;
+  }
+  EXPECT_NE(lib.close(), 0);
+  fs::remove_all(work / "src");
+  std::string package = ReadFile(work / "pkg.1");
+  fs::remove(work / "pkg.1");
+  return package;
 }
 
 // stub + package + presetup size + CRC-32, as the build utility lays it out.

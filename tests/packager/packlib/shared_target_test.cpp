@@ -4,6 +4,7 @@
 // takes back, or clears, what another run installed or is writing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,15 @@ class SharedTargetTest : public ::testing::Test {
     char tmpl[] = "/tmp/sharedtargetXXXXXX";
     dir = mkdtemp(tmpl);
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    // A run that a failed check left held or waiting is ended, not left behind.
+    for (pid_t pid : started)
+      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    fs::remove_all(dir);
+  }
 
   fs::path WriteProgram(const std::string& name, const std::vector<HandFile>& files) {
     const fs::path p = dir / name;
@@ -60,7 +69,25 @@ class SharedTargetTest : public ::testing::Test {
   // Lets the held run of prog go on.
   void Go(const fs::path& prog) { WriteFile(Mark(prog).string() + ".go", ""); }
 
+  childrun::Child Start(const childrun::Spec& spec) {
+    childrun::Child child = childrun::Start(spec);
+    started.push_back(child.pid);
+    return child;
+  }
+  // Sends the run of prog a signal; a held run then goes on to meet it.
+  void Signal(const childrun::Child& run, const fs::path& prog, int sig) {
+    ::kill(run.pid, sig);
+    if (sig != SIGKILL) Go(prog);
+  }
+  // Its end; one that does not come within a minute is a failure.
+  childrun::Outcome Finish(childrun::Child& run) {
+    const childrun::Outcome out = childrun::Wait(run, std::chrono::minutes(1));
+    EXPECT_FALSE(out.timedOut) << out.out;
+    return out;
+  }
+
   fs::path dir;
+  std::vector<pid_t> started;
 };
 
 std::vector<HandFile> Files(int count, int perFolder, const std::string& text) {
@@ -114,23 +141,23 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
        },
        true, 0, "", "Error: the extraction was stopped by SIGTERM; nothing was changed\n", first},
       {"the first run stopped while it writes", "",
-       [&](childrun::Child& runA, childrun::Child&) { ::kill(runA.pid, SIGTERM); }, false, SIGTERM,
+       [&](childrun::Child& runA, childrun::Child&) { Signal(runA, a, SIGTERM); }, false, SIGTERM,
        waiting + done, "", second},
       {"the first run killed outright while it writes", "",
-       [&](childrun::Child& runA, childrun::Child&) { ::kill(runA.pid, SIGKILL); }, false, SIGKILL,
+       [&](childrun::Child& runA, childrun::Child&) { Signal(runA, a, SIGKILL); }, false, SIGKILL,
        waiting + done, "", second},
       {"the later run stopped while it writes over the first's files", "create:50",
        [&](childrun::Child&, childrun::Child& runB) {
          Go(a);
-         ASSERT_TRUE(Held(b));
-         ::kill(runB.pid, SIGTERM);
+         EXPECT_TRUE(Held(b));
+         Signal(runB, b, SIGTERM);
        },
        true, 0, "", "Error: the extraction was stopped by SIGTERM; nothing was changed\n", first},
       {"the later run stopped while its copies take the files' places", "rename:50",
        [&](childrun::Child&, childrun::Child& runB) {
          Go(a);
-         ASSERT_TRUE(Held(b));
-         ::kill(runB.pid, SIGTERM);
+         EXPECT_TRUE(Held(b));
+         Signal(runB, b, SIGTERM);
        },
        true, 0, "",
        "Error: the extraction was stopped by SIGTERM; 50 files it had replaced keep their new bytes\n",
@@ -145,25 +172,23 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
       fs::remove(Mark(p));
       fs::remove(Mark(p).string() + ".go");
     }
-    childrun::Child runA = childrun::Start(Run(a, target, "create:100"));
+    childrun::Child runA = Start(Run(a, target, "create:100"));
     ASSERT_TRUE(Held(a));
-    childrun::Child runB = childrun::Start(Run(b, target, c.pauseB));
+    childrun::Child runB = Start(Run(b, target, c.pauseB));
     ASSERT_TRUE(childrun::ReadUntil(runB, waiting, 20s)) << runB.seen;
     EXPECT_EQ(CopiesIn(target / "Data" / "D0"), 0u);  // B writes nothing while it waits
     c.act(runA, runB);
-    const childrun::Outcome outA = childrun::Wait(runA);
-    const childrun::Outcome outB = childrun::Wait(runB);
+    const childrun::Outcome outA = Finish(runA);
+    const childrun::Outcome outB = Finish(runB);
     if (c.aDone) {
       EXPECT_EQ(outA.code, 0) << outA.out;
       EXPECT_EQ(outA.out, done);
     } else {
       EXPECT_EQ(outA.signal, c.signalA) << outA.out;
-      if (c.signalA == SIGTERM)
-        EXPECT_EQ(outA.out.rfind("Error: the extraction was stopped by SIGTERM; the 100 files and 5 folders this "
-                                 "run created were removed\n",
-                                 0),
-                  0u)
-            << outA.out;
+      if (c.signalA == SIGTERM) {
+        EXPECT_EQ(outA.out, "Error: the extraction was stopped by SIGTERM; the 100 files and 5 folders this run "
+                            "created were removed\n");
+      }
     }
     if (c.outB.empty()) {
       EXPECT_EQ(outB.signal, SIGTERM) << outB.out;
@@ -182,13 +207,13 @@ TEST_F(SharedTargetTest, AnUndoTakesBackOnlyWhatIsStillTheRunsOwn) {
   // into one of its folders. Those stay, and the folders that hold them.
   const fs::path prog = WriteProgram("Setup.exe", Files(200, 40, "own"));
   const fs::path target = dir / "T";
-  childrun::Child run = childrun::Start(Run(prog, target, "create:100"));
+  childrun::Child run = Start(Run(prog, target, "create:100"));
   ASSERT_TRUE(Held(prog));
   fs::remove(target / "Data" / "D0" / "f3.txt");
   WriteFile(target / "Data" / "D0" / "f3.txt", "another's");
   WriteFile(target / "Data" / "D1" / "another.txt", "another's");
-  ::kill(run.pid, SIGTERM);
-  const childrun::Outcome out = childrun::Wait(run);
+  Signal(run, prog, SIGTERM);
+  const childrun::Outcome out = Finish(run);
   EXPECT_EQ(out.signal, SIGTERM);
   // It made 100 files and T, Data, D0, D1, D2: D2 alone is empty again.
   EXPECT_EQ(out.out,
@@ -227,7 +252,7 @@ TEST_F(SharedTargetTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) 
   const auto installed = Tree(target);
 
   // The run to be killed is held once all its copies are written.
-  childrun::Child killed = childrun::Start(Run(one, target, "rename:1"));
+  childrun::Child killed = Start(Run(one, target, "rename:1"));
   ASSERT_TRUE(Held(one));
   EXPECT_EQ(CopiesIn(a), 40u);
   EXPECT_EQ(CopiesIn(target / "Data" / "B"), 1u);
@@ -235,12 +260,12 @@ TEST_F(SharedTargetTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) 
   WriteFile(target / "Data" / ".vask-00000000000000cc.tmp", "left by another package's run");
 
   // Another run meanwhile waits, and leaves the copies of the one going.
-  childrun::Child meanwhile = childrun::Start(Run(two, target));
+  childrun::Child meanwhile = Start(Run(two, target));
   ASSERT_TRUE(childrun::ReadUntil(meanwhile, "Waiting", 20s));
   EXPECT_EQ(CopiesIn(a), 40u);
-  ::kill(killed.pid, SIGKILL);
-  EXPECT_EQ(childrun::Wait(killed).signal, SIGKILL);
-  const childrun::Outcome m = childrun::Wait(meanwhile);
+  Signal(killed, one, SIGKILL);
+  EXPECT_EQ(Finish(killed).signal, SIGKILL);
+  const childrun::Outcome m = Finish(meanwhile);
   EXPECT_EQ(m.code, 0) << m.out;
   EXPECT_EQ(m.out, "Waiting for another installation into " + t + " to finish...\nRemoved 41 temporary files that "
                    "an interrupted installation left in " + t + "\n40 files extracted to " + t + "\n");
@@ -275,14 +300,15 @@ TEST_F(SharedTargetTest, RunsWhoseTargetsHoldOneAnotherClearNoneOfEachOthersCopi
     fs::remove(Mark(c.held));
     fs::remove(Mark(c.held).string() + ".go");
     ASSERT_EQ(childrun::Run(Run(out, t)).code, 0);
-    childrun::Child held = childrun::Start(Run(c.held, c.heldTarget, "rename:1"));
+    childrun::Child held = Start(Run(c.held, c.heldTarget, "rename:1"));
     ASSERT_TRUE(Held(c.held));
-    const childrun::Outcome other = childrun::Run(Run(c.other, c.otherTarget));
+    childrun::Child otherRun = Start(Run(c.other, c.otherTarget));
+    const childrun::Outcome other = Finish(otherRun);
     EXPECT_EQ(other.code, 0) << other.out;
     EXPECT_EQ(other.out.find("Removed"), std::string::npos) << other.out;
     EXPECT_EQ(CopiesIn(data / "A"), 10u);
     Go(c.held);
-    EXPECT_EQ(childrun::Wait(held).code, 0);
+    EXPECT_EQ(Finish(held).code, 0);
     EXPECT_EQ(CopiesIn(data / "A"), 0u);
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(ReadFile(data / "A" / ("f" + std::to_string(i) + ".txt")), c.text + " " + std::to_string(i));

@@ -42,6 +42,7 @@ struct Child {
 };
 
 struct Outcome {
+  bool timedOut = false;  // it ran past the time it was given, and was killed
   bool exited = false;
   int code = -1;    // when it exited
   int signal = 0;   // the signal that ended it, or 0
@@ -105,24 +106,30 @@ inline Child Start(const Spec& spec) {
     ::close(pipeFds[0]);
     return {};
   }
-  return {pid, pipeFds[0]};
+  return {pid, pipeFds[0], {}};
 }
 
-// Reads what the child writes until it has written text (true) or the time
-// is up (false); what was read stays in child.seen, and Wait returns it too.
-inline bool ReadUntil(Child& child, const std::string& text, std::chrono::milliseconds most) {
+// Reads what the child writes until it has written text (Found; empty
+// text: never), its output ends (Ended) or the time is up (TimeUp); what
+// was read stays in child.seen, and Wait returns it too.
+enum class Reading { Found, Ended, TimeUp };
+inline Reading ReadOn(Child& child, const std::string& text, std::chrono::milliseconds most) {
   const auto until = std::chrono::steady_clock::now() + most;
   char buf[4096];
-  while (child.seen.find(text) == std::string::npos) {
+  while (text.empty() || child.seen.find(text) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Reading::TimeUp;
     pollfd p{child.out, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     const ssize_t n = ::read(child.out, buf, sizeof buf);
-    if (n == 0) return child.seen.find(text) != std::string::npos;
+    if (n == 0) return Reading::Ended;
     if (n > 0) child.seen.append(buf, static_cast<std::size_t>(n));
   }
-  return true;
+  return Reading::Found;
+}
+
+inline bool ReadUntil(Child& child, const std::string& text, std::chrono::milliseconds most) {
+  return ReadOn(child, text, most) == Reading::Found;
 }
 
 // Reads what the child writes until it ends, then waits for it.
@@ -142,6 +149,16 @@ inline Outcome Wait(const Child& child) {
   r.exited = WIFEXITED(st);
   r.code = r.exited ? WEXITSTATUS(st) : -1;
   r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+  return r;
+}
+
+// Wait, for at most the time given: a child still running then is killed
+// (SIGKILL), so that a test that goes wrong ends instead of hanging.
+inline Outcome Wait(Child& child, std::chrono::milliseconds most) {
+  const bool timedOut = ReadOn(child, "", most) == Reading::TimeUp;
+  if (timedOut) ::kill(child.pid, SIGKILL);
+  Outcome r = Wait(child);
+  r.timedOut = timedOut;
   return r;
 }
 
