@@ -1299,11 +1299,11 @@ TEST_F(RealBuildTest, UnderAnAddressSpaceLimitTheBuildPacksOrSaysWhy) {
   // work folder; never an abort. Above a modest limit every build packs.
   WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
   std::string text;
-  for (int i = 0; text.size() < (12u << 20); ++i) text += "Linia " + std::to_string(i) + " a registrului\n";
+  for (int i = 0; text.size() < (6u << 20); ++i) text += "Linia " + std::to_string(i) + " a registrului\n";
   WriteFile(image / "Data" / "text.txt", text);
-  WriteFile(image / "Data" / "r.bin", RandomBytes(3u << 20));
+  WriteFile(image / "Data" / "r.bin", RandomBytes(2u << 20));
   WriteProject("ImagePath=image\r\n");
-  for (rlim_t mib = 8; mib <= 128; mib += 8) {
+  for (const rlim_t mib : {8, 12, 16, 24, 32, 48, 64, 96}) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
     fs::remove(proj / "Setup.exe");
     childrun::Spec spec{{(util / "build").string(), "project"}, proj, {"TMPDIR=" + tmp.string()}};

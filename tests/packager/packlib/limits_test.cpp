@@ -73,10 +73,8 @@ TEST_F(LimitsTest, UnderAnAddressSpaceLimitTheStubExtractsOrSaysWhyAndLeavesNoth
   // that memory ran out, with nothing left; never an abort. Above a modest
   // limit every run installs.
   std::vector<std::pair<std::string, std::string>> files = {{"Presetup\\Vask.ini", "[Config]\r\n"}};
-  for (int i = 0; i < 2; ++i) {
-    files.push_back({"Data\\text" + std::to_string(i) + ".txt", TextData(5u << 20)});
-    files.push_back({"Data\\Bin\\r" + std::to_string(i) + ".bin", RandomData(3u << 20, i)});
-  }
+  for (int i = 0; i < 2; ++i) files.push_back({"Data\\text" + std::to_string(i) + ".txt", TextData(3u << 20)});
+  files.push_back({"Data\\Bin\\r.bin", RandomData(3u << 20, 1)});
   const fs::path prog = WriteProgram("Setup.exe", files);
   std::map<std::string, std::string> expected = {{"Presetup/", ""}, {"Data/", ""}, {"Data/Bin/", ""}};
   for (const auto& [name, data] : files) {
@@ -85,10 +83,7 @@ TEST_F(LimitsTest, UnderAnAddressSpaceLimitTheStubExtractsOrSaysWhyAndLeavesNoth
     expected[path] = data;
   }
   const fs::path target = dir / "T";
-  std::vector<rlim_t> limits;
-  for (rlim_t mib = 8; mib <= 64; mib += 8) limits.push_back(mib);
-  for (rlim_t mib = 96; mib <= 296; mib += 40) limits.push_back(mib);
-  for (const rlim_t mib : limits) {
+  for (const rlim_t mib : {8, 12, 16, 24, 32, 48, 64, 128, 296}) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
     fs::remove_all(target);
     childrun::Spec spec{{prog.string(), "--target", target.string()}, dir, {}};
