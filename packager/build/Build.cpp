@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -897,10 +896,8 @@ int Run(int argc, char** argv) {
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &stop, nullptr);
-  // One malloc arena for every thread: an arena of each of the pack
-  // library's workers would reserve 64 MiB of address space, which a
-  // limited one cannot spare (the workers allocate once, when they start).
-  ::mallopt(M_ARENA_MAX, 1);
+  // (for the pack library's workers)
+  vpk::OneArenaUnderALimit();
   IsConsole = ::isatty(STDOUT_FILENO) == 1;
   qvSysUtils::RaiseAddress = nullptr;
   Doing = "start";

@@ -1,6 +1,7 @@
 // Small system helpers shared by the pack library and the stub.
 #pragma once
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -71,6 +72,15 @@ inline std::size_t WorkersWithin(std::size_t most, std::uint64_t fixed, std::uin
   if (room == UINT64_MAX) return most;
   if (room <= fixed) return 0;
   return static_cast<std::size_t>(std::min<std::uint64_t>(most, (room - fixed) / perWorker));
+}
+
+// Under an address-space or data limit, one malloc arena for every thread:
+// an arena of a worker's own reserves 64 MiB of address space, which a
+// limited one cannot spare (and which WorkersWithin does not count). Without
+// a limit each thread keeps its own, as they allocate without waiting for
+// one another. Called before the first worker starts.
+inline void OneArenaUnderALimit() {
+  if (MemoryHeadroom() != UINT64_MAX) ::mallopt(M_ARENA_MAX, 1);
 }
 
 // Worker threads with a small stack (their frames are shallow), so that a

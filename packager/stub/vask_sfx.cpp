@@ -33,7 +33,6 @@
 // bounded by the format, whatever the program's size.
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -422,7 +421,10 @@ class Unpacker {
     }
     cv_.notify_all();
     workers.Join();
-    slots_ = {};  // the window's memory goes back before the files are put in place
+    // The window's memory is kept from the check for the extraction (its
+    // pages are not faulted in twice), and goes back once the files are
+    // written, before they are put in place or taken back.
+    if (sink) slots_ = {};
     return err;
   }
 
@@ -1536,10 +1538,7 @@ int main(int argc, char** argv) {
   // write does; the default signal would end the run on the spot, with a
   // file cut at the limit under its real name.
   std::signal(SIGXFSZ, SIG_IGN);
-  // One malloc arena for every thread: an arena of each worker's own would
-  // reserve 64 MiB of address space, which a limited one cannot spare (the
-  // workers allocate once, when they start).
-  ::mallopt(M_ARENA_MAX, 1);
+  vpk::OneArenaUnderALimit();
   // Memory that runs out is a message and exit code 1, never an abort; what
   // the run made is taken back where it had made anything (Extract).
   try {
