@@ -542,8 +542,9 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
     ::close(fd);
     fd = -1;
 
+    // Whatever may fail for memory comes before the package's lists change.
     DirEntry entry{storedName, start, size, crc};
-    entries_.reserve(entries_.size() + 1);
+    if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(64, 2 * entries_.size()));
     directoryBytes_ = directory;
     if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;
     names_.Insert(parts);
