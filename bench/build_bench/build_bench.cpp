@@ -1,5 +1,8 @@
 // Times the build utility against `tar -czf`, and the installation program's
-// extraction against `tar -xzf`, on three images made here:
+// extraction against `tar -xzf`, into a new folder and again over what it
+// installed (an update: every file written beside the old one and put in
+// its place at the end; tar unlinks and writes each file), on three images
+// made here:
 //
 //   mixed  2 000 files, 200 MiB in all, text and already-compressed
 //          (random) data mixed, every third file random
@@ -200,7 +203,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     const Image img = MakeImage(name, work);
     std::system("sync");
-    Run build1, tarc, extract, tarx;
+    Run build1, tarc, extract, tarx, update, tarUpdate;
     for (int r = 0; r < runs; ++r) {
       // Interleaved, and each side first in turn.
       auto buildOnce = [&] { Keep(build1, Time("'" + build + "' bench.vsk >/dev/null", work)); };
@@ -215,12 +218,14 @@ int main(int argc, char** argv) {
       auto extractOnce = [&] {
         fs::remove_all(work / "out");
         Keep(extract, Time("./Setup.exe --target out >/dev/null", work));
+        Keep(update, Time("./Setup.exe --target out >/dev/null", work));
         fs::remove_all(work / "out");
       };
       auto untarOnce = [&] {
         fs::remove_all(work / "untar");
         fs::create_directories(work / "untar");
         Keep(tarx, Time("tar -xzf image.tgz -C untar", work));
+        Keep(tarUpdate, Time("tar -xzf image.tgz -C untar", work));
         fs::remove_all(work / "untar");
       };
       if (r % 2 == 0) {
@@ -243,6 +248,10 @@ int main(int argc, char** argv) {
                 extract.seconds, extract.cpu, Mib(extract.peakKiB).c_str(), "", "tar -xzf", tarx.seconds, tarx.cpu,
                 Mib(tarx.peakKiB).c_str(), "", extract.seconds / tarx.seconds, "",
                 static_cast<double>(extract.peakKiB) / static_cast<double>(tarx.peakKiB));
+    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10s | %-9s %7.2f %7.2f %8s %10s | %6.2f %6s %6.2f\n", "", "update",
+                update.seconds, update.cpu, Mib(update.peakKiB).c_str(), "", "tar again", tarUpdate.seconds,
+                tarUpdate.cpu, Mib(tarUpdate.peakKiB).c_str(), "", update.seconds / tarUpdate.seconds, "",
+                static_cast<double>(update.peakKiB) / static_cast<double>(tarUpdate.peakKiB));
     std::printf("       (%s: %d files, %llu bytes)\n", img.what.c_str(), img.files,
                 static_cast<unsigned long long>(img.bytes));
     std::fflush(stdout);

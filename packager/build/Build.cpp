@@ -15,10 +15,12 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Packer.h"
 #include "Raise.h"
+#include "WorkFolder.h"
 #include "elf_image.h"
 #include "vpk_format.h"
 #include "vpk_names.h"
@@ -80,11 +82,42 @@ const PackItem* Packing = nullptr;
 int64_t PackingSize = -1;     // the size the library found, when not the one listed
 int64_t PackageReached = -1;  // the package's size when it grew too large
 
-// A signal that asks the run to stop; the run raises at its next step and
-// cleans up as after any exception.
-volatile sig_atomic_t StopSignal = 0;
+// What the run is doing, for the report when memory runs out ("Not enough
+// memory to ..."); the file being packed says more while there is one.
+const char* Doing = "start";
+// A failure inside the progress handler, raised once the library has
+// returned: an exception must not cross the library's frames.
+std::exception_ptr ProgressFailure;
+bool ProgressOutOfMemory = false;
 
-void OnStopSignal(int sig) { StopSignal = sig; }
+// A signal that asks the run to stop; the run raises at its next step and
+// cleans up as after any exception. Signals counts every one that came, so
+// that a write can tell whether one interrupted it.
+volatile sig_atomic_t StopSignal = 0;
+volatile sig_atomic_t Signals = 0;
+
+void OnStopSignal(int sig) {
+  StopSignal = sig;
+  Signals = Signals + 1;
+}
+
+// Writes Text to standard output whole, going on after a short write or an
+// interruption, unless a signal came meanwhile (a reader that does not read
+// must not keep a stopped run waiting); false with errno set.
+bool WriteOut(const std::string& Text) {
+  const sig_atomic_t before = Signals;
+  const char* p = Text.data();
+  std::size_t n = Text.size();
+  while (n > 0) {
+    const ssize_t w = ::write(STDOUT_FILENO, p, n);
+    if (w < 0 && errno == EINTR && Signals == before) continue;
+    if (w == 0) errno = EIO;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
 
 void CheckStop() {
   if (StopSignal != 0)
@@ -122,7 +155,7 @@ struct stat CheckPackableFile(const std::string& Path) {
     struct stat lst {};
     const bool link = ::lstat(Path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     if (err == ELOOP) Raise<EInOutError>("File " + Path + " is a loop of symbolic links");
-    if (err != ENOENT && err != ENOTDIR) Raise<EInOutError>(qvSysUtils::WithReason("Cannot read file " + Path, err));
+    if (err != ENOENT && err != ENOTDIR) qvSysUtils::RaiseFailure("read file " + Path, err);
     if (link) Raise<EInOutError>("File " + Path + " is a symbolic link to a file that is not found");
     Raise<EInOutError>("File " + Path + " is not found");
   }
@@ -251,7 +284,7 @@ void CopyDirectory(const std::string& SourceDir, const std::string& DestDir, boo
     if (IsOutputFile(Source + name, file.St)) continue;
     if (!Overwrite && !FindIgnoringCase(Dest, name).empty()) continue;
     if (!qvFileUtils::CopyFileTo(Source + name, Dest + name, nullptr, false))
-      Raise<EInOutError>(qvSysUtils::WithReason("Cannot copy file " + Source + name + " to " + Dest, errno));
+      qvSysUtils::RaiseFailure("copy file " + Source + name + " to " + Dest, errno);
   }
   for (const std::string& name : PackedFoldersIn(Source)) {
     // A folder that is there in another case is the same folder, as it
@@ -448,22 +481,27 @@ void AddItems(const std::vector<PackItem>& Items) {
     PrefixLen = item.Prefix;
     Packing = &item;
     PackingSize = PackageReached = -1;
+    ProgressFailure = nullptr;
+    ProgressOutOfMemory = false;
     const bool added = Writer->AddFile(item.Source, item.Stored, AddingProgress);
     const int err = errno;
     Packing = nullptr;
     CheckStop();
+    if (ProgressFailure) std::rethrow_exception(std::exchange(ProgressFailure, nullptr));
+    if (ProgressOutOfMemory) qvSysUtils::RaiseFailure("pack file " + item.Source + " into " + PackageFile, ENOMEM);
     if (PackageReached >= 0) CheckPackageSize(PackageReached, "while " + item.Source + " was being packed");
     CheckUnchanged(item, PackingSize);
     if (!added) {
       CheckPackableFile(item.Source);
       if (err == 0) Raise<EInOutError>("The pack library refused the file " + item.Source);
-      Raise<EInOutError>(qvSysUtils::WithReason("Cannot pack file " + item.Source + " into " + PackageFile, err));
+      qvSysUtils::RaiseFailure("pack file " + item.Source + " into " + PackageFile, err);
     }
   }
   PrefixLen = 0;
 }
 
 void CompressPresetup() {
+  Doing = "pack the presetup files";
   WriteLine("Compressing presetup files:");
   TotalSize = 0;
   AddItems(PresetupItems);
@@ -471,6 +509,7 @@ void CompressPresetup() {
 }
 
 void CompressData() {
+  Doing = "pack the data files";
   WriteLine("Compressing data files:");
   AddItems(DataItems);
 }
@@ -487,7 +526,7 @@ void CheckStub() {
   std::ifstream in(Stub, std::ios::binary);
   std::string bytes(std::istreambuf_iterator<char>(in), {});
   if ((!in.eof() && in.fail()) || !in.is_open())
-    Raise<EInOutError>(qvSysUtils::WithReason("Cannot read file " + Stub, errno != 0 ? errno : EIO));
+    qvSysUtils::RaiseFailure("read file " + Stub, errno != 0 ? errno : EIO);
   StubSize = static_cast<int64_t>(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::uint64_t image = vpk::ElfImageSize(p, bytes.size());
@@ -498,10 +537,11 @@ void CheckStub() {
 }
 
 [[noreturn]] void CannotWrite(const std::string& File, int Error) {
-  Raise<EInOutError>(qvSysUtils::WithReason("Cannot write file " + File, Error));
+  qvSysUtils::RaiseFailure("write file " + File, Error);
 }
 
 void ConvertToSFX() {
+  Doing = "make the installation program";
   WriteLine("Converting to SFX...");
   const std::string Stub = AppDir + "Vask.sfx";
   if (!qvFileUtils::CopyFileTo(Stub, ExeFile, nullptr, false)) CannotWrite(ExeFile, errno);
@@ -578,6 +618,7 @@ void BuildInWorkDir() {
     CheckPackableFile(qvStrUtils::ValuePart(Line));
   }
 
+  Doing = "copy the presetup files";
   WriteLine("Building presetup directory...");
   RememberOutputs();
   const std::string Presetup = WorkDir + "Presetup/";
@@ -607,11 +648,14 @@ void BuildInWorkDir() {
       // Every spelling of the name: Linux can hold more than one.
       for (const FoundFile& Un : FilesIn(Presetup, "UnVask.exe")) qvFileUtils::DeleteFileForce(Presetup + Un.Name);
     }
+    Doing = "list the data files";
     WriteLine("Getting files information...");
     GetFilesInfo();
   }
 
+  Doing = "write the installer configuration";
   qvRegIni::CloseAllIniFiles();
+  Doing = "list the files to pack";
   ListPackage();
   // The pack library is loaded and checked while the earlier output is
   // still there.
@@ -646,6 +690,7 @@ void BuildInWorkDir() {
     ConvertToSFX();
     qvFileUtils::DeleteFileForce(PackageFile);
     AppendPresetupSize();
+    Doing = "calculate the CRC";
     WriteLine("Calculating CRC...");
     AppendCRC();
     SetFinalMode();
@@ -661,11 +706,8 @@ void BuildInWorkDir() {
 
 int DoRun(int argc, char** argv) {
   qvUtils::MsgBoxFlags = 0x10000;
-  if (IsConsole) {
-    std::fputs("\033]0;", stdout);
-    std::fputs(kBanner, stdout);
-    std::fputs("\007", stdout);
-  }
+  if (IsConsole) WriteOut(std::string("\033]0;") + kBanner + "\007");
+  Doing = "read the project";
   WriteLine("");
   WriteLine(kBanner);
   WriteLine(std::string(34, '='));
@@ -713,10 +755,15 @@ int DoRun(int argc, char** argv) {
   if (::access(OutDir.c_str(), W_OK | X_OK) != 0)
     Raise<EInOutError>("Output directory " + OutDir + " cannot be written");
 
+  // The work folder, held for the run's life; those that builds killed
+  // outright left are removed first.
   const std::string TempDir = qvUtils::GetTempDir();
   qvFileUtils::ForceDirectories(TempDir);
-  const std::string WorkName = qvFileUtils::CreateUniqueDirectory(TempDir);
-  if (WorkName.empty()) Raise<EInOutError>("Cannot create a work directory in " + TempDir);
+  Doing = "remove the work folders of interrupted builds";
+  TWorkFolder::RemoveLeftOver(TempDir);
+  TWorkFolder Work;
+  const std::string WorkName = Work.Create(TempDir);
+  if (WorkName.empty()) qvSysUtils::RaiseFailure("create a work directory in " + TempDir, errno);
   WorkDir = qvFileUtils::AddBackslash(TempDir + WorkName);
   LinkList.Clear();
   try {
@@ -732,6 +779,7 @@ int DoRun(int argc, char** argv) {
   }
   LinkList.Clear();
   qvFileUtils::DeleteDirectory(WorkDir, true);
+  Work.Release();
 
   WriteLine("Package build completed.");
   return ExitOk;
@@ -740,9 +788,10 @@ int DoRun(int argc, char** argv) {
 }  // namespace
 
 void WriteLine(const std::string& Text) {
-  std::string line = Text + "\n";
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
-    Raise<EInOutError>("Cannot write to standard output");
+  if (WriteOut(Text + "\n")) return;
+  // A signal that interrupted the write is the run's true end.
+  CheckStop();
+  Raise<EInOutError>("Cannot write to standard output");
 }
 
 int64_t Percent(int32_t Processed, int32_t FileSize) {
@@ -762,9 +811,10 @@ int64_t Percent(int32_t Processed, int32_t FileSize) {
 }
 
 bool AddingProgress(const std::string& FileName, int32_t BlockSize, int32_t Processed, int32_t FileSize) {
-  // A stop signal, a file that is not the one listed, or a package that has
-  // grown too large ends the file here; the run then raises once the
-  // library has returned (an exception must not cross the library's frames).
+  // A stop signal, a file that is not the one listed, a package that has
+  // grown too large, or a failure here ends the file; the run then raises
+  // once the library has returned (an exception must not cross the
+  // library's frames).
   if (StopSignal != 0) return false;
   if (Packing && FileSize != Packing->Size) {
     PackingSize = FileSize;
@@ -778,27 +828,40 @@ bool AddingProgress(const std::string& FileName, int32_t BlockSize, int32_t Proc
     }
   }
   TotalSize += static_cast<uint32_t>(BlockSize);
-  if (FileName == LastFileName) {
-    if (IsConsole) std::fputs("\033[A\r", stdout);
-  } else {
-    LastFileName = FileName;
+  try {
+    if (FileName == LastFileName) {
+      if (IsConsole) WriteOut("\033[A\r");
+    } else {
+      LastFileName = FileName;
+    }
+    const std::string Shown = vpk::Printable(
+        qvStrUtils::StrToOem(static_cast<int>(FileName.size()) > PrefixLen ? FileName.substr(PrefixLen) : ""));
+    std::string Line = qvStrUtils::PadRight(' ', "  Adding " + Shown + "  ", 60);
+    if (Processed < FileSize) {
+      Line += std::to_string(Percent(Processed, FileSize)) + "%";
+    } else {
+      Line += "Ok  ";
+    }
+    WriteLine(Line);
+  } catch (const std::bad_alloc&) {
+    ProgressOutOfMemory = true;
+    return false;
+  } catch (...) {
+    ProgressFailure = std::current_exception();
+    return false;
   }
-  const std::string Shown = vpk::Printable(
-      qvStrUtils::StrToOem(static_cast<int>(FileName.size()) > PrefixLen ? FileName.substr(PrefixLen) : ""));
-  std::string Line = qvStrUtils::PadRight(' ', "  Adding " + Shown + "  ", 60);
-  if (Processed < FileSize) {
-    Line += std::to_string(Percent(Processed, FileSize)) + "%";
-  } else {
-    Line += "Ok  ";
-  }
-  WriteLine(Line);
   return true;
 }
 
 std::string ExceptionReport(const std::exception& E) {
   std::string ClassName = "Exception";
-  if (auto* qe = dynamic_cast<const Exception*>(&E)) ClassName = qe->ClassName();
-  else if (dynamic_cast<const std::bad_alloc*>(&E)) ClassName = "EOutOfMemory";
+  std::string Message = E.what();
+  if (auto* qe = dynamic_cast<const Exception*>(&E)) {
+    ClassName = qe->ClassName();
+  } else if (dynamic_cast<const std::bad_alloc*>(&E)) {
+    ClassName = "EOutOfMemory";
+    Message = std::string("Not enough memory to ") + Doing;
+  }
   char self[4096];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   const std::string Module =
@@ -812,7 +875,7 @@ std::string ExceptionReport(const std::exception& E) {
   std::snprintf(head, sizeof head, "Exception %s in module %s at %08X.", ClassName.c_str(), Module.c_str(),
                 static_cast<unsigned>(Offset & 0xFFFFFFFFu));
   // Names from the image may hold control bytes: shown as the stub shows them.
-  std::string Message = vpk::Printable(E.what());
+  Message = vpk::Printable(Message);
   if (!Message.empty() && Message.back() != '.') Message += ".";
   return std::string(head) + "\n" + Message + "\n";
 }
@@ -833,18 +896,31 @@ int Run(int argc, char** argv) {
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &stop, nullptr);
+  // (for the pack library's workers)
+  vpk::OneArenaUnderALimit();
   IsConsole = ::isatty(STDOUT_FILENO) == 1;
   qvSysUtils::RaiseAddress = nullptr;
+  Doing = "start";
   int code;
   try {
     code = DoRun(argc, argv);
   } catch (const std::exception& E) {
-    // The report goes to standard output; when that cannot be written, to
-    // standard error, so that it is never lost.
-    std::string report = ExceptionReport(E);
-    std::clearerr(stdout);
-    if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
-      std::fwrite(report.data(), 1, report.size(), stderr);
+    // A signal that came while the run failed is its true end, whatever it
+    // was doing (a write that it interrupted fails too). The report goes to
+    // standard output; when that cannot be written, to standard error, so
+    // that it is never lost.
+    std::string report;
+    try {
+      try {
+        CheckStop();
+        report = ExceptionReport(E);
+      } catch (const Exception& Stopped) {
+        report = ExceptionReport(Stopped);
+      }
+    } catch (const std::bad_alloc&) {
+      report = "Exception EOutOfMemory in module build at 00000000.\nNot enough memory to report the failure.\n";
+    }
+    if (!WriteOut(report)) std::fwrite(report.data(), 1, report.size(), stderr);
     code = ExitException;
   }
   if (StopSignal != 0) {

@@ -75,7 +75,7 @@ void TPacker::Open() {
   if (CreateProc(FArchiveName.c_str()) == 0) {
     const int err = errno != 0 ? errno : EIO;
     Release();
-    Build::Raise<qvSysUtils::EInOutError>(qvSysUtils::WithReason("Cannot create the package " + FArchiveName + ".1", err));
+    qvSysUtils::RaiseFailure("create the package " + FArchiveName + ".1", err);
   }
 }
 

@@ -7,6 +7,11 @@
 // The holes of a sparse file are taken as zeros without being read, and a
 // block of zeros is packed once per process: a sparse file of gigabytes
 // packs in about the time it takes to clear its bytes.
+//
+// Under an address-space limit it starts only the workers whose blocks fit
+// in what is left, and packs on the caller's thread when none does; a
+// failure to get memory is a failed call with errno ENOMEM, never an
+// exception through the C interface.
 #include "pack.h"
 
 #include <fcntl.h>
@@ -25,7 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <new>
 #include <vector>
 
 #include "vpk_format.h"
@@ -137,7 +142,31 @@ void Compress(Block& b) {
   }
 }
 
-std::size_t Workers() { return vpk::CoreCount(32); }
+// Packs a block, or leaves it stored when the memory to pack it cannot be
+// had: the package is sound either way.
+void CompressOrStore(Block& b) {
+  try {
+    Compress(b);
+  } catch (const std::bad_alloc&) {
+    b.method = vpk::kStored;
+  }
+}
+
+// Bytes of one block in memory: its source bytes and room for their packed
+// form.
+constexpr std::uint64_t kBlockBytes = 2 * vpk::kBlockSize + (64u << 10);
+// What a worker takes beside the block it adds to the flight: its stack and
+// its deflate state.
+constexpr std::uint64_t kWorkerBytes = vpk::WorkerThreads::kStackSize + (1u << 20);
+// What packing takes on the caller's thread alone: the current block, and
+// room for the directory and the caller.
+constexpr std::uint64_t kPackingBytes = kBlockBytes + (16u << 20);
+
+// The workers to start: one per core, as many as the memory left holds.
+// With workers, two blocks more are in flight; each worker adds one.
+std::size_t Workers() {
+  return vpk::WorkersWithin(vpk::CoreCount(32), kPackingBytes + 2 * kBlockBytes, kBlockBytes + kWorkerBytes);
+}
 
 // Reads a file of a known size from its start. The holes of a sparse file
 // come out as zeros without being read (where the file system tells them).
@@ -210,8 +239,8 @@ class Package {
     if (fd_ < 0) return false;
     Write(reinterpret_cast<const unsigned char*>(vpk::kMagic), sizeof vpk::kMagic);
     offset_ = sizeof vpk::kMagic;
-    maxInFlight_ = Workers() + 2;
-    for (std::size_t i = 0; i < Workers(); ++i) threads_.emplace_back([this] { Work(); });
+    workers_ = threads_.Start(Workers(), [this] { Work(); });
+    maxInFlight_ = workers_ + 2;
     return true;
   }
   bool IsOpen() const { return fd_ >= 0; }
@@ -225,10 +254,18 @@ class Package {
       errno = EBADF;
       return false;
     }
-    if (current_ && current_->rawLen) Submit();
-    Drain(0);
+    try {
+      if (current_ && current_->rawLen) Submit();
+      Drain(0);
+    } catch (const std::bad_alloc&) {
+      if (writeError_ == 0) writeError_ = ENOMEM;
+    }
     Stop();
-    if (writeError_ == 0) WriteDirectory();
+    try {
+      if (writeError_ == 0) WriteDirectory();
+    } catch (const std::bad_alloc&) {
+      writeError_ = ENOMEM;
+    }
     if (::close(fd_) != 0 && writeError_ == 0) writeError_ = errno;
     fd_ = -1;
     const int error = writeError_;
@@ -241,6 +278,8 @@ class Package {
     names_.Clear();
     current_.reset();
     spare_.clear();
+    todo_.clear();
+    inFlight_.clear();
     errno = error;
     return error == 0;
   }
@@ -256,7 +295,7 @@ class Package {
       Block* b = todo_.front();
       todo_.pop_front();
       lock.unlock();
-      Compress(*b);
+      CompressOrStore(*b);
       lock.lock();
       b->done = true;
       done_.notify_all();
@@ -269,8 +308,8 @@ class Package {
       stop_ = true;
     }
     work_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
+    threads_.Join();
+    workers_ = 0;
     stop_ = false;
   }
 
@@ -280,9 +319,11 @@ class Package {
         current_ = std::move(spare_.back());
         spare_.pop_back();
       } else {
-        current_ = std::make_unique<Block>();
-        current_->raw.reset(new unsigned char[vpk::kBlockSize]);
-        current_->packed.reset(new unsigned char[compressBound(vpk::kBlockSize)]);
+        // Made whole before it becomes current: memory that runs out leaves none.
+        auto block = std::make_unique<Block>();
+        block->raw.reset(new unsigned char[vpk::kBlockSize]);
+        block->packed.reset(new unsigned char[compressBound(vpk::kBlockSize)]);
+        current_ = std::move(block);
       }
       current_->rawLen = current_->packedLen = 0;
       current_->done = false;
@@ -290,12 +331,25 @@ class Package {
     return *current_;
   }
 
-  // Hands the full current block to the workers and writes what is done.
+  // Hands the full current block to the workers and writes what is done;
+  // with no worker, packs and writes it at once.
   void Submit() {
+    if (workers_ == 0) {
+      ++blocks_;
+      CompressOrStore(*current_);
+      WriteBlock(*current_);
+      current_->rawLen = current_->packedLen = 0;
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      todo_.push_back(current_.get());
       inFlight_.push_back(std::move(current_));
+      try {
+        todo_.push_back(inFlight_.back().get());
+      } catch (const std::bad_alloc&) {
+        inFlight_.back()->method = vpk::kStored;  // no worker will see it: written as it is
+        inFlight_.back()->done = true;
+      }
     }
     work_.notify_one();
     ++blocks_;
@@ -391,7 +445,8 @@ class Package {
   std::condition_variable work_, done_;
   std::deque<Block*> todo_;
   std::deque<std::unique_ptr<Block>> inFlight_;
-  std::vector<std::thread> threads_;
+  vpk::WorkerThreads threads_;
+  std::size_t workers_ = 0;
   bool stop_ = false;
 };
 
@@ -449,7 +504,8 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
   // A file that is not added leaves its bytes as a gap of the stream, or,
   // while they are all still in the current block, takes them back.
   auto giveUp = [&](int error) -> int32_t {
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
+    fd = -1;
     if (blocks_ == startBlocks && current_) {
       current_->rawLen -= static_cast<std::size_t>(stream_ - start);
       stream_ = start;
@@ -460,51 +516,71 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
 
   std::uint32_t crc = 0;
   std::uint32_t processed = 0;
-  if (size == 0) {
-    static const unsigned char none = 0;
-    if (cb && cb(fileName, 0, 0, 0, 0, &none) == 0) return giveUp(ECANCELED);
-  }
-  // One report per piece of at most kReport bytes that lies in one block:
-  // the blockSize bytes at block are the piece, read just before.
-  SourceReader source(fd, size);
-  while (processed < size) {
-    Block& b = Current();
-    const std::size_t take = std::min<std::size_t>({size - processed, kReport, vpk::kBlockSize - b.rawLen});
-    unsigned char* at = b.raw.get() + b.rawLen;
-    if (!source.Read(at, take)) return giveUp(errno);  // the file shrank or could not be read
-    crc = libdeflate_crc32(crc, at, take);
-    b.rawLen += take;
-    stream_ += take;
-    processed += static_cast<std::uint32_t>(take);
-    if (cb && cb(fileName, 0, static_cast<int32_t>(size), static_cast<int32_t>(take),
-                 static_cast<int32_t>(processed), at) == 0)
-      return giveUp(ECANCELED);
-    if (b.rawLen == vpk::kBlockSize) Submit();
-    if (writeError_ != 0) return giveUp(writeError_);
-  }
-  ::close(fd);
+  try {
+    if (size == 0) {
+      static const unsigned char none = 0;
+      if (cb && cb(fileName, 0, 0, 0, 0, &none) == 0) return giveUp(ECANCELED);
+    }
+    // One report per piece of at most kReport bytes that lies in one block:
+    // the blockSize bytes at block are the piece, read just before.
+    SourceReader source(fd, size);
+    while (processed < size) {
+      Block& b = Current();
+      const std::size_t take = std::min<std::size_t>({size - processed, kReport, vpk::kBlockSize - b.rawLen});
+      unsigned char* at = b.raw.get() + b.rawLen;
+      if (!source.Read(at, take)) return giveUp(errno);  // the file shrank or could not be read
+      crc = libdeflate_crc32(crc, at, take);
+      b.rawLen += take;
+      stream_ += take;
+      processed += static_cast<std::uint32_t>(take);
+      if (cb && cb(fileName, 0, static_cast<int32_t>(size), static_cast<int32_t>(take),
+                   static_cast<int32_t>(processed), at) == 0)
+        return giveUp(ECANCELED);
+      if (b.rawLen == vpk::kBlockSize) Submit();
+      if (writeError_ != 0) return giveUp(writeError_);
+    }
+    ::close(fd);
+    fd = -1;
 
-  directoryBytes_ = directory;
-  if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;
-  names_.Insert(parts);
-  where_[key] = entries_.size();
-  entries_.push_back({storedName, start, size, crc});
-  return 1;
+    // Whatever may fail for memory comes before the package's lists change.
+    DirEntry entry{storedName, start, size, crc};
+    if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(64, 2 * entries_.size()));
+    directoryBytes_ = directory;
+    if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;
+    names_.Insert(parts);
+    where_[key] = entries_.size();
+    entries_.push_back(std::move(entry));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return giveUp(ENOMEM);
+  }
 }
 
 }  // namespace
 
+// No exception leaves the library: a call that cannot get its memory fails
+// with ENOMEM.
 PACK_EXPORT int32_t Create(const char* archiveName) {
-  if (g.IsOpen()) g.Close();
-  if (!archiveName) {
-    errno = EINVAL;
+  try {
+    if (g.IsOpen()) g.Close();
+    if (!archiveName) {
+      errno = EINVAL;
+      return 0;
+    }
+    return g.Open(std::string(archiveName) + ".1") ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
     return 0;
   }
-  return g.Open(std::string(archiveName) + ".1") ? 1 : 0;
 }
 
 PACK_EXPORT int32_t AddFile(const char* fileName, const char* storedName, PackCallback cb) {
-  return g.Add(fileName, storedName, cb);
+  try {
+    return g.Add(fileName, storedName, cb);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return 0;
+  }
 }
 
 PACK_EXPORT int32_t Close(void) { return g.Close() ? 1 : 0; }

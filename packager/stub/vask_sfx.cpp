@@ -12,22 +12,32 @@
 // a file that exists is written beside it and takes its place only once
 // every file is written, so it keeps its old bytes.
 //
+// A run holds its target folder (an exclusive lock) from the moment it
+// exists to the end of the run: two runs into one target take turns, the
+// later one saying that it waits. Whatever a run takes back is only what it
+// made and what is still the very file or folder it made (device, inode
+// and birth time), never what another run put there.
+//
 // A run that is killed outright (SIGKILL: the out-of-memory killer, a
 // forced logout) cannot take anything back; the copies it was writing stay
 // beside the files under their own pattern (.vask-<16 hex digits>.tmp).
-// While a run may keep copies in a folder it holds a shared lock on that
-// folder, and the next run clears the copies it finds in the folders of its
-// package that no run holds (ClearLeftCopies), before it writes anything of
-// its own. A write past the file size limit fails as any failed write does.
+// The next run clears the copies it finds in the folders of its package
+// that no running extraction may need (ClearLeftCopies), before it writes
+// anything of its own. A write past the file size limit fails as any failed
+// write does. Memory or threads that cannot be had are a message, a
+// clean-up and exit code 1; under an address-space limit the run starts
+// only the workers whose blocks fit.
 //
 // The program is read in pieces as they are needed, never mapped whole: the
 // memory the stub takes is a window of blocks and the directory, both
 // bounded by the format, whatever the program's size.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <libdeflate.h>
@@ -41,13 +51,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "elf_image.h"
@@ -66,9 +77,21 @@ int Fail(const std::string& text) {
 
 std::string WithReason(const std::string& text, int error) { return text + ": " + std::strerror(error); }
 
-// The end of a run that did its work: what it wrote on standard output (the
-// list, the result) must have reached it; a full disk or a file size limit
-// fails such a write without a word.
+// A line of an extraction's report on standard output. A line that standard
+// output cannot take (a full disk, a file size limit) is said on standard
+// error: the exit code tells what became of the installation, and the
+// report is not lost.
+void Report(const std::string& line) {
+  if (std::fputs((line + "\n").c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
+  const int error = errno;
+  __fpurge(stdout);
+  std::clearerr(stdout);
+  std::fprintf(stderr, "%s (cannot write to standard output: %s)\n", line.c_str(), std::strerror(error));
+}
+
+// The end of a listing or a check: what it wrote on standard output must
+// have reached it, as that is what was asked for; a full disk or a file
+// size limit fails such a write without a word.
 int Succeeded() {
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
@@ -126,7 +149,12 @@ class ProgramFile {
   std::uint64_t size_ = 0;
 };
 
-std::string ReadFailure() { return WithReason("cannot read the installation program", errno); }
+// Why the program could not be read (errno); a read that found no memory
+// ends the run as any other lack of memory does.
+std::string ReadFailure(int error = errno) {
+  if (error == ENOMEM) throw std::bad_alloc();
+  return WithReason("cannot read the installation program", error);
+}
 
 struct Entry {
   std::uint64_t offset = 0;  // in the package's stream
@@ -170,7 +198,8 @@ bool Sound(const Record& r, std::uint64_t room, std::size_t maxRaw) {
 class HeadReader {
  public:
   HeadReader(const ProgramFile& file, std::uint64_t at, std::uint64_t end) : file_(file), at_(at), end_(end) {}
-  // The head at offset off of the package; false with errno set.
+  // The head at offset off of the package; false with errno set (ENOMEM:
+  // no memory for the window). Raises nothing: workers read through it.
   bool Read(std::uint64_t off, Record& r) {
     if (off >= end_) {
       errno = ENODATA;
@@ -178,7 +207,13 @@ class HeadReader {
     }
     if (off < from_ || off + vpk::kBlockHeadSize > from_ + window_.size()) {
       from_ = off;
-      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, end_ - off)));
+      try {
+        window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, end_ - off)));
+      } catch (const std::bad_alloc&) {
+        window_.clear();
+        errno = ENOMEM;
+        return false;
+      }
       if (window_.size() < vpk::kBlockHeadSize) {
         errno = ENODATA;
         return false;
@@ -200,24 +235,29 @@ class HeadReader {
   std::vector<unsigned char> window_;
 };
 
+enum class Unpacked { Sound, Damaged, NoMemory };
+
 // Unpacks one record into out, which must come out exactly rawLen bytes
 // long from exactly all of its packed bytes.
-bool UnpackRecord(unsigned char method, const unsigned char* packed, std::uint32_t packedLen, unsigned char* out,
-                  std::uint32_t rawLen) {
+Unpacked UnpackRecord(unsigned char method, const unsigned char* packed, std::uint32_t packedLen, unsigned char* out,
+                      std::uint32_t rawLen) {
   if (method == vpk::kStored) {
     if (rawLen) std::memcpy(out, packed, rawLen);
-    return true;
+    return Unpacked::Sound;
   }
   struct Decompressor {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    libdeflate_decompressor* d = nullptr;
     ~Decompressor() { libdeflate_free_decompressor(d); }
   };
   thread_local Decompressor inflater;
+  if (!inflater.d) inflater.d = libdeflate_alloc_decompressor();
+  if (!inflater.d) return Unpacked::NoMemory;
   std::size_t in = 0, got = 0;
-  return inflater.d &&
-         libdeflate_deflate_decompress_ex(inflater.d, packed, packedLen, out, rawLen, &in, &got) ==
-             LIBDEFLATE_SUCCESS &&
-         in == packedLen && got == rawLen;
+  return libdeflate_deflate_decompress_ex(inflater.d, packed, packedLen, out, rawLen, &in, &got) ==
+                     LIBDEFLATE_SUCCESS &&
+                 in == packedLen && got == rawLen
+             ? Unpacked::Sound
+             : Unpacked::Damaged;
 }
 
 // Reads the package of n bytes at pkg.at; the error text, or empty when
@@ -260,8 +300,9 @@ std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg)
   if (!file.ReadAt(pkg.at + dirAt + vpk::kBlockHeadSize, packed.data(), packed.size())) return ReadFailure();
   std::vector<unsigned char>& d = pkg.directory;
   d.resize(dir.rawLen);
-  if (!UnpackRecord(dir.method, packed.data(), dir.packedLen, d.data(), dir.rawLen))
-    return "the package's directory is damaged";
+  const Unpacked unpacked = UnpackRecord(dir.method, packed.data(), dir.packedLen, d.data(), dir.rawLen);
+  if (unpacked == Unpacked::NoMemory) throw std::bad_alloc();
+  if (unpacked == Unpacked::Damaged) return "the package's directory is damaged";
   packed = {};
   std::size_t k = 0;
   std::uint64_t next = 0;  // files lie in stream order and never overlap
@@ -340,85 +381,144 @@ class Sink {
 // a sink (none: only checks). Workers take the blocks one after the other
 // from the program, at most a window of them at once; each file's CRC-32 is
 // taken as its bytes come and checked after its last; the first failure
-// ends the run.
+// ends the run. Under an address-space limit only the workers whose blocks
+// fit are started, and with none the consumer unpacks each block itself;
+// memory that still runs out ends the run with its own message.
 class Unpacker {
  public:
   Unpacker(const ProgramFile& file, const Package& pkg) : file_(file), pkg_(pkg), heads_(file, pkg.at, pkg.length) {
-    threads_ = vpk::CoreCount(16);
-    window_ = threads_ + 2;
+    // Each worker adds a slot to the window; the window holds two more.
+    threads_ = vpk::WorkersWithin(vpk::CoreCount(16), kSpareBytes + 2 * kSlotBytes,
+                                  kSlotBytes + vpk::WorkerThreads::kStackSize + (64u << 10));
   }
 
+  // The error text, or empty when every file came out whole.
   std::string Run(Sink* sink) {
-    slots_.assign(window_, Slot{});
+    noMemory_ = sink ? "not enough memory to extract the files" : "not enough memory to check the files";
     next_ = released_ = 0;
     cursor_ = sizeof vpk::kMagic;
     stream_ = 0;
-    stop_ = false;
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < std::min<std::size_t>(threads_, pkg_.blocks); ++i) workers.emplace_back([this] { Work(); });
-    std::string err = Consume(sink);
+    stop_ = go_ = false;
+    vpk::WorkerThreads workers;
+    const std::size_t started = workers.Start(std::min<std::size_t>(threads_, pkg_.blocks), [this] { Work(); });
+    std::string err;
+    try {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        window_ = started == 0 ? 1 : started + 2;
+        alone_ = started == 0;
+        slots_.assign(window_, Slot{});
+        go_ = true;
+      }
+      cv_.notify_all();
+      err = Consume(sink);
+    } catch (const std::bad_alloc&) {
+      err = noMemory_;
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
     cv_.notify_all();
-    for (std::thread& t : workers) t.join();
+    workers.Join();
+    // The window's memory is kept from the check for the extraction (its
+    // pages are not faulted in twice), and goes back once the files are
+    // written, before they are put in place or taken back.
+    if (sink) slots_ = {};
     return err;
   }
 
  private:
+  // What one slot of the window takes, its block unpacked and packed; and
+  // what the run needs beside the window.
+  static constexpr std::uint64_t kSlotBytes = 2 * vpk::kBlockSize;
+  static constexpr std::uint64_t kSpareBytes = 16u << 20;
+
+  // A block in the window. A worker allocates nothing but its bytes: what
+  // went wrong is kept as flags and an errno, and put in words by the
+  // consumer.
   struct Slot {
     std::vector<unsigned char> raw, packed;
     std::uint64_t start = 0;  // its first byte in the stream
     std::uint32_t rawLen = 0;
     bool ready = false;
     bool damaged = false;
-    std::string error;  // a block that could not be read
+    bool noMemory = false;
+    int readError = 0;  // the block could not be read
   };
 
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      cv_.wait(lock, [this] { return stop_ || next_ >= pkg_.blocks || next_ < released_ + window_; });
-      if (stop_ || next_ >= pkg_.blocks) return;
-      const std::size_t b = next_++;
-      Slot& slot = slots_[b % window_];
-      // The block's head, and where the next block starts.
-      Record r;
-      slot.error.clear();
-      slot.damaged = false;
-      // A head that is read lies inside the package: cursor_ < length.
-      if (!heads_.Read(cursor_, r)) slot.error = ReadFailure();
-      else if (!Sound(r, pkg_.length - cursor_, vpk::kBlockSize) || r.rawLen == 0) slot.damaged = true;
-      const std::uint64_t packedAt = pkg_.at + cursor_ + vpk::kBlockHeadSize;
-      cursor_ += vpk::kBlockHeadSize + r.packedLen;
-      slot.start = stream_;
-      slot.rawLen = r.rawLen;
-      stream_ += r.rawLen;
-      lock.unlock();
-      if (slot.error.empty() && !slot.damaged) Fill(slot, r, packedAt);
-      lock.lock();
-      slot.ready = true;
-      cv_.notify_all();
+    cv_.wait(lock, [this] { return stop_ || go_; });
+    while (Take(lock)) {
     }
+  }
+
+  // Takes the next block, when the window has room for it, and fills its
+  // slot; false once there is nothing more to do. Called under the lock,
+  // which it lets go while it reads and unpacks.
+  bool Take(std::unique_lock<std::mutex>& lock) {
+    if (!alone_) cv_.wait(lock, [this] { return stop_ || next_ >= pkg_.blocks || next_ < released_ + window_; });
+    if (stop_ || next_ >= pkg_.blocks) return false;
+    const std::size_t b = next_++;
+    Slot& slot = slots_[b % window_];
+    // The block's head, and where the next block starts.
+    Record r;
+    slot.damaged = slot.noMemory = false;
+    slot.readError = 0;
+    // A head that is read lies inside the package: cursor_ < length.
+    if (!heads_.Read(cursor_, r)) Failed(slot);
+    else if (!Sound(r, pkg_.length - cursor_, vpk::kBlockSize) || r.rawLen == 0) slot.damaged = true;
+    const std::uint64_t packedAt = pkg_.at + cursor_ + vpk::kBlockHeadSize;
+    cursor_ += vpk::kBlockHeadSize + r.packedLen;
+    slot.start = stream_;
+    slot.rawLen = r.rawLen;
+    stream_ += r.rawLen;
+    lock.unlock();
+    if (Usable(slot)) Fill(slot, r, packedAt);
+    lock.lock();
+    slot.ready = true;
+    cv_.notify_all();
+    return true;
   }
 
   // Reads and unpacks a block into its slot.
   void Fill(Slot& slot, const Record& r, std::uint64_t packedAt) {
-    slot.raw.resize(r.rawLen);
-    if (r.method == vpk::kStored) {
-      if (!file_.ReadAt(packedAt, slot.raw.data(), r.rawLen)) slot.error = ReadFailure();
-      return;
+    try {
+      slot.raw.resize(r.rawLen);
+      if (r.method == vpk::kStored) {
+        if (!file_.ReadAt(packedAt, slot.raw.data(), r.rawLen)) Failed(slot);
+        return;
+      }
+      slot.packed.resize(r.packedLen);
+      if (!file_.ReadAt(packedAt, slot.packed.data(), r.packedLen)) {
+        Failed(slot);
+        return;
+      }
+      const Unpacked unpacked = UnpackRecord(r.method, slot.packed.data(), r.packedLen, slot.raw.data(), r.rawLen);
+      slot.damaged = unpacked == Unpacked::Damaged;
+      slot.noMemory = unpacked == Unpacked::NoMemory;
+    } catch (const std::bad_alloc&) {
+      slot.raw = {};
+      slot.packed = {};
+      slot.noMemory = true;
     }
-    slot.packed.resize(r.packedLen);
-    if (!file_.ReadAt(packedAt, slot.packed.data(), r.packedLen)) slot.error = ReadFailure();
-    else slot.damaged = !UnpackRecord(r.method, slot.packed.data(), r.packedLen, slot.raw.data(), r.rawLen);
   }
 
-  // Waits for block b's slot.
+  // A read of the block failed, with errno telling why.
+  static void Failed(Slot& slot) {
+    if (errno == ENOMEM) slot.noMemory = true;
+    else slot.readError = errno;
+  }
+
+  // Waits for block b's slot; with no worker, fills it first.
   Slot& Await(std::size_t b) {
     std::unique_lock<std::mutex> lock(mutex_);
     Slot& slot = slots_[b % window_];
+    if (alone_) {
+      while (!slot.ready && Take(lock)) {
+      }
+    }
     cv_.wait(lock, [&] { return slot.ready; });
     return slot;
   }
@@ -432,10 +532,12 @@ class Unpacker {
     cv_.notify_all();
   }
 
-  static bool Usable(const Slot& slot) { return slot.error.empty() && !slot.damaged; }
+  static bool Usable(const Slot& slot) { return !slot.damaged && !slot.noMemory && slot.readError == 0; }
   // Why a block cannot be used.
-  static std::string Broken(const Slot& slot, const std::string& what) {
-    return slot.damaged ? "the packed data of " + what + " is damaged" : slot.error;
+  std::string Broken(const Slot& slot, const std::string& what) const {
+    if (slot.noMemory) return noMemory_;
+    if (slot.readError != 0) return ReadFailure(slot.readError);
+    return "the packed data of " + what + " is damaged";
   }
 
   std::string Consume(Sink* sink) {
@@ -486,6 +588,9 @@ class Unpacker {
   const Package& pkg_;
   HeadReader heads_;  // used under the lock
   std::size_t threads_ = 1, window_ = 3;
+  std::string noMemory_;  // what the run says when memory runs out
+  bool go_ = false;     // the window is laid out: the workers may begin
+  bool alone_ = false;  // no worker: the consumer fills each slot itself
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -580,6 +685,57 @@ std::string Undone(std::size_t files, std::size_t folders, std::size_t replaced,
   return text;
 }
 
+// What tells one file or folder from another that later takes its name:
+// the device and inode, and the birth time where the file system keeps one
+// (an inode freed by a removal is often given to the next file made).
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool born = false;  // the birth time is known
+  std::int64_t bornSec = 0;
+  std::uint32_t bornNsec = 0;
+  bool folder = false;
+
+  // Of what dir + name leads to, without following a link (name empty: of
+  // dir itself); false with errno set.
+  static bool At(int dir, const char* name, FileId& id) {
+    struct statx st {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dir, name, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0) return false;
+    id.dev = makedev(st.stx_dev_major, st.stx_dev_minor);
+    id.ino = st.stx_ino;
+    id.born = (st.stx_mask & STATX_BTIME) != 0;
+    id.bornSec = id.born ? st.stx_btime.tv_sec : 0;
+    id.bornNsec = id.born ? st.stx_btime.tv_nsec : 0;
+    id.folder = S_ISDIR(st.stx_mode);
+    return true;
+  }
+  static FileId Of(int fd) {
+    FileId id;
+    At(fd, "", id);
+    return id;
+  }
+  bool operator==(const FileId& o) const {
+    return dev == o.dev && ino == o.ino && born == o.born && bornSec == o.bornSec && bornNsec == o.bornNsec &&
+           folder == o.folder;
+  }
+};
+
+enum class RemoveResult { Removed, Kept, Failed };
+
+// Removes the name below dir only while it is the very file or folder a run
+// made (FileId): what another run has put in its place since, and a folder
+// another run has put something in, are kept. Failed leaves errno telling
+// why.
+RemoveResult RemoveIfSame(int dir, const std::string& name, const FileId& made) {
+  FileId there;
+  if (!FileId::At(dir, name.c_str(), there)) return errno == ENOENT ? RemoveResult::Kept : RemoveResult::Failed;
+  if (!(there == made)) return RemoveResult::Kept;
+  if (::unlinkat(dir, name.c_str(), made.folder ? AT_REMOVEDIR : 0) == 0) return RemoveResult::Removed;
+  if (errno == ENOENT) return RemoveResult::Kept;
+  return made.folder && (errno == ENOTEMPTY || errno == EEXIST) ? RemoveResult::Kept : RemoveResult::Failed;
+}
+
 // The target folder and the part of its path that exists. No part of the
 // path may be a symbolic link: a link planted in a shared or unpacked
 // folder would otherwise send the files anywhere the user may write.
@@ -589,7 +745,7 @@ class Target {
   ~Target() {
     for (int fd : {fd_, deepest_})
       if (fd >= 0) ::close(fd);
-    for (const auto& made : made_) ::close(made.first);
+    for (const Made& made : made_) ::close(made.parent);
   }
   Target(const Target&) = delete;
   Target& operator=(const Target&) = delete;
@@ -646,7 +802,7 @@ class Target {
         ::close(dir);
         return WithReason("cannot create the folder " + walked, err);
       }
-      if (made) made_.push_back({::dup(dir), part});
+      if (made) made_.push_back({::dup(dir), part, FileId::Of(next)});
       ::close(dir);
       dir = next;
     }
@@ -654,15 +810,30 @@ class Target {
     return {};
   }
 
-  // Removes the folders Make made, the deepest first; the count, and the
-  // first failure in failure.
+  // Removes the folders Make made, the deepest first, each only while it is
+  // still the very folder made and empty: a folder that another run has
+  // put files in, or made anew, stays. The count, and the first failure in
+  // failure.
   std::size_t Unmake(std::string& failure) {
     std::size_t removed = 0;
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-      if (::unlinkat(it->first, it->second.c_str(), AT_REMOVEDIR) == 0) ++removed;
-      else if (failure.empty()) failure = WithReason(it->second + " could not be removed", errno);
+      const RemoveResult result = RemoveIfSame(it->parent, it->name, it->id);
+      if (result == RemoveResult::Removed) ++removed;
+      else if (result == RemoveResult::Failed && failure.empty())
+        failure = WithReason(it->name + " could not be removed", errno);
+      ::close(it->parent);
     }
+    made_.clear();
     return removed;
+  }
+
+  // Whether the target folder is still the one at its path: another run
+  // that made it may have taken it back.
+  bool StillThere() const {
+    Target again(path_);
+    struct stat mine {}, there {};
+    return again.Find().empty() && again.Fd() >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(again.Fd(), &there) == 0 &&
+           mine.st_nlink > 0 && mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
   }
 
   int Fd() const { return fd_; }             // -1 until the target exists
@@ -680,7 +851,12 @@ class Target {
   int fd_ = -1, deepest_ = -1;
   std::string deepestShown_;
   std::vector<std::string> missing_;
-  std::vector<std::pair<int, std::string>> made_;  // folder, name: folders made for the path
+  struct Made {
+    int parent;  // the folder it was made in
+    std::string name;
+    FileId id;
+  };
+  std::vector<Made> made_;  // folders made for the path
 };
 
 // Checks, before anything is written, what the target holds where the
@@ -694,6 +870,7 @@ class Planner {
   Planner(const Target& target, Package& pkg) : target_(target), pkg_(pkg) {}
 
   std::string Check() {
+    for (Entry& e : pkg_.entries) e.exists = false;
     std::set<std::string> folders;  // sound folders seen, as relative paths
     std::set<std::string> newFolders;
     std::vector<std::string> parts;
@@ -819,11 +996,65 @@ class Planner {
   std::map<dev_t, Room> rooms_;
 };
 
+std::string StoppedText() { return std::string("the extraction was stopped by ") + SignalName(g_signal); }
+
+// The run's hold on its target folder: an exclusive lock (flock) on the
+// folder, taken once it exists and kept to the end of the run, one
+// descriptor however many folders the package has. Two runs into one target
+// never write at once: the later one waits, saying so. A file system
+// without locks on folders is written unheld (Held false).
+class TargetHold {
+ public:
+  TargetHold() = default;
+  TargetHold(const TargetHold&) = delete;
+  TargetHold& operator=(const TargetHold&) = delete;
+  ~TargetHold() { Release(); }
+
+  // Takes the hold on the folder dir, shown as shown; waited tells whether
+  // another run had it first. The error text (a signal stopped the wait), or
+  // empty.
+  std::string Take(int dir, const std::string& shown, bool& waited) {
+    waited = false;
+    Release();
+    fd_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) return WithReason("cannot open the folder " + shown, errno);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {  // no locks here: written unheld
+        Release();
+        return {};
+      }
+      if (g_signal) {
+        Release();
+        return StoppedText();
+      }
+      if (!waited) Report("Waiting for another installation into " + shown + " to finish...");
+      waited = true;
+      ::usleep(20000);
+    }
+    held_ = true;
+    return {};
+  }
+
+  bool Held() const { return held_; }
+
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    held_ = false;
+  }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
 // Writes the entries below the target folder. A new file is created
 // exclusively; a file that exists is written to a copy beside it, which
 // replaces it (by renaming, so that a hard link to it elsewhere keeps its
-// bytes) once every file is written. Everything it makes is listed, so that
-// a failure takes it all back.
+// bytes) once every file is written. Everything it makes is listed with
+// its identity (FileId), so that a failure takes back all of it, and only
+// what is still the very file or folder it made.
 class Extractor : public Sink {
  public:
   Extractor(Target& target, const Package& pkg) : target_(target), pkg_(pkg) {
@@ -832,13 +1063,12 @@ class Extractor : public Sink {
   ~Extractor() override {
     CloseFile();
     for (const auto& level : stack_) ::close(level.second);
-    Release();
   }
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
 
   std::string Begin(const Entry& e) override {
-    if (g_signal) return Stopped();
+    if (g_signal) return StoppedText();
     vpk::SplitName(pkg_.Name(e), parts_);
     std::string err = Enter();
     if (!err.empty()) return err;
@@ -848,22 +1078,20 @@ class Extractor : public Sink {
     if (!e.exists) {
       out_ = ::openat(dir, parts_.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (out_ >= 0) {
-        madeFiles_.push_back(static_cast<std::uint32_t>(&e - pkg_.entries.data()));
+        madeFiles_.push_back({static_cast<std::uint32_t>(&e - pkg_.entries.data()), FileId::Of(out_)});
         return {};
       }
       if (errno != EEXIST) return WithReason("cannot create " + shown_, errno);
     }
     const std::string folder = Join(parts_, parts_.size() - 1);
-    err = Hold(dir, folder);
-    if (!err.empty()) return err;
     const std::string copy = CreateCopy(dir);
     if (copy.empty()) return WithReason("cannot create a file in the folder of " + shown_, errno);
-    copies_.push_back({folder.empty() ? copy : folder + "/" + copy, rel});
+    copies_.push_back({folder.empty() ? copy : folder + "/" + copy, rel, FileId::Of(out_)});
     return {};
   }
 
   std::string Write(const unsigned char* p, std::size_t n) override {
-    if (g_signal) return Stopped();
+    if (g_signal) return StoppedText();
     if (!vpk::WriteAll(out_, p, n)) return WithReason("cannot write " + shown_, errno);
     return {};
   }
@@ -879,20 +1107,17 @@ class Extractor : public Sink {
   // empty.
   std::string Finish() {
     for (std::size_t i = 0; i < copies_.size(); ++i) {
-      if (g_signal) return Stopped();
-      const auto& [copy, rel] = copies_[i];
+      if (g_signal) return StoppedText();
+      const Copy& c = copies_[i];
       std::string err;
-      const int dir = OpenFolderOf(rel, err);
+      const int dir = OpenFolderOf(c.rel, err);
       if (dir < 0) return err;
-      const std::string name = rel.substr(rel.find_last_of('/') + 1);
-      const std::string copyName = copy.substr(copy.find_last_of('/') + 1);
-      const int rc = ::renameat(dir, copyName.c_str(), dir, name.c_str());
+      const int rc = ::renameat(dir, NamePart(c.copy).c_str(), dir, NamePart(c.rel).c_str());
       const int e = errno;
       ::close(dir);
-      if (rc != 0) return WithReason("cannot replace " + target_.Shown(rel), e);
+      if (rc != 0) return WithReason("cannot replace " + target_.Shown(c.rel), e);
       ++replaced_;
     }
-    Release();
     return {};
   }
 
@@ -903,71 +1128,36 @@ class Extractor : public Sink {
     stack_.clear();
     std::string failure;
     std::size_t files = 0, folders = 0;
-    for (std::size_t i = replaced_; i < copies_.size(); ++i) Remove(copies_[i].first, 0, failure);
-    Release();
+    for (std::size_t i = replaced_; i < copies_.size(); ++i) Remove(copies_[i].copy, copies_[i].id, failure);
     for (auto it = madeFiles_.rbegin(); it != madeFiles_.rend(); ++it) {
-      vpk::SplitName(pkg_.Name(pkg_.entries[*it]), parts_);
-      if (Remove(Join(parts_, parts_.size()), 0, failure)) ++files;
+      vpk::SplitName(pkg_.Name(pkg_.entries[it->entry]), parts_);
+      if (Remove(Join(parts_, parts_.size()), it->id, failure)) ++files;
     }
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
-      if (Remove(*it, AT_REMOVEDIR, failure)) ++folders;
+      if (Remove(it->rel, it->id, failure)) ++folders;
     folders += target_.Unmake(failure);
     return why + Undone(files, folders, replaced_, failure);
   }
 
  private:
-  static std::string Stopped() { return std::string("the extraction was stopped by ") + SignalName(g_signal); }
+  struct MadeFile {
+    std::uint32_t entry;  // in the package
+    FileId id;
+  };
+  struct MadeFolder {
+    std::string rel;
+    FileId id;
+  };
+  struct Copy {
+    std::string copy, rel;  // the copy, the file it replaces
+    FileId id;
+  };
+
+  static std::string NamePart(const std::string& rel) { return rel.substr(rel.find_last_of('/') + 1); }
 
   void CloseFile() {
     if (out_ >= 0) ::close(out_);
     out_ = -1;
-  }
-
-  // Holds a shared lock on the folder dir (rel below the target) for as long
-  // as the run may keep copies in it, so that another run clears none of
-  // them; waits while another run clears that folder. A folder that cannot
-  // be locked (a file system without locks, no descriptor left) is written
-  // all the same: the lock only keeps other runs' clearing away.
-  std::string Hold(int dir, const std::string& rel) {
-    if (held_.count(rel)) return {};
-    int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0 && errno == EMFILE) {
-      struct rlimit files {};
-      if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-        fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-      }
-    }
-    if (fd < 0) return {};
-    const auto since = std::chrono::steady_clock::now();
-    bool told = false;
-    while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) {
-        ::close(fd);
-        return {};
-      }
-      if (g_signal) {
-        ::close(fd);
-        return Stopped();
-      }
-      if (!told && std::chrono::steady_clock::now() - since > std::chrono::seconds(2)) {
-        std::printf("Waiting for the folder %s, which another program holds locked...\n",
-                    target_.Shown(rel).c_str());
-        std::fflush(stdout);
-        told = true;
-      }
-      ::usleep(20000);
-    }
-    held_[rel] = fd;
-    return {};
-  }
-
-  // Lets the folders go once the run keeps no copies in them.
-  void Release() {
-    for (const auto& folder : held_) ::close(folder.second);
-    held_.clear();
   }
 
   // Opens the folder of the path rel below the target, folder by folder,
@@ -979,15 +1169,20 @@ class Extractor : public Sink {
     return dir;
   }
 
-  // Removes rel below the target; true when it is gone.
-  bool Remove(const std::string& rel, int flags, std::string& failure) {
+  // Removes rel below the target while it is still the one the run made;
+  // true when the run's own is gone. A failure is kept in failure.
+  bool Remove(const std::string& rel, const FileId& id, std::string& failure) {
     std::string err;
     const int dir = OpenFolderOf(rel, err);
-    bool gone = dir >= 0 && ::unlinkat(dir, rel.substr(rel.find_last_of('/') + 1).c_str(), flags) == 0;
-    if (!gone && err.empty()) err = WithReason(target_.Shown(rel) + " could not be removed", errno);
-    if (dir >= 0) ::close(dir);
-    if (!gone && failure.empty()) failure = err;
-    return gone;
+    if (dir < 0) {
+      if (failure.empty() && errno != ENOENT) failure = err;
+      return false;
+    }
+    const RemoveResult result = RemoveIfSame(dir, NamePart(rel), id);
+    if (result == RemoveResult::Failed && failure.empty())
+      failure = WithReason(target_.Shown(rel) + " could not be removed", errno);
+    ::close(dir);
+    return result == RemoveResult::Removed;
   }
 
   std::string CreateCopy(int dir) {
@@ -1021,7 +1216,7 @@ class Extractor : public Sink {
         if (errno == ELOOP) return "a symbolic link stands where the package puts " + target_.Shown(rel);
         return WithReason("cannot create the folder " + target_.Shown(rel), errno);
       }
-      if (made) madeFolders_.push_back(rel);
+      if (made) madeFolders_.push_back({rel, FileId::Of(fd)});
       stack_.push_back({part, fd});
     }
     return {};
@@ -1033,50 +1228,122 @@ class Extractor : public Sink {
   std::vector<std::string> parts_;                  // of the file being written
   int out_ = -1;
   std::string shown_;
-  std::vector<std::uint32_t> madeFiles_;                       // the entries, in order made
-  std::vector<std::string> madeFolders_;                       // relative paths, in order made
-  std::vector<std::pair<std::string, std::string>> copies_;    // copy, the file it replaces
+  std::vector<MadeFile> madeFiles_;      // in order made
+  std::vector<MadeFolder> madeFolders_;  // in order made
+  std::vector<Copy> copies_;
   std::size_t replaced_ = 0;
-  std::map<std::string, int> held_;  // folders that may hold copies, locked shared
 };
 
+// The folders that hold this run's target, from its parent up to the root,
+// each locked shared (flock) for as long as the run clears copies: a run
+// whose target holds this one's holds its target exclusively for its whole
+// run, and its copies may lie in this run's folders. Free tells whether no
+// such run is going (and none can start until Release); a folder that
+// cannot be opened or locked for another cause leaves Free false too.
+class FoldersAbove {
+ public:
+  explicit FoldersAbove(int target) {
+    int below = target;
+    for (;;) {
+      const int up = ::openat(below, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (up < 0) return;
+      struct stat a {}, b {};
+      if (::fstat(up, &a) != 0 || ::fstat(below, &b) != 0 || (a.st_dev == b.st_dev && a.st_ino == b.st_ino)) {
+        ::close(up);  // the root
+        break;
+      }
+      held_.push_back(up);
+      if (::flock(up, LOCK_SH | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL &&
+          errno != ENOSYS)
+        return;
+      below = up;
+    }
+    free_ = true;
+  }
+  ~FoldersAbove() {
+    for (int fd : held_) ::close(fd);
+  }
+  FoldersAbove(const FoldersAbove&) = delete;
+  FoldersAbove& operator=(const FoldersAbove&) = delete;
+  bool Free() const { return free_; }
+
+ private:
+  std::vector<int> held_;
+  bool free_ = false;
+};
+
+// Removes, in the folder dir (rel below the target), the copies that a run
+// killed outright left: regular files of the copies' pattern, never a link,
+// never a name the package itself puts there (own). The count removed.
+std::size_t ClearFolder(int dir, const std::string& rel, const std::set<std::string>& own) {
+  std::vector<std::string> names;
+  const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+    while (const dirent* entry = ::readdir(d))
+      if (IsCopyName(entry->d_name) && !own.count(rel.empty() ? entry->d_name : rel + "/" + entry->d_name))
+        names.push_back(entry->d_name);
+    ::closedir(d);
+  } else if (listed >= 0) {
+    ::close(listed);
+  }
+  std::size_t removed = 0;
+  for (const std::string& name : names)
+    if (KindAt(dir, name) == Kind::File && ::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+  return removed;
+}
+
 // Removes the copies that runs killed outright left in the folders of the
-// package that exist: regular files of the copies' pattern (never a link,
-// never a file the package itself puts there) in folders that no running
-// extraction holds (a folder is locked exclusively while it is cleared, and
-// one that is held is passed over: its copies may be written right now).
-// The files removed are counted.
-std::size_t ClearLeftCopies(const Target& target, const Package& pkg) {
-  std::set<std::string> folders{""}, own;
+// package that exist, and no copy that a running extraction may still
+// need. The run holds its target (TargetHold), so no other run writes there
+// but one whose target lies above or below it. One above: nothing is
+// cleared (FoldersAbove). One below holds its target: that folder is passed
+// over with everything below it, as is a folder that an earlier version of
+// this stub holds while it keeps copies there. The folders are walked from
+// the target down, each one locked exclusively while what lies below it is
+// cleared, so that no such run starts there meanwhile: the descriptors are
+// those of one path, never one per folder. The files removed are counted.
+std::size_t ClearLeftCopies(int target, const Package& pkg) {
+  FoldersAbove above(target);
+  if (!above.Free()) return 0;
+  // The package's folders as their parts joined by NUL bytes: sorted so,
+  // everything below a folder comes right after it.
+  std::set<std::string> folders, own;
   std::vector<std::string> parts;
   for (const Entry& e : pkg.entries) {
     vpk::SplitName(pkg.Name(e), parts);
-    for (std::size_t i = 1; i < parts.size(); ++i) folders.insert(Join(parts, i));
+    std::string key;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) folders.insert(key += (i ? std::string(1, '\0') : "") + parts[i]);
     if (IsCopyName(parts.back().c_str())) own.insert(Join(parts, parts.size()));
   }
-  std::size_t removed = 0;
-  for (const std::string& rel : folders) {
+  auto below = [](const std::string& key, const std::string& folder) {
+    return key.size() > folder.size() && key[folder.size()] == '\0' && key.compare(0, folder.size(), folder) == 0;
+  };
+  std::size_t removed = ClearFolder(target, "", own);
+  std::vector<std::pair<std::string, int>> path;  // the folders locked, from the target down
+  std::string passed;                               // a folder passed over with all below it
+  for (const std::string& key : folders) {
     if (g_signal) break;
-    const int fd = OpenFolderBelow(target.Fd(), rel);
-    if (fd < 0) continue;  // not there: nothing was left in it
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
+    if (!passed.empty() && below(key, passed)) continue;
+    passed.clear();
+    while (!path.empty() && !below(key, path.back().first)) {
+      ::close(path.back().second);
+      path.pop_back();
+    }
+    const std::size_t cut = key.find_last_of('\0');
+    const std::string name = cut == std::string::npos ? key : key.substr(cut + 1);
+    const int fd = ::openat(path.empty() ? target : path.back().second, name.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (fd >= 0) ::close(fd);
+      passed = key;
       continue;
     }
-    std::vector<std::string> names;
-    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
-      while (const dirent* entry = ::readdir(d))
-        if (IsCopyName(entry->d_name) && !own.count(rel.empty() ? entry->d_name : rel + "/" + entry->d_name))
-          names.push_back(entry->d_name);
-      ::closedir(d);
-    } else if (listed >= 0) {
-      ::close(listed);
-    }
-    for (const std::string& name : names)
-      if (KindAt(fd, name) == Kind::File && ::unlinkat(fd, name.c_str(), 0) == 0) ++removed;
-    ::close(fd);
+    path.push_back({key, fd});
+    std::string rel = key;
+    std::replace(rel.begin(), rel.end(), '\0', '/');
+    removed += ClearFolder(fd, rel, own);
   }
+  for (const auto& level : path) ::close(level.second);
   return removed;
 }
 
@@ -1105,14 +1372,97 @@ int Usage(const char* argv0, bool asked = false) {
   return asked ? 0 : 2;
 }
 
-}  // namespace
+// What the run is doing, for the message when memory runs out.
+const char* g_doing = "start";
 
-int main(int argc, char** argv) {
-  // A write past the file size limit (ulimit -f, or a service's limit) fails
-  // with "File too large" and takes back what the run made, as any failed
-  // write does; the default signal would end the run on the spot, with a
-  // file cut at the limit under its real name.
-  std::signal(SIGXFSZ, SIG_IGN);
+// Ends a run that a signal stopped by that signal, as it would have ended;
+// any other run with its code.
+int Ended(int code) {
+  if (g_signal) {
+    const int sig = g_signal;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  return code;
+}
+
+// Extracts the checked package into the folder path; the exit code.
+int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
+  // The target as it stands is checked first; only then is anything made.
+  g_doing = "check the target folder";
+  auto where = std::make_unique<Target>(path);
+  std::string err = where->Find();
+  if (err.empty()) err = Planner(*where, pkg).Check();
+  if (!err.empty()) return Fail(err);
+
+  // A signal that was ignored (a job in the background) stays ignored.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    if (std::signal(sig, OnSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
+  // The target is made, then held for the rest of the run. A run that held
+  // it first may have changed what stands there meanwhile, or taken back
+  // the folder it had made: the target is then checked anew.
+  TargetHold hold;
+  for (;;) {
+    bool waited = false;
+    std::string failure;
+    err = where->Make();
+    if (err.empty()) err = hold.Take(where->Fd(), path, waited);
+    if (!err.empty()) {
+      const std::size_t folders = where->Unmake(failure);
+      return Ended(Fail(err + Undone(0, folders, 0, failure)));
+    }
+    if (!waited) break;
+    if (where->StillThere()) {
+      err = Planner(*where, pkg).Check();
+      if (err.empty()) break;
+      where->Unmake(failure);
+      return Fail(err);
+    }
+    hold.Release();
+    where->Unmake(failure);
+    where = std::make_unique<Target>(path);
+    err = where->Find();
+    if (err.empty()) err = Planner(*where, pkg).Check();
+    if (!err.empty()) return Fail(err);
+  }
+
+  try {
+    if (hold.Held()) {
+      g_doing = "clear the copies of interrupted installations";
+      const std::size_t cleared = ClearLeftCopies(where->Fd(), pkg);
+      if (cleared > 0)
+        Report("Removed " + Counted(cleared, "temporary file") + " that an interrupted installation left in " + path);
+    }
+    g_doing = "extract the files";
+    Extractor out(*where, pkg);
+    try {
+      err = unpacker.Run(&out);
+      if (err.empty()) err = out.Finish();
+    } catch (const std::bad_alloc&) {
+      err = "not enough memory to extract the files";
+    }
+    if (!err.empty()) {
+      std::string text;
+      try {
+        text = out.Undo(err);
+      } catch (const std::bad_alloc&) {
+        text = err + "; not enough memory to take back what this run made";
+      }
+      return Ended(Fail(text));
+    }
+  } catch (const std::bad_alloc&) {
+    std::string failure;
+    const std::size_t folders = where->Unmake(failure);
+    return Ended(Fail(std::string("not enough memory to ") + g_doing + Undone(0, folders, 0, failure)));
+  }
+  hold.Release();
+  // The files are in place: the exit code says so, whatever becomes of the
+  // line that tells it.
+  Report(std::to_string(pkg.entries.size()) + " files extracted to " + path);
+  return 0;
+}
+
+int Run(int argc, char** argv) {
   enum class Mode { Extract, List, Verify } mode = Mode::Extract;
   std::string target;
   for (int i = 1; i < argc; ++i) {
@@ -1130,6 +1480,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  g_doing = "read the installation program";
   char selfBuf[PATH_MAX];
   ssize_t sl = ::readlink("/proc/self/exe", selfBuf, sizeof selfBuf - 1);
   if (sl <= 0) return Fail("cannot find the program's own file");
@@ -1150,6 +1501,7 @@ int main(int argc, char** argv) {
   if (start == 0 || start > total - 8) return Fail("no package found after the program");
   Package pkg;
   pkg.at = start;
+  g_doing = "read the package's directory";
   std::string err = ParsePackage(file, total - 8 - start, pkg);
   if (err.empty()) err = CheckNames(pkg);
   if (!err.empty()) return Fail(err);
@@ -1158,6 +1510,7 @@ int main(int argc, char** argv) {
   for (const Entry& e : pkg.entries) bytes += e.size;
   const std::size_t files = pkg.entries.size();
   if (mode == Mode::List) {
+    g_doing = "list the files";
     for (const Entry& e : pkg.entries) std::printf("%10u  %s\n", e.size, Printable(pkg.Name(e)).c_str());
     std::printf("%zu files, presetup %u bytes\n", files, presetupSize);
     return Succeeded();
@@ -1174,40 +1527,26 @@ int main(int argc, char** argv) {
 
   if (target.empty()) target = DefaultTarget(self);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
-  // The target as it stands is checked first; only then is anything made.
-  Target where(target);
-  err = where.Find();
-  if (err.empty()) err = Planner(where, pkg).Check();
-  if (!err.empty()) return Fail(err);
+  return Extract(target, pkg, unpacker);
+}
 
-  // A signal that was ignored (a job in the background) stays ignored.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
-    if (std::signal(sig, OnSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
-  if (where.Fd() >= 0) {
-    const std::size_t cleared = ClearLeftCopies(where, pkg);
-    if (cleared > 0)
-      std::printf("Removed %s that an interrupted installation left in %s\n",
-                  Counted(cleared, "temporary file").c_str(), target.c_str());
-    std::fflush(stdout);
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write past the file size limit (ulimit -f, or a service's limit) fails
+  // with "File too large" and takes back what the run made, as any failed
+  // write does; the default signal would end the run on the spot, with a
+  // file cut at the limit under its real name.
+  std::signal(SIGXFSZ, SIG_IGN);
+  vpk::OneArenaUnderALimit();
+  // Memory that runs out is a message and exit code 1, never an abort; what
+  // the run made is taken back where it had made anything (Extract).
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Error: not enough memory to %s\n", g_doing);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: %s\n", e.what());
   }
-  err = where.Make();
-  if (!err.empty()) {
-    std::string failure;
-    const std::size_t folders = where.Unmake(failure);
-    return Fail(err + Undone(0, folders, 0, failure));
-  }
-  Extractor out(where, pkg);
-  err = unpacker.Run(&out);
-  if (err.empty()) err = out.Finish();
-  if (!err.empty()) {
-    Fail(out.Undo(err));
-    if (g_signal) {
-      const int sig = g_signal;
-      std::signal(sig, SIG_DFL);
-      std::raise(sig);
-    }
-    return 1;
-  }
-  std::printf("%zu files extracted to %s\n", files, target.c_str());
-  return Succeeded();
+  return Ended(1);
 }

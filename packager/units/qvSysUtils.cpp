@@ -3,12 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 namespace qvSysUtils {
 
 const void* RaiseAddress = nullptr;
+
+void RaiseFailure(const std::string& action, int error) {
+  RaiseAddress = __builtin_return_address(0);
+  if (error == ENOMEM || error == EAGAIN) throw EOutOfMemory("Not enough memory to " + action);
+  throw EInOutError(WithReason("Cannot " + action, error));
+}
 
 void CheckFileSize(const std::string& fileName, int64_t size) {
   if (size > MaxFileSize)

@@ -29,6 +29,13 @@ public:
   const char* ClassName() const override { return "EInOutError"; }
 };
 
+// Memory (or a thread) that could not be had.
+class EOutOfMemory : public Exception {
+public:
+  explicit EOutOfMemory(const std::string& message) : Exception(message) {}
+  const char* ClassName() const override { return "EOutOfMemory"; }
+};
+
 // Where the last Raise was called: the address the build's exception report
 // shows. Every exception of the units and the build is raised through Raise.
 extern const void* RaiseAddress;
@@ -38,6 +45,12 @@ template <class E>
   RaiseAddress = __builtin_return_address(0);
   throw E(message);
 }
+
+// Raises the failure of an action ("write file X") with errno error:
+// EOutOfMemory "Not enough memory to write file X" when memory or threads
+// could not be had (ENOMEM, EAGAIN), otherwise EInOutError "Cannot write
+// file X: " and the reason.
+[[noreturn]] __attribute__((noinline)) void RaiseFailure(const std::string& action, int error);
 
 // The package format holds 32-bit sizes: a file of 2 GiB or more is refused.
 constexpr int64_t MaxFileSize = 0x7FFFFFFF;

@@ -3,7 +3,9 @@
 // library and stub, whose output program must give back every file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -883,6 +885,124 @@ TEST_F(BuildTest, ASignalCleansUpAsAnExceptionDoes) {
   }
 }
 
+TEST_F(BuildTest, ASignalWhileTheBuildWaitsToWriteToAPipeIsReportedAsTheStop) {
+  // Standard output is a pipe that the reader leaves full: the build waits
+  // in a write when the signal comes, and the stop is its reason, never the
+  // write that the signal cut short.
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  for (int i = 0; i < 2000; ++i) WriteFile(image / "Data" / ("file " + std::to_string(i) + ".txt"), "x");
+  WriteProject("ImagePath=image\r\n");
+  const std::vector<std::pair<int, std::string>> signals = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& [sig, name] : signals) {
+    SCOPED_TRACE(name);
+    fs::remove_all(fake);
+    fs::create_directories(fake);
+    WriteFile(proj / "Setup.exe", "old program");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    childrun::Child child;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(proj.c_str()) != 0) _exit(126);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      setenv("FAKE_PACK_DIR", fake.c_str(), 1);
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      signal(sig, SIG_DFL);
+      execl((util / "build").c_str(), "build", "project", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Full: no line more fits (a line is written whole or not at all), and
+    // nothing more comes.
+    const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
+    int queued = 0, before = -1;
+    for (int waited = 0; waited < 20000 && (queued < capacity - 256 || queued != before); waited += 50) {
+      before = queued;
+      usleep(50000);
+      ASSERT_EQ(ioctl(fds[0], FIONREAD, &queued), 0);
+    }
+    ASSERT_GE(queued, capacity - 256);
+    kill(pid, sig);
+    // The pipe is drained only once the signal has cut the write short: room
+    // made at once would let the write go through.
+    usleep(200000);
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "exit code " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
+    EXPECT_EQ(WTERMSIG(st), sig);
+    out = Masked(out);
+    const std::string report = "Exception Exception in module build at XXXXXXXX.\nThe build was stopped by " + name + ".\n";
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), report.size())), report) << out.substr(out.size() - 300);
+    EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
+    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
+}
+
+TEST_F(BuildTest, AKilledBuildsWorkFolderIsRemovedByALaterBuildAndARunningOnesIsNot) {
+  // A build killed outright cannot remove its work folder; a later build
+  // removes it, once its build no longer runs. Nothing else in the
+  // temporary folder is touched: a running build's folder, folders named
+  // like work folders without the mark, with another mark, or another
+  // user's, a link to a marked folder, a file of such a name.
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "a.txt", "a");
+  WriteProject("ImagePath=image\r\n");
+  const std::string mark = "Vaskel Installer build utility work folder\n";
+  WriteFile(tmp / "ABCDEFGH" / "Presetup" / "Vask.ini", "no mark");
+  WriteFile(tmp / "ABCDEFGI" / "build.lock", "another mark\n");
+  WriteFile(root / "elsewhere" / "build.lock", mark);
+  fs::create_directory_symlink(root / "elsewhere", tmp / "ABCDEFGJ");
+  WriteFile(tmp / "ABCDEFGK", mark);
+  if (geteuid() == 0) {
+    WriteFile(tmp / "ABCDEFGL" / "build.lock", mark);
+    EXPECT_EQ(chown((tmp / "ABCDEFGL").c_str(), 65534, 65534), 0);
+  }
+  std::set<std::string> decoys;
+  for (const auto& e : fs::directory_iterator(tmp)) decoys.insert(e.path().filename().string());
+  auto leftInTmp = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp))
+      if (!decoys.count(e.path().filename().string())) names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::vector<std::string> env = {"TMPDIR=" + tmp.string(), "FAKE_PACK_DIR=" + fake.string()};
+
+  // The build to be killed stops itself while it packs: its work folder
+  // stands, and it still runs.
+  std::vector<std::string> stopping = env;
+  stopping.insert(stopping.end(), {"FAKE_PACK_SIGNAL=" + std::to_string(SIGSTOP), "FAKE_PACK_SIGNAL_AT=Data\\a.txt"});
+  const childrun::Child stopped = childrun::Start({{(util / "build").string(), "project"}, proj, stopping});
+  int st = 0;
+  ASSERT_EQ(waitpid(stopped.pid, &st, WUNTRACED), stopped.pid);
+  ASSERT_TRUE(WIFSTOPPED(st));
+  const std::set<std::string> running = leftInTmp();
+  ASSERT_EQ(running.size(), 1u);
+
+  const childrun::Outcome later = childrun::Run({{(util / "build").string(), "project"}, proj, env});
+  EXPECT_EQ(later.code, 0) << later.out;
+  EXPECT_EQ(leftInTmp(), running);
+
+  kill(stopped.pid, SIGKILL);
+  EXPECT_EQ(childrun::Wait(stopped).signal, SIGKILL);
+  EXPECT_EQ(leftInTmp(), running);
+  const childrun::Outcome after = childrun::Run({{(util / "build").string(), "project"}, proj, env});
+  EXPECT_EQ(after.code, 0) << after.out;
+  EXPECT_EQ(after.out.find("Removed"), std::string::npos);
+  EXPECT_TRUE(leftInTmp().empty());
+  std::set<std::string> still;
+  for (const auto& e : fs::directory_iterator(tmp)) still.insert(e.path().filename().string());
+  EXPECT_EQ(still, decoys);
+  EXPECT_EQ(ReadFile(tmp / "ABCDEFGH" / "Presetup" / "Vask.ini"), "no mark");
+  EXPECT_EQ(ReadFile(root / "elsewhere" / "build.lock"), mark);
+}
+
 TEST_F(BuildTest, AProgramThatWouldPass2GiBEndsTheRunWithItsSize) {
   // The fake library sets its package's size (sparse): the program may be
   // 2 GiB - 1 bytes, stub, package, presetup size and CRC-32 together.
@@ -1169,6 +1289,41 @@ TEST_F(RealBuildTest, AWriteThatFailsEndsTheRunWithItsReason) {
       EXPECT_FALSE(WorkFoldersLeft());
     }
     if (!c.limit) std::system(("umount " + Quote(disk)).c_str());
+  }
+}
+
+TEST_F(RealBuildTest, UnderAnAddressSpaceLimitTheBuildPacksOrSaysWhy) {
+  // The pack library starts as many workers as the limit holds, and packs
+  // on the build's own thread when it holds none: each build either gives a
+  // sound program or says that memory ran out, leaving no output and no
+  // work folder; never an abort. Above a modest limit every build packs.
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  std::string text;
+  for (int i = 0; text.size() < (6u << 20); ++i) text += "Linia " + std::to_string(i) + " a registrului\n";
+  WriteFile(image / "Data" / "text.txt", text);
+  WriteFile(image / "Data" / "r.bin", RandomBytes(2u << 20));
+  WriteProject("ImagePath=image\r\n");
+  for (const rlim_t mib : {8, 12, 16, 24, 32, 48, 64, 96}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    fs::remove(proj / "Setup.exe");
+    childrun::Spec spec{{(util / "build").string(), "project"}, proj, {"TMPDIR=" + tmp.string()}};
+    spec.addressSpace = mib << 20;
+    const childrun::Outcome o = childrun::Run(spec);
+    ASSERT_TRUE(o.exited) << "ended by signal " << o.signal << "\n" << o.out;
+    EXPECT_FALSE(WorkFoldersLeft());
+    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    if (o.code == 0) {
+      const Result v = RunProgram(proj / "Setup.exe", "--verify");
+      EXPECT_EQ(v.code, 0) << v.err;
+      EXPECT_EQ(v.out.rfind("OK: 3 files, ", 0), 0u) << v.out;
+      continue;
+    }
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(Masked(o.out).find("Exception EOutOfMemory in module build at XXXXXXXX.\nNot enough memory to "),
+              std::string::npos)
+        << o.out;
+    EXPECT_LT(mib, 48u) << o.out;
+    EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
   }
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "program_fixture.h"
 #include "pack.h"
 #include "vpk_format.h"
 
@@ -34,45 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDist = TARVEX_PACKAGER_DIST_DIR;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteFile(const fs::path& p, const std::string& data) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << data;
-}
-std::string TextData(std::size_t n) {
-  std::string s;
-  for (int i = 0; s.size() < n; ++i) s += "Linia " + std::to_string(i) + " a registrului de aparate\n";
-  s.resize(n);
-  return s;
-}
-std::string RandomData(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
-struct Lib {
-  void* h = nullptr;
-  decltype(&::Create) create = nullptr;
-  decltype(&::AddFile) add = nullptr;
-  decltype(&::Close) close = nullptr;
-  Lib() {
-    h = dlopen((kDist + "/Pack.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) return;
-    create = reinterpret_cast<decltype(create)>(dlsym(h, "Create"));
-    add = reinterpret_cast<decltype(add)>(dlsym(h, "AddFile"));
-    close = reinterpret_cast<decltype(close)>(dlsym(h, "Close"));
-  }
-  ~Lib() {
-    if (h) dlclose(h);
-  }
-};
+using namespace programfixture;
 
 struct Report {
   std::string file;
@@ -176,103 +139,6 @@ RunResult RunCmd(const std::string& cmd) {
   int st = pclose(f);
   r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
-}
-
-// stub + package + presetup size + CRC-32, as the build utility lays it out.
-std::string MakeProgram(const std::string& package, uint32_t presetupSize,
-                        const std::string& stub = ReadFile(kDist + "/Vask.sfx")) {
-  std::string prog = stub + package;
-  unsigned char n[4];
-  vpk::PutU32(n, presetupSize);
-  prog.append(reinterpret_cast<char*>(n), 4);
-  vpk::PutU32(n, static_cast<uint32_t>(
-                     crc32(0, reinterpret_cast<const Bytef*>(prog.data()), static_cast<uInt>(prog.size()))));
-  prog.append(reinterpret_cast<char*>(n), 4);
-  return prog;
-}
-
-// One file of a package made by hand.
-struct HandFile {
-  std::string name, data;
-  bool deflate = false;      // a raw deflate stream in place of the bytes
-  bool badCrc = false;       // a CRC-32 that does not match the bytes
-  bool badStream = false;    // a deflate stream cut short
-  bool listed = true;        // false: its bytes are a gap of the stream
-  int64_t offsetDelta = 0;   // added to the gap the directory gives
-};
-
-std::string Deflated(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  return out;
-}
-
-std::string PackRecord(unsigned char method, std::size_t rawLen, const std::string& bytes) {
-  unsigned char h[vpk::kBlockHeadSize];
-  h[0] = method;
-  vpk::PutU32(h + 1, static_cast<uint32_t>(rawLen));
-  vpk::PutU32(h + 5, static_cast<uint32_t>(bytes.size()));
-  return std::string(reinterpret_cast<char*>(h), sizeof h) + bytes;
-}
-
-// A package made by hand, for names and data the library would never write:
-// each file's bytes in a block of their own, the directory stored.
-std::string HandPackage(const std::vector<HandFile>& files) {
-  std::string pkg = "VPK2", dir;
-  uint64_t stream = 0, fileEnd = 0;
-  uint32_t listed = 0, blocks = 0;
-  for (const HandFile& f : files) {
-    if (!f.data.empty()) {
-      std::string bytes = f.deflate ? Deflated(f.data) : f.data;
-      if (f.badStream) bytes.resize(bytes.size() / 2);
-      pkg += PackRecord(f.deflate ? vpk::kDeflated : vpk::kStored, f.data.size(), bytes);
-      ++blocks;
-    }
-    if (f.listed) {
-      unsigned char e[vpk::kEntryFixedSize];
-      vpk::PutU16(e, static_cast<uint16_t>(f.name.size()));
-      vpk::PutU64(e + 2, static_cast<uint64_t>(static_cast<int64_t>(stream - fileEnd) + f.offsetDelta));
-      fileEnd = stream + f.data.size();
-      vpk::PutU32(e + 10, static_cast<uint32_t>(f.data.size()));
-      vpk::PutU32(e + 14, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.data.data()),
-                                                      static_cast<uInt>(f.data.size()))) ^
-                              (f.badCrc ? 1u : 0u));
-      dir.append(reinterpret_cast<char*>(e), 2).append(f.name).append(reinterpret_cast<char*>(e + 2), 16);
-      ++listed;
-    }
-    stream += f.data.size();
-  }
-  const uint64_t dirAt = pkg.size();
-  pkg += PackRecord(vpk::kStored, dir.size(), dir);
-  unsigned char e[vpk::kEndMarkSize];
-  e[0] = vpk::kEndTag;
-  vpk::PutU32(e + 1, listed);
-  vpk::PutU32(e + 5, blocks);
-  vpk::PutU64(e + 9, stream);
-  vpk::PutU64(e + 17, dirAt);
-  vpk::PutU64(e + 25, pkg.size() + sizeof e);
-  return pkg.append(reinterpret_cast<char*>(e), sizeof e);
-}
-
-// Every file below a folder with its bytes (links as "-> target").
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> got;
-  if (!fs::exists(fs::symlink_status(root))) return got;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = fs::relative(it->path(), root).string();
-    if (it->is_symlink()) got[rel] = "-> " + fs::read_symlink(it->path()).string();
-    else if (it->is_regular_file()) got[rel] = ReadFile(it->path());
-    else if (it->is_directory()) got[rel + "/"] = "";
-  }
-  return got;
 }
 
 class PackTest : public ::testing::Test {
@@ -1007,101 +873,39 @@ TEST_F(PackTest, AWriteThatFailsAfterTheChecksTakesBackWhatTheRunMade) {
   }
 }
 
-// The copies of existing files that a run writes in a folder, as it names
-// them: regular files ".vask-", 16 lower-case hexadecimal digits, ".tmp".
-std::size_t CopiesIn(const fs::path& folder) {
-  std::size_t n = 0;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    n += e.is_regular_file() && !e.is_symlink() && name.size() == 26 && name.rfind(".vask-", 0) == 0 &&
-         name.substr(22) == ".tmp" &&
-         name.find_first_not_of("0123456789abcdef", 6) == 22;
-  }
-  return n;
-}
-
-TEST_F(PackTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) {
-  // Over an earlier installation every file is written to a copy beside it,
-  // and the copies take the files' places once all are written. A run killed
-  // outright before that leaves its copies; the next run clears them, but
-  // not the copies of a run still going, nor anything of another name, a
-  // link, or what lies in a folder the package does not write.
-  std::vector<HandFile> first, second;
-  for (int i = 0; i < 40; ++i) {
-    const std::string name = "Data\\A\\f" + std::to_string(i) + ".txt";
-    first.push_back({name, "first " + std::to_string(i)});
-    second.push_back({name, "second " + std::to_string(i)});
-  }
-  first.push_back({"Data\\B\\last.txt", "first last"});
-  const fs::path one = WriteProgram("One.exe", MakeProgram(HandPackage(first), 0));
-  const fs::path two = WriteProgram("Two.exe", MakeProgram(HandPackage(second), 0));
-  const fs::path target = dir / "T", a = target / "Data" / "A";
-  auto spec = [&](const fs::path& prog) { return childrun::Spec{{prog.string(), "--target", target.string()}, dir, {}}; };
-  ASSERT_EQ(childrun::Run(spec(one)).code, 0);
-  fs::create_symlink("../../../outside.txt", a / ".vask-0123456789abcdef.tmp");
-  WriteFile(a / ".vask-0123456789ABCDEF.tmp", "another pattern");
-  WriteFile(a / ".vask-0123.tmp", "another pattern");
-  WriteFile(a / "x.vask-0123456789abcdef.tmp", "another pattern");
-  fs::create_directories(a / ".vask-00000000000000bb.tmp");
-  WriteFile(target / "Other" / ".vask-00000000000000aa.tmp", "not in the package's folders");
-  const auto installed = Tree(target);
-
-  // The run to be killed waits at the folder B, which the test holds as a
-  // run that clears it would; by then its copies of A's files are written.
-  const int b = ::open((target / "Data" / "B").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(::flock(b, LOCK_EX), 0);
-  const childrun::Child killed = childrun::Start(spec(one));
-  ASSERT_GT(killed.pid, 0);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (CopiesIn(a) < 40 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const std::size_t copies = CopiesIn(a);
-
-  // Another run meanwhile writes A and leaves the copies of the one going.
-  const childrun::Outcome meanwhile = childrun::Run(spec(two));
-  const std::size_t kept = CopiesIn(a);
-  ::kill(killed.pid, SIGKILL);
-  const childrun::Outcome k = childrun::Wait(killed);
-  ::close(b);
-  ASSERT_EQ(copies, 40u);
-  EXPECT_EQ(k.signal, SIGKILL) << k.out;
-  EXPECT_EQ(meanwhile.code, 0) << meanwhile.out;
-  EXPECT_EQ(meanwhile.out, "40 files extracted to " + target.string() + "\n");
-  EXPECT_EQ(kept, 40u);
-  EXPECT_EQ(ReadFile(a / "f7.txt"), "second 7");
-
-  // A copy of a run of another package, in a folder of this one: cleared too.
-  WriteFile(target / "Data" / ".vask-00000000000000cc.tmp", "left by another package's run");
-  const childrun::Outcome after = childrun::Run(spec(one));
-  EXPECT_EQ(after.code, 0) << after.out;
-  EXPECT_EQ(after.out, "Removed 41 temporary files that an interrupted installation left in " + target.string() +
-                           "\n41 files extracted to " + target.string() + "\n");
-  EXPECT_EQ(Tree(target), installed);
-}
-
-TEST_F(PackTest, OutputThatCannotBeWrittenIsAFailure) {
-  // Standard output into a file under a file size limit: a list or a result
-  // cut at the limit is no success, whatever the disposition of SIGXFSZ.
+TEST_F(PackTest, OutputThatCannotBeWrittenIsAFailureOfAListOrACheckButNotOfAnInstallation) {
+  // Standard output into a file under a file size limit, whatever the
+  // disposition of SIGXFSZ: a list or a check cut at the limit is no
+  // success. An installation is: its exit code says what became of it, and
+  // the line that standard output could not take goes to standard error.
   std::vector<HandFile> files;
   for (int i = 0; i < 40; ++i) files.push_back({"Data\\f" + std::to_string(i) + ".txt", "x"});
   const fs::path prog = WriteProgram("Setup.exe", MakeProgram(HandPackage(files), 0));
   const fs::path out = dir / "out.txt";
-  const std::string why = std::string(": ") + std::strerror(EFBIG) + "\n";
+  const std::string why = std::string(": ") + std::strerror(EFBIG);
   struct Case {
     std::vector<std::string> args;
     rlim_t limit;
+    int code;
+    std::string message;  // on standard error
   };
-  const std::vector<Case> cases = {{{"--list"}, 1000}, {{"--verify"}, 10}, {{"--target", "T"}, 10}};
+  const std::vector<Case> cases = {
+      {{"--list"}, 1000, 1, "Error: cannot write to standard output" + why + "\n"},
+      {{"--verify"}, 10, 1, "Error: cannot write to standard output" + why + "\n"},
+      {{"--target", "T"}, 10, 0, "40 files extracted to T (cannot write to standard output" + why + ")\n"}};
   for (const bool ignored : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.args[0] + ", " + childrun::Disposition(ignored));
+      fs::remove_all(dir / "T");
       std::vector<std::string> argv{prog.string()};
       argv.insert(argv.end(), c.args.begin(), c.args.end());
       const childrun::Outcome r = childrun::Run({argv, dir, {}, c.limit, ignored, out});
       ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
-      EXPECT_EQ(r.code, 1);
-      EXPECT_EQ(r.out, "Error: cannot write to standard output" + why);
-      EXPECT_EQ(fs::file_size(out), c.limit);
+      EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(r.out, c.message);
+      if (c.code == 1) {
+        EXPECT_EQ(fs::file_size(out), c.limit);
+      }
     }
   }
   EXPECT_EQ(ReadFile(dir / "T" / "Data" / "f39.txt"), "x");  // the files themselves are in place

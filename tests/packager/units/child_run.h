@@ -2,17 +2,19 @@
 // or a service manager starts it: SIGXFSZ at the disposition the test names
 // (never the one the test runner happened to pass on, and "trap" in a shell
 // cannot undo a disposition the shell was started with), no signal blocked,
-// and the file size limit the test names. Standard output and error come
-// back through a pipe, which no file size limit cuts, unless standard output
-// is to go into a file.
+// and the file size, open files and address space limits the test names.
+// Standard output and error come back through a pipe, which no file size
+// limit cuts, unless standard output is to go into a file.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,14 +31,18 @@ struct Spec {
   rlim_t fileSizeLimit = RLIM_INFINITY;  // bytes
   bool ignoreXfsz = false;               // false: SIGXFSZ at its default disposition
   std::filesystem::path stdoutFile = {};  // not empty: standard output goes into this file
+  rlim_t openFiles = RLIM_INFINITY;       // soft limit on open files; RLIM_INFINITY: the test's own
+  rlim_t addressSpace = RLIM_INFINITY;    // bytes of address space; RLIM_INFINITY: the test's own
 };
 
 struct Child {
   pid_t pid = -1;
-  int out = -1;  // the read end of its output
+  int out = -1;      // the read end of its output
+  std::string seen;  // what ReadUntil has read of it
 };
 
 struct Outcome {
+  bool timedOut = false;  // it ran past the time it was given, and was killed
   bool exited = false;
   int code = -1;    // when it exited
   int signal = 0;   // the signal that ended it, or 0
@@ -70,6 +76,10 @@ inline Child Start(const Spec& spec) {
                           ? -1
                           : ::open(spec.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const struct rlimit limit = {spec.fileSizeLimit, spec.fileSizeLimit};
+  struct rlimit files {};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (spec.openFiles != RLIM_INFINITY) files.rlim_cur = spec.openFiles;
+  const struct rlimit space = {spec.addressSpace, spec.addressSpace};
   const pid_t pid = ::fork();
   if (pid == 0) {
     struct sigaction act {};
@@ -79,7 +89,10 @@ inline Child Start(const Spec& spec) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        ::setrlimit(RLIMIT_NOFILE, &files) != 0 ||
+        (spec.addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &space) != 0))
+      ::_exit(126);
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(outFile >= 0 ? outFile : pipeFds[1], STDOUT_FILENO);
     ::dup2(pipeFds[1], STDERR_FILENO);
@@ -93,12 +106,36 @@ inline Child Start(const Spec& spec) {
     ::close(pipeFds[0]);
     return {};
   }
-  return {pid, pipeFds[0]};
+  return {pid, pipeFds[0], {}};
+}
+
+// Reads what the child writes until it has written text (Found; empty
+// text: never), its output ends (Ended) or the time is up (TimeUp); what
+// was read stays in child.seen, and Wait returns it too.
+enum class Reading { Found, Ended, TimeUp };
+inline Reading ReadOn(Child& child, const std::string& text, std::chrono::milliseconds most) {
+  const auto until = std::chrono::steady_clock::now() + most;
+  char buf[4096];
+  while (text.empty() || child.seen.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Reading::TimeUp;
+    pollfd p{child.out, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = ::read(child.out, buf, sizeof buf);
+    if (n == 0) return Reading::Ended;
+    if (n > 0) child.seen.append(buf, static_cast<std::size_t>(n));
+  }
+  return Reading::Found;
+}
+
+inline bool ReadUntil(Child& child, const std::string& text, std::chrono::milliseconds most) {
+  return ReadOn(child, text, most) == Reading::Found;
 }
 
 // Reads what the child writes until it ends, then waits for it.
 inline Outcome Wait(const Child& child) {
   Outcome r;
+  r.out = child.seen;
   if (child.pid < 0) return r;
   char buf[4096];
   for (ssize_t n; (n = ::read(child.out, buf, sizeof buf)) != 0;) {
@@ -112,6 +149,16 @@ inline Outcome Wait(const Child& child) {
   r.exited = WIFEXITED(st);
   r.code = r.exited ? WEXITSTATUS(st) : -1;
   r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+  return r;
+}
+
+// Wait, for at most the time given: a child still running then is killed
+// (SIGKILL), so that a test that goes wrong ends instead of hanging.
+inline Outcome Wait(Child& child, std::chrono::milliseconds most) {
+  const bool timedOut = ReadOn(child, "", most) == Reading::TimeUp;
+  if (timedOut) ::kill(child.pid, SIGKILL);
+  Outcome r = Wait(child);
+  r.timedOut = timedOut;
   return r;
 }
 

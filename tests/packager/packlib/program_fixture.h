@@ -1,0 +1,197 @@
+// What the tests of the pack library and the stub share: files, packages
+// and installation programs made by hand, and the trees they extract to.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+#include "vpk_format.h"
+
+namespace programfixture {
+
+namespace fs = std::filesystem;
+
+inline const std::string kDist = TARVEX_PACKAGER_DIST_DIR;
+
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline void WriteFile(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << data;
+}
+inline std::string TextData(std::size_t n) {
+  std::string s;
+  for (int i = 0; s.size() < n; ++i) s += "Linia " + std::to_string(i) + " a registrului de aparate\n";
+  s.resize(n);
+  return s;
+}
+inline std::string RandomData(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+// The pack library of this build, bound by name as the build utility binds it.
+struct Lib {
+  void* h = nullptr;
+  decltype(&::Create) create = nullptr;
+  decltype(&::AddFile) add = nullptr;
+  decltype(&::Close) close = nullptr;
+  Lib() {
+    h = dlopen((kDist + "/Pack.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) return;
+    create = reinterpret_cast<decltype(create)>(dlsym(h, "Create"));
+    add = reinterpret_cast<decltype(add)>(dlsym(h, "AddFile"));
+    close = reinterpret_cast<decltype(close)>(dlsym(h, "Close"));
+  }
+  ~Lib() {
+    if (h) dlclose(h);
+  }
+};
+
+// The package the library writes of these files, stored name and bytes
+// (each text written to disk once, in the folder work): small files share
+// its blocks, as in any real installation program.
+inline std::string LibraryPackage(const Lib& lib, const fs::path& work,
+                                  const std::vector<std::pair<std::string, std::string>>& files) {
+  EXPECT_NE(lib.create((work / "pkg").c_str()), 0);
+  std::map<std::string, fs::path> sources;
+  for (const auto& [stored, bytes] : files) {
+    const auto [at, added] = sources.emplace(bytes, work / "src" / std::to_string(sources.size()));
+    if (added) WriteFile(at->second, bytes);
+    EXPECT_NE(lib.add(at->second.c_str(), stored.c_str(), nullptr), 0) << stored;
+  }
+  EXPECT_NE(lib.close(), 0);
+  fs::remove_all(work / "src");
+  std::string package = ReadFile(work / "pkg.1");
+  fs::remove(work / "pkg.1");
+  return package;
+}
+
+// stub + package + presetup size + CRC-32, as the build utility lays it out.
+inline std::string MakeProgram(const std::string& package, uint32_t presetupSize,
+                        const std::string& stub = ReadFile(kDist + "/Vask.sfx")) {
+  std::string prog = stub + package;
+  unsigned char n[4];
+  vpk::PutU32(n, presetupSize);
+  prog.append(reinterpret_cast<char*>(n), 4);
+  vpk::PutU32(n, static_cast<uint32_t>(
+                     crc32(0, reinterpret_cast<const Bytef*>(prog.data()), static_cast<uInt>(prog.size()))));
+  prog.append(reinterpret_cast<char*>(n), 4);
+  return prog;
+}
+
+// One file of a package made by hand.
+struct HandFile {
+  std::string name, data;
+  bool deflate = false;      // a raw deflate stream in place of the bytes
+  bool badCrc = false;       // a CRC-32 that does not match the bytes
+  bool badStream = false;    // a deflate stream cut short
+  bool listed = true;        // false: its bytes are a gap of the stream
+  int64_t offsetDelta = 0;   // added to the gap the directory gives
+};
+
+inline std::string Deflated(const std::string& data) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+inline std::string PackRecord(unsigned char method, std::size_t rawLen, const std::string& bytes) {
+  unsigned char h[vpk::kBlockHeadSize];
+  h[0] = method;
+  vpk::PutU32(h + 1, static_cast<uint32_t>(rawLen));
+  vpk::PutU32(h + 5, static_cast<uint32_t>(bytes.size()));
+  return std::string(reinterpret_cast<char*>(h), sizeof h) + bytes;
+}
+
+// A package made by hand, for names and data the library would never write:
+// each file's bytes in a block of their own, the directory stored.
+inline std::string HandPackage(const std::vector<HandFile>& files) {
+  std::string pkg = "VPK2", dir;
+  uint64_t stream = 0, fileEnd = 0;
+  uint32_t listed = 0, blocks = 0;
+  for (const HandFile& f : files) {
+    if (!f.data.empty()) {
+      std::string bytes = f.deflate ? Deflated(f.data) : f.data;
+      if (f.badStream) bytes.resize(bytes.size() / 2);
+      pkg += PackRecord(f.deflate ? vpk::kDeflated : vpk::kStored, f.data.size(), bytes);
+      ++blocks;
+    }
+    if (f.listed) {
+      unsigned char e[vpk::kEntryFixedSize];
+      vpk::PutU16(e, static_cast<uint16_t>(f.name.size()));
+      vpk::PutU64(e + 2, static_cast<uint64_t>(static_cast<int64_t>(stream - fileEnd) + f.offsetDelta));
+      fileEnd = stream + f.data.size();
+      vpk::PutU32(e + 10, static_cast<uint32_t>(f.data.size()));
+      vpk::PutU32(e + 14, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.data.data()),
+                                                      static_cast<uInt>(f.data.size()))) ^
+                              (f.badCrc ? 1u : 0u));
+      dir.append(reinterpret_cast<char*>(e), 2).append(f.name).append(reinterpret_cast<char*>(e + 2), 16);
+      ++listed;
+    }
+    stream += f.data.size();
+  }
+  const uint64_t dirAt = pkg.size();
+  pkg += PackRecord(vpk::kStored, dir.size(), dir);
+  unsigned char e[vpk::kEndMarkSize];
+  e[0] = vpk::kEndTag;
+  vpk::PutU32(e + 1, listed);
+  vpk::PutU32(e + 5, blocks);
+  vpk::PutU64(e + 9, stream);
+  vpk::PutU64(e + 17, dirAt);
+  vpk::PutU64(e + 25, pkg.size() + sizeof e);
+  return pkg.append(reinterpret_cast<char*>(e), sizeof e);
+}
+
+// Every file below a folder with its bytes (links as "-> target").
+inline std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> got;
+  if (!fs::exists(fs::symlink_status(root))) return got;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), root).string();
+    if (it->is_symlink()) got[rel] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_regular_file()) got[rel] = ReadFile(it->path());
+    else if (it->is_directory()) got[rel + "/"] = "";
+  }
+  return got;
+}
+
+// The copies of existing files that a run writes in a folder, as it names
+// them: regular files ".vask-", 16 lower-case hexadecimal digits, ".tmp".
+inline std::size_t CopiesIn(const fs::path& folder) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    n += e.is_regular_file() && !e.is_symlink() && name.size() == 26 && name.rfind(".vask-", 0) == 0 &&
+         name.substr(22) == ".tmp" &&
+         name.find_first_not_of("0123456789abcdef", 6) == 22;
+  }
+  return n;
+}
+
+}  // namespace programfixture
