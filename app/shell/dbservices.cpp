@@ -123,15 +123,8 @@ QString LipsuriSchema(const QString& cale) {
     QStringList lipsuri;
     try {
         // Read only: start-up asks it of the laboratory's file as it stands.
-        sqlite3* db = dao::openHandle(cale, true);
-        struct Inchidere {
-            sqlite3* db;
-            sqlite3_stmt* st = nullptr;
-            ~Inchidere() {
-                sqlite3_finalize(st);
-                dao::closeHandle(db);
-            }
-        } inchidere{db};
+        dao::HandleWithStatement inchidere(dao::openHandle(cale, true));
+        sqlite3* db = inchidere.db;
         // The columns of a table, as the engine finds them (names without
         // regard to case); none for a table the file lacks.
         if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &inchidere.st, nullptr) != SQLITE_OK)

@@ -32,15 +32,8 @@ void verificareBazaDate(const QString& path) {
     // rolled back, which only a writing connection does, so then it opens
     // for writing (still never creating the file).
     for (const bool readOnly : {true, false}) {
-        sqlite3* db = dao::openHandle(path, readOnly);
-        struct Inchidere {
-            sqlite3* db;
-            sqlite3_stmt* st = nullptr;
-            ~Inchidere() {
-                sqlite3_finalize(st);
-                dao::closeHandle(db);
-            }
-        } inchidere{db};
+        dao::HandleWithStatement inchidere(dao::openHandle(path, readOnly));
+        sqlite3* db = inchidere.db;
         // The instrument table and both stored queries the register is built on.
         const char* sql =
             "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' "

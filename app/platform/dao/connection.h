@@ -138,6 +138,19 @@ Error engineError(sqlite3* db, const QString& prefix = QString());
 sqlite3* openHandle(const QString& path, bool readOnly = false, bool oneThread = false);
 // Closes a handle of openHandle and gives up its hold on the file.
 void closeHandle(sqlite3* db);
+// A handle of openHandle and one statement prepared on it, both closed
+// when it goes, whatever ends the work.
+struct HandleWithStatement {
+    explicit HandleWithStatement(sqlite3* handle) : db(handle) {}
+    ~HandleWithStatement() {
+        sqlite3_finalize(st);
+        closeHandle(db);
+    }
+    HandleWithStatement(const HandleWithStatement&) = delete;
+    HandleWithStatement& operator=(const HandleWithStatement&) = delete;
+    sqlite3* db;
+    sqlite3_stmt* st = nullptr;
+};
 // openHandle's parts: the hold taken before the file is opened (its key,
 // empty for a private file; throws as openHandle does), given up when the
 // opening fails, and tied to the handle once it is open. A hold without a
