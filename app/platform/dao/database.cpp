@@ -405,7 +405,12 @@ void Statement::bind(const QVariantList& params) {
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_DONE) {
+        // A change made outside a transaction has just been committed: it is
+        // done only once it is in the file at the database's path.
+        if (!sqlite3_stmt_readonly(stmt_) && sqlite3_get_autocommit(conn_.handle())) conn_.confirmSaved();
+        return false;
+    }
     // The engine's message for the failure, not the generic one of step().
     sqlite3_reset(stmt_);
     conn_.fail();
@@ -575,8 +580,6 @@ int Database::execute(const QString& jetSql, const QVariantList& params) {
         const sqlite3_int64 before = sqlite3_total_changes64(db);
         while (st.step()) {
         }
-        // A change outside a transaction has just been committed.
-        if (!sqlite3_stmt_readonly(st.get()) && sqlite3_get_autocommit(db)) conn_->confirmSaved();
         return static_cast<int>(sqlite3_total_changes64(db) - before);
     };
     // The same statement again with other values (the rows of a run of
@@ -776,30 +779,16 @@ bool Database::integrityCheck(QString* message) {
     return sound;
 }
 
-namespace {
-
-// A connection to `path` as any SQLite tool has it: nothing of this
-// program's registered.
-struct PlainConnection {
-    explicit PlainConnection(const QString& path) : db(openHandle(path)) {}
-    ~PlainConnection() { closeHandle(db); }
-    PlainConnection(const PlainConnection&) = delete;
-    PlainConnection& operator=(const PlainConnection&) = delete;
-    sqlite3* db;
-};
-
-}  // namespace
-
 bool plainIntegrityCheck(const QString& path, QString* message) {
     QStringList findings;
     try {
-        const PlainConnection plain(path);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(plain.db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) throw engineError(plain.db);
+        // A connection as any SQLite tool has it: nothing of this program's registered.
+        HandleWithStatement plain(openHandle(path));
+        if (sqlite3_prepare_v2(plain.db, "PRAGMA integrity_check", -1, &plain.st, nullptr) != SQLITE_OK)
+            throw engineError(plain.db);
         int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
+        while ((rc = sqlite3_step(plain.st)) == SQLITE_ROW)
+            findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plain.st, 0)));
         if (rc != SQLITE_DONE) throw engineError(plain.db);
     } catch (const Error& e) {
         if (message) *message = e.detail();
@@ -810,7 +799,7 @@ bool plainIntegrityCheck(const QString& path, QString* message) {
 }
 
 void rebuildIndexes(const QString& path) {
-    const PlainConnection plain(path);
+    const HandleWithStatement plain(openHandle(path));  // as any SQLite tool has it
     sqlite3_busy_timeout(plain.db, busyTimeout());
     if (sqlite3_exec(plain.db, "REINDEX", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw engineError(plain.db, QStringLiteral("Could not rebuild the indexes of '%1': ")

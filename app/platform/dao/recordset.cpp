@@ -368,7 +368,6 @@ void Recordset::update() {
         Statement st(*conn_, sql);
         st.bind(values);
         st.step();
-        if (sqlite3_get_autocommit(db)) conn_->confirmSaved();
         rowid = sqlite3_last_insert_rowid(db);
         std::vector<QVariant> row = readRow(rowid);
         if (row.empty()) row = buffer_;
@@ -388,7 +387,6 @@ void Recordset::update() {
             st.bind(values);
             st.step();
             if (sqlite3_changes(db) == 0) throw Error(QStringLiteral("Record is deleted."));
-            if (sqlite3_get_autocommit(db)) conn_->confirmSaved();
             if (keyColumn_ >= 0 && touched_[static_cast<size_t>(keyColumn_)])
                 rowid = buffer_[static_cast<size_t>(keyColumn_)].toLongLong();
         }
@@ -409,7 +407,6 @@ void Recordset::remove() {
     Statement st(*conn_, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(bracket(table_)));
     st.bind({rowid});
     st.step();
-    if (sqlite3_get_autocommit(conn_->handle())) conn_->confirmSaved();
     const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(pos_) * columns_;
     cells_.erase(first, first + columns_);
     rowids_.erase(rowids_.begin() + pos_);
