@@ -191,12 +191,15 @@ QString MotivInlocuire(const FileWriter::Failure& e) {
 }
 
 QString Reparare(const QString& cale, QString* detalii) {
-    const auto nereparabil = [detalii](const QString& constatare) {
-        if (detalii) *detalii = constatare;
-        return Nereparabil();
-    };
     const QFileInfo info(cale);
     const QString lucru = QDir(info.absolutePath()).filePath(kLucru);
+    // Why the work stops: the engine's words are for IT (the box's details);
+    // a file the engine cannot read whole is beyond what a repair mends.
+    const auto esec = [&](const dao::Error& e) {
+        QFile::remove(lucru);
+        if (detalii) *detalii = e.technical();
+        return e.kind() == dao::Error::Kind::Damaged ? Nereparabil() : e.message();
+    };
     if (!info.isFile()) return QStringLiteral("Fisierul ") + QDir::toNativeSeparators(cale) + QStringLiteral(" nu exista.");
     // A read-only database stays read-only: it is not replaced by a writable copy.
     if (const auto e = FileWriter::checkReplaceable(cale)) return MotivInlocuire(*e);
@@ -209,33 +212,26 @@ QString Reparare(const QString& cale, QString* detalii) {
     if (!StergereLucruReparare(cale))
         return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(lucru) +
                QStringLiteral(" ramas de la o reparare anterioara nu poate fi sters.");
-    const auto primaConstatare = [](const QString& constatari) { return constatari.section(QLatin1Char('\n'), 0, 0); };
+    const dao::PrivateFile privat(lucru);
     try {
         const auto db = dao::Database::open(cale);
         db->compactInto(lucru);
         db->close();
-    } catch (const dao::Error& e) {
-        QFile::remove(lucru);
-        // The engine could not read the tables whole.
-        if (detalii) *detalii = e.technical();
-        return e.kind() == dao::Error::Kind::Damaged ? nereparabil(e.detail()) : e.message();
-    }
-    const dao::PrivateFile privat(lucru);
-    // The compaction copies each index as it stands: an index whose entries
-    // disagree with their table is rebuilt from the table, in the order
-    // every SQLite program keeps.
-    try {
+        // The compaction copies each index as it stands: an index whose
+        // entries disagree with their table is rebuilt from the table, in the
+        // order every SQLite program keeps.
         dao::rebuildIndexes(lucru);
     } catch (const dao::Error& e) {
-        QFile::remove(lucru);
-        if (detalii) *detalii = e.technical();
-        return e.kind() == dao::Error::Kind::Damaged ? nereparabil(e.detail()) : e.message();
+        return esec(e);
     }
     IndexareBazaDate(lucru);
     QString motiv = VerificareBazaDate(lucru);
     // The file is sound for this program and for any other SQLite tool.
     QString constatari;
-    if (motiv.isEmpty() && !dao::plainIntegrityCheck(lucru, &constatari)) motiv = nereparabil(primaConstatare(constatari));
+    if (motiv.isEmpty() && !dao::plainIntegrityCheck(lucru, &constatari)) {
+        if (detalii) *detalii = constatari.section(QLatin1Char('\n'), 0, 0);
+        motiv = Nereparabil();
+    }
     if (!motiv.isEmpty()) {
         QFile::remove(lucru);
         return QStringLiteral("Copia compactata nu este buna: ") + motiv;

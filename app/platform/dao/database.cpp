@@ -421,14 +421,7 @@ bool Statement::step() {
 namespace {
 
 void runPlain(const Connection& conn, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(conn.handle(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(conn.handle()));
-        sqlite3_free(message);
-        QString journal;
-        const Error::Kind kind = kindOfFailure(conn.handle(), &journal);
-        throw Error(text + journal, kind);
-    }
+    if (sqlite3_exec(conn.handle(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw engineError(conn.handle());
 }
 
 QByteArray savepointName(int depth) { return "dao_sp" + QByteArray::number(depth); }
