@@ -121,6 +121,11 @@ bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar) {
                 .isNull();
 }
 
+void StergeLinie(dao::Database& db, qint64 nrCrt) {
+    numarBuletin::IndexareNumere(db);
+    db.execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {nrCrt});
+}
+
 // ---- Appending ---------------------------------------------------------------
 
 QString RefuzAdaugare(const std::vector<Rand>& linii, const QString& cod, const QString& laborator) {

@@ -96,6 +96,10 @@ std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar);
 bool NumarExistent(dao::Database& db, const QString& numar);
 // The stored row `nrCrt` is still a line of bulletin `numar`.
 bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar);
+// Deletes the stored row `nrCrt` (a line of a bulletin). A file start-up
+// could not bring over to the numbers' index is brought first, as before a
+// save, so that no line goes through an index out of order.
+void StergeLinie(dao::Database& db, qint64 nrCrt);
 
 // ---- Appending an instrument -------------------------------------------------
 // The refusal of appending instrument (serial `cod`, laboratory `laborator`)

@@ -31,7 +31,6 @@
 #include "register/registerlink.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
-#include "shell/numarbuletin.h"
 #include "shell/querytools.h"
 #include "shell/childwindow.h"
 #include "shell/documentsheet.h"
@@ -953,10 +952,7 @@ void frmBVM::StergereLinieBVM() {
                 if (MsgBox(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand codul intern '") +
                                CodInternLinii.value(r - 1) + QStringLiteral("'?"),
                            vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
-                    // A file start-up could not bring over to the numbers'
-                    // index is brought now, before a line goes through it.
-                    numarBuletin::IndexareNumere(*db);
-                    db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {cheie});
+                    bvm::StergeLinie(*db, cheie);
                     sters = true;
                     // "Existent" is read again while the bulletin is shown again.
                     Bara::PornireCitireNumereBuletine();
