@@ -197,28 +197,6 @@ bool CalculPlan(dao::Database& db, const QString& an, qint64 cheieDepartament, c
 }
 
 namespace {
-// A text as the program's comparison takes it, character by character
-// (TextOrder::folded): two texts compare equal exactly when these are equal.
-QString pliat(QStringView text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
-        }
-        const char32_t f = TextOrder::folded(c);
-        if (QChar::requiresSurrogates(f)) {
-            out += QChar(QChar::highSurrogate(f));
-            out += QChar(QChar::lowSurrogate(f));
-        } else {
-            out += QChar(static_cast<char16_t>(f));
-        }
-    }
-    return out;
-}
-
 // A value read back as text, Null as the empty text.
 QString textDin(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -332,7 +310,8 @@ private:
     // program's comparison takes it; a missing type name or list position
     // as the empty text the bulletin wrote for it.
     static QString cheieAparat(const QVariant& cod, const QVariant& denumire, const QVariant& pozLista) {
-        return pliat(textDin(cod)) + QChar(0x1F) + pliat(textDin(denumire)) + QChar(0x1F) + pliat(textDin(pozLista));
+        return TextOrder::folded(textDin(cod)) + QChar(0x1F) + TextOrder::folded(textDin(denumire)) + QChar(0x1F) +
+               TextOrder::folded(textDin(pozLista));
     }
 
     dao::Database& db_;
@@ -525,13 +504,13 @@ RanduriPlan::RanduriPlan(const FlexGrid& tabel) {
         const QString e = tabel.TextMatrix(r, 0);
         if (e.isEmpty()) continue;
         exact_.insert(e, r);
-        pliat_.insert(pliat(e), r);
+        pliat_.insert(TextOrder::folded(e), r);
     }
 }
 
 int RanduriPlan::rand(const QString& eticheta) const {
     if (const auto it = exact_.constFind(eticheta); it != exact_.cend()) return *it;
-    return pliat_.value(pliat(eticheta), -1);
+    return pliat_.value(TextOrder::folded(eticheta), -1);
 }
 
 namespace {
@@ -582,7 +561,7 @@ void CompleteazaRealizate(dao::Database& db, const QString& an, const Departamen
             realizate[static_cast<size_t>(r)][static_cast<size_t>(g.luna)] += g.numar;
             continue;
         }
-        const QString nume = pliat(g.eticheta);
+        const QString nume = TextOrder::folded(g.eticheta);
         if (const auto it = negasit.constFind(nume); it != negasit.cend()) {
             if (g.prima < negasite[*it].prima) negasite[*it] = g;
         } else {

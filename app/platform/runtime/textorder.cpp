@@ -162,6 +162,26 @@ int compare(QStringView a, QStringView b) { return compareTexts(Utf16Reader(a), 
 
 char32_t folded(char32_t c) { return foldedChar(c); }
 
+QString folded(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        const char32_t f = foldedChar(c);
+        if (QChar::requiresSurrogates(f)) {
+            out += QChar(QChar::highSurrogate(f));
+            out += QChar(QChar::lowSurrogate(f));
+        } else {
+            out += QChar(static_cast<char16_t>(f));
+        }
+    }
+    return out;
+}
+
 int compareChars(char32_t a, char32_t b) {
     if (a == b) return 0;
     const Weight wa = weight(a), wb = weight(b);

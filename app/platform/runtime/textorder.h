@@ -22,6 +22,7 @@
 //
 // Two texts compare equal exactly when they are equal letter for letter once
 // folded, a comma-below letter read as its cedilla form.
+#include <QString>
 #include <QStringView>
 
 #include <string_view>
@@ -38,6 +39,9 @@ int compareChars(char32_t a, char32_t b);
 // when they are equal character for character so folded (a key or a
 // fingerprint of texts made from these agrees with the comparison).
 char32_t folded(char32_t c);
+// The whole text so folded: two texts compare equal exactly when their
+// folded texts are equal (a key for a hash of names).
+QString folded(QStringView text);
 
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
 
