@@ -339,46 +339,6 @@ struct GrupInainte {
     }
 };
 
-// The characters below 0x80 that some character above it is taken as by
-// the program's comparison (the Kelvin sign as k, ſ as s).
-const std::array<bool, 0x80>& tinteAscii() {
-    static const std::array<bool, 0x80> tinte = [] {
-        std::array<bool, 0x80> t{};
-        for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
-            if (const char32_t f = TextOrder::folded(c); f < 0x80) t[f] = true;
-        return t;
-    }();
-    return tinte;
-}
-
-// A condition on a text column that every value the program takes as equal
-// to `text` meets, in SQLite's own terms alone (whatever the column's
-// collation, and without lower(), which a SQLite built with ICU reads
-// otherwise): the text letter for letter; or as many characters, matching
-// it under GLOB where an ASCII letter stands in either case, where another
-// ASCII character stands as it is, and anything where the text holds
-// another letter (or one another letter is taken as). Some values it lets
-// through are other names: the rows read are compared here exactly.
-struct Conditie {
-    QString sql;
-    QVariantList valori;
-};
-Conditie textEgal(const QString& coloana, const QString& text) {
-    QString tipar;
-    qsizetype caractere = 0;
-    for (const char32_t c : text.toUcs4()) {
-        ++caractere;
-        const char32_t mic = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        if (c >= 0x80 || tinteAscii()[mic]) tipar += QLatin1Char('?');
-        else if (mic >= 'a' && mic <= 'z')
-            tipar += QLatin1Char('[') + QChar(char16_t(mic)) + QChar(char16_t(mic - 32)) + QLatin1Char(']');
-        else if (c == '*' || c == '?' || c == '[') tipar += QLatin1Char('[') + QChar(char16_t(c)) + QLatin1Char(']');
-        else tipar += QChar(char16_t(c));
-    }
-    return {QStringLiteral("(%1 = ? collate binary or (length(%1) = ? and %1 glob ?))").arg(coloana),
-            {text, caractere, tipar}};
-}
-
 const QString kAdmis = QStringLiteral("Admis");
 
 // What liniiAnului reads of the year's lines of the result "Admis" and of
@@ -389,19 +349,17 @@ const QString kAdmis = QStringLiteral("Admis");
 // (columns 2 to 7), and for GrupuriCuCod the instrument code too (column 8).
 enum class Citire { Scrieri, Grupuri, GrupuriCuCod };
 
-// The department and result are compared here as the program compares names
-// (textEgal lets a few others through). With `scrieri`, only the lines
-// naming the department so, letter for letter.
+// The department and the result as the program compares names. With
+// `scrieri`, only the lines naming the department so, letter for letter.
 std::unique_ptr<dao::Recordset> liniiAnului(dao::Database& db, int an, const QString& departament, Citire citire,
                                             const QStringList& scrieri = {}) {
-    const Conditie rezultat = textEgal(QStringLiteral("rezultat"), kAdmis);
-    const Conditie dep = textEgal(QStringLiteral("departament"), departament);
     QString sql = QStringLiteral("select departament, rezultat");
     if (citire != Citire::Scrieri)
         sql += QStringLiteral(", denumire, poz_lista, month(data) as luna, count(*), count(denumire), min(nr_crt)");
     if (citire == Citire::GrupuriCuCod) sql += QStringLiteral(", cod_intern");
-    sql += QStringLiteral(" From tbvm WHERE year(data)=? and ") + rezultat.sql + QStringLiteral(" and ") + dep.sql;
-    QVariantList valori = QVariantList{an} + rezultat.valori + dep.valori;
+    sql += QStringLiteral(" From tbvm WHERE year(data)=? and rezultat = ? collate TARVEX and departament = ? "
+                          "collate TARVEX");
+    QVariantList valori{an, kAdmis, departament};
     if (!scrieri.isEmpty()) {
         sql += QStringLiteral(" and departament collate binary in (") +
                QStringList(scrieri.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
@@ -417,13 +375,6 @@ std::unique_ptr<dao::Recordset> liniiAnului(dao::Database& db, int an, const QSt
     return db.openRecordset(sql, valori);
 }
 
-// Whether a group of liniiAnului is of the result "Admis" and of the
-// department's name, as the program compares names.
-bool alNumelui(const dao::Recordset& rs, int r, const QString& departament) {
-    const QVariant dep = rs.valueAt(r, 0), rezultat = rs.valueAt(r, 1);
-    return !dep.isNull() && !rezultat.isNull() && TextOrder::compare(rezultat.toString(), kAdmis) == 0 &&
-           TextOrder::compare(dep.toString(), departament) == 0;
-}
 }  // namespace
 
 QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departament& departament,
@@ -455,14 +406,12 @@ QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departam
         constexpr qsizetype kPeRand = 100;
         for (qsizetype i = 0; i < scrieri.size(); i += kPeRand) {
             auto rs = liniiAnului(db, *y, departament.nume, citire, scrieri.mid(i, kPeRand));
-            for (int r = 0; r < rs->recordCount(); ++r)
-                if (alNumelui(*rs, r, departament.nume)) grup(*rs, r);
+            for (int r = 0; r < rs->recordCount(); ++r) grup(*rs, r);
         }
     };
     if (randuri.singur()) {
         auto rs = liniiAnului(db, *y, departament.nume, Citire::Grupuri);
-        for (int r = 0; r < rs->recordCount(); ++r)
-            if (alNumelui(*rs, r, departament.nume)) numara(*rs, r);
+        for (int r = 0; r < rs->recordCount(); ++r) numara(*rs, r);
     } else {
         // Rows alike: the names the lines write first. A name that is
         // exactly one row's gives its lines to that row; the lines of the
@@ -470,7 +419,6 @@ QVector<Realizat> Realizate(dao::Database& db, const QString& an, const Departam
         QStringList ale, nedecise;
         auto rs = liniiAnului(db, *y, departament.nume, Citire::Scrieri);
         for (int r = 0; r < rs->recordCount(); ++r) {
-            if (!alNumelui(*rs, r, departament.nume)) continue;
             const QString dep = rs->valueAt(r, 0).toString();
             const auto a = randuri.dupaNume(dep);
             QStringList& lista = !a ? nedecise : ale;
