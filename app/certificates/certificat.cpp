@@ -153,7 +153,7 @@ void Stergere(dao::Database& db, qint64 id) {
 namespace {
 // How column `col` of TBCE is compared: a text in the program's order.
 QString ordineText(dao::Database& db, const QString& col) {
-    return db.fieldIsText(QStringLiteral("TBCE"), col) ? QStringLiteral(" COLLATE TARVEX") : QString();
+    return db.textOrderOf(QStringLiteral("TBCE"), col);
 }
 }  // namespace
 

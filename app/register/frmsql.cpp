@@ -390,7 +390,8 @@ void frmSQL::IncarcaCombo(dao::Database& db, const QString& table, const QString
 QStringList frmSQL::ValoriCombo(dao::Database& db, const QString& table, const QString& column) {
     // The table and column come from the dialog's own field table.
     // A text's values each once as the program compares texts.
-    const QString valoare = db.fieldIsText(table, column) ? column + QStringLiteral(" collate TARVEX AS ") + column : column;
+    const QString ordine = db.textOrderOf(table, column);
+    const QString valoare = ordine.isEmpty() ? column : column + ordine + QStringLiteral(" AS ") + column;
     auto rs = db.openRecordset(QStringLiteral("SELECT distinct ") + valoare + QStringLiteral(" FROM ") + table);
     QStringList valori;
     valori.reserve(rs->recordCount());

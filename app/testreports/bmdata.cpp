@@ -80,7 +80,7 @@ namespace {
 // How column `col` of the document's table is compared: a text in the
 // program's order.
 QString ordineText(dao::Database& db, const Document& d, const QString& col) {
-    return db.fieldIsText(d.tabel, col) ? QStringLiteral(" COLLATE TARVEX") : QString();
+    return db.textOrderOf(d.tabel, col);
 }
 }  // namespace
 

@@ -481,6 +481,9 @@ public:
     // a date is compared as itself and through any index it has. False for
     // a column the table lacks.
     bool fieldIsText(const QString& table, const QString& field);
+    // What a statement puts after such a column to compare it: " COLLATE
+    // TARVEX" for a text (fieldIsText), nothing for any other.
+    QString textOrderOf(const QString& table, const QString& field);
 
     // PRAGMA integrity_check: true when the file is sound; message gets the
     // engine's findings ("ok" when sound). On this connection, with the

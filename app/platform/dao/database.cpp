@@ -756,6 +756,10 @@ bool Database::fieldIsText(const QString& table, const QString& field) {
     return false;
 }
 
+QString Database::textOrderOf(const QString& table, const QString& field) {
+    return fieldIsText(table, field) ? QStringLiteral(" COLLATE ") + QLatin1String(kTextOrderCollation) : QString();
+}
+
 bool Database::integrityCheck(QString* message) {
     QStringList findings;
     try {

@@ -474,29 +474,21 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table, const QStri
     name.step();
     rs->table_ = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(name.get(), 0)));
     // The AutoNumber key, where the table has one, is the rowid itself.
-    Statement info(*conn_, QStringLiteral("SELECT cid, name, type, pk FROM pragma_table_info(?)"));
-    info.bind({rs->table_});
-    int keys = 0;
-    int keyCid = -1;
-    QString keyType;
-    bool textColumn = false;  // the column compared holds text
-    while (info.step()) {
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
-        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
-        if (!column.isEmpty() && name.compare(column, Qt::CaseInsensitive) == 0)
-            textColumn = hasTextAffinity(type);
-        if (sqlite3_column_int(info.get(), 3) > 0) {
-            ++keys;
-            keyCid = sqlite3_column_int(info.get(), 0);
-            keyType = type;
-        }
+    Statement pk(*conn_, QStringLiteral("SELECT cid, type FROM pragma_table_info(?) WHERE pk > 0"));
+    pk.bind({rs->table_});
+    int count = 0;
+    int cid = -1;
+    QString type;
+    while (pk.step()) {
+        ++count;
+        cid = sqlite3_column_int(pk.get(), 0);
+        type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(pk.get(), 1)));
     }
-    if (keys == 1 && keyType.compare(u"INTEGER", Qt::CaseInsensitive) == 0) rs->keyColumn_ = keyCid;
+    if (count == 1 && type.compare(u"INTEGER", Qt::CaseInsensitive) == 0) rs->keyColumn_ = cid;
     // A text compares as everywhere in the program; a number or a key as itself.
     const QString where =
         column.isEmpty() ? QString()
-                         : QStringLiteral(" WHERE %1 = ?%2")
-                               .arg(bracket(column), textColumn ? QStringLiteral(" COLLATE TARVEX") : QString());
+                         : QStringLiteral(" WHERE %1 = ?%2").arg(bracket(column), textOrderOf(rs->table_, column));
     load(*rs, QStringLiteral("SELECT rowid, * FROM %1%2 ORDER BY rowid").arg(bracket(rs->table_), where), params, true);
     return rs;
 }
