@@ -49,6 +49,17 @@ protected:
         }
         return Error::Kind::Text;
     }
+    // A file to put in the database's place: a copy of it with a row it
+    // lacks (Numar 'nou'). Made before the old file is held: a descriptor
+    // of the old one closed meanwhile would drop SQLite's locks on it.
+    QString newFileWithARow() {
+        const QString next = file(QStringLiteral(".nou.mdb"));
+        QFile::remove(next);
+        EXPECT_TRUE(QFile::copy(dbPath, next));
+        const dao::PrivateFile mine(next);
+        Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
+        return next;
+    }
 
     int previousTimeout_ = 0;
 };
@@ -247,15 +258,7 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
         SCOPED_TRACE(c.name);
         dao::forgetFiles();
         Database::open(dbPath)->execute(QStringLiteral("DELETE FROM TBVM"));
-        // The new file, with a row the old one lacks, made before the old one
-        // is held (a descriptor of it closed meanwhile would drop SQLite's locks).
-        const QString next = file(QStringLiteral(".nou.mdb"));
-        QFile::remove(next);
-        ASSERT_TRUE(QFile::copy(dbPath, next));
-        {
-            const dao::PrivateFile mine(next);
-            Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
-        }
+        const QString next = newFileWithARow();
         ExclusiveUse::Refusal refusal{};
         auto alone = ExclusiveUse::take(dbPath, refusal);
         ASSERT_TRUE(alone);
@@ -668,15 +671,7 @@ TEST_F(SharingTest, AProgramThatWritesWhileAReplacementHoldsTheFileIsRefusedBySq
             return 0;
         });
         ASSERT_EQ(tool.hear(), "open");
-        // The new file (a descriptor of the old one closed once it is held
-        // would drop SQLite's locks on it).
-        const QString next = file(QStringLiteral(".nou.mdb"));
-        QFile::remove(next);
-        ASSERT_TRUE(QFile::copy(dbPath, next));
-        {
-            const dao::PrivateFile mine(next);
-            Database::open(next)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('nou')"));
-        }
+        const QString next = newFileWithARow();
         ExclusiveUse::Refusal refusal{};
         auto alone = ExclusiveUse::take(dbPath, refusal);
         ASSERT_TRUE(alone);
