@@ -59,12 +59,19 @@ void eroareDescriere(const dao::Error& e) {
     MsgBox(QStringLiteral("Eroare : ") + e.message(), vb::vbCritical, TitluEroareProgram, e.technical());
 }
 
-void eroareSistem(int numar, const QString& descriere) {
-    MsgBox(QStringLiteral("Eroare sistem: '") + descriere + QStringLiteral("'."), vb::vbCritical,
-           QStringLiteral("Eroare ") + QString::number(numar));
+namespace {
+void eroareSistem(int numar, const QString& descriere, const QString& ceFaceti) {
+    QString text = QStringLiteral("Eroare sistem: '") + descriere + QStringLiteral("'.");
+    if (!ceFaceti.isEmpty()) text += vb::vbCrLf + ceFaceti;
+    MsgBox(text, vb::vbCritical, QStringLiteral("Eroare ") + QString::number(numar));
 }
+}  // namespace
 
-void eroareScriere(const FileWriter::Failure& e) { eroareSistem(e.number, e.message()); }
+void eroareSistem(int numar, const QString& descriere) { eroareSistem(numar, descriere, QString()); }
+
+void eroareScriere(const FileWriter::Failure& e, const QString& ceFaceti) {
+    eroareSistem(e.number, e.message(), ceFaceti);
+}
 
 QFont fontTahoma() {
     QFont tahoma(QStringLiteral("Tahoma"));

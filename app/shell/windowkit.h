@@ -78,8 +78,9 @@ void eroareDescriere(const dao::Error& e);
 // titled "Eroare <numar>", critical.
 void eroareSistem(int numar, const QString& descriere);
 // That box for a file that could not be written (FileWriter), where no
-// other box is the operation's own.
-void eroareScriere(const FileWriter::Failure& e);
+// other box is the operation's own; `ceFaceti`, when given, on a line of
+// its own after it: what to do.
+void eroareScriere(const FileWriter::Failure& e, const QString& ceFaceti = {});
 
 // The font the windows are drawn in: Tahoma, 8.25 points.
 QFont fontTahoma();
