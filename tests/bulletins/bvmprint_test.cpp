@@ -371,6 +371,7 @@ TEST_F(BulletinPrintTest, TheNameTypedInUnitateCfgIsPrintedWholeWhateverTheEdito
         PrintAnswers::allPages();
         w->TiparireBVM();
         ASSERT_EQ(recorder->documents().size(), 1u) << c.name;
+        VerificareAsezare(recorder->last(), QStringLiteral("buletin-unitate-%1").arg(&c - cases));
         const PrintedPage& p = recorder->last().pages.at(0);
         const PrintedText* antet = p.find(QStringLiteral("Unitatea emitenta: ") + c.printed);
         ASSERT_TRUE(antet) << c.name;
