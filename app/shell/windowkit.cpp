@@ -47,7 +47,10 @@ const QString& TitluEroareBazaDate(const dao::Error& e) {
 void eroareProgram(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, TitluEroareProgram); }
 
 void eroareBazaDate(const QString& text, const dao::Error& e) {
-    const QString mesaj = text.isEmpty() ? e.message() : text + vb::vbCrLf + e.message();
+    // Whether a save reached the file is not known: the action's line ("...
+    // nu a fost salvat") would say more than anyone knows.
+    const bool faraRand = text.isEmpty() || e.kind() == dao::Error::Kind::Unconfirmed;
+    const QString mesaj = faraRand ? e.message() : text + vb::vbCrLf + e.message();
     MsgBox(mesaj, vb::vbCritical, TitluEroareBazaDate(e), e.technical());
 }
 

@@ -63,7 +63,8 @@ void eroareProgram(const QString& mesaj);
 // The box of a database failure, critical: `text` (what could not be done),
 // then on the next line the failure's Romanian sentence (what happened and
 // what to do); the engine's own words behind "Detalii tehnice". Titled
-// TitluEroareBazaDate(e).
+// TitluEroareBazaDate(e). A save that may have reached the file
+// (Unconfirmed) shows its sentence alone, which says so.
 void eroareBazaDate(const QString& text, const dao::Error& e);
 // The same box with the failure's sentence alone.
 void eroareBazaDate(const dao::Error& e);

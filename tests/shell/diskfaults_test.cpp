@@ -9,6 +9,8 @@
 #include <QLineEdit>
 
 #include <cerrno>
+#include <map>
+#include <utility>
 
 #include "bvmfixture.h"
 #include "diskfaults.h"
@@ -22,10 +24,10 @@ namespace {
 
 // What a box about a disk error must never hold: the advice for a missing,
 // damaged or foreign file (a backup put in its place), for missing rights,
-// or a menu.
+// a menu, or another file in the database's place.
 void ExpectNoWrongAdvice(const QString& text, const std::string& where) {
     for (const char* gresit : {"nu a fost gasit", "nu exista", "drept de acces", "deteriorat", "copiati", "Mutati",
-                               "refaceti", "Refacere", "Reparare", "meniul"})
+                               "refaceti", "Refacere", "Reparare", "meniul", "inlocuita", "nu a ajuns"})
         EXPECT_FALSE(text.contains(QString::fromLatin1(gresit), Qt::CaseInsensitive)) << where << ": " << text.toStdString();
 }
 
@@ -169,4 +171,77 @@ TEST_F(BulletinDiskFaults, ASaveWhoseJournalOrStatusTheDiskFailsIsToldAsADiskErr
     // Once the disk answers, the same bulletin saves.
     salveaza("7", QDate(2024, 3, 1));
     EXPECT_EQ(randuri(), 1);
+}
+
+// Whatever look at the database's status the disk fails during a bulletin's
+// save, from the first on, the one box tells the truth: done (the bulletin
+// is in the file), not done for a disk error (it is not), or done but not
+// confirmed (it is, and the box says to check); never another file in the
+// database's place, nor a file missing or damaged.
+TEST_F(BulletinDiskFaults, AStatusTheDiskFailsToGiveAtAnyMomentOfASaveIsToldAsItIsOfTheFile) {
+    const QString salvat = QStringLiteral(
+        "Buletinul de Verificare Metrologica a fost salvat!\r\nAu fost actualizate datele din tabelul cu aparate.");
+    const QString nesalvat = QStringLiteral("Buletinul nu a fost salvat:\r\nFisierul bazei de date nu a putut fi citit "
+                                            "sau scris: discul sau legatura la retea a dat o eroare.");
+    const QString neconfirmat = QStringLiteral("Programul nu a putut verifica daca aceasta salvare a ajuns in baza de date");
+    int numar = 0;
+    int looks = 0;
+    // Saves a new bulletin with the disk failing as asked; its box and
+    // whether its line is in the file.
+    const auto salvare = [&](int after, int times) {
+        // The stand-in register as a reload after a save leaves it.
+        reg->SelectBD(QStringLiteral("&Aparate"), 1);
+        alege(2);
+        w->GenerareBVM();
+        const QString nr = QStringLiteral("D-%1").arg(++numar);
+        w->txtNrBVM->setText(nr);
+        w->txtSef->setText(QStringLiteral("Vasile Sef"));
+        w->txtReprezNume->setText(QStringLiteral("Maria Client"));
+        w->txtLoc->setText(QStringLiteral("Sediu"));
+        faults.fail(DiskFaults::Status, QStringLiteral("/tarv7.mdb"), EIO, times, after);
+        boxes().clear();
+        for (int i = 0; i < 4; ++i) boxes().expectAny(vb::vbYes);
+        try {
+            w->SalvareBVM();
+        } catch (const dao::Error&) {
+            // The stand-in register, which reloads after a save, has no box of its own.
+        }
+        looks = faults.seen();
+        faults.clear();
+        QStringList shown;
+        for (const MsgBoxCall& b : boxes().shown())
+            if (!b.prompt.startsWith(QStringLiteral("Sunteti sigur"))) shown << b.prompt;
+        boxes().clear();
+        return std::pair{shown, randuri(QStringLiteral("Numar = '%1'").arg(nr)) == 1};
+    };
+    ASSERT_EQ(salvare(0, 0), std::pair(QStringList{salvat}, true));  // counts the looks of a save
+    ASSERT_GE(looks, 3);
+    const int looksOfASave = looks;
+    std::map<QString, int> told;
+    for (const int times : {1, DiskFaults::kAlways}) {
+        for (int after = 0; after < looksOfASave; ++after) {
+            const std::string where = "look " + std::to_string(after + 1) + (times == 1 ? " fails" : " on fail");
+            const auto [shown, inFile] = salvare(after, times);
+            ASSERT_FALSE(shown.isEmpty()) << where;
+            const QString& box = shown.front();
+            for (const QString& b : shown) ExpectNoWrongAdvice(b, where);
+            if (box == salvat) {
+                // What failed after the save (the list of bulletin numbers
+                // read again) is a disk error of its own.
+                EXPECT_TRUE(inFile) << where;
+                for (const QString& b : shown.mid(1))
+                    EXPECT_TRUE(b.contains(QStringLiteral("discul sau legatura la retea"))) << where << ": " << b.toStdString();
+                ++told["saved"];
+            } else if (box.startsWith(neconfirmat)) {
+                EXPECT_TRUE(inFile) << where;
+                ++told["unconfirmed"];
+            } else {
+                EXPECT_TRUE(box.startsWith(nesalvat)) << where << ": " << box.toStdString();
+                EXPECT_FALSE(inFile) << where;
+                ++told["not saved"];
+            }
+        }
+    }
+    // Each of the three was met.
+    EXPECT_EQ(told.size(), 3u);
 }
