@@ -60,8 +60,8 @@ protected:
 
 }  // namespace
 
-// The tester's case: the file's status unreadable for a moment was told as
-// a missing file, with the advice to put a backup in its place (18 of 21).
+// Met in use: the file's status unreadable for a moment was told as
+// a missing file, with the advice to put a backup in its place.
 TEST_F(StartupDiskFaults, ADatabaseTheDiskFailsToGiveIsToldAsADiskErrorAndStartsOnceTheDiskAnswers) {
     const QString text = QStringLiteral("Nu se poate deschide baza de date ") +
                          QDir::toNativeSeparators(file(QStringLiteral("tarv7.mdb"))) +
@@ -128,7 +128,7 @@ protected:
 };
 }  // namespace
 
-// The tester's case: a journal the disk could not create was told as a
+// Met in use: a journal the disk could not create was told as a
 // missing access right ("Cereti responsabilului IT drept de citire si
 // scriere"); the next save of the same run named it rightly.
 TEST_F(BulletinDiskFaults, ASaveWhoseJournalOrStatusTheDiskFailsIsToldAsADiskErrorAndSavesOnceTheDiskAnswers) {

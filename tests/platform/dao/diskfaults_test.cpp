@@ -112,7 +112,7 @@ TEST_F(DiskFaultsTest, ADatabaseWhoseStatusOrPagesTheDiskCannotGiveIsToldAsADisk
     }
 }
 
-// The tester's case: the journal that a write creates cannot be created
+// Met in use: the journal that a write creates cannot be created
 // for an I/O error. It was told as a missing access right; the next save of
 // the same run then named it rightly.
 TEST_F(DiskFaultsTest, AJournalTheDiskCannotCreateIsToldByItsCauseAndTheNextSaveGoesThrough) {
