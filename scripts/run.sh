@@ -6,11 +6,15 @@
 # At the first start it is made from the shipped database; data kept in
 # build/dist/ by an earlier version of this script is taken along instead.
 set -euo pipefail
+data="${TARVEX_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/Tarvex30}"
+# A relative TARVEX_HOME names a folder of the one the script is called in
+# (the program runs in the data folder, where a relative path would lead
+# elsewhere).
+case "$data" in /*) ;; *) data="$PWD/$data" ;; esac
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh Tarvex30
 program="$PWD/build/dist/Tarvex30"
-data="${TARVEX_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/Tarvex30}"
 mkdir -p "$data"
 if [ ! -e "$data/tarv7.mdb" ]; then
   source="build/shipped/tarv7.mdb"

@@ -119,7 +119,7 @@ QString VerificareBazaDate(const QString& cale) {
     return {};
 }
 
-QString LipsuriSchema(const QString& cale) {
+QString LipsuriSchema(const QString& cale, std::optional<dao::Error>* eroare) {
     QStringList lipsuri;
     try {
         // Read only: start-up asks it of the laboratory's file as it stands.
@@ -147,6 +147,10 @@ QString LipsuriSchema(const QString& cale) {
                     lipsuri << QStringLiteral("coloana ") + c + QStringLiteral(" din ") + t.nume;
         }
     } catch (const dao::Error& e) {
+        if (eroare) {
+            *eroare = e;
+            return {};
+        }
         return QStringLiteral("Fisierul nu poate fi citit. ") + e.message();
     }
     if (lipsuri.isEmpty()) return {};

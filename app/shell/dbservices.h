@@ -23,6 +23,9 @@
 #include "platform/runtime/filewriter.h"
 
 class FlexGrid;
+namespace dao {
+class Error;
+}
 
 namespace Module2 {
 
@@ -83,8 +86,9 @@ QString VerificareBazaDate(const QString& cale);
 
 // What the database at `cale` lacks of the tables and columns the program
 // ships ("... lipseste tabelul TBVM, coloana Numar din TBCE."); empty when
-// it has them all (it may have more).
-QString LipsuriSchema(const QString& cale);
+// it has them all (it may have more). When the file cannot be read, why
+// (with `eroare` given, the failure goes there and the result is empty).
+QString LipsuriSchema(const QString& cale, std::optional<dao::Error>* eroare = nullptr);
 
 // What a restore asks of a copy: VerificareBazaDate, then LipsuriSchema;
 // a reason ends in the advice to choose another backup.

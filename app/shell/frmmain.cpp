@@ -90,14 +90,7 @@ bool frmMain::Form_Load() {
 
     // The database is first touched here: the summary counts the instruments.
     const QString baza = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
-    if (const auto eroare = EroareBazaDate(baza)) {
-        EroareBazaDatePornire(baza, *eroare);
-        return false;
-    }
-    if (const QString lipsuri = LipsuriPornire(baza); !lipsuri.isEmpty()) {
-        MsgBox(lipsuri, vb::vbCritical, QStringLiteral("Eroare operare..."));
-        return false;
-    }
+    if (!BazaDatePornire(baza)) return false;
     IndexareBazaDate(baza);
     run(hooks.showSplashAndSummary);
 

@@ -11,7 +11,18 @@ namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 }  // namespace
 
-Reader::Reader(const QByteArray& bytes) : bytes_(bytes) {}
+Reader::Reader(const QByteArray& bytes, Form form) : bytes_(bytes), form_(form) {
+    if (form_ != Form::Hand) return;
+    if (bytes_.startsWith("\xEF\xBB\xBF")) bytes_.remove(0, 3);
+    utf8_ = Ansi::wellFormedUtf8(bytes_);
+}
+
+bool Reader::quotedFrom(qsizetype at) const {
+    while (at < bytes_.size() && (bytes_[at] == ' ' || bytes_[at] == '\t')) ++at;
+    return at < bytes_.size() && bytes_[at] == '"';
+}
+
+QString Reader::decoded(const QByteArray& item) const { return utf8_ ? QString::fromUtf8(item) : Ansi::decode(item); }
 
 bool Reader::atEnd() const {
     qsizetype p = pos_;
@@ -28,11 +39,27 @@ std::optional<QString> Reader::next() {
     if (bytes_[pos_] == '"') {
         ++pos_;
         while (pos_ < n && bytes_[pos_] != '"' && !isLineEnd(bytes_[pos_])) item.append(bytes_[pos_++]);
+        if (form_ == Form::Hand && pos_ < n && bytes_[pos_] == '"') {
+            // A quote followed by more text is one the name holds (SC "Alfa"
+            // SRL between quotes): the item runs to the line's last quote.
+            qsizetype after = pos_ + 1;
+            while (after < n && (bytes_[after] == ' ' || bytes_[after] == '\t')) ++after;
+            if (after < n && bytes_[after] != ',' && !isLineEnd(bytes_[after])) {
+                qsizetype last = pos_;
+                for (qsizetype q = after; q < n && !isLineEnd(bytes_[q]); ++q)
+                    if (bytes_[q] == '"') last = q;
+                item.append(bytes_.mid(pos_, last - pos_));
+                pos_ = last;
+            }
+        }
         whole_ = pos_ < n && bytes_[pos_] == '"';
         if (whole_) ++pos_;
         while (pos_ < n && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) ++pos_;  // rest of the field
     } else {
-        while (pos_ < n && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) item.append(bytes_[pos_++]);
+        const auto endsItem = [&](qsizetype at) {
+            return bytes_[at] == ',' && (form_ == Form::Program || quotedFrom(at + 1));
+        };
+        while (pos_ < n && !isLineEnd(bytes_[pos_]) && !endsItem(pos_)) item.append(bytes_[pos_++]);
         while (!item.isEmpty() && (item.back() == ' ' || item.back() == '\t')) item.chop(1);
         whole_ = true;  // a bare item has no end mark of its own
     }
@@ -50,7 +77,7 @@ std::optional<QString> Reader::next() {
             endedLine_ = true;
         }
     }
-    return Ansi::decode(item);
+    return decoded(item);
 }
 
 Writer& Writer::text(const QString& item) {

@@ -1,8 +1,9 @@
 #pragma once
 // The quoted-text form of the small settings files (cale_salvare.cfg,
-// coduri.cfg, unitate.cfg): one item a line ending in CR LF, a text between
-// double quotes with no escaping, a number as its bare decimal digits. The
-// files are Windows-1250.
+// coduri.cfg, unitate.cfg) and of the forecast file: one item a line ending
+// in CR LF (the forecast's rows hold several, separated by commas), a text
+// between double quotes with no escaping, a number as its bare decimal
+// digits. The program writes them in Windows-1250.
 #include <QByteArray>
 #include <QString>
 
@@ -19,7 +20,21 @@ namespace QuotedText {
 // or line end, without its trailing blanks. An empty line is an empty item.
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes);
+    // Who wrote the bytes.
+    enum class Form {
+        // The program (a forecast file): Windows-1250, read exactly as above.
+        Program,
+        // The laboratory, by hand, in whatever editor (the settings files):
+        // UTF-8 when the bytes are well-formed UTF-8 (a UTF-8 byte order mark
+        // at the start is dropped), else Windows-1250; and an unquoted item
+        // runs to its line's end, commas and all ("SC Exemplu SA, Str. Morii
+        // 3, Cluj" is one name), except at a comma followed by a quoted item
+        // (0,"d:\copii" is still a flag and a folder, as Input # read it).
+        // A quoted item whose closing quote has more text after it on its
+        // line ("SC "Alfa" SRL") runs to the line's last quote.
+        Hand,
+    };
+    explicit Reader(const QByteArray& bytes, Form form = Form::Program);
     // The next item, or nothing when the data has run out.
     std::optional<QString> next();
     bool atEnd() const;
@@ -32,7 +47,13 @@ public:
     bool endedLine() const { return endedLine_; }
 
 private:
+    // Whether a quoted item begins after the blanks from `at`.
+    bool quotedFrom(qsizetype at) const;
+    QString decoded(const QByteArray& item) const;
+
     QByteArray bytes_;
+    Form form_;
+    bool utf8_ = false;
     qsizetype pos_ = 0;
     bool whole_ = true;
     bool endedLine_ = false;

@@ -15,6 +15,12 @@ namespace Module2 {
 
 namespace {
 
+// What to do about a settings file start-up could not write, and what the
+// program does meanwhile (`intre`): the line under the failure in its box.
+QString ceFaceti(const FileWriter::Failure& e, const QString& intre) {
+    return e.remedy + QStringLiteral(" si porniti din nou programul; ") + intre;
+}
+
 std::optional<int16_t> flagFrom(const QString& item) {
     bool ok = false;
     const int value = item.trimmed().toInt(&ok);
@@ -27,7 +33,7 @@ std::optional<int16_t> flagFrom(const QString& item) {
 void CitireCoduri() {
     const QString path = ProgramFolder::file(QStringLiteral("coduri.cfg"));
     if (const auto bytes = QuotedText::readFile(path)) {
-        QuotedText::Reader reader(*bytes);
+        QuotedText::Reader reader(*bytes, QuotedText::Reader::Form::Hand);
         std::array<QString, 3> coduri;
         bool complete = true;
         for (int i = 0; i < 3 && complete; ++i) {
@@ -48,14 +54,16 @@ void CitireCoduri() {
     writer.text(TitluCertificat).text(CoduriDocumente[1]);
     writer.text(TitluRaport).text(CoduriDocumente[2]);
     // When it cannot be written the defaults serve from memory, and the old file stays.
-    if (const auto e = writer.save(path)) windowkit::eroareScriere(*e);
+    if (const auto e = writer.save(path))
+        windowkit::eroareScriere(
+            *e, ceFaceti(*e, QStringLiteral("pana atunci documentele poarta codurile implicite.")));
 }
 
 int16_t CitireCaleSalvare() {
     const QString path = ProgramFolder::file(QStringLiteral("cale_salvare.cfg"));
     if (QFileInfo::exists(path)) {
         const auto bytes = QuotedText::readFile(path);
-        QuotedText::Reader reader(bytes.value_or(QByteArray()));
+        QuotedText::Reader reader(bytes.value_or(QByteArray()), QuotedText::Reader::Form::Hand);
         // An item cut short by the end of the file counts as missing.
         auto flag = reader.next();
         if (!reader.whole()) flag.reset();
@@ -73,7 +81,9 @@ int16_t CitireCaleSalvare() {
     CaleSalvare = CaleSalvareImplicita;
     QuotedText::Writer writer;
     writer.number(CaleImplicita).text(CaleSalvare);
-    if (const auto e = writer.save(path)) windowkit::eroareScriere(*e);
+    if (const auto e = writer.save(path))
+        windowkit::eroareScriere(
+            *e, ceFaceti(*e, QStringLiteral("programul il face atunci.")));
     return 1;
 }
 
@@ -137,7 +147,7 @@ void CitireNumeUnitate() {
     NumeUnitate.clear();
     // The data folder's own, else the one beside the program (one name for every data folder).
     if (const auto bytes = QuotedText::readFile(ProgramFolder::shippedFile(QStringLiteral("unitate.cfg")))) {
-        QuotedText::Reader reader(*bytes);
+        QuotedText::Reader reader(*bytes, QuotedText::Reader::Form::Hand);
         const auto nume = reader.next();
         // A name cut short is not printed on the documents.
         if (reader.whole()) NumeUnitate = nume.value_or(QString());

@@ -86,42 +86,76 @@ QString SfatCopieSiguranta(const QString& path) {
         .arg(QDir::toNativeSeparators(fisier.absolutePath()), fisier.fileName());
 }
 
+// Why start-up cannot use the file at `path`, and what to do before the
+// next start. A file put aside for a backup only when it is missing,
+// damaged or foreign: a disk error or a missing right says nothing against
+// the file itself, and a backup put over a sound file loses the work since.
+QString CauzaPornire(const QString& path, const dao::Error& e) {
+    const QFileInfo fisier(path);
+    const QString dosar = QDir::toNativeSeparators(fisier.absolutePath());
+    const QString copie = SfatCopieSiguranta(path);
+    switch (e.kind()) {
+    case dao::Error::Kind::Missing:
+        return fisier.exists() || fisier.isSymLink()
+                   ? QStringLiteral("In locul fisierului se afla un dosar sau o legatura fara tinta. Mutati-l in alt "
+                                    "loc, apoi ") + copie
+                   : QStringLiteral("Fisierul nu exista. Daca baza de date a fost mutata, aduceti-o inapoi; altfel ") +
+                         copie;
+    case dao::Error::Kind::Damaged:
+        return QStringLiteral("Fisierul este deteriorat sau nu este o baza de date a programului. Mutati-l in alt "
+                              "dosar (nu il stergeti, responsabilul IT il poate cerceta), apoi ") +
+               copie;
+    case dao::Error::Kind::Io:
+        return QStringLiteral(
+            "Fisierul nu a putut fi citit: discul sau legatura la retea a dat o eroare. Fisierul poate fi intreg, "
+            "asa ca nu il inlocuiti cu o copie de siguranta. Verificati discul sau legatura la retea (sau anuntati "
+            "responsabilul IT), apoi porniti din nou programul.");
+    case dao::Error::Kind::NoAccess:
+        return QStringLiteral("Nu aveti drept de citire si scriere la fisier sau la dosarul lui, %1. Cereti "
+                              "responsabilului IT aceste drepturi, apoi porniti din nou programul.")
+            .arg(dosar);
+    case dao::Error::Kind::ReadOnly:
+        return QStringLiteral("Fisierul sau dosarul lui, %1, este protejat la scriere, iar programul trebuie sa "
+                              "incheie in el o scriere lasata neterminata. Cereti responsabilului IT drept de "
+                              "scriere la fisier si la dosar, apoi porniti din nou programul.")
+            .arg(dosar);
+    case dao::Error::Kind::Busy:
+        return QStringLiteral("Baza de date este folosita in acest moment de alt utilizator sau de alt program "
+                              "(poate o alta copie a programului). Asteptati cateva momente, apoi porniti din nou "
+                              "programul.");
+    default:
+        return e.message();
+    }
+}
+
 }  // namespace
 
 void EroareBazaDatePornire(const QString& path, const dao::Error& e) {
-    const QFileInfo fisier(path);
-    const QString copie = SfatCopieSiguranta(path);
-    QString cauza;
-    switch (e.kind()) {
-    case dao::Error::Kind::Missing:
-        cauza = fisier.exists() || fisier.isSymLink()
-                    ? QStringLiteral("In locul fisierului se afla un dosar sau o legatura fara tinta. Mutati-l in alt "
-                                     "loc, apoi ") + copie
-                    : QStringLiteral("Fisierul nu exista. Daca baza de date a fost mutata, aduceti-o inapoi; altfel ") +
-                          copie;
-        break;
-    case dao::Error::Kind::Damaged:
-        cauza = QStringLiteral("Fisierul este deteriorat sau nu este o baza de date a programului. Mutati-l in alt "
-                               "dosar (nu il stergeti, responsabilul IT il poate cerceta), apoi ") +
-                copie;
-        break;
-    default:
-        cauza = e.message();
-        break;
-    }
-    MsgBox(NuSePoateDeschide(path) + vb::vbCrLf + cauza, vb::vbCritical, windowkit::TitluEroareBazaDate(e),
-           e.technical());
+    MsgBox(NuSePoateDeschide(path) + vb::vbCrLf + CauzaPornire(path, e), vb::vbCritical,
+           windowkit::TitluEroareBazaDate(e), e.technical());
 }
 
-QString LipsuriPornire(const QString& path) {
+bool BazaDatePornire(const QString& path) {
+    if (const auto eroare = EroareBazaDate(path)) {
+        EroareBazaDatePornire(path, *eroare);
+        return false;
+    }
     // Every table and column the program reads, as a restore asks of a copy:
     // a file that lacks one would fail later, at every read of it, in the
     // engine's words.
-    const QString lipsuri = ServiciiBD::LipsuriSchema(path);
-    if (lipsuri.isEmpty()) return {};
-    return NuSePoateDeschide(path) + vb::vbCrLf + lipsuri + vb::vbCrLf +
-           QStringLiteral("Mutati fisierul in alt dosar (nu il stergeti, responsabilul IT il poate cerceta), apoi ") +
-           SfatCopieSiguranta(path);
+    std::optional<dao::Error> eroare;
+    const QString lipsuri = ServiciiBD::LipsuriSchema(path, &eroare);
+    if (eroare) {
+        EroareBazaDatePornire(path, *eroare);
+        return false;
+    }
+    if (lipsuri.isEmpty()) return true;
+    MsgBox(NuSePoateDeschide(path) + vb::vbCrLf + lipsuri + vb::vbCrLf +
+               QStringLiteral("Mutati fisierul in alt dosar (nu il stergeti, responsabilul IT il poate cerceta), "
+                              "apoi ") +
+               SfatCopieSiguranta(path),
+           vb::vbCritical, windowkit::TitluEroareOperare);
+    return false;
 }
 
 void IndexareBazaDate(const QString& path) {

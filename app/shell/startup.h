@@ -45,19 +45,23 @@ QString NuSePoateDeschide(const QString& path);
 
 // The box of a database that start-up cannot use; the program ends after
 // it, so it sends the user to no menu: it names the file and says what is
-// wrong and, for a file missing, damaged or foreign, how to put the
-// laboratory's last backup (*.md_) in its place in the data folder before
-// the next start. Critical, "Eroare operare..." ("Eroare program..." for a
-// statement of the program's own); the engine's words behind "Detalii
-// tehnice".
+// wrong and what to do before the next start. Only for a file missing,
+// damaged or foreign does it say how to put the laboratory's last backup
+// (*.md_) in its place in the data folder; a disk or network error, a
+// missing right or another user's write is told as such, with no backup
+// put over a file that may be sound. Critical, "Eroare operare..." ("Eroare
+// program..." for a statement of the program's own); the engine's words
+// behind "Detalii tehnice".
 void EroareBazaDatePornire(const QString& path, const dao::Error& e);
 
-// What start-up finds missing in a database it can open: every table and
-// column of the shipped schema (ServiciiBD::LipsuriSchema, as a restore
-// checks a copy). Empty when the program can work on the file, otherwise
-// the message to show: it names the file and what it lacks, and says how to
-// put the laboratory's last backup in its place. Nothing is created or changed.
-QString LipsuriPornire(const QString& path);
+// The database as start-up first touches it: EroareBazaDate, then every
+// table and column of the shipped schema (ServiciiBD::LipsuriSchema, as a
+// restore checks a copy). True when the program can work on the file;
+// otherwise false after one box: EroareBazaDatePornire's, or for a file
+// that lacks a table or a column, one naming the file and what it lacks and
+// saying how to put the laboratory's last backup in its place. Nothing is
+// created or changed.
+bool BazaDatePornire(const QString& path);
 
 // The index the lookups of a bulletin by its number use (TBVM_Numar,
 // numarBuletin::IndexNumere): a laboratory's years of bulletin lines make

@@ -47,7 +47,10 @@ const QString& TitluEroareBazaDate(const dao::Error& e) {
 void eroareProgram(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, TitluEroareProgram); }
 
 void eroareBazaDate(const QString& text, const dao::Error& e) {
-    const QString mesaj = text.isEmpty() ? e.message() : text + vb::vbCrLf + e.message();
+    // Whether a save reached the file is not known: the action's line ("...
+    // nu a fost salvat") would say more than anyone knows.
+    const bool faraRand = text.isEmpty() || e.kind() == dao::Error::Kind::Unconfirmed;
+    const QString mesaj = faraRand ? e.message() : text + vb::vbCrLf + e.message();
     MsgBox(mesaj, vb::vbCritical, TitluEroareBazaDate(e), e.technical());
 }
 
@@ -59,12 +62,19 @@ void eroareDescriere(const dao::Error& e) {
     MsgBox(QStringLiteral("Eroare : ") + e.message(), vb::vbCritical, TitluEroareProgram, e.technical());
 }
 
-void eroareSistem(int numar, const QString& descriere) {
-    MsgBox(QStringLiteral("Eroare sistem: '") + descriere + QStringLiteral("'."), vb::vbCritical,
-           QStringLiteral("Eroare ") + QString::number(numar));
+namespace {
+void eroareSistem(int numar, const QString& descriere, const QString& ceFaceti) {
+    QString text = QStringLiteral("Eroare sistem: '") + descriere + QStringLiteral("'.");
+    if (!ceFaceti.isEmpty()) text += vb::vbCrLf + ceFaceti;
+    MsgBox(text, vb::vbCritical, QStringLiteral("Eroare ") + QString::number(numar));
 }
+}  // namespace
 
-void eroareScriere(const FileWriter::Failure& e) { eroareSistem(e.number, e.message()); }
+void eroareSistem(int numar, const QString& descriere) { eroareSistem(numar, descriere, QString()); }
+
+void eroareScriere(const FileWriter::Failure& e, const QString& ceFaceti) {
+    eroareSistem(e.number, e.message(), ceFaceti);
+}
 
 QFont fontTahoma() {
     QFont tahoma(QStringLiteral("Tahoma"));

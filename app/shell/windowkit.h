@@ -63,7 +63,8 @@ void eroareProgram(const QString& mesaj);
 // The box of a database failure, critical: `text` (what could not be done),
 // then on the next line the failure's Romanian sentence (what happened and
 // what to do); the engine's own words behind "Detalii tehnice". Titled
-// TitluEroareBazaDate(e).
+// TitluEroareBazaDate(e). A save that may have reached the file
+// (Unconfirmed) shows its sentence alone, which says so.
 void eroareBazaDate(const QString& text, const dao::Error& e);
 // The same box with the failure's sentence alone.
 void eroareBazaDate(const dao::Error& e);
@@ -78,8 +79,9 @@ void eroareDescriere(const dao::Error& e);
 // titled "Eroare <numar>", critical.
 void eroareSistem(int numar, const QString& descriere);
 // That box for a file that could not be written (FileWriter), where no
-// other box is the operation's own.
-void eroareScriere(const FileWriter::Failure& e);
+// other box is the operation's own; `ceFaceti`, when given, on a line of
+// its own after it: what to do.
+void eroareScriere(const FileWriter::Failure& e, const QString& ceFaceti = {});
 
 // The font the windows are drawn in: Tahoma, 8.25 points.
 QFont fontTahoma();

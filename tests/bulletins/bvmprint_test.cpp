@@ -16,6 +16,7 @@
 #include "platform/printer/printerdevices.h"
 #include "shell/printing/printdialogs.h"
 #include "shell/printing/printstate.h"
+#include "shell/settingsfiles.h"
 
 namespace {
 
@@ -336,4 +337,44 @@ TEST_F(BulletinPrintTest, LongTextsPrintWholeInsideTheirCells) {
     for (int i = 1; i <= 65; ++i)
         EXPECT_EQ(PaginiCuTextIntreg(lung, QStringLiteral("N%1x").arg(i) + cod.mid(4)), 1) << i;
     std::cout << "bulletin, 65 lines: " << lung.pages.size() << " pages\n";
+}
+
+// The organisation's name as the laboratory typed it into unitate.cfg, in
+// whatever editor, is the issuing unit every page of the bulletin prints:
+// every letter, the address after its commas.
+TEST_F(BulletinPrintTest, TheNameTypedInUnitateCfgIsPrintedWholeWhateverTheEditor) {
+    const QString nume = QStringLiteral("Laboratorul de Metrologie SC \u0162ar\u0103 Nou\u0103 SA");
+    const QString cuAdresa = QStringLiteral("SC \u015Etiin\u0163a SA, Str. G\u0103rii 3, Ia\u015Fi");
+    const QString virgulaJos = QStringLiteral("Laborator \u0218tef\u0103ne\u0219ti d'Est, \u021Aicleni");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString printed;
+    } cases[] = {
+        {"UTF-8, quoted", '"' + nume.toUtf8() + "\"\n", nume},
+        {"Windows-1250, quoted", "\"Laboratorul de Metrologie SC \xDE" "ar\xE3 Nou\xE3 SA\"\r\n", nume},
+        {"UTF-8, unquoted, the address after commas", cuAdresa.toUtf8() + "\n", cuAdresa},
+        {"Windows-1250, unquoted, the address after commas", "SC \xAAtiin\xFE" "a SA, Str. G\xE3rii 3, Ia\xBAi\r\n",
+         cuAdresa},
+        {"UTF-8 with a byte order mark, commas inside the quotes", "\xEF\xBB\xBF\"" + cuAdresa.toUtf8() + "\"\r\n",
+         cuAdresa},
+        {"comma-below letters and an apostrophe", virgulaJos.toUtf8() + "\n", virgulaJos},
+    };
+    alege(1);
+    for (const auto& c : cases) {
+        writeFile(QStringLiteral("unitate.cfg"), c.bytes);
+        Module2::CitireNumeUnitate();
+        w->GenerareBVM();
+        EXPECT_EQ(w->txtClient->text(), c.printed) << c.name;
+        recorder->clear();
+        PrintAnswers::choosePrinter("Recorder");
+        PrintAnswers::allPages();
+        w->TiparireBVM();
+        ASSERT_EQ(recorder->documents().size(), 1u) << c.name;
+        VerificareAsezare(recorder->last(), QStringLiteral("buletin-unitate-%1").arg(&c - cases));
+        const PrintedPage& p = recorder->last().pages.at(0);
+        const PrintedText* antet = p.find(QStringLiteral("Unitatea emitenta: ") + c.printed);
+        ASSERT_TRUE(antet) << c.name;
+        EXPECT_NEAR(antet->pos.y(), 2 * h, 0.01) << c.name;
+    }
 }

@@ -164,7 +164,7 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
         copie;
     const QString ocupat = QStringLiteral(
         "Baza de date este folosita in acest moment de alt utilizator sau de alt program (poate o alta copie a "
-        "programului). Asteptati cateva momente si incercati din nou.");
+        "programului). Asteptati cateva momente, apoi porniti din nou programul.");
     std::unique_ptr<HeldDatabase> held;
     struct Case {
         const char* name;

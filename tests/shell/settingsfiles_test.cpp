@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "fixtures.h"
+#include "platform/runtime/ansi.h"
 #include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "shell/globals.h"
@@ -97,7 +98,8 @@ TEST_F(SettingsFiles, FilesThatCannotBeWrittenKeepTheDefaultsInMemory) {
     // The failure to rewrite coduri.cfg is shown; start-up goes on. The
     // folder named cale_salvare.cfg counts as a damaged file, left alone.
     boxes().expect(QStringLiteral("Eroare sistem: 'Fisierul coduri.cfg nu a putut fi scris (este un dosar); "
-                                  "nu a fost creat niciun fisier'."));
+                                  "nu a fost creat niciun fisier'.\r\nMutati dosarul in alt loc si porniti din nou "
+                                  "programul; pana atunci documentele poarta codurile implicite."));
     Module2::CitireCoduri();
     EXPECT_EQ(CoduriDocumente[2], QStringLiteral("QM-7.6-04-7"));
     EXPECT_EQ(Module2::CitireCaleSalvare(), 1);
@@ -300,7 +302,8 @@ TEST_F(SettingsFiles, AFullDiskKeepsEverySettingsFileAsItWas) {
     writeFile(QStringLiteral("coduri.cfg"), damaged);
     FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
     boxes().expect(QStringLiteral("Eroare sistem: 'Fisierul coduri.cfg nu a putut fi scris (discul este plin); "
-                                  "fisierul anterior a ramas neschimbat'."));
+                                  "fisierul anterior a ramas neschimbat'.\r\nEliberati spatiu pe disc si porniti din "
+                                  "nou programul; pana atunci documentele poarta codurile implicite."));
     Module2::CitireCoduri();
     EXPECT_EQ(boxes().shown().back().title, QStringLiteral("Eroare 61"));
     EXPECT_EQ(CoduriDocumente[0], QStringLiteral("QM-7.6-01-1"));
@@ -308,7 +311,8 @@ TEST_F(SettingsFiles, AFullDiskKeepsEverySettingsFileAsItWas) {
 
     FileWriter::failAt(FileWriter::Step::Sync, ENOSPC);
     boxes().expect(QStringLiteral("Eroare sistem: 'Fisierul cale_salvare.cfg nu a putut fi scris (discul este plin); "
-                                  "nu a fost creat niciun fisier'."));
+                                  "nu a fost creat niciun fisier'.\r\nEliberati spatiu pe disc si porniti din nou "
+                                  "programul; programul il face atunci."));
     EXPECT_EQ(Module2::CitireCaleSalvare(), 1);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("cale_salvare.cfg"))));
 
@@ -321,4 +325,78 @@ TEST_F(SettingsFiles, AFullDiskKeepsEverySettingsFileAsItWas) {
     EXPECT_EQ(e->number, 61);
     EXPECT_EQ(readFile(QStringLiteral("setari.cfg")), setari);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), (QStringList{"coduri.cfg", "setari.cfg"}));
+}
+
+// A settings file as the laboratory writes it, in whatever editor: UTF-8
+// (what a Linux editor writes, with or without a byte order mark) or
+// Windows-1250, the text between quotes or not, an address after commas.
+// Every item comes back as it was typed. The program's own files (a
+// forecast) are still read as Basic's Input # read them.
+TEST(QuotedText, AFileWrittenByHandIsReadAsItsEditorWroteIt) {
+    const QString tara = QStringLiteral("Laboratorul SC \u0162ar\u0103 Nou\u0103 SA");  // Ţară Nouă
+    const QByteArray taraUtf8 = tara.toUtf8();
+    const QByteArray tara1250 = "Laboratorul SC \xDE" "ar\xE3 Nou\xE3 SA";
+    const QString adresa = QStringLiteral("SC \u015Etiin\u0163a SA, Str. G\u0103rii 3, Ia\u015Fi");  // Ştiinţa, Gării, Iaşi
+    const QString virgulaJos = QStringLiteral("Laborator \u0218tef\u0103ne\u0219ti, \u021Aicleni");   // Ștefănești, Țicleni
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList items;
+    } cases[] = {
+        {"UTF-8, quoted", '"' + taraUtf8 + "\"\n", {tara}},
+        {"Windows-1250, quoted", '"' + tara1250 + "\"\r\n", {tara}},
+        {"UTF-8 with a byte order mark", bom + '"' + taraUtf8 + "\"\r\n", {tara}},
+        {"UTF-8 with a byte order mark, unquoted", bom + taraUtf8 + "\n", {tara}},
+        {"UTF-8, unquoted, commas", adresa.toUtf8() + "\n", {adresa}},
+        {"Windows-1250, unquoted, commas", "SC \xAAtiin\xFE" "a SA, Str. G\xE3rii 3, Ia\xBAi\r\n", {adresa}},
+        {"UTF-8, unquoted, no line end", adresa.toUtf8(), {adresa}},
+        {"UTF-8, quoted, commas", '"' + adresa.toUtf8() + "\"\r\n", {adresa}},
+        {"comma-below letters", virgulaJos.toUtf8() + "\r\n", {virgulaJos}},
+        {"an apostrophe", "\"Laboratorul d'Est, Bistri\xC8\x9B" "a\"\n", {QStringLiteral("Laboratorul d'Est, Bistri\u021Ba")}},
+        {"quotes inside the name", "\"SC \"Alfa\" SRL, Cluj\"\r\n", {QStringLiteral("SC \"Alfa\" SRL, Cluj")}},
+        {"quotes inside an unquoted name", "SC \"Alfa\" SRL, Cluj\r\n", {QStringLiteral("SC \"Alfa\" SRL, Cluj")}},
+        // Input #'s forms stay: a bare item before a quoted one on its line,
+        // two quoted items, a flag then a folder.
+        {"flag and folder on one line", "0,\"d:\\copii\"\r\n", {"0", "d:\\copii"}},
+        {"two quoted items", "\"Fisa aparat\",\"QM-1\"\r\n", {"Fisa aparat", "QM-1"}},
+        {"flag then an unquoted folder", "0\r\n/srv/copii, arhiva\r\n", {"0", "/srv/copii, arhiva"}},
+        {"a line of blanks", "   \r\n\"b\"\r\n", {"", "b"}},
+        // Bytes that are no UTF-8 (an overlong form, a stray byte) are Windows-1250.
+        {"no UTF-8: Windows-1250", "\"\xC0\xAF\x80\"\r\n", {QStringLiteral("\u0154\u017B\u20AC")}},
+    };
+    for (const auto& c : cases) {
+        QuotedText::Reader reader(c.bytes, QuotedText::Reader::Form::Hand);
+        QStringList got;
+        while (auto item = reader.next()) got << *item;
+        EXPECT_EQ(got, c.items) << c.name;
+    }
+    // The program's own file: Windows-1250 and Input #, whatever the bytes.
+    QuotedText::Reader program(adresa.toUtf8() + "\r\n");
+    EXPECT_EQ(program.next(), QStringLiteral("SC \u0139\u017Etiin\u0139\u0141a SA"));
+}
+
+// The three settings files the laboratory edits by hand, as a Linux editor
+// saves them (UTF-8) and as Windows did (Windows-1250): read back whole.
+TEST_F(SettingsFiles, EveryFileTheLaboratoryEditsIsReadInTheFormItsEditorWrote) {
+    const QString unitate = QStringLiteral("Laboratorul de Metrologie SC \u0162ar\u0103 Nou\u0103 SA, Str. G\u0103rii 3, Ia\u015Fi");
+    const QString cod = QStringLiteral("QM-7.6-04-8 \u00EEnc\u0103lzire");
+    const QString dosar = QStringLiteral("/srv/copii/\u0218tiin\u021B\u0103");
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Windows-1250");
+        const auto bytes = [utf8](const QString& t) { return utf8 ? t.toUtf8() : Ansi::encode(t); };
+        writeFile(QStringLiteral("unitate.cfg"), bytes(unitate) + "\n");
+        writeFile(QStringLiteral("coduri.cfg"), bytes(QStringLiteral("Fisa aparat\nQM-1\nCertificat etalonare\n") + cod +
+                                                      QStringLiteral("\nRaport testare metrologica\nQM-3\n")));
+        writeFile(QStringLiteral("cale_salvare.cfg"), bytes(QStringLiteral("0\n\"") + dosar + QStringLiteral("\"\n")));
+        const QByteArray coduri = readFile(QStringLiteral("coduri.cfg"));
+        Module2::CitireNumeUnitate();
+        Module2::CitireCoduri();
+        EXPECT_EQ(Module2::CitireCaleSalvare(), 0);
+        // The cedilla and comma-below forms of Windows-1250 are the only ones it has.
+        EXPECT_EQ(NumeUnitate, utf8 ? unitate : Ansi::cedila(unitate));
+        EXPECT_EQ(CoduriDocumente[1], utf8 ? cod : Ansi::cedila(cod));
+        EXPECT_EQ(CaleSalvare, utf8 ? dosar : Ansi::cedila(dosar));
+        EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), coduri);  // read, not rewritten
+    }
 }

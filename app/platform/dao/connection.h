@@ -115,15 +115,41 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 
 // The kind of failure an engine result code (extended or primary) stands
 // for (SQLITE_BUSY is Busy, SQLITE_CORRUPT Damaged, SQLITE_FULL Full, a file
-// moved under the connection Replaced, ...).
+// moved under the connection Replaced, SQLITE_IOERR Io, ...).
 Error::Kind kindOfResult(int resultCode);
-// The kind of the engine's last failure on `db`: kindOfResult, except that a
-// failure to read or write the file while another user's unfinished write
-// lies beside it (a journal this user may not roll back) is UnfinishedWrite.
-// `detail` (when given) gets what names that journal.
+// The kind of failure a system error number stands for, for a file of the
+// database: no such file Missing, no right NoAccess, a read-only disk
+// ReadOnly, no room Full, the program's own limits (open files, memory)
+// Failed, and every other error (EIO, a network file system's) Io.
+Error::Kind kindOfErrno(int err);
+// The error for a database file the layer could not find or open (or whose
+// status it could not read), classified by kindOfErrno.
+Error fileError(int err, const QString& path);
+// Whether the path `path` of `db`'s main file still leads to the file the
+// connection has open (SQLITE_FCNTL_HAS_MOVED), looked at again where that
+// says no, since a status the disk fails to give for a moment says "moved"
+// too: Same, Other (another file or none there), or Unknown when the path's
+// status cannot be read (`error` gets why).
+enum class FilePlace { Same, Other, Unknown };
+FilePlace placeOfFile(sqlite3* db, const char* path, int* error = nullptr);
+// The kind of the engine's last failure on `db`: kindOfResult, with the
+// true cause where the code alone hides it: a file the engine could not
+// open (SQLITE_CANTOPEN) by the system's error and a look at the file and
+// its folder (a journal the disk failed to create is Io, not NoAccess); a
+// file found moved whose path still leads to it, or whose status cannot be
+// read, Io; a quota reached Full. A failure to read or write the file while
+// another user's unfinished write lies beside it (a journal this user may
+// not roll back) is UnfinishedWrite; `detail` (when given) gets what names
+// that journal.
 Error::Kind kindOfFailure(sqlite3* db, QString* detail = nullptr);
-// The engine's last failure on `db` as an Error, its message after `prefix`.
+// The engine's last failure on `db` as an Error, its message after `prefix`
+// (and the system's words for a file it could not read, write or open).
 Error engineError(sqlite3* db, const QString& prefix = QString());
+// Makes SQLite's default file system, for every connection the process
+// opens from now on, one that tells a read the disk failed as a disk error
+// (SQLITE_IOERR_READ): SQLite's own tells it as a damaged file system,
+// which reaches the program as a damaged database. Once; openHandle does it.
+void useDiskErrorVfs();
 // Opens an existing database file for reading and writing (or for reading
 // only), with the busy timeout, never creating it. A missing file, a folder,
 // a file that cannot be read or has no SQLite header, and a file the engine

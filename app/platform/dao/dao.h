@@ -59,6 +59,9 @@ public:
         UnfinishedWrite,  // another user left a write unfinished (its journal
                           // beside the file) that this user has no right to
                           // roll back
+        Unconfirmed,  // a change was committed, but whether the file at the
+                      // database's path is still the one written could not
+                      // be read (a disk or network error)
         Text,      // a message of the program's own, shown as it stands
     };
     explicit Error(const QString& detail, Kind kind = Kind::Failed);

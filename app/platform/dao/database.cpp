@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -31,73 +32,6 @@ int busyTimeoutMs = 5000;
 
 int busyTimeout() { return busyTimeoutMs; }
 void setBusyTimeout(int milliseconds) { busyTimeoutMs = milliseconds < 0 ? 0 : milliseconds; }
-
-Error::Kind kindOfResult(int resultCode) {
-    // The file was renamed or deleted under the connection: another program
-    // put a new file in its place. Nothing of this connection may go on.
-    if (resultCode == SQLITE_READONLY_DBMOVED) return Error::Kind::Replaced;
-    switch (resultCode & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return Error::Kind::Busy;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return Error::Kind::Damaged;
-    case SQLITE_FULL:
-        return Error::Kind::Full;
-    case SQLITE_READONLY:
-        return Error::Kind::ReadOnly;
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return Error::Kind::NoAccess;
-    case SQLITE_IOERR:
-        return Error::Kind::Io;
-    default:
-        return Error::Kind::Failed;
-    }
-}
-
-namespace {
-
-// Whether this user may remove `file` from its folder.
-bool mayRemove(const QByteArray& file, const struct stat& st) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
-    struct stat dir {};
-    if (::access(folder.constData(), W_OK | X_OK) != 0 || ::stat(folder.constData(), &dir) != 0) return false;
-    // In a folder with the sticky bit only the file's or the folder's owner may.
-    const uid_t me = ::geteuid();
-    return !(dir.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || dir.st_uid == me;
-}
-
-}  // namespace
-
-Error::Kind kindOfFailure(sqlite3* db, QString* detail) {
-    const Error::Kind kind = kindOfResult(sqlite3_extended_errcode(db));
-    if (kind != Error::Kind::Io && kind != Error::Kind::NoAccess && kind != Error::Kind::ReadOnly) return kind;
-    const char* database = sqlite3_db_filename(db, "main");
-    if (!database || !*database) return kind;
-    // A journal that is not empty is the mark of a write left unfinished; a
-    // connection must roll it back before it reads (read and write the
-    // journal, write the database, remove the journal from the folder).
-    const QByteArray journal = QByteArray(database) + "-journal";
-    struct stat st {};
-    if (::stat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || st.st_uid == ::geteuid())
-        return kind;
-    if (::access(journal.constData(), R_OK | W_OK) == 0 && ::access(database, W_OK) == 0 && mayRemove(journal, st))
-        return kind;
-    if (detail)
-        *detail = QStringLiteral(" ('%1': the journal of a write another user left unfinished)")
-                      .arg(QDir::toNativeSeparators(QFile::decodeName(journal)));
-    return Error::Kind::UnfinishedWrite;
-}
-
-Error engineError(sqlite3* db, const QString& prefix) {
-    if (!db) return Error(prefix + QStringLiteral("out of memory"), Error::Kind::Failed);
-    QString journal;
-    const Error::Kind kind = kindOfFailure(db, &journal);
-    return Error(prefix + QString::fromUtf8(sqlite3_errmsg(db)) + journal, kind);
-}
 
 QString quote(const QString& text) {
     QString out;
@@ -350,6 +284,23 @@ void Connection::confirmSaved() const {
     // connection has open (the same inode), as it looks before a write.
     int moved = 0;
     if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved) return;
+    // A look that failed for a moment (a disk or network error) says
+    // "moved" too: looked at again, a path that leads to this file after
+    // all leaves the change saved, one whose status cannot be read leaves it
+    // unconfirmed.
+    const QByteArray path = QFile::encodeName(path_);
+    int error = 0;
+    switch (placeOfFile(db_, path.constData(), &error)) {
+    case FilePlace::Same:
+        return;
+    case FilePlace::Unknown:
+        throw Error(QStringLiteral("The change was written, but whether the database '%1' is still the file written "
+                                   "could not be checked: %2.")
+                        .arg(QDir::toNativeSeparators(path_), QString::fromLocal8Bit(std::strerror(error))),
+                    Error::Kind::Unconfirmed);
+    case FilePlace::Other:
+        break;
+    }
     throw Error(QStringLiteral("The change was written into a file that is no longer the database '%1': another "
                                "program moved, deleted or replaced it meanwhile.")
                     .arg(QDir::toNativeSeparators(path_)),
@@ -477,23 +428,35 @@ namespace {
 // The first bytes of the file, read through the engine's own handle of it:
 // a descriptor of our own, closed again, would drop the locks the engine
 // holds on the file for this program's other connections.
-bool hasDatabaseHeader(sqlite3* db) {
+enum class Header { Database, Other, Unreadable };
+
+// What the file's first bytes are. A file shorter than the header is no
+// database; one whose bytes the disk cannot give is not known to be anything.
+Header headerOf(sqlite3* db) {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return false;
+        return Header::Unreadable;
     char header[16] = {};
-    return file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK &&
-           std::memcmp(header, "SQLite format 3\0", sizeof header) == 0;
+    const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return Header::Unreadable;
+    return rc == SQLITE_OK && std::memcmp(header, "SQLite format 3\0", sizeof header) == 0 ? Header::Database
+                                                                                          : Header::Other;
 }
 
 }  // namespace
 
 sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
+    useDiskErrorVfs();
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-    if (path.isEmpty() || !info.exists() || !info.isFile())
-        throw Error(QStringLiteral("Could not find file '%1'.").arg(shown), Error::Kind::Missing);
     const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    // The file's status: a file that is not there is missing, but a status
+    // the disk cannot give (EIO, a network drive gone for a moment) is a
+    // disk error, not a missing file.
+    struct stat st {};
+    if (path.isEmpty()) throw fileError(ENOENT, path);
+    if (::stat(name.constData(), &st) != 0) throw fileError(errno, path);
+    if (!S_ISREG(st.st_mode)) throw fileError(S_ISDIR(st.st_mode) ? EISDIR : ENODEV, path);
     const auto openEngine = [&](int flags) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
@@ -506,9 +469,12 @@ sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
     // A file that is no database is left as it is, with nothing beside it.
     {
         sqlite3* probe = openEngine(SQLITE_OPEN_READONLY);
-        const bool database = hasDatabaseHeader(probe);
+        const Header header = headerOf(probe);
         sqlite3_close_v2(probe);
-        if (!database)
+        if (header == Header::Unreadable)
+            throw Error(QStringLiteral("Could not read the header of database '%1': disk I/O error.").arg(shown),
+                        Error::Kind::Io);
+        if (header == Header::Other)
             throw Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown), Error::Kind::Damaged);
     }
     // The file is held in use before the engine opens it for work, so that

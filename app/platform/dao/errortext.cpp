@@ -39,8 +39,9 @@ QString sentence(Error::Kind kind) {
             "Cereti responsabilului IT drept de citire si scriere si incercati din nou.");
     case Error::Kind::Io:
         return QStringLiteral(
-            "Fisierul bazei de date nu a putut fi citit sau scris (eroare de disc sau de retea). Verificati "
-            "discul sau legatura la retea si incercati din nou.");
+            "Fisierul bazei de date nu a putut fi citit sau scris: discul sau legatura la retea a dat o eroare. "
+            "Verificati discul sau legatura la retea si incercati din nou; daca eroarea se repeta, anuntati "
+            "responsabilul IT.");
     case Error::Kind::TooLong:
         return QStringLiteral(
             "Un text este mai lung decat poate pastra campul lui in baza de date. Scurtati textul si "
@@ -69,6 +70,11 @@ QString sentence(Error::Kind kind) {
             "Alt utilizator a lasat neterminata o scriere in baza de date (jurnalul ei a ramas langa fisierul bazei "
             "de date), iar dumneavoastra nu aveti drept sa o incheiati. Rugati utilizatorul care scria, sau pe cineva "
             "cu drept de scriere in dosarul bazei de date, sa porneasca programul o data, apoi incercati din nou.");
+    case Error::Kind::Unconfirmed:
+        return QStringLiteral(
+            "Programul nu a putut verifica daca aceasta salvare a ajuns in baza de date: starea fisierului bazei de "
+            "date nu a putut fi citita (discul sau legatura la retea a dat o eroare). Verificati discul sau legatura "
+            "la retea, apoi inchideti programul, porniti-l din nou si verificati datele inainte de a salva din nou.");
     case Error::Kind::Text:
         break;
     }

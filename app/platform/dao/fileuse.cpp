@@ -160,6 +160,16 @@ bool stillAt(const QString& path, const FileId& id) {
     return fileAt(path, now) && now == id;
 }
 
+// stillAt for a file this process holds or is meeting: a status that cannot
+// be read for another reason than the file's absence (a disk or network
+// error) is no sign of another file, and throws that error.
+bool stillHeldAt(const QString& path, const FileId& id) {
+    FileId now;
+    if (fileAt(path, now)) return now == id;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw fileError(errno, path);
+}
+
 // One lock on one byte; false with errno when it is not granted.
 bool setLock(int fd, short type, off_t start) {
     struct flock fl {};
@@ -198,8 +208,10 @@ int openForLocks(const QString& path, bool onlyWritable, bool& writable) {
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    // A status the disk cannot give keeps its own error.
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int err = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         ::close(fd);
         errno = err;
         return -1;
@@ -218,24 +230,6 @@ Error replacedError(const QString& database) {
                                 "repair of another copy, or another program, put a new file in its place.")
                      .arg(shownName(database)),
                  Error::Kind::Replaced);
-}
-
-Error openingError(int err, const QString& database) {
-    const QString shown = shownName(database);
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-    case EISDIR:
-    case ENODEV:
-        return Error(QStringLiteral("Could not find file '%1'.").arg(shown), Error::Kind::Missing);
-    case EACCES:
-    case EPERM:
-        return Error(QStringLiteral("Could not open database '%1': %2.").arg(shown, QString::fromLocal8Bit(std::strerror(err))),
-                     Error::Kind::NoAccess);
-    default:
-        return Error(QStringLiteral("Could not open database '%1': %2.").arg(shown, QString::fromLocal8Bit(std::strerror(err))),
-                     Error::Kind::Io);
-    }
 }
 
 Error noLocksError(int err, const QString& database) {
@@ -276,7 +270,7 @@ void holdShared(Entry& e, const QString& database) {
     if (e.exclusive || e.holders > 0) {
         // The file is held already; but a file put at the path by someone
         // else is not the one held.
-        if (!stillAt(database, e.id)) throw replacedError(database);
+        if (!stillHeldAt(database, e.id)) throw replacedError(database);
         ++e.holders;
         return;
     }
@@ -285,15 +279,21 @@ void holdShared(Entry& e, const QString& database) {
     for (;;) {
         if (e.fd < 0) {
             const int fd = openForLocks(database, false, e.writable);
-            if (fd < 0) throw openingError(errno, database);
-            const FileId id = idOfDescriptor(fd);
+            if (fd < 0) throw fileError(errno, database);
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) {
+                const int err = errno;
+                ::close(fd);
+                throw fileError(err, database);
+            }
+            const FileId id = idOf(st);
             if (e.met && !(id == e.id)) {
                 ::close(fd);
                 throw replacedError(database);
             }
             e.fd = fd;
             e.id = id;
-        } else if (e.met && !stillAt(database, e.id)) {
+        } else if (e.met && !stillHeldAt(database, e.id)) {
             throw replacedError(database);
         }
         int err = 0;
@@ -302,7 +302,15 @@ void holdShared(Entry& e, const QString& database) {
             err = errno;
             setLock(e.fd, F_UNLCK, kPending);
             if (inUse) {
-                if (stillAt(database, e.id)) {
+                bool still = false;
+                try {
+                    still = stillHeldAt(database, e.id);
+                } catch (const Error&) {
+                    setLock(e.fd, F_UNLCK, kInUse);
+                    dropUnmet(e);
+                    throw;
+                }
+                if (still) {
                     e.met = true;
                     e.holders = 1;
                     return;

@@ -79,6 +79,32 @@ QString decode(const QByteArray& bytes) {
     return out;
 }
 
+bool wellFormedUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p++;
+        if (b < 0x80) continue;
+        int more = 0;
+        // The range of the first continuation byte (Unicode's table of
+        // well-formed sequences): outside it a form is overlong, a
+        // surrogate or past U+10FFFF.
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) more = 1;
+        else if (b >= 0xE0 && b <= 0xEF) more = 2;
+        else if (b >= 0xF0 && b <= 0xF4) more = 3;
+        else return false;
+        if (b == 0xE0) low = 0xA0;
+        else if (b == 0xED) high = 0x9F;
+        else if (b == 0xF0) low = 0x90;
+        else if (b == 0xF4) high = 0x8F;
+        for (int i = 0; i < more; ++i, ++p) {
+            if (p == end || *p < (i == 0 ? low : 0x80) || *p > (i == 0 ? high : 0xBF)) return false;
+        }
+    }
+    return true;
+}
+
 QByteArray fixed(const QString& text, int width) {
     QByteArray bytes = encode(text).left(width);
     if (bytes.size() < width) bytes.append(QByteArray(width - bytes.size(), ' '));

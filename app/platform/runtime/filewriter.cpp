@@ -67,24 +67,34 @@ Failure failure(int err, const QString& path, bool existed, const QString& descr
     case EFBIG:
         f.number = 61;
         f.description = QStringLiteral("discul este plin");
+        f.remedy = QStringLiteral("Eliberati spatiu pe disc");
         break;
     case EROFS:
         f.number = 70;
         f.description = QStringLiteral("discul este protejat la scriere");
+        f.remedy = QStringLiteral("Cereti responsabilului IT drept de scriere pe disc");
         break;
     case EACCES:
     case EPERM:
         f.number = 70;
         f.description = QStringLiteral("dosarul nu poate fi scris");
+        f.remedy = QStringLiteral("Cereti responsabilului IT drept de scriere in dosar");
         break;
     case ENOENT:
     case ENOTDIR:
         f.number = 76;
         f.description = QStringLiteral("dosarul nu exista");
+        f.remedy = QStringLiteral("Verificati ca dosarul exista");
+        break;
+    case EISDIR:
+        f.number = 75;
+        f.description = QStringLiteral("este un dosar");
+        f.remedy = QStringLiteral("Mutati dosarul in alt loc");
         break;
     default:
         f.number = 75;
         f.description = QStringLiteral("eroare de scriere pe disc");
+        f.remedy = QStringLiteral("Verificati discul sau legatura la retea");
         break;
     }
     if (!description.isEmpty()) f.description = description;
@@ -187,10 +197,15 @@ std::optional<Failure> checkReplaceable(const QString& path) {
     if (::stat(native(target).constData(), &st) != 0) return std::nullopt;  // nothing there to keep
     if (S_ISDIR(st.st_mode)) return failure(EISDIR, target, false, QStringLiteral("este un dosar"));
     // No write permission at all is read-only even for the administrator.
-    if ((st.st_mode & 0222) == 0) return failure(EACCES, target, true, QStringLiteral("este numai pentru citire"));
+    const auto readOnly = [&] {
+        Failure f = failure(EACCES, target, true, QStringLiteral("este numai pentru citire"));
+        f.remedy = QStringLiteral("Cereti responsabilului IT drept de scriere la fisier");
+        return f;
+    };
+    if ((st.st_mode & 0222) == 0) return readOnly();
     if (::access(native(target).constData(), W_OK) != 0) {
         if (errno == EROFS) return failure(EROFS, target, true);
-        return failure(EACCES, target, true, QStringLiteral("este numai pentru citire"));
+        return readOnly();
     }
     // The new file is made beside it and renamed over it.
     if (::access(native(QFileInfo(target).absolutePath()).constData(), W_OK | X_OK) != 0) return failure(errno, target, true);

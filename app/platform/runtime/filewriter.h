@@ -39,6 +39,7 @@ struct Failure {
     QString description;  // Romanian, what went wrong ("discul este plin")
     QString path;         // the file that was to be written
     bool existed = false; // an old file was there (and is kept)
+    QString remedy;       // Romanian, what to do ("Eliberati spatiu pe disc")
 
     // "Fisierul <name> nu a putut fi scris (<description>); fisierul anterior
     // a ramas neschimbat" (or "...; nu a fost creat niciun fisier").

@@ -46,3 +46,27 @@ TEST(Ansi, FixedCutsAndPads) {
     EXPECT_EQ(Ansi::fixed(QStringLiteral("abcdef"), 4), QByteArray("abcd"));
     EXPECT_EQ(Ansi::fixed(QString(), 3), QByteArray("   "));
 }
+
+// What decides a hand-written settings file's encoding: well-formed UTF-8
+// throughout, as Unicode defines it, or not.
+TEST(Ansi, WellFormedUtf8IsToldFromWindows1250) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool wellFormed;
+    } cases[] = {
+        {"empty", "", true},
+        {"ASCII", "Laborator Metrologie, Str. Morii 3", true},
+        {"Romanian letters", "\xC5\xA2" "ar\xC4\x83 \xC8\x99 \xC3\xAE", true},  // Ţară ș î
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"Windows-1250 letters", "\xDE" "ar\xE3 \xBA \xEE", false},
+        {"a stray continuation byte", "a\x80", false},
+        {"cut short", "a\xC4", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong in three bytes", "\xE0\x80\xAF", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"a byte no sequence begins with", "\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ansi::wellFormedUtf8(c.bytes), c.wellFormed) << c.name;
+}

@@ -1,0 +1,227 @@
+// A disk or a network drive that fails for a moment under the database: the
+// file's status, its pages, its journal. Each failure is told as what it is,
+// a disk or network error, never as a missing file, a missing right, damage
+// or another file in its place; and what is told of a save is true of the
+// file.
+#include <QFile>
+
+#include <cerrno>
+#include <functional>
+#include <sqlite3.h>
+
+#include "daofixture.h"
+#include "diskfaults.h"
+
+using dao::Error;
+
+namespace {
+
+const char* kindName(Error::Kind k) {
+    switch (k) {
+    case Error::Kind::Failed: return "Failed";
+    case Error::Kind::Missing: return "Missing";
+    case Error::Kind::Busy: return "Busy";
+    case Error::Kind::Damaged: return "Damaged";
+    case Error::Kind::Full: return "Full";
+    case Error::Kind::ReadOnly: return "ReadOnly";
+    case Error::Kind::NoAccess: return "NoAccess";
+    case Error::Kind::Io: return "Io";
+    case Error::Kind::TooLong: return "TooLong";
+    case Error::Kind::Replaced: return "Replaced";
+    case Error::Kind::NoLocks: return "NoLocks";
+    case Error::Kind::NotSaved: return "NotSaved";
+    case Error::Kind::UnfinishedWrite: return "UnfinishedWrite";
+    case Error::Kind::Unconfirmed: return "Unconfirmed";
+    case Error::Kind::Text: return "Text";
+    }
+    return "?";
+}
+
+// What a user reads of a disk error: the disk or the network named, and
+// nothing that sends them to a backup, a repair or IT for rights.
+void ExpectToldAsADiskError(const Error& e, const std::string& where) {
+    const QString m = e.message();
+    EXPECT_TRUE(m.contains(QStringLiteral("discul sau legatura la retea"))) << where << ": " << m.toStdString();
+    for (const char* gresit : {"nu a fost gasit", "drept de acces", "deteriorat", "copie de siguranta", "Refacere",
+                               "Reparare", "inlocuita"})
+        EXPECT_FALSE(m.contains(QString::fromLatin1(gresit))) << where << ": " << m.toStdString();
+    EXPECT_TRUE(e.operational()) << where;
+}
+
+class DiskFaultsTest : public DaoTest {
+protected:
+    void TearDown() override {
+        faults.clear();
+        DaoTest::TearDown();
+    }
+    // Whether a row of TTipuri with this name is in the file, as a plain
+    // SQLite program reads it now.
+    bool inFile(const QString& name) {
+        sqlite3* plain = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &plain, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(plain, "SELECT count(*) FROM TTipuri WHERE Denumire = ?", -1, &st, nullptr);
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1;
+        sqlite3_finalize(st);
+        sqlite3_close(plain);
+        return found;
+    }
+    void insert(const QString& name) { db->execute(QStringLiteral("INSERT INTO TTipuri (Denumire) VALUES (?)"), {name}); }
+
+    DiskFaults faults;
+};
+
+}  // namespace
+
+TEST_F(DiskFaultsTest, ADatabaseWhoseStatusOrPagesTheDiskCannotGiveIsToldAsADiskErrorWhenOpened) {
+    const struct {
+        const char* name;
+        DiskFaults::Operation operation;
+        int error;
+        int times;
+        Error::Kind expected;
+    } cases[] = {
+        {"status unreadable for a moment", DiskFaults::Status, EIO, 1, Error::Kind::Io},
+        {"status unreadable", DiskFaults::Status, EIO, DiskFaults::kAlways, Error::Kind::Io},
+        {"a network file system's handle gone stale", DiskFaults::Status, ESTALE, 1, Error::Kind::Io},
+        {"a network drive that does not answer", DiskFaults::Status, ETIMEDOUT, 1, Error::Kind::Io},
+        {"header unreadable for a moment", DiskFaults::Read, EIO, 1, Error::Kind::Io},
+        {"pages unreadable", DiskFaults::Read, EIO, DiskFaults::kAlways, Error::Kind::Io},
+        // The true causes stay what they were.
+        {"no right to the file", DiskFaults::Status, EACCES, 1, Error::Kind::NoAccess},
+        {"no such file", DiskFaults::Status, ENOENT, 1, Error::Kind::Missing},
+    };
+    db.reset();
+    for (const auto& c : cases) {
+        faults.fail(c.operation, QStringLiteral("tarv7.mdb"), c.error, c.times);
+        try {
+            dao::Database::open(dbPath);
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const Error& e) {
+            EXPECT_EQ(kindName(e.kind()), std::string(kindName(c.expected))) << c.name << ": " << e.what();
+            if (c.expected == Error::Kind::Io) ExpectToldAsADiskError(e, c.name);
+        }
+        EXPECT_GE(faults.failed(), 1) << c.name;
+        faults.clear();
+        // The file is whole: it opens and reads once the disk answers.
+        EXPECT_EQ(dao::Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TAparate")).toInt(), 3)
+            << c.name;
+    }
+}
+
+// Met in use: the journal that a write creates cannot be created
+// for an I/O error. It was told as a missing access right; the next save of
+// the same run then named it rightly.
+TEST_F(DiskFaultsTest, AJournalTheDiskCannotCreateIsToldByItsCauseAndTheNextSaveGoesThrough) {
+    const struct {
+        const char* name;
+        DiskFaults::Operation operation;
+        const char* file;
+        int error;
+        Error::Kind expected;
+    } cases[] = {
+        {"journal not created: disk error", DiskFaults::Open, "tarv7.mdb-journal", EIO, Error::Kind::Io},
+        {"journal not created: network drive gone", DiskFaults::Open, "tarv7.mdb-journal", ENXIO, Error::Kind::Io},
+        {"journal not created: no room", DiskFaults::Open, "tarv7.mdb-journal", ENOSPC, Error::Kind::Full},
+        {"journal not created: folder not writable", DiskFaults::Open, "tarv7.mdb-journal", EACCES,
+         Error::Kind::ReadOnly},
+        {"journal not written: disk error", DiskFaults::Write, "tarv7.mdb-journal", EIO, Error::Kind::Io},
+        {"journal not written: no room", DiskFaults::Write, "tarv7.mdb-journal", ENOSPC, Error::Kind::Full},
+        {"journal not written: quota reached", DiskFaults::Write, "tarv7.mdb-journal", EDQUOT, Error::Kind::Full},
+        {"database not written: disk error", DiskFaults::Write, "tarv7.mdb", EIO, Error::Kind::Io},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("Tip %1").arg(++n);
+        faults.fail(c.operation, QString::fromLatin1(c.file), c.error);
+        try {
+            insert(name);
+            ADD_FAILURE() << c.name << ": saved";
+        } catch (const Error& e) {
+            EXPECT_EQ(kindName(e.kind()), std::string(kindName(c.expected))) << c.name << ": " << e.what();
+            if (c.expected == Error::Kind::Io) ExpectToldAsADiskError(e, c.name);
+        }
+        faults.clear();
+        EXPECT_FALSE(inFile(name)) << c.name;
+        // The next save of the same run goes through.
+        insert(name);
+        EXPECT_TRUE(inFile(name)) << c.name;
+    }
+}
+
+// Whatever look at the file's status the disk fails during a save (SQLite's
+// before it writes, its journal's, the check after the commit that the
+// file written is still the database), the save is told either done, or
+// not done for a disk error, or done but unconfirmed for one: never as
+// another file in the database's place. And what is told is true of the
+// file.
+TEST_F(DiskFaultsTest, AStatusTheDiskFailsToGiveAtAnyMomentOfASaveIsNeverTakenForAnotherFile) {
+    faults.fail(DiskFaults::Status, QStringLiteral("tarv7.mdb"), EIO, 0);
+    insert(QStringLiteral("numarare"));
+    const int looks = faults.seen();
+    faults.clear();
+    ASSERT_GE(looks, 2);  // before the write and after the commit, at least
+    int n = 0;
+    for (const int times : {1, DiskFaults::kAlways}) {
+        for (int after = 0; after < looks; ++after) {
+            const std::string where = "look " + std::to_string(after + 1) + (times == 1 ? " fails" : " on fail");
+            const QString name = QStringLiteral("Tip %1").arg(++n);
+            faults.fail(DiskFaults::Status, QStringLiteral("tarv7.mdb"), EIO, times, after);
+            std::optional<Error::Kind> told;
+            try {
+                insert(name);
+            } catch (const Error& e) {
+                told = e.kind();
+                ExpectToldAsADiskError(e, where);
+                if (e.kind() == Error::Kind::Unconfirmed) {
+                    EXPECT_TRUE(e.message().contains(QStringLiteral("verificati datele"))) << where;
+                }
+            }
+            faults.clear();
+            if (told) {
+                EXPECT_TRUE(*told == Error::Kind::Io || *told == Error::Kind::Unconfirmed)
+                    << where << ": " << kindName(*told);
+            }
+            // Not done is not in the file; done, or unconfirmed, is.
+            EXPECT_EQ(inFile(name), !told || *told == Error::Kind::Unconfirmed) << where;
+            // The connection goes on working.
+            insert(name + QStringLiteral(" din nou"));
+            EXPECT_TRUE(inFile(name + QStringLiteral(" din nou"))) << where;
+        }
+    }
+}
+
+// Whatever read the disk fails while a database is opened and read (SQLite
+// reports EIO on a read as a damaged file system), it is told as a disk
+// error, never as damage that a backup would mend.
+TEST_F(DiskFaultsTest, APageTheDiskFailsToGiveAtAnyMomentOfAReadIsNeverTakenForDamage) {
+    db.reset();
+    const auto readAll = [this] {
+        auto d = dao::Database::open(dbPath);
+        auto rs = d->openRecordset(QStringLiteral("Query3"));
+        int rows = 0;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) ++rows;
+        return rows;
+    };
+    faults.fail(DiskFaults::Read, QStringLiteral("tarv7.mdb"), EIO, 0);
+    ASSERT_EQ(readAll(), 3);
+    const int reads = faults.seen();
+    faults.clear();
+    ASSERT_GE(reads, 2);
+    for (int after = 0; after < reads; ++after) {
+        const std::string where = "read " + std::to_string(after + 1);
+        faults.fail(DiskFaults::Read, QStringLiteral("tarv7.mdb"), EIO, 1, after);
+        try {
+            EXPECT_EQ(readAll(), 3) << where;
+        } catch (const Error& e) {
+            EXPECT_EQ(kindName(e.kind()), std::string("Io")) << where << ": " << e.what();
+            ExpectToldAsADiskError(e, where);
+        }
+        faults.clear();
+    }
+    QString findings;
+    EXPECT_TRUE(dao::plainIntegrityCheck(dbPath, &findings)) << findings.toStdString();
+}

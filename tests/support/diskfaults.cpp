@@ -1,0 +1,228 @@
+#include "diskfaults.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Fault {
+    DiskFaults::Operation operation;
+    QByteArray ending;
+    int error;
+    int remaining;  // kAlways: no end
+    int after;      // calls to let pass first
+};
+
+std::mutex& faultsLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<Fault>& faults() {
+    static std::vector<Fault> list;
+    return list;
+}
+// Whether any fault is set: the library's calls pass straight on otherwise.
+std::atomic<bool> anyFault{false};
+std::atomic<int> seenCalls{0};
+std::atomic<int> failedCalls{0};
+
+// True, with errno set, when a fault names this call.
+bool hit(DiskFaults::Operation operation, const char* path) {
+    if (!anyFault.load(std::memory_order_relaxed) || !path) return false;
+    const int saved = errno;
+    std::lock_guard<std::mutex> lock(faultsLock());
+    for (Fault& f : faults()) {
+        if (f.operation != operation || !QByteArray(path).endsWith(f.ending)) continue;
+        ++seenCalls;
+        if (f.after > 0) {
+            --f.after;
+            continue;
+        }
+        if (f.remaining == 0) continue;
+        if (f.remaining > 0) --f.remaining;
+        ++failedCalls;
+        errno = f.error;
+        return true;
+    }
+    errno = saved;
+    return false;
+}
+
+// The path a descriptor is open on.
+QByteArray pathOf(int fd) {
+    char buffer[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer - 1);
+    return n > 0 ? QByteArray(buffer, static_cast<int>(n)) : QByteArray();
+}
+
+bool hitOn(DiskFaults::Operation operation, int fd) {
+    if (!anyFault.load(std::memory_order_relaxed)) return false;
+    const int saved = errno;
+    const QByteArray path = pathOf(fd);
+    errno = saved;
+    return hit(operation, path.constData());
+}
+
+template <typename F>
+F real(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+// ---- SQLite's system calls -----------------------------------------------------------
+
+using OpenCall = int (*)(const char*, int, int);
+using ReadCall = ssize_t (*)(int, void*, size_t);
+using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+
+struct SqliteCalls {
+    OpenCall open = nullptr;
+    ReadCall read = nullptr;
+    PreadCall pread = nullptr;
+    PreadCall pread64 = nullptr;
+    WriteCall write = nullptr;
+    PwriteCall pwrite = nullptr;
+    PwriteCall pwrite64 = nullptr;
+} sqliteOwn;
+
+int faultyOpen(const char* path, int flags, int mode) {
+    if (hit(DiskFaults::Open, path)) return -1;
+    return sqliteOwn.open(path, flags, mode);
+}
+ssize_t faultyRead(int fd, void* buffer, size_t n) {
+    if (hitOn(DiskFaults::Read, fd)) return -1;
+    return sqliteOwn.read(fd, buffer, n);
+}
+ssize_t faultyPread(int fd, void* buffer, size_t n, off_t at) {
+    if (hitOn(DiskFaults::Read, fd)) return -1;
+    return sqliteOwn.pread(fd, buffer, n, at);
+}
+ssize_t faultyPread64(int fd, void* buffer, size_t n, off_t at) {
+    if (hitOn(DiskFaults::Read, fd)) return -1;
+    return sqliteOwn.pread64(fd, buffer, n, at);
+}
+ssize_t faultyWrite(int fd, const void* buffer, size_t n) {
+    if (hitOn(DiskFaults::Write, fd)) return -1;
+    return sqliteOwn.write(fd, buffer, n);
+}
+ssize_t faultyPwrite(int fd, const void* buffer, size_t n, off_t at) {
+    if (hitOn(DiskFaults::Write, fd)) return -1;
+    return sqliteOwn.pwrite(fd, buffer, n, at);
+}
+ssize_t faultyPwrite64(int fd, const void* buffer, size_t n, off_t at) {
+    if (hitOn(DiskFaults::Write, fd)) return -1;
+    return sqliteOwn.pwrite64(fd, buffer, n, at);
+}
+
+sqlite3_vfs* unixVfs() { return sqlite3_vfs_find("unix"); }
+
+template <typename F>
+void replace(const char* name, F& own, F faulty) {
+    sqlite3_vfs* vfs = unixVfs();
+    own = reinterpret_cast<F>(vfs->xGetSystemCall(vfs, name));
+    if (own) vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(faulty));
+}
+
+void installInSqlite() {
+    replace("open", sqliteOwn.open, faultyOpen);
+    replace("read", sqliteOwn.read, faultyRead);
+    replace("pread", sqliteOwn.pread, faultyPread);
+    replace("pread64", sqliteOwn.pread64, faultyPread64);
+    replace("write", sqliteOwn.write, faultyWrite);
+    replace("pwrite", sqliteOwn.pwrite, faultyPwrite);
+    replace("pwrite64", sqliteOwn.pwrite64, faultyPwrite64);
+}
+
+void removeFromSqlite() {
+    sqlite3_vfs* vfs = unixVfs();
+    for (const char* name : {"open", "read", "pread", "pread64", "write", "pwrite", "pwrite64"})
+        vfs->xSetSystemCall(vfs, name, nullptr);  // SQLite's own again
+}
+
+}  // namespace
+
+// ---- The C library's looks at a file's status -------------------------------------------
+
+extern "C" {
+
+int stat(const char* path, struct stat* buffer) noexcept {
+    if (hit(DiskFaults::Status, path)) return -1;
+    static const auto own = real<int (*)(const char*, struct stat*)>("stat");
+    return own(path, buffer);
+}
+
+int stat64(const char* path, struct stat64* buffer) noexcept {
+    if (hit(DiskFaults::Status, path)) return -1;
+    static const auto own = real<int (*)(const char*, struct stat64*)>("stat64");
+    return own(path, buffer);
+}
+
+int lstat(const char* path, struct stat* buffer) noexcept {
+    if (hit(DiskFaults::Status, path)) return -1;
+    static const auto own = real<int (*)(const char*, struct stat*)>("lstat");
+    return own(path, buffer);
+}
+
+int lstat64(const char* path, struct stat64* buffer) noexcept {
+    if (hit(DiskFaults::Status, path)) return -1;
+    static const auto own = real<int (*)(const char*, struct stat64*)>("lstat64");
+    return own(path, buffer);
+}
+
+int fstatat(int folder, const char* path, struct stat* buffer, int flags) noexcept {
+    if (hit(DiskFaults::Status, path)) return -1;
+    static const auto own = real<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    return own(folder, path, buffer, flags);
+}
+
+int fstatat64(int folder, const char* path, struct stat64* buffer, int flags) noexcept {
+    if (hit(DiskFaults::Status, path)) return -1;
+    static const auto own = real<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    return own(folder, path, buffer, flags);
+}
+
+int statx(int folder, const char* path, int flags, unsigned int mask, struct statx* buffer) noexcept {
+    if (hit(DiskFaults::Status, path)) return -1;
+    static const auto own = real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
+    return own(folder, path, flags, mask, buffer);
+}
+
+}  // extern "C"
+
+DiskFaults::DiskFaults() {
+    clear();
+    installInSqlite();
+}
+
+DiskFaults::~DiskFaults() {
+    clear();
+    removeFromSqlite();
+}
+
+void DiskFaults::fail(Operation operation, const QString& ending, int error, int times, int after) {
+    std::lock_guard<std::mutex> lock(faultsLock());
+    faults().push_back({operation, QFile::encodeName(ending), error, times, after});
+    anyFault = true;
+}
+
+void DiskFaults::clear() {
+    std::lock_guard<std::mutex> lock(faultsLock());
+    faults().clear();
+    anyFault = false;
+    seenCalls = 0;
+    failedCalls = 0;
+}
+
+int DiskFaults::seen() const { return seenCalls.load(); }
+int DiskFaults::failed() const { return failedCalls.load(); }
