@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "vpk_signals.h"
+
 namespace vpk {
 
 // Writes all n bytes, going on after a short write or an interruption;
@@ -107,11 +109,17 @@ class WorkerThreads {
     pthread_attr_t attr;
     if (::pthread_attr_init(&attr) != 0) return 0;
     ::pthread_attr_setstacksize(&attr, kStackSize);
+    // The workers start with the stop signals blocked: a stop reaches the
+    // thread that acts on it.
+    const sigset_t blocked = WorkerBlockedSignals();
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
     for (std::size_t i = 0; i < n; ++i) {
       pthread_t t;
       if (::pthread_create(&t, &attr, &Main, &work_) != 0) break;
       threads_.push_back(t);
     }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::pthread_attr_destroy(&attr);
     return threads_.size();
   }

@@ -105,6 +105,9 @@ struct HandFile {
   bool badStream = false;    // a deflate stream cut short
   bool listed = true;        // false: its bytes are a gap of the stream
   int64_t offsetDelta = 0;   // added to the gap the directory gives
+  uint16_t mode = 0644;      // with HandPackage's withModes: the mode and
+  int64_t mtimeSec = 0;      // last-write time its entry carries
+  uint32_t mtimeNsec = 0;
 };
 
 inline std::string Deflated(const std::string& data) {
@@ -130,9 +133,11 @@ inline std::string PackRecord(unsigned char method, std::size_t rawLen, const st
 }
 
 // A package made by hand, for names and data the library would never write:
-// each file's bytes in a block of their own, the directory stored.
-inline std::string HandPackage(const std::vector<HandFile>& files) {
-  std::string pkg = "VPK2", dir;
+// each file's bytes in a block of their own, the directory stored. Of the
+// previous format ("VPK2", no modes or times), or withModes of the present
+// one.
+inline std::string HandPackage(const std::vector<HandFile>& files, bool withModes = false) {
+  std::string pkg = withModes ? "VPK3" : "VPK2", dir;
   uint64_t stream = 0, fileEnd = 0;
   uint32_t listed = 0, blocks = 0;
   for (const HandFile& f : files) {
@@ -151,7 +156,12 @@ inline std::string HandPackage(const std::vector<HandFile>& files) {
       vpk::PutU32(e + 14, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.data.data()),
                                                       static_cast<uInt>(f.data.size()))) ^
                               (f.badCrc ? 1u : 0u));
-      dir.append(reinterpret_cast<char*>(e), 2).append(f.name).append(reinterpret_cast<char*>(e + 2), 16);
+      vpk::PutU16(e + 18, f.mode);
+      vpk::PutU64(e + 20, static_cast<uint64_t>(f.mtimeSec));
+      vpk::PutU32(e + 28, f.mtimeNsec);
+      dir.append(reinterpret_cast<char*>(e), 2)
+          .append(f.name)
+          .append(reinterpret_cast<char*>(e + 2), (withModes ? vpk::kEntryFixedSize : vpk::kEntryFixedSizeV2) - 2);
       ++listed;
     }
     stream += f.data.size();

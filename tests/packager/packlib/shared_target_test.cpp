@@ -145,7 +145,8 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
        waiting + done, "", second},
       {"the first run killed outright while it writes", "",
        [&](childrun::Child& runA, childrun::Child&) { Signal(runA, a, SIGKILL); }, false, SIGKILL,
-       waiting + done, "", second},
+       waiting + "Removed 99 temporary files that an interrupted installation left in " + t + "\n" + done, "",
+       second},
       {"the later run stopped while it writes over the first's files", "create:50",
        [&](childrun::Child&, childrun::Child& runB) {
          Go(a);
@@ -174,9 +175,10 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
     }
     childrun::Child runA = Start(Run(a, target, "create:100"));
     ASSERT_TRUE(Held(a));
+    const auto whileAWrites = Tree(target);
     childrun::Child runB = Start(Run(b, target, c.pauseB));
     ASSERT_TRUE(childrun::ReadUntil(runB, waiting, 20s)) << runB.seen;
-    EXPECT_EQ(CopiesIn(target / "Data" / "D0"), 0u);  // B writes nothing while it waits
+    EXPECT_EQ(Tree(target), whileAWrites);  // B writes nothing while it waits
     c.act(runA, runB);
     const childrun::Outcome outA = Finish(runA);
     const childrun::Outcome outB = Finish(runB);
@@ -202,15 +204,18 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
 }
 
 TEST_F(SharedTargetTest, AnUndoTakesBackOnlyWhatIsStillTheRunsOwn) {
-  // A run stopped after it made 100 files in a new folder, while others
-  // changed what it made: a file put in place of one of its own, a file put
-  // into one of its folders. Those stay, and the folders that hold them.
+  // A run stopped after it made 100 files in a new folder (each still under
+  // the name of its copy), while others changed what it made: a file put in
+  // place of one of its own, a file put into one of its folders. Those
+  // stay, and the folders that hold them.
   const fs::path prog = WriteProgram("Setup.exe", Files(200, 40, "own"));
   const fs::path target = dir / "T";
   childrun::Child run = Start(Run(prog, target, "create:100"));
   ASSERT_TRUE(Held(prog));
-  fs::remove(target / "Data" / "D0" / "f3.txt");
-  WriteFile(target / "Data" / "D0" / "f3.txt", "another's");
+  ASSERT_EQ(CopiesIn(target / "Data" / "D0"), 40u);
+  const fs::path replaced = fs::directory_iterator(target / "Data" / "D0")->path();
+  fs::remove(replaced);
+  WriteFile(replaced, "another's");
   WriteFile(target / "Data" / "D1" / "another.txt", "another's");
   Signal(run, prog, SIGTERM);
   const childrun::Outcome out = Finish(run);
@@ -220,7 +225,7 @@ TEST_F(SharedTargetTest, AnUndoTakesBackOnlyWhatIsStillTheRunsOwn) {
             "Error: the extraction was stopped by SIGTERM; the 99 files and 1 folder this run created were removed\n");
   EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"Data/", ""},
                                                               {"Data/D0/", ""},
-                                                              {"Data/D0/f3.txt", "another's"},
+                                                              {"Data/D0/" + replaced.filename().string(), "another's"},
                                                               {"Data/D1/", ""},
                                                               {"Data/D1/another.txt", "another's"}}));
 }
