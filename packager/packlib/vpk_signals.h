@@ -34,8 +34,9 @@ inline void ForEachStopSignal(F&& f) {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
-// A signal's name as a user knows it: "SIGINT", "SIGRTMIN+3". The buffer
-// is the caller's, so that it may be called anywhere.
+// A signal's name as a user knows it, as kill -l gives it: "SIGINT",
+// "SIGRTMIN+3", "SIGRTMAX-1". Kept in the object itself: no memory is
+// taken.
 struct SignalName {
   char text[24];
   explicit SignalName(int sig) {
@@ -55,8 +56,13 @@ struct SignalName {
         std::snprintf(text, sizeof text, "%s", k.name);
         return;
       }
-    if (sig >= SIGRTMIN && sig <= SIGRTMAX) std::snprintf(text, sizeof text, "SIGRTMIN+%d", sig - SIGRTMIN);
-    else std::snprintf(text, sizeof text, "signal %d", sig);
+    // Real-time signals as kill -l names them: from either end of the range.
+    const int fromMin = sig - SIGRTMIN, toMax = SIGRTMAX - sig;
+    if (fromMin < 0 || toMax < 0) std::snprintf(text, sizeof text, "signal %d", sig);
+    else if (fromMin == 0) std::snprintf(text, sizeof text, "SIGRTMIN");
+    else if (toMax == 0) std::snprintf(text, sizeof text, "SIGRTMAX");
+    else if (fromMin <= (SIGRTMAX - SIGRTMIN) / 2) std::snprintf(text, sizeof text, "SIGRTMIN+%d", fromMin);
+    else std::snprintf(text, sizeof text, "SIGRTMAX-%d", toMax);
   }
 };
 

@@ -843,42 +843,30 @@ TEST_F(BuildTest, AStubWithoutWriteBitsGivesAWritableExecutableProgram) {
   EXPECT_EQ(fs::status(proj / "Setup.exe").permissions(), fs::perms(0700));
 }
 
-TEST_F(BuildTest, ASignalCleansUpAsAnExceptionDoes) {
+TEST_F(BuildTest, EverySignalThatWouldEndTheBuildCleansUpAndIsNamed) {
+  // Each signal that ends a process by default and can be caught, sent while
+  // the library packs Data\a.txt: the build closes the package, removes the
+  // partial package and its work folder, says which signal stopped it (and
+  // nothing else: a stop is no exception), and then ends by that signal.
   WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
   WriteFile(image / "Data" / "a.txt", "a");
   WriteFile(image / "Data" / "b.txt", "b");
   WriteProject("ImagePath=image\r\n");
-  const std::vector<std::pair<int, std::string>> signals = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-  for (const auto& [sig, name] : signals) {
+  for (const auto& [sig, name] : childrun::StopSignals()) {
     SCOPED_TRACE(name);
     fs::remove_all(fake);
     fs::create_directories(fake);
     WriteFile(proj / "Setup.exe", "old program");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // The library sends the signal while it is handed Data\a.txt.
-      if (chdir(proj.c_str()) != 0) _exit(126);
-      setenv("TMPDIR", tmp.c_str(), 1);
-      setenv("FAKE_PACK_DIR", fake.c_str(), 1);
-      setenv("FAKE_PACK_SIGNAL", std::to_string(sig).c_str(), 1);
-      setenv("FAKE_PACK_SIGNAL_AT", "Data\\a.txt", 1);
-      int out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      signal(sig, SIG_DFL);
-      execl((util / "build").c_str(), "build", "project", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFSIGNALED(st)) << "exit code " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
-    EXPECT_EQ(WTERMSIG(st), sig);
-    const std::string out = Masked(ReadFile(root / "stdout"));
-    EXPECT_NE(out.find("Closing package...\nException Exception in module build at XXXXXXXX.\nThe build was stopped by " +
-                       name + ".\n"),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("Adding b.txt"), std::string::npos) << out;
+    const childrun::Outcome r = childrun::Run({{(util / "build").string(), "project"},
+                                               proj,
+                                               {"TMPDIR=" + tmp.string(), "FAKE_PACK_DIR=" + fake.string(),
+                                                "FAKE_PACK_SIGNAL=" + std::to_string(sig),
+                                                "FAKE_PACK_SIGNAL_AT=Data\\a.txt"}});
+    EXPECT_EQ(r.signal, sig) << r.out;
+    EXPECT_NE(r.out.find("  Adding Vask.ini"), std::string::npos) << r.out;
+    const std::string end = "Closing package...\nThe build was stopped by " + name + ".\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+    EXPECT_EQ(r.out.find("Exception"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
     EXPECT_FALSE(fs::exists(proj / "Setup.1"));
     EXPECT_FALSE(WorkFoldersLeft());
@@ -892,7 +880,10 @@ TEST_F(BuildTest, ASignalWhileTheBuildWaitsToWriteToAPipeIsReportedAsTheStop) {
   WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
   for (int i = 0; i < 2000; ++i) WriteFile(image / "Data" / ("file " + std::to_string(i) + ".txt"), "x");
   WriteProject("ImagePath=image\r\n");
-  const std::vector<std::pair<int, std::string>> signals = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  // SIGPIPE sent by another program is a stop like the others; the one a
+  // write into a pipe without reader gives is a failed write.
+  const std::vector<std::pair<int, std::string>> signals = {
+      {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}, {SIGALRM, "SIGALRM"}, {SIGPIPE, "SIGPIPE"}};
   for (const auto& [sig, name] : signals) {
     SCOPED_TRACE(name);
     fs::remove_all(fake);
@@ -910,6 +901,8 @@ TEST_F(BuildTest, ASignalWhileTheBuildWaitsToWriteToAPipeIsReportedAsTheStop) {
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       signal(sig, SIG_DFL);
+      const struct rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       execl((util / "build").c_str(), "build", "project", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -936,9 +929,9 @@ TEST_F(BuildTest, ASignalWhileTheBuildWaitsToWriteToAPipeIsReportedAsTheStop) {
     waitpid(pid, &st, 0);
     ASSERT_TRUE(WIFSIGNALED(st)) << "exit code " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
     EXPECT_EQ(WTERMSIG(st), sig);
-    out = Masked(out);
-    const std::string report = "Exception Exception in module build at XXXXXXXX.\nThe build was stopped by " + name + ".\n";
+    const std::string report = "\nThe build was stopped by " + name + ".\n";
     EXPECT_EQ(out.substr(out.size() - std::min(out.size(), report.size())), report) << out.substr(out.size() - 300);
+    EXPECT_EQ(out.find("Exception"), std::string::npos);
     EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
     EXPECT_FALSE(fs::exists(proj / "Setup.1"));
     EXPECT_FALSE(WorkFoldersLeft());

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -58,6 +59,23 @@ struct Outcome {
 };
 
 inline const char* Disposition(bool ignored) { return ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default"; }
+
+// Every signal whose default action ends a process and that a program can
+// catch (all but SIGKILL and SIGSTOP), named as kill -l names it.
+inline std::vector<std::pair<int, std::string>> StopSignals() {
+  std::vector<std::pair<int, std::string>> all = {
+      {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"},   {SIGILL, "SIGILL"},
+      {SIGTRAP, "SIGTRAP"},     {SIGABRT, "SIGABRT"},     {SIGBUS, "SIGBUS"},     {SIGFPE, "SIGFPE"},
+      {SIGUSR1, "SIGUSR1"},     {SIGSEGV, "SIGSEGV"},     {SIGUSR2, "SIGUSR2"},   {SIGPIPE, "SIGPIPE"},
+      {SIGALRM, "SIGALRM"},     {SIGTERM, "SIGTERM"},     {SIGSTKFLT, "SIGSTKFLT"}, {SIGXCPU, "SIGXCPU"},
+      {SIGXFSZ, "SIGXFSZ"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},   {SIGIO, "SIGIO"},
+      {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"}};
+  all.push_back({SIGRTMIN, "SIGRTMIN"});
+  all.push_back({SIGRTMIN + 1, "SIGRTMIN+1"});
+  all.push_back({SIGRTMAX - 1, "SIGRTMAX-1"});
+  all.push_back({SIGRTMAX, "SIGRTMAX"});
+  return all;
+}
 
 // Everything the child needs is made before the fork: the test process may
 // run threads (the pack library's), so the child only calls what is safe.
