@@ -320,4 +320,32 @@ TEST_F(SharedTargetTest, RunsWhoseTargetsHoldOneAnotherClearNoneOfEachOthersCopi
   }
 }
 
+TEST_F(SharedTargetTest, AFolderThatAnotherRunTakesBackUnderALiveRunIsMadeAgain) {
+  // Inner.exe into T/Data makes T/Data/Data and is held before its first
+  // file; Outer.exe into T, whose file goes to T/Data/Data/Sub, opens that
+  // folder and is held before it makes Sub in it. Inner is stopped and takes
+  // back its empty folder; Outer then makes what it needs anew and ends
+  // with its file in place.
+  const fs::path inner = WriteProgram("Inner.exe", {{"Data\\x.txt", "inner"}});
+  const fs::path outer = WriteProgram("Outer.exe", {{"Data\\Data\\Sub\\y.txt", "outer"}});
+  const fs::path t = dir / "T";
+  fs::create_directories(t / "Data");
+  childrun::Child in = Start(Run(inner, t / "Data", "create:1"));
+  ASSERT_TRUE(Held(inner));
+  ASSERT_TRUE(fs::is_directory(t / "Data" / "Data"));
+  childrun::Child out = Start(Run(outer, t, "mkdir:1"));
+  ASSERT_TRUE(Held(outer));
+  Signal(in, inner, SIGINT);
+  const childrun::Outcome i = Finish(in);
+  EXPECT_EQ(i.signal, SIGINT);
+  EXPECT_EQ(i.out, "Error: the extraction was stopped by SIGINT; the 1 file and 1 folder this run created were removed\n");
+  EXPECT_FALSE(fs::exists(t / "Data" / "Data"));
+  Go(outer);
+  const childrun::Outcome o = Finish(out);
+  EXPECT_EQ(o.code, 0) << o.out;
+  EXPECT_EQ(o.out, "1 files extracted to " + t.string() + "\n");
+  EXPECT_EQ(Tree(t), (std::map<std::string, std::string>{
+                         {"Data/", ""}, {"Data/Data/", ""}, {"Data/Data/Sub/", ""}, {"Data/Data/Sub/y.txt", "outer"}}));
+}
+
 }  // namespace
