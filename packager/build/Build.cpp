@@ -897,6 +897,14 @@ int Run(int argc, char** argv) {
   // folder and the partial output are removed.
   StopSignal = 0;
   vpk::CatchStopSignals(OnStopSignal);
+  if (!vpk::MemoryToStart()) {
+    // Said without taking memory, as the exception report would say it.
+    static const char kNoMemory[] = "Exception EOutOfMemory in module build at 00000000.\nNot enough memory to start.\n";
+    if (::write(STDOUT_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0 &&
+        ::write(STDERR_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0)
+      return ExitException;
+    return ExitException;
+  }
   // (for the pack library's workers)
   vpk::OneArenaUnderALimit();
   IsConsole = ::isatty(STDOUT_FILENO) == 1;

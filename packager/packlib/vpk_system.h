@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <thread>
@@ -74,6 +75,16 @@ inline std::size_t WorkersWithin(std::size_t most, std::uint64_t fixed, std::uin
   if (room == UINT64_MAX) return most;
   if (room <= fixed) return 0;
   return static_cast<std::size_t>(std::min<std::uint64_t>(most, (room - fixed) / perWorker));
+}
+
+// Whether the process has the memory to start its work: under a limit so
+// tight that not even a MiB can be had, the C++ run time cannot report that
+// memory ran out (it has no room for the exception either, and would
+// abort). The program then says so in its own words and ends.
+inline bool MemoryToStart() {
+  void* probe = std::malloc(1u << 20);
+  std::free(probe);
+  return probe != nullptr;
 }
 
 // Under an address-space or data limit, one malloc arena for every thread:

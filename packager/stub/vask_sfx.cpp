@@ -1782,6 +1782,10 @@ int main(int argc, char** argv) {
   // pipe", as any failed write does: the default signals would end the run
   // on the spot, with a file cut short or between clearing and installing.
   vpk::CatchStopSignals(OnStopSignal);
+  if (!vpk::MemoryToStart()) {
+    static const char kNoMemory[] = "Error: not enough memory to start\n";
+    return ::write(STDERR_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0 ? 1 : 1;
+  }
   g_umask = ::umask(0);
   ::umask(g_umask);
   vpk::OneArenaUnderALimit();
