@@ -1081,7 +1081,7 @@ class RealBuildTest : public BuildTest {
   }
   Result RunProgram(const fs::path& prog, const std::string& args) {
     Result r;
-    int st = std::system(("cd " + Quote(proj) + " && " + Quote(prog) + " " + args + " >" + Quote(root / "stdout") +
+    int st = std::system(("cd " + Quote(proj) + " && umask 022 && " + Quote(prog) + " " + args + " >" + Quote(root / "stdout") +
                           " 2>" + Quote(root / "stderr"))
                              .c_str());
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -1144,6 +1144,72 @@ TEST_F(RealBuildTest, OutputProgramExtractsEveryFileByteForByte) {
   EXPECT_NE(b.err.find("CRC-32"), std::string::npos) << b.err;
   EXPECT_FALSE(fs::exists(root / "bad"));
   EXPECT_EQ(RunProgram(proj / "Bad.exe", "--verify").code, 1);
+}
+
+TEST_F(RealBuildTest, AProgramPackedByTheBuildStartsOnceInstalledAndAnUpdateKeepsNarrowedModes) {
+  // The image holds a program (this utility stands for the laboratory's
+  // own), a script and files of other modes, each with its own time: once
+  // installed, each has its mode and time, and the program and the script
+  // start. An update after the administrator narrowed their modes keeps
+  // them narrowed, and the program still starts for its owner.
+  struct Source {
+    std::string name;
+    mode_t mode;
+    time_t mtime;
+  };
+  const std::vector<Source> sources = {{"Data/Tarvex30", 0755, 1700000000},
+                                       {"Data/scripts/start.sh", 0750, 1700000100},
+                                       {"Data/readme.txt", 0644, 1700000200},
+                                       {"Data/private.cfg", 0600, 1700000300},
+                                       {"Presetup/post.sh", 0755, 1700000400}};
+  fs::create_directories(image / "Data");
+  fs::copy_file(util / "build", image / "Data" / "Tarvex30");
+  WriteFile(image / "Data" / "scripts" / "start.sh", "#!/bin/sh\necho started \"$@\"\n");
+  WriteFile(image / "Data" / "readme.txt", "citeste-ma\n");
+  WriteFile(image / "Data" / "private.cfg", "parola=\n");
+  WriteFile(image / "Presetup" / "post.sh", "#!/bin/sh\nexit 0\n");
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  for (const Source& s : sources) {
+    ASSERT_EQ(::chmod((image / s.name).c_str(), s.mode), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {s.mtime, 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (image / s.name).c_str(), times, 0), 0);
+  }
+  WriteProject("ImagePath=image\r\n");
+  const Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const fs::path out = root / "out";
+  auto modeOf = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  auto starts = [&] {
+    const Result program = RunProgram(out / "Data" / "Tarvex30", "");
+    EXPECT_EQ(program.code, 2) << program.out << program.err;  // started: no project named
+    EXPECT_EQ(program.err, "Error: Data file (*.vsk) was not specified!\n");
+    const Result script = RunProgram(out / "Data" / "scripts" / "start.sh", "azi");
+    EXPECT_EQ(script.code, 0) << script.err;
+    EXPECT_EQ(script.out, "started azi\n");
+  };
+
+  ASSERT_EQ(RunProgram(proj / "Setup.exe", "--target " + Quote(out)).code, 0);
+  for (const Source& s : sources) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(modeOf(out / s.name), s.mode);
+    struct stat st {};
+    ASSERT_EQ(::stat((out / s.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, s.mtime);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 250000000);
+  }
+  starts();
+
+  ASSERT_EQ(::chmod((out / "Data" / "Tarvex30").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((out / "Data" / "readme.txt").c_str(), 0600), 0);
+  ASSERT_EQ(RunProgram(proj / "Setup.exe", "--target " + Quote(out)).code, 0);
+  EXPECT_EQ(modeOf(out / "Data" / "Tarvex30"), 0700u);
+  EXPECT_EQ(modeOf(out / "Data" / "readme.txt"), 0600u);
+  EXPECT_EQ(modeOf(out / "Data" / "scripts" / "start.sh"), 0750u);
+  starts();
 }
 
 TEST_F(RealBuildTest, FilesBelow2GiBEachPackWhateverTheirSumAndLargerOnesAreRefused) {
