@@ -34,6 +34,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1359,10 +1360,18 @@ class Extractor : public Sink {
     return result == RemoveResult::Removed;
   }
 
+  // A seed for the copies' numbers, had without any failure to report.
+  static std::uint64_t Seed() {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
+      seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return seed ^ static_cast<std::uint64_t>(::getpid());
+  }
+
   // Makes the copy of the file in dir: out_ and the copy's number and
   // identity in file; false with errno set.
   bool CreateCopy(int dir, File& file) {
-    static std::mt19937_64 rng(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
+    static std::mt19937_64 rng(Seed());
     PartBuffer name;
     for (int attempt = 0; attempt < 100; ++attempt) {
       file.copy = rng();
