@@ -1170,8 +1170,9 @@ class TargetHold {
 };
 
 // Writes the entries below the target folder. Every file is written to a
-// copy beside its place (made exclusively, and readable by the user alone
-// while it is written), given its mode and time, and put in its place by
+// copy beside its place (made exclusively; with its mode where it is new,
+// the user's alone where it replaces a file until its mode is known),
+// given its mode and time, and put in its place by
 // renaming only once every file is written (Finish): a run killed outright
 // never leaves a file cut short under its name, and a file that exists
 // keeps its old bytes until then (a hard link to it elsewhere keeps them
@@ -1376,7 +1377,11 @@ class Extractor : public Sink {
     for (int attempt = 0; attempt < 100; ++attempt) {
       file.copy = rng();
       CopyName(file.copy, name);
-      out_ = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      // A new file's copy is made with its mode (less the umask, as the
+      // system makes it); one that replaces a file is the user's alone
+      // until its mode is known (Settle).
+      out_ = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      file.existed ? 0600 : static_cast<mode_t>(entry_->mode));
       if (out_ >= 0) {
         if (FileId::Of(out_, file.id)) return true;
         const int e = errno;
@@ -1394,7 +1399,8 @@ class Extractor : public Sink {
   // file, that file's owner and group; the error text, or empty.
   std::string Settle(int fd) {
     const Entry& e = *entry_;
-    mode_t mode = e.mode & ~umask_ & vpk::kModeBits;
+    mode_t mode = e.mode & ~umask_ & vpk::kModeBits;  // as a new file's copy was made
+    const bool chmod = e.exists;
     if (e.exists) {
       struct stat there {}, mine {};
       if (::fstatat(stack_.back().second, parts_.back().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -1409,7 +1415,8 @@ class Extractor : public Sink {
     // A file system that keeps no modes or times of its own (FAT) says so
     // with these errors: its files are as it makes them.
     auto keepsNone = [](int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP; };
-    if (::fchmod(fd, mode) != 0 && !keepsNone(errno)) return WithReason("cannot set the mode of " + shown_, errno);
+    if (chmod && ::fchmod(fd, mode) != 0 && !keepsNone(errno))
+      return WithReason("cannot set the mode of " + shown_, errno);
     if (pkg_.carriesTimes) {
       const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(e.mtimeSec), static_cast<long>(e.mtimeNsec)}};
       if (::futimens(fd, times) != 0 && !keepsNone(errno))
