@@ -19,8 +19,6 @@ namespace {
 
 using namespace programfixture;
 
-const std::string kPauseAt = PAUSE_AT_LIB;
-
 class LimitsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,7 +125,7 @@ TEST_F(LimitsTest, UnderMemoryLimitsInSmallStepsAFailedRunRemovesAllItMadeAndSay
   for (const Limit& limit : {Limit{"address space", &childrun::Spec::addressSpace},
                              Limit{"data", &childrun::Spec::dataLimit}}) {
     auto run = [&](const fs::path& into, rlim_t bytes) {
-      childrun::Spec spec{{prog.string(), "--target", into.string()}, dir, {"LD_PRELOAD=" + kPauseAt,
+      childrun::Spec spec{{prog.string(), "--target", into.string()}, dir, {"LD_PRELOAD=" + kPauseAtLib,
                                                                              "PAUSE_LOG=" + log.string()}};
       spec.*limit.field = bytes;
       fs::remove(log);

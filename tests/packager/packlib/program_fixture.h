@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pack.h"
@@ -203,5 +205,32 @@ inline std::size_t CopiesIn(const fs::path& folder) {
   }
   return n;
 }
+
+// The library preloaded into a program to hold it at one moment, or to log
+// what it makes (pause_at.cpp).
+inline const std::string kPauseAtLib = PAUSE_AT_LIB;
+
+// Where a run preloaded with the pause_at library is held: the file mark,
+// which it makes when it stands there, and mark + ".go", which lets it go on.
+struct Pause {
+  fs::path mark;
+  // The environment that holds a run at (PAUSE_AT: "create:N", "mkdir:N",
+  // "rename:N").
+  std::vector<std::string> Env(const std::string& at) const {
+    return {"LD_PRELOAD=" + kPauseAtLib, "PAUSE_AT=" + at, "PAUSE_MARK=" + mark.string()};
+  }
+  void Clear() const {
+    fs::remove(mark);
+    fs::remove(mark.string() + ".go");
+  }
+  // Waits until the run stands there; false after 20 s.
+  bool Reached() const {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+      if (fs::exists(mark)) return true;
+    return false;
+  }
+  void Go() const { WriteFile(mark.string() + ".go", ""); }
+};
 
 }  // namespace programfixture

@@ -24,8 +24,6 @@ namespace {
 using namespace programfixture;
 using namespace std::chrono_literals;
 
-const std::string kPauseAt = PAUSE_AT_LIB;
-
 class SharedTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,21 +51,15 @@ class SharedTargetTest : public ::testing::Test {
   // held at that moment, and its mark file tells when it stands there.
   childrun::Spec Run(const fs::path& prog, const fs::path& target, const std::string& pauseAt = "") {
     childrun::Spec spec{{prog.string(), "--target", target.string()}, dir, {}};
-    if (!pauseAt.empty())
-      spec.env = {"LD_PRELOAD=" + kPauseAt, "PAUSE_AT=" + pauseAt, "PAUSE_MARK=" + Mark(prog).string()};
+    if (!pauseAt.empty()) spec.env = PauseOf(prog).Env(pauseAt);
     return spec;
   }
-  fs::path Mark(const fs::path& prog) const { return dir / (prog.filename().string() + ".mark"); }
+  Pause PauseOf(const fs::path& prog) const { return {dir / (prog.filename().string() + ".mark")}; }
 
   // Waits until the run of prog stands where it was to be held.
-  bool Held(const fs::path& prog) {
-    for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(2ms))
-      if (fs::exists(Mark(prog))) return true;
-    return false;
-  }
+  bool Held(const fs::path& prog) { return PauseOf(prog).Reached(); }
   // Lets the held run of prog go on.
-  void Go(const fs::path& prog) { WriteFile(Mark(prog).string() + ".go", ""); }
+  void Go(const fs::path& prog) { PauseOf(prog).Go(); }
 
   childrun::Child Start(const childrun::Spec& spec) {
     childrun::Child child = childrun::Start(spec);
@@ -169,10 +161,7 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(target);
-    for (const fs::path& p : {a, b}) {
-      fs::remove(Mark(p));
-      fs::remove(Mark(p).string() + ".go");
-    }
+    for (const fs::path& p : {a, b}) PauseOf(p).Clear();
     childrun::Child runA = Start(Run(a, target, "create:100"));
     ASSERT_TRUE(Held(a));
     const auto whileAWrites = Tree(target);
@@ -302,8 +291,7 @@ TEST_F(SharedTargetTest, RunsWhoseTargetsHoldOneAnotherClearNoneOfEachOthersCopi
   for (const Case& c : {Case{in, data, out, t, "inner"}, Case{out, t, in, data, "outer"}}) {
     SCOPED_TRACE(c.held.filename().string() + " held");
     fs::remove_all(t);
-    fs::remove(Mark(c.held));
-    fs::remove(Mark(c.held).string() + ".go");
+    PauseOf(c.held).Clear();
     ASSERT_EQ(childrun::Run(Run(out, t)).code, 0);
     childrun::Child held = Start(Run(c.held, c.heldTarget, "rename:1"));
     ASSERT_TRUE(Held(c.held));

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_run.h"
@@ -21,10 +20,6 @@
 namespace {
 
 using namespace programfixture;
-using namespace std::chrono_literals;
-
-const std::string kPauseAt = PAUSE_AT_LIB;
-
 class StubStopsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,23 +34,16 @@ class StubStopsTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  fs::path Mark() const { return dir / "held"; }
-
   // A run into target held before it creates its n-th file, signalled there
   // with sig, then let go; its end.
   childrun::Outcome StoppedAt(const fs::path& target, int n, int sig) {
-    fs::remove(Mark());
-    fs::remove(Mark().string() + ".go");
-    childrun::Child run = childrun::Start(
-        {{prog.string(), "--target", target.string()},
-         dir,
-         {"LD_PRELOAD=" + kPauseAt, "PAUSE_AT=create:" + std::to_string(n), "PAUSE_MARK=" + Mark().string()}});
-    for (const auto until = std::chrono::steady_clock::now() + 20s;
-         !fs::exists(Mark()) && std::chrono::steady_clock::now() < until;)
-      std::this_thread::sleep_for(2ms);
-    EXPECT_TRUE(fs::exists(Mark()));
+    const Pause pause{dir / "held"};
+    pause.Clear();
+    childrun::Child run =
+        childrun::Start({{prog.string(), "--target", target.string()}, dir, pause.Env("create:" + std::to_string(n))});
+    EXPECT_TRUE(pause.Reached());
     ::kill(run.pid, sig);
-    WriteFile(Mark().string() + ".go", "");
+    pause.Go();
     const childrun::Outcome out = childrun::Wait(run, std::chrono::minutes(1));
     EXPECT_FALSE(out.timedOut) << out.out;
     return out;
