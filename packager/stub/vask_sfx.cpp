@@ -37,6 +37,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -764,15 +765,48 @@ std::string Counted(std::size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// What a failed run says of what it took back.
-std::string Undone(std::size_t files, std::size_t folders, std::size_t replaced, const std::string& failure) {
-  std::string text;
-  if (files + folders == 0 && replaced == 0) text = "; nothing was changed";
-  else if (files + folders > 0)
-    text = "; the " + Counted(files, "file") + " and " + Counted(folders, "folder") + " this run created were removed";
-  if (replaced > 0) text += "; " + Counted(replaced, "file") + " it had replaced keep their new bytes";
-  if (!failure.empty()) text += "; " + failure;
-  return text;
+// What a failed run took back, and the first removal that failed. It is
+// said in full even when memory ran out (FailTakenBack).
+struct TakenBack {
+  std::size_t files = 0, folders = 0;  // made by the run, and removed
+  std::size_t replaced = 0;            // files it had replaced, which keep their new bytes
+  std::string failure;                 // why the first removal that failed did
+  bool failureUnsaid = false;          // one failed, and there was no memory to say why
+
+  // Keeps the first failure, in words made only then (words()).
+  template <class Words>
+  void Failed(const Words& words) {
+    if (!failure.empty() || failureUnsaid) return;
+    try {
+      failure = words();
+    } catch (const std::bad_alloc&) {
+      failureUnsaid = true;
+    }
+  }
+};
+
+// Says why the run failed and what it took back, taking no memory: the
+// counts are put in words on the stack, and the line goes out in one write.
+int FailTakenBack(std::string_view why, const TakenBack& back) {
+  char done[160];
+  auto s = [](std::size_t n) { return n == 1 ? "" : "s"; };
+  int n = 0;
+  if (back.files + back.folders == 0 && back.replaced == 0)
+    n = std::snprintf(done, sizeof done, "; nothing was changed");
+  else if (back.files + back.folders > 0)
+    n = std::snprintf(done, sizeof done, "; the %zu file%s and %zu folder%s this run created were removed", back.files,
+                      s(back.files), back.folders, s(back.folders));
+  if (back.replaced > 0 && n >= 0 && static_cast<std::size_t>(n) < sizeof done)
+    std::snprintf(done + n, sizeof done - static_cast<std::size_t>(n), "; %zu file%s it had replaced keep their new bytes",
+                  back.replaced, s(back.replaced));
+  const std::string_view failure = back.failureUnsaid ? std::string_view("some of it could not be removed")
+                                                      : std::string_view(back.failure);
+  const std::string_view parts[] = {"Error: ", why, done, failure.empty() ? "" : "; ", failure, "\n"};
+  iovec io[6];
+  for (std::size_t i = 0; i < 6; ++i) io[i] = {const_cast<char*>(parts[i].data()), parts[i].size()};
+  while (::writev(STDERR_FILENO, io, 6) < 0 && errno == EINTR && !g_signal) {
+  }
+  return 1;
 }
 
 // What tells one file or folder from another that later takes its name:
@@ -913,19 +947,16 @@ class Target {
 
   // Removes the folders Make made, the deepest first, each only while it is
   // still the very folder made and empty: a folder that another run has
-  // put files in, or made anew, stays. The count, and the first failure in
-  // failure.
-  std::size_t Unmake(std::string& failure) {
-    std::size_t removed = 0;
+  // put files in, or made anew, stays. Counted in back.
+  void Unmake(TakenBack& back) {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
       const RemoveResult result = RemoveIfSame(it->parent, it->name.c_str(), it->id);
-      if (result == RemoveResult::Removed) ++removed;
-      else if (result == RemoveResult::Failed && failure.empty())
-        failure = WithReason(it->name + " could not be removed", errno);
+      const int e = errno;
+      if (result == RemoveResult::Removed) ++back.folders;
+      else if (result == RemoveResult::Failed) back.Failed([&] { return WithReason(it->name + " could not be removed", e); });
       ::close(it->parent);
     }
     made_.clear();
-    return removed;
   }
 
   // Whether the target folder is still the one at its path: another run
@@ -1271,14 +1302,13 @@ class Extractor : public Sink {
     return err;
   }
 
-  // Takes back what the run made after why; the message to show. The
+  // Takes back what the run made; what that was goes into back. The
   // removals take no memory: memory may be what ran out.
-  std::string Undo(const std::string& why) {
+  void Undo(TakenBack& back) {
     CloseFile();
     for (auto& level : stack_) ::close(level.second);
     stack_.clear();
-    std::string failure;
-    std::size_t files = 0, folders = 0;
+    back.replaced = replaced_;
     PartBuffer name;
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
       if (it->placed && it->existed) continue;  // it replaced a file: that keeps its new bytes
@@ -1287,12 +1317,11 @@ class Extractor : public Sink {
       else CopyName(it->copy, name);
       // A copy of a new file is that file in the making: it counts among the
       // files the run created. A copy of an existing one changed nothing.
-      if (Remove(FolderPart(stored), name, it->id, failure) && !it->existed) ++files;
+      if (Remove(FolderPart(stored), name, it->id, back) && !it->existed) ++back.files;
     }
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
-      if (LastPart(it->rel, name) && Remove(FolderPart(it->rel), name, it->id, failure)) ++folders;
-    folders += target_.Unmake(failure);
-    return why + Undone(files, folders, replaced_, failure);
+      if (LastPart(it->rel, name) && Remove(FolderPart(it->rel), name, it->id, back)) ++back.folders;
+    target_.Unmake(back);
   }
 
  private:
@@ -1345,17 +1374,20 @@ class Extractor : public Sink {
 
   // Removes the name in the folder rel below the target while it is still
   // the one the run made; true when the run's own is gone. A failure is
-  // kept in failure.
-  bool Remove(std::string_view rel, const char* name, const FileId& id, std::string& failure) {
+  // kept in back.
+  bool Remove(std::string_view rel, const char* name, const FileId& id, TakenBack& back) {
     const int dir = OpenFolderBelow(target_.Fd(), rel);
     if (dir < 0) {
-      if (errno != ENOENT && failure.empty()) failure = WithReason("cannot open the folder " + Shown(rel), errno);
+      const int e = errno;
+      if (e != ENOENT) back.Failed([&] { return WithReason("cannot open the folder " + Shown(rel), e); });
       return false;
     }
     const RemoveResult result = RemoveIfSame(dir, name, id);
-    if (result == RemoveResult::Failed && failure.empty()) {
+    if (result == RemoveResult::Failed) {
       const int e = errno;
-      failure = WithReason((rel.empty() ? target_.Shown(name) : Shown(rel) + "/" + name) + " could not be removed", e);
+      back.Failed([&] {
+        return WithReason((rel.empty() ? target_.Shown(name) : Shown(rel) + "/" + name) + " could not be removed", e);
+      });
     }
     ::close(dir);
     return result == RemoveResult::Removed;
@@ -1662,22 +1694,22 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
   TargetHold hold;
   for (;;) {
     bool waited = false;
-    std::string failure;
+    TakenBack back;
     err = where->Make();
     if (err.empty()) err = hold.Take(where->Fd(), path, waited);
     if (!err.empty()) {
-      const std::size_t folders = where->Unmake(failure);
-      return Ended(Fail(err + Undone(0, folders, 0, failure)));
+      where->Unmake(back);
+      return Ended(FailTakenBack(err, back));
     }
     if (!waited) break;
     if (where->StillThere()) {
       err = Planner(*where, pkg).Check();
       if (err.empty()) break;
-      where->Unmake(failure);
+      where->Unmake(back);
       return Fail(err);
     }
     hold.Release();
-    where->Unmake(failure);
+    where->Unmake(back);
     where = std::make_unique<Target>(path);
     err = where->Find();
     if (err.empty()) err = Planner(*where, pkg).Check();
@@ -1700,18 +1732,17 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
       err = "not enough memory to extract the files";
     }
     if (!err.empty()) {
-      std::string text;
-      try {
-        text = out.Undo(err);
-      } catch (const std::bad_alloc&) {
-        text = err + "; not enough memory to take back what this run made";
-      }
-      return Ended(Fail(text));
+      TakenBack back;
+      out.Undo(back);
+      return Ended(FailTakenBack(err, back));
     }
   } catch (const std::bad_alloc&) {
-    std::string failure;
-    const std::size_t folders = where->Unmake(failure);
-    return Ended(Fail(std::string("not enough memory to ") + g_doing + Undone(0, folders, 0, failure)));
+    // Before the extraction had made anything: only the target's folders.
+    TakenBack back;
+    where->Unmake(back);
+    char doing[128];
+    std::snprintf(doing, sizeof doing, "not enough memory to %s", g_doing);
+    return Ended(FailTakenBack(doing, back));
   }
   hold.Release();
   // The files are in place: the exit code says so, whatever becomes of the
