@@ -7,10 +7,14 @@
 // data and CRC-32, the target folder itself, that every folder that takes
 // new files can be written, and that there is room for them. Folders and
 // files are then made relative to the target without ever following a
-// symbolic link, so nothing outside the target changes. Should a write
-// still fail, or a signal stop the run, whatever the run made is removed:
-// a file that exists is written beside it and takes its place only once
-// every file is written, so it keeps its old bytes.
+// symbolic link, so nothing outside the target changes. Every file is
+// written beside its place and takes it only once every file is written:
+// no file ever stands cut short under its name, and a file that exists
+// keeps its old bytes until then. A file gets the mode and time it was
+// packed with; one that replaces a file never a wider mode than that
+// file's, and always its owner. Should a write still fail, or a signal that
+// would end the run come, whatever the run made is removed, and the run
+// says truly what that was.
 //
 // A run holds its target folder (an exclusive lock) from the moment it
 // exists to the end of the run: two runs into one target take turns, the
@@ -23,8 +27,10 @@
 // beside the files under their own pattern (.vask-<16 hex digits>.tmp).
 // The next run clears the copies it finds in the folders of its package
 // that no running extraction may need (ClearLeftCopies), before it writes
-// anything of its own. A write past the file size limit fails as any failed
-// write does. Memory or threads that cannot be had are a message, a
+// anything of its own. A write past the file size limit, or into a pipe
+// whose reader has gone, fails as any failed write does; a report nobody
+// can read never stops an installation. Memory or threads that cannot be
+// had are a message, a
 // clean-up and exit code 1; under an address-space limit the run starts
 // only the workers whose blocks fit.
 //
