@@ -899,10 +899,8 @@ int Run(int argc, char** argv) {
   vpk::CatchStopSignals(OnStopSignal);
   if (!vpk::MemoryToStart()) {
     // Said without taking memory, as the exception report would say it.
-    static const char kNoMemory[] = "Exception EOutOfMemory in module build at 00000000.\nNot enough memory to start.\n";
-    if (::write(STDOUT_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0 &&
-        ::write(STDERR_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0)
-      return ExitException;
+    vpk::SayFixed("Exception EOutOfMemory in module build at 00000000.\nNot enough memory to start.\n", STDOUT_FILENO,
+                  STDERR_FILENO);
     return ExitException;
   }
   // (for the pack library's workers)

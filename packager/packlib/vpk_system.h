@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <thread>
@@ -83,8 +84,17 @@ inline std::size_t WorkersWithin(std::size_t most, std::uint64_t fixed, std::uin
 // abort). The program then says so in its own words and ends.
 inline bool MemoryToStart() {
   void* probe = std::malloc(1u << 20);
+  const bool had = probe != nullptr;
   std::free(probe);
-  return probe != nullptr;
+  return had;
+}
+
+// Writes a fixed text to fd, or, when fd cannot take it, to fallback (-1:
+// nowhere), taking no memory.
+inline void SayFixed(const char* text, int fd, int fallback = -1) {
+  const std::size_t n = std::strlen(text);
+  if (::write(fd, text, n) == static_cast<ssize_t>(n) || fallback < 0) return;
+  if (::write(fallback, text, n) < 0) return;
 }
 
 // Under an address-space or data limit, one malloc arena for every thread:

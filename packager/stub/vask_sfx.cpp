@@ -1836,8 +1836,8 @@ int main(int argc, char** argv) {
   // on the spot, with a file cut short or between clearing and installing.
   vpk::CatchStopSignals(OnStopSignal);
   if (!vpk::MemoryToStart()) {
-    static const char kNoMemory[] = "Error: not enough memory to start\n";
-    return ::write(STDERR_FILENO, kNoMemory, sizeof kNoMemory - 1) < 0 ? 1 : 1;
+    vpk::SayFixed("Error: not enough memory to start\n", STDERR_FILENO);
+    return 1;
   }
   g_umask = ::umask(0);
   ::umask(g_umask);
