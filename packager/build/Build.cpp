@@ -24,6 +24,7 @@
 #include "elf_image.h"
 #include "vpk_format.h"
 #include "vpk_names.h"
+#include "vpk_signals.h"
 #include "vpk_system.h"
 #include "qvCRC32.h"
 #include "qvClasses.h"
@@ -90,9 +91,10 @@ const char* Doing = "start";
 std::exception_ptr ProgressFailure;
 bool ProgressOutOfMemory = false;
 
-// A signal that asks the run to stop; the run raises at its next step and
-// cleans up as after any exception. Signals counts every one that came, so
-// that a write can tell whether one interrupted it.
+// A signal that asks the run to stop (every signal that would end the
+// process, vpk_signals.h); the run raises at its next step and cleans up
+// as after any exception. Signals counts every one that came, so that a
+// write can tell whether one interrupted it.
 volatile sig_atomic_t StopSignal = 0;
 volatile sig_atomic_t Signals = 0;
 
@@ -119,11 +121,15 @@ bool WriteOut(const std::string& Text) {
   return true;
 }
 
+std::string StopText() { return std::string("The build was stopped by ") + vpk::SignalName(StopSignal).text; }
+
+// What the build says when a signal stopped it, and nothing else: a stop
+// is no failure of the program's, and has no exception report.
+std::string StopReport() { return StopText() + ".\n"; }
+
+// Raises once a stop signal has come; the run cleans up on the way out.
 void CheckStop() {
-  if (StopSignal != 0)
-    Raise<Exception>(std::string("The build was stopped by ") + (StopSignal == SIGINT    ? "SIGINT"
-                                                                  : StopSignal == SIGTERM ? "SIGTERM"
-                                                                                          : "SIGHUP"));
+  if (StopSignal != 0) Raise<Exception>(StopText());
 }
 
 // A folder search that is closed however the walk ends.
@@ -881,21 +887,22 @@ std::string ExceptionReport(const std::exception& E) {
 }
 
 int Run(int argc, char** argv) {
-  // A write past the file size limit (ulimit -f, or a service's limit) is a
-  // failed write like any other: it fails with "File too large", raises, and
-  // the work folder and the partial output are removed. The default signal
-  // would end the process on the spot, in the middle of the package, instead.
-  // Output into a pipe whose reader has gone is the same.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-  // An interrupt, a kill or a closed terminal stops the run at its next
-  // step, through the same clean-up as an exception; the signal then ends
-  // the process as it would have.
+  // Every signal that would end the process (an interrupt, a kill, a closed
+  // terminal, Ctrl-\ (SIGQUIT), an alarm, ...) stops the run at its next step,
+  // through the same clean-up as an exception; the run says which signal
+  // stopped it, and the signal then ends the process as it would have. A
+  // write past the file size limit (ulimit -f, or a service's limit), or
+  // into a pipe whose reader has gone, is a failed write like any other:
+  // it fails with "File too large" or "Broken pipe", raises, and the work
+  // folder and the partial output are removed.
   StopSignal = 0;
-  struct sigaction stop {};
-  stop.sa_handler = OnStopSignal;
-  sigemptyset(&stop.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &stop, nullptr);
+  vpk::CatchStopSignals(OnStopSignal);
+  if (!vpk::MemoryToStart()) {
+    // Said without taking memory, as the exception report would say it.
+    vpk::SayFixed("Exception EOutOfMemory in module build at 00000000.\nNot enough memory to start.\n", STDOUT_FILENO,
+                  STDERR_FILENO);
+    return ExitException;
+  }
   // (for the pack library's workers)
   vpk::OneArenaUnderALimit();
   IsConsole = ::isatty(STDOUT_FILENO) == 1;
@@ -911,23 +918,16 @@ int Run(int argc, char** argv) {
     // that it is never lost.
     std::string report;
     try {
-      try {
-        CheckStop();
-        report = ExceptionReport(E);
-      } catch (const Exception& Stopped) {
-        report = ExceptionReport(Stopped);
-      }
+      report = StopSignal != 0 ? StopReport() : ExceptionReport(E);
     } catch (const std::bad_alloc&) {
       report = "Exception EOutOfMemory in module build at 00000000.\nNot enough memory to report the failure.\n";
     }
     if (!WriteOut(report)) std::fwrite(report.data(), 1, report.size(), stderr);
     code = ExitException;
   }
-  if (StopSignal != 0) {
-    const int sig = StopSignal;
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-  }
+  // A run that failed while a signal came ends by the signal; one whose
+  // program is complete ends with its exit code whenever the signal came.
+  if (StopSignal != 0 && code != ExitOk) vpk::EndBy(StopSignal);
   return code;
 }
 

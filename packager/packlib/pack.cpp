@@ -226,6 +226,8 @@ struct DirEntry {
   std::string name;
   std::uint64_t offset;
   std::uint32_t size, crc;
+  std::uint16_t mode;  // the permission bits the file had when it was packed
+  timespec mtime;      // its last-write time then
   bool replaced = false;
 };
 
@@ -402,6 +404,9 @@ class Package {
       fileEnd = e.offset + e.size;
       vpk::PutU32(fixed + 10, e.size);
       vpk::PutU32(fixed + 14, e.crc);
+      vpk::PutU16(fixed + 18, e.mode);
+      vpk::PutU64(fixed + 20, static_cast<std::uint64_t>(static_cast<std::int64_t>(e.mtime.tv_sec)));
+      vpk::PutU32(fixed + 28, static_cast<std::uint32_t>(e.mtime.tv_nsec));
       dir.append(reinterpret_cast<const char*>(fixed), 2).append(e.name);
       dir.append(reinterpret_cast<const char*>(fixed + 2), sizeof fixed - 2);
       ++count;
@@ -543,7 +548,9 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
     fd = -1;
 
     // Whatever may fail for memory comes before the package's lists change.
-    DirEntry entry{storedName, start, size, crc};
+    // The mode and time the file had when it was opened: the set-user,
+    // set-group and sticky bits never go into a package.
+    DirEntry entry{storedName, start, size, crc, static_cast<std::uint16_t>(st.st_mode & vpk::kModeBits), st.st_mtim};
     if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(64, 2 * entries_.size()));
     directoryBytes_ = directory;
     if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;

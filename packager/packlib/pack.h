@@ -29,7 +29,9 @@ typedef int32_t (*PackCallback)(const char* fileName, int32_t reserved, int32_t 
 // Non-zero when the package file could be created.
 int32_t Create(const char* archiveName);
 
-// Adds one file under its stored name; non-zero when it was added.
+// Adds one file under its stored name, with the permission bits (never
+// set-user, set-group or sticky) and the last-write time it has when it is
+// opened; non-zero when it was added.
 int32_t AddFile(const char* fileName, const char* storedName, PackCallback cb);
 
 // Waits for the packing threads, writes the directory and the end mark and

@@ -7,16 +7,23 @@
 // progress handler said stop, or a later file of the same name replaced
 // it) stay in the stream as a gap that belongs to no file.
 //
-//   "VPK2"
+//   "VPK3"
 //   per block:  u8 method, u32 stream bytes, u32 packed bytes, packed bytes
 //   directory:  u8 method, u32 stream bytes, u32 packed bytes, packed bytes;
 //               unpacked, per file in stream order: u16 name length, name
 //               (stored name, "\" separators), u64 gap (stream bytes
 //               between the end of the file before, or the start, and this
-//               file; mostly 0), u32 size, u32 CRC-32 of the file's bytes
+//               file; mostly 0), u32 size, u32 CRC-32 of the file's bytes,
+//               u16 mode (the file's permission bits, 0777 at most: never
+//               set-user, set-group or sticky), i64 seconds and u32
+//               nanoseconds of its last-write time (since 1970, UTC)
 //   end mark:   'E', u32 number of files, u32 number of blocks,
 //               u64 stream length, u64 offset of the directory,
 //               u64 package length (both from the magic)
+//
+// The previous format, "VPK2", is the same without mode and time in the
+// directory's entries (kEntryFixedSizeV2); the stub still installs it, its
+// files taking the mode kPreviousMode and the time of their writing.
 //
 // All numbers are little-endian. Method 0 stores the bytes as they are,
 // method 8 holds them as a raw deflate stream (zlib, no header) that is
@@ -31,7 +38,8 @@
 
 namespace vpk {
 
-inline constexpr char kMagic[4] = {'V', 'P', 'K', '2'};
+inline constexpr char kMagic[4] = {'V', 'P', 'K', '3'};    // written now
+inline constexpr char kMagicV2[4] = {'V', 'P', 'K', '2'};  // the previous format, still read
 inline constexpr unsigned char kEndTag = 'E';
 inline constexpr unsigned char kStored = 0;
 inline constexpr unsigned char kDeflated = 8;
@@ -40,8 +48,12 @@ inline constexpr std::size_t kBlockSize = 4u << 20;       // stream bytes per bl
 inline constexpr std::size_t kMaxDirectorySize = 16u << 20;  // the most a directory may hold unpacked
 
 inline constexpr std::size_t kBlockHeadSize = 1 + 4 + 4;
-inline constexpr std::size_t kEntryFixedSize = 2 + 8 + 4 + 4;  // besides the name
+inline constexpr std::size_t kEntryFixedSize = 2 + 8 + 4 + 4 + 2 + 8 + 4;  // besides the name
+inline constexpr std::size_t kEntryFixedSizeV2 = 2 + 8 + 4 + 4;          // of the previous format
 inline constexpr std::size_t kEndMarkSize = 1 + 4 + 4 + 8 + 8 + 8;
+
+inline constexpr std::uint16_t kModeBits = 0777;      // the mode bits a package carries
+inline constexpr std::uint16_t kPreviousMode = 0644;  // a file of a previous-format package
 
 inline void PutU16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v);

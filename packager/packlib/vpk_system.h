@@ -12,10 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <thread>
 #include <vector>
+
+#include "vpk_signals.h"
 
 namespace vpk {
 
@@ -74,6 +78,25 @@ inline std::size_t WorkersWithin(std::size_t most, std::uint64_t fixed, std::uin
   return static_cast<std::size_t>(std::min<std::uint64_t>(most, (room - fixed) / perWorker));
 }
 
+// Whether the process has the memory to start its work: under a limit so
+// tight that not even a MiB can be had, the C++ run time cannot report that
+// memory ran out (it has no room for the exception either, and would
+// abort). The program then says so in its own words and ends.
+inline bool MemoryToStart() {
+  void* probe = std::malloc(1u << 20);
+  const bool had = probe != nullptr;
+  std::free(probe);
+  return had;
+}
+
+// Writes a fixed text to fd, or, when fd cannot take it, to fallback (-1:
+// nowhere), taking no memory.
+inline void SayFixed(const char* text, int fd, int fallback = -1) {
+  const std::size_t n = std::strlen(text);
+  if (::write(fd, text, n) == static_cast<ssize_t>(n) || fallback < 0) return;
+  if (::write(fallback, text, n) < 0) return;
+}
+
 // Under an address-space or data limit, one malloc arena for every thread:
 // an arena of a worker's own reserves 64 MiB of address space, which a
 // limited one cannot spare (and which WorkersWithin does not count). Without
@@ -107,11 +130,17 @@ class WorkerThreads {
     pthread_attr_t attr;
     if (::pthread_attr_init(&attr) != 0) return 0;
     ::pthread_attr_setstacksize(&attr, kStackSize);
+    // The workers start with the stop signals blocked: a stop reaches the
+    // thread that acts on it.
+    const sigset_t blocked = WorkerBlockedSignals();
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
     for (std::size_t i = 0; i < n; ++i) {
       pthread_t t;
       if (::pthread_create(&t, &attr, &Main, &work_) != 0) break;
       threads_.push_back(t);
     }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::pthread_attr_destroy(&attr);
     return threads_.size();
   }

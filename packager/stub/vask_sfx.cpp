@@ -7,10 +7,14 @@
 // data and CRC-32, the target folder itself, that every folder that takes
 // new files can be written, and that there is room for them. Folders and
 // files are then made relative to the target without ever following a
-// symbolic link, so nothing outside the target changes. Should a write
-// still fail, or a signal stop the run, whatever the run made is removed:
-// a file that exists is written beside it and takes its place only once
-// every file is written, so it keeps its old bytes.
+// symbolic link, so nothing outside the target changes. Every file is
+// written beside its place and takes it only once every file is written:
+// no file ever stands cut short under its name, and a file that exists
+// keeps its old bytes until then. A file gets the mode and time it was
+// packed with; one that replaces a file never a wider mode than that
+// file's, and always its owner. Should a write still fail, or a signal that
+// would end the run come, whatever the run made is removed, and the run
+// says truly what that was.
 //
 // A run holds its target folder (an exclusive lock) from the moment it
 // exists to the end of the run: two runs into one target take turns, the
@@ -23,8 +27,10 @@
 // beside the files under their own pattern (.vask-<16 hex digits>.tmp).
 // The next run clears the copies it finds in the folders of its package
 // that no running extraction may need (ClearLeftCopies), before it writes
-// anything of its own. A write past the file size limit fails as any failed
-// write does. Memory or threads that cannot be had are a message, a
+// anything of its own. A write past the file size limit, or into a pipe
+// whose reader has gone, fails as any failed write does; a report nobody
+// can read never stops an installation. Memory or threads that cannot be
+// had are a message, a
 // clean-up and exit code 1; under an address-space limit the run starts
 // only the workers whose blocks fit.
 //
@@ -33,10 +39,11 @@
 // bounded by the format, whatever the program's size.
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -64,29 +71,64 @@
 #include "elf_image.h"
 #include "vpk_format.h"
 #include "vpk_names.h"
+#include "vpk_signals.h"
 #include "vpk_system.h"
 
 namespace {
 
 using vpk::Printable;
 
+// The signal that stops the run (every signal that ends a process by
+// default, vpk_signals.h). It is checked before every write and between the
+// files of the check: the run takes back what it made, says which signal
+// stopped it, and the signal then ends the process.
+volatile sig_atomic_t g_signal = 0;
+
+void OnStopSignal(int sig) { g_signal = sig; }
+
+std::string StoppedText(const char* what = "the extraction") {
+  return std::string(what) + " was stopped by " + vpk::SignalName(g_signal).text;
+}
+
+// Writes the text whole to fd, unless a stop signal cuts the write short (a
+// reader that does not read must not keep a stopped run waiting); false
+// with errno set.
+bool WriteText(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR && !g_signal) continue;
+    if (w == 0) errno = EIO;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
 int Fail(const std::string& text) {
-  std::fprintf(stderr, "Error: %s\n", text.c_str());
+  try {
+    WriteText(STDERR_FILENO, "Error: " + text + "\n");
+  } catch (const std::bad_alloc&) {  // said in pieces, which need no memory
+    WriteText(STDERR_FILENO, "Error: ");
+    WriteText(STDERR_FILENO, text);
+    WriteText(STDERR_FILENO, "\n");
+  }
   return 1;
 }
 
 std::string WithReason(const std::string& text, int error) { return text + ": " + std::strerror(error); }
 
 // A line of an extraction's report on standard output. A line that standard
-// output cannot take (a full disk, a file size limit) is said on standard
-// error: the exit code tells what became of the installation, and the
-// report is not lost.
+// output cannot take (a full disk, a file size limit, a pipe whose reader
+// has gone) is said on standard error: the exit code tells what became of
+// the installation, the installation goes on, and the report is not lost
+// where it can be said at all.
 void Report(const std::string& line) {
-  if (std::fputs((line + "\n").c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
+  if (WriteText(STDOUT_FILENO, line + "\n")) return;
   const int error = errno;
-  __fpurge(stdout);
-  std::clearerr(stdout);
-  std::fprintf(stderr, "%s (cannot write to standard output: %s)\n", line.c_str(), std::strerror(error));
+  WriteText(STDERR_FILENO, line + " (cannot write to standard output: " + std::strerror(error) + ")\n");
 }
 
 // The end of a listing or a check: what it wrote on standard output must
@@ -162,19 +204,24 @@ struct Entry {
   std::uint32_t crc = 0;
   std::uint32_t nameAt = 0;  // in the directory
   std::uint16_t nameLen = 0;
+  std::uint16_t mode = vpk::kPreviousMode;  // the permission bits it was packed with
   bool exists = false;  // a file of that name is in the target already
+  std::int64_t mtimeSec = 0;  // its last-write time, where the package carries one
+  std::uint32_t mtimeNsec = 0;
 };
 
 struct Package {
   std::uint64_t at = 0;      // where the package starts in the program
   std::uint64_t length = 0;  // its bytes
+  bool carriesTimes = false;  // the entries hold the files' modes and times (not the previous format)
   std::uint32_t blocks = 0;
   std::uint64_t streamLength = 0;
   std::vector<unsigned char> directory;  // unpacked: the entries' names lie in it
   std::vector<Entry> entries;            // in stream order
-  std::string Name(const Entry& e) const {
-    return std::string(reinterpret_cast<const char*>(directory.data()) + e.nameAt, e.nameLen);
+  std::string_view View(const Entry& e) const {
+    return std::string_view(reinterpret_cast<const char*>(directory.data()) + e.nameAt, e.nameLen);
   }
+  std::string Name(const Entry& e) const { return std::string(View(e)); }
 };
 
 // A record's head: method, bytes unpacked, bytes packed.
@@ -270,7 +317,10 @@ std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg)
   unsigned char magic[sizeof vpk::kMagic], end[vpk::kEndMarkSize];
   if (!file.ReadAt(pkg.at, magic, sizeof magic) || !file.ReadAt(pkg.at + n - sizeof end, end, sizeof end))
     return ReadFailure();
-  if (std::memcmp(magic, vpk::kMagic, sizeof magic) != 0) return "no package found after the program";
+  pkg.carriesTimes = std::memcmp(magic, vpk::kMagic, sizeof magic) == 0;
+  if (!pkg.carriesTimes && std::memcmp(magic, vpk::kMagicV2, sizeof magic) != 0)
+    return "no package found after the program";
+  const std::size_t fixedSize = pkg.carriesTimes ? vpk::kEntryFixedSize : vpk::kEntryFixedSizeV2;
   if (end[0] != vpk::kEndTag || vpk::GetU64(end + 25) != n) return "the package's end mark is damaged";
   const std::uint32_t files = vpk::GetU32(end + 1);
   pkg.blocks = vpk::GetU32(end + 5);
@@ -310,13 +360,21 @@ std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg)
     Entry e;
     if (d.size() - k < 2) return damaged;
     e.nameLen = vpk::GetU16(&d[k]);
-    if (d.size() - k < vpk::kEntryFixedSize + e.nameLen) return damaged;
+    if (d.size() - k < fixedSize + e.nameLen) return damaged;
     e.nameAt = static_cast<std::uint32_t>(k + 2);
     const unsigned char* f = &d[k + 2 + e.nameLen];
     const std::uint64_t gap = vpk::GetU64(f);
     e.size = vpk::GetU32(f + 8);
     e.crc = vpk::GetU32(f + 12);
-    k += vpk::kEntryFixedSize + e.nameLen;
+    if (pkg.carriesTimes) {
+      // Only the permission bits are ever given to a file: never set-user,
+      // set-group or sticky, whatever a package says.
+      e.mode = vpk::GetU16(f + 16) & vpk::kModeBits;
+      e.mtimeSec = static_cast<std::int64_t>(vpk::GetU64(f + 18));
+      e.mtimeNsec = vpk::GetU32(f + 26);
+      if (e.mtimeNsec > 999999999u) return "the package's directory is damaged";
+    }
+    k += fixedSize + e.nameLen;
     if (gap > pkg.streamLength - next || e.size > pkg.streamLength - next - gap)
       return "the package's directory is damaged";
     e.offset = next + gap;
@@ -392,9 +450,11 @@ class Unpacker {
                                   kSlotBytes + vpk::WorkerThreads::kStackSize + (64u << 10));
   }
 
-  // The error text, or empty when every file came out whole.
-  std::string Run(Sink* sink) {
+  // The error text, or empty when every file came out whole. A stop signal
+  // ends it between two files; what says what it stopped.
+  std::string Run(Sink* sink, const char* what = "the extraction") {
     noMemory_ = sink ? "not enough memory to extract the files" : "not enough memory to check the files";
+    what_ = what;
     next_ = released_ = 0;
     cursor_ = sizeof vpk::kMagic;
     stream_ = 0;
@@ -545,6 +605,7 @@ class Unpacker {
     Slot* slot = nullptr;      // block b - 1, in hand
     for (const Entry& en : pkg_.entries) {
       auto name = [&] { return Printable(pkg_.Name(en)); };
+      if (g_signal) return StoppedText(what_);
       if (sink) {
         std::string err = sink->Begin(en);
         if (!err.empty()) return err;
@@ -589,6 +650,7 @@ class Unpacker {
   HeadReader heads_;  // used under the lock
   std::size_t threads_ = 1, window_ = 3;
   std::string noMemory_;  // what the run says when memory runs out
+  const char* what_ = "";  // what a stop signal stopped
   bool go_ = false;     // the window is laid out: the workers may begin
   bool alone_ = false;  // no worker: the consumer fills each slot itself
   std::vector<Slot> slots_;
@@ -599,15 +661,6 @@ class Unpacker {
   bool stop_ = false;
 };
 
-// The signal that stops the extraction, once it writes; it is checked
-// before every write, the run takes back what it made, and the signal then
-// ends the process.
-volatile sig_atomic_t g_signal = 0;
-
-void OnSignal(int sig) { g_signal = sig; }
-
-const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP"; }
-
 // Opens a folder below dir without following a link; creates it when it is
 // missing and create is set (made tells whether it did). -1 with errno set
 // on failure (ELOOP for a link).
@@ -615,36 +668,79 @@ int OpenFolderAt(int dir, const std::string& name, bool create, bool* made = nul
   if (made) *made = false;
   int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT || !create) return fd;
-  if (::mkdirat(dir, name.c_str(), 0755) == 0) {
-    if (made) *made = true;
-  } else if (errno != EEXIST) {
+  const bool mine = ::mkdirat(dir, name.c_str(), 0755) == 0;
+  if (!mine && errno != EEXIST) return -1;
+  fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && mine) {  // made but not to be had (no descriptor left): not left behind
+    const int e = errno;
+    ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    errno = e;
     return -1;
   }
-  return ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (made) *made = mine;
+  return fd;
 }
 
-// Opens the folder at the path rel ("a/b", "" for dir itself) below dir,
-// folder by folder, never through a link; -1 with errno set.
-int OpenFolderBelow(int dir, const std::string& rel) {
-  int fd = ::dup(dir);
-  for (std::size_t i = 0; fd >= 0 && i < rel.size();) {
-    std::size_t j = rel.find('/', i);
-    if (j == std::string::npos) j = rel.size();
-    const int next = OpenFolderAt(fd, rel.substr(i, j - i), false);
+// A name part to be handed to the system, kept on the stack: the undo of a
+// run that ran out of memory walks its paths with these.
+using PartBuffer = char[vpk::kMaxPartLength + 1];
+
+// The folders part of a path ("a/b" of "a/b/c"; "/" and "\" both separate).
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+}
+
+// The last part of a path into part; false (ENAMETOOLONG) when it cannot be
+// a name.
+bool LastPart(std::string_view path, PartBuffer& part) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  if (last.size() >= sizeof part) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(part, last.data(), last.size());
+  part[last.size()] = '\0';
+  return true;
+}
+
+// Opens the folder at the path of folders rel ("a/b", "" for dir itself;
+// "/" and "\" separate, "." and empty parts are passed over as in stored
+// names) below dir, folder by folder, never through a link; -1 with errno
+// set. It takes no memory.
+int OpenFolderBelow(int dir, std::string_view rel) {
+  int fd = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  PartBuffer part;
+  for (std::size_t i = 0; fd >= 0 && i <= rel.size();) {
+    std::size_t j = i;
+    while (j < rel.size() && rel[j] != '/' && rel[j] != '\\') ++j;
+    const std::string_view name = rel.substr(i, j - i);
+    i = j + 1;
+    if (name.empty() || name == ".") continue;
+    if (!LastPart(name, part)) {
+      ::close(fd);
+      return -1;
+    }
+    const int next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int e = errno;
     ::close(fd);
     fd = next;
     errno = e;
-    i = j + 1;
   }
   return fd;
 }
 
-// The copies that replace existing files: ".vask-", 16 hexadecimal digits
-// (a random number), ".tmp". Whatever bears this pattern in a folder of the
-// package is a copy of a run of this stub.
+// The copies a run writes every file to before it puts them in their
+// places: ".vask-", 16 hexadecimal digits (a random number), ".tmp".
+// Whatever bears this pattern in a folder of the package is a copy of a run
+// of this stub.
 constexpr char kCopyFormat[] = ".vask-%016llx.tmp";
 constexpr std::size_t kCopyNameSize = 6 + 16 + 4;
+
+void CopyName(std::uint64_t number, PartBuffer& name) {
+  std::snprintf(name, sizeof name, kCopyFormat, static_cast<unsigned long long>(number));
+}
 
 bool IsCopyName(const char* name) {
   if (std::strlen(name) != kCopyNameSize || std::strncmp(name, ".vask-", 6) != 0 ||
@@ -655,8 +751,9 @@ bool IsCopyName(const char* name) {
 
 // What stands at a name below dir, without following a link.
 enum class Kind { Missing, Folder, File, Link, Other };
-Kind KindAt(int dir, const std::string& name) {
-  struct stat st {};
+Kind KindAt(int dir, const std::string& name, struct stat* found = nullptr) {
+  struct stat own {};
+  struct stat& st = found ? *found : own;
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Missing;
   if (S_ISLNK(st.st_mode)) return Kind::Link;
   if (S_ISDIR(st.st_mode)) return Kind::Folder;
@@ -674,15 +771,48 @@ std::string Counted(std::size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-// What a failed run says of what it took back.
-std::string Undone(std::size_t files, std::size_t folders, std::size_t replaced, const std::string& failure) {
-  std::string text;
-  if (files + folders == 0 && replaced == 0) text = "; nothing was changed";
-  else if (files + folders > 0)
-    text = "; the " + Counted(files, "file") + " and " + Counted(folders, "folder") + " this run created were removed";
-  if (replaced > 0) text += "; " + Counted(replaced, "file") + " it had replaced keep their new bytes";
-  if (!failure.empty()) text += "; " + failure;
-  return text;
+// What a failed run took back, and the first removal that failed. It is
+// said in full even when memory ran out (FailTakenBack).
+struct TakenBack {
+  std::size_t files = 0, folders = 0;  // made by the run, and removed
+  std::size_t replaced = 0;            // files it had replaced, which keep their new bytes
+  std::string failure;                 // why the first removal that failed did
+  bool failureUnsaid = false;          // one failed, and there was no memory to say why
+
+  // Keeps the first failure, in words made only then (words()).
+  template <class Words>
+  void Failed(const Words& words) {
+    if (!failure.empty() || failureUnsaid) return;
+    try {
+      failure = words();
+    } catch (const std::bad_alloc&) {
+      failureUnsaid = true;
+    }
+  }
+};
+
+// Says why the run failed and what it took back, taking no memory: the
+// counts are put in words on the stack, and the line goes out in one write.
+int FailTakenBack(std::string_view why, const TakenBack& back) {
+  char done[160];
+  auto s = [](std::size_t n) { return n == 1 ? "" : "s"; };
+  int n = 0;
+  if (back.files + back.folders == 0 && back.replaced == 0)
+    n = std::snprintf(done, sizeof done, "; nothing was changed");
+  else if (back.files + back.folders > 0)
+    n = std::snprintf(done, sizeof done, "; the %zu file%s and %zu folder%s this run created were removed", back.files,
+                      s(back.files), back.folders, s(back.folders));
+  if (back.replaced > 0 && n >= 0 && static_cast<std::size_t>(n) < sizeof done)
+    std::snprintf(done + n, sizeof done - static_cast<std::size_t>(n), "; %zu file%s it had replaced keep their new bytes",
+                  back.replaced, s(back.replaced));
+  const std::string_view failure = back.failureUnsaid ? std::string_view("some of it could not be removed")
+                                                      : std::string_view(back.failure);
+  const std::string_view parts[] = {"Error: ", why, done, failure.empty() ? "" : "; ", failure, "\n"};
+  iovec io[6];
+  for (std::size_t i = 0; i < 6; ++i) io[i] = {const_cast<char*>(parts[i].data()), parts[i].size()};
+  while (::writev(STDERR_FILENO, io, 6) < 0 && errno == EINTR && !g_signal) {
+  }
+  return 1;
 }
 
 // What tells one file or folder from another that later takes its name:
@@ -710,11 +840,8 @@ struct FileId {
     id.folder = S_ISDIR(st.stx_mode);
     return true;
   }
-  static FileId Of(int fd) {
-    FileId id;
-    At(fd, "", id);
-    return id;
-  }
+  // Of an open file or folder; false with errno set.
+  static bool Of(int fd, FileId& id) { return At(fd, "", id); }
   bool operator==(const FileId& o) const {
     return dev == o.dev && ino == o.ino && born == o.born && bornSec == o.bornSec && bornNsec == o.bornNsec &&
            folder == o.folder;
@@ -727,11 +854,11 @@ enum class RemoveResult { Removed, Kept, Failed };
 // made (FileId): what another run has put in its place since, and a folder
 // another run has put something in, are kept. Failed leaves errno telling
 // why.
-RemoveResult RemoveIfSame(int dir, const std::string& name, const FileId& made) {
+RemoveResult RemoveIfSame(int dir, const char* name, const FileId& made) {
   FileId there;
-  if (!FileId::At(dir, name.c_str(), there)) return errno == ENOENT ? RemoveResult::Kept : RemoveResult::Failed;
+  if (!FileId::At(dir, name, there)) return errno == ENOENT ? RemoveResult::Kept : RemoveResult::Failed;
   if (!(there == made)) return RemoveResult::Kept;
-  if (::unlinkat(dir, name.c_str(), made.folder ? AT_REMOVEDIR : 0) == 0) return RemoveResult::Removed;
+  if (::unlinkat(dir, name, made.folder ? AT_REMOVEDIR : 0) == 0) return RemoveResult::Removed;
   if (errno == ENOENT) return RemoveResult::Kept;
   return made.folder && (errno == ENOTEMPTY || errno == EEXIST) ? RemoveResult::Kept : RemoveResult::Failed;
 }
@@ -791,18 +918,32 @@ class Target {
   // Makes the missing folders of the path; the error text, or empty.
   std::string Make() {
     if (fd_ >= 0) return {};
-    int dir = ::dup(deepest_);
+    int dir = ::fcntl(deepest_, F_DUPFD_CLOEXEC, 0);
+    if (dir < 0) return WithReason("cannot open the folder " + deepestShown_, errno);
     std::string walked = deepestShown_;
+    // Each folder is recorded as it is made: the record, and room for it,
+    // are had first, so that recording it cannot fail.
+    made_.reserve(made_.size() + missing_.size());
     for (const std::string& part : missing_) {
       walked = walked == "." ? part : walked == "/" ? "/" + part : walked + "/" + part;
+      Made record{::fcntl(dir, F_DUPFD_CLOEXEC, 0), part, {}};
       bool made = false;
-      const int next = OpenFolderAt(dir, part, true, &made);
+      int next = record.parent < 0 ? -1 : OpenFolderAt(dir, part, true, &made);
+      if (next >= 0 && made && !FileId::Of(next, record.id)) {
+        const int err = errno;
+        ::close(next);
+        ::unlinkat(dir, part.c_str(), AT_REMOVEDIR);
+        next = -1;
+        errno = err;
+      }
       if (next < 0) {
         const int err = errno;
+        if (record.parent >= 0) ::close(record.parent);
         ::close(dir);
         return WithReason("cannot create the folder " + walked, err);
       }
-      if (made) made_.push_back({::dup(dir), part, FileId::Of(next)});
+      if (made) made_.push_back(std::move(record));
+      else ::close(record.parent);
       ::close(dir);
       dir = next;
     }
@@ -812,19 +953,16 @@ class Target {
 
   // Removes the folders Make made, the deepest first, each only while it is
   // still the very folder made and empty: a folder that another run has
-  // put files in, or made anew, stays. The count, and the first failure in
-  // failure.
-  std::size_t Unmake(std::string& failure) {
-    std::size_t removed = 0;
+  // put files in, or made anew, stays. Counted in back.
+  void Unmake(TakenBack& back) {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-      const RemoveResult result = RemoveIfSame(it->parent, it->name, it->id);
-      if (result == RemoveResult::Removed) ++removed;
-      else if (result == RemoveResult::Failed && failure.empty())
-        failure = WithReason(it->name + " could not be removed", errno);
+      const RemoveResult result = RemoveIfSame(it->parent, it->name.c_str(), it->id);
+      const int e = errno;
+      if (result == RemoveResult::Removed) ++back.folders;
+      else if (result == RemoveResult::Failed) back.Failed([&] { return WithReason(it->name + " could not be removed", e); });
       ::close(it->parent);
     }
     made_.clear();
-    return removed;
   }
 
   // Whether the target folder is still the one at its path: another run
@@ -859,6 +997,22 @@ class Target {
   std::vector<Made> made_;  // folders made for the path
 };
 
+// Whether the file that replaces an existing one can be given its owner and
+// group, as an update must never change them: the superuser can; another
+// user only for a file of its own whose group it is in.
+bool CanKeepOwner(const struct stat& st) {
+  if (::geteuid() == 0) return true;
+  if (st.st_uid != ::geteuid()) return false;
+  if (st.st_gid == ::getegid()) return true;
+  static const std::vector<gid_t> groups = [] {
+    std::vector<gid_t> g(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int n = ::getgroups(static_cast<int>(g.size()), g.data());
+    g.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return g;
+  }();
+  return std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+}
+
 // Checks, before anything is written, what the target holds where the
 // package puts its files: no link, file or special file where it puts a
 // folder, and no link, folder or special file where it puts a file. Marks
@@ -888,7 +1042,8 @@ class Planner {
           known = i + 1;
           continue;
         }
-        const Kind kind = KindAt(target_.Fd(), rel);
+        struct stat st {};
+        const Kind kind = KindAt(target_.Fd(), rel, &st);
         if (kind == Kind::Missing) {
           below = false;
         } else if (kind == Kind::Link) {
@@ -900,6 +1055,10 @@ class Planner {
         } else if (!last) {
           folders.insert(rel);
           known = i + 1;
+        } else if (!CanKeepOwner(st)) {
+          return target_.Shown(rel) +
+                 " belongs to another user, or to a group this user is not in: replacing it would change its "
+                 "owner; nothing was written";
         } else {
           e.exists = true;
         }
@@ -996,8 +1155,6 @@ class Planner {
   std::map<dev_t, Room> rooms_;
 };
 
-std::string StoppedText() { return std::string("the extraction was stopped by ") + SignalName(g_signal); }
-
 // The run's hold on its target folder: an exclusive lock (flock) on the
 // folder, taken once it exists and kept to the end of the run, one
 // descriptor however many folders the package has. Two runs into one target
@@ -1049,16 +1206,28 @@ class TargetHold {
   bool held_ = false;
 };
 
-// Writes the entries below the target folder. A new file is created
-// exclusively; a file that exists is written to a copy beside it, which
-// replaces it (by renaming, so that a hard link to it elsewhere keeps its
-// bytes) once every file is written. Everything it makes is listed with
-// its identity (FileId), so that a failure takes back all of it, and only
-// what is still the very file or folder it made.
+// Writes the entries below the target folder. Every file is written to a
+// copy beside its place (made exclusively; with its mode where it is new,
+// the user's alone where it replaces a file until its mode is known),
+// given its mode and time, and put in its place by
+// renaming only once every file is written (Finish): a run killed outright
+// never leaves a file cut short under its name, and a file that exists
+// keeps its old bytes until then (a hard link to it elsewhere keeps them
+// for good). A new file takes the mode it was packed with, less the bits
+// the user's umask withholds; a file that replaces another takes the mode
+// it was packed with narrowed by the other's, and the other's owner and
+// group: an update never widens a file's permissions or changes its owner.
+//
+// Everything the run makes is listed with its identity (FileId): the room
+// in the list, and whatever the record needs, is had before the file or
+// folder is made, so that a failure takes back all of it, and only what is
+// still the very file or folder it made. A folder of the run's path that
+// someone removes under it (another run taking back an empty folder it had
+// made) is made again, and the run goes on.
 class Extractor : public Sink {
  public:
-  Extractor(Target& target, const Package& pkg) : target_(target), pkg_(pkg) {
-    stack_.push_back({"", ::dup(target.Fd())});
+  Extractor(Target& target, const Package& pkg, mode_t umask) : target_(target), pkg_(pkg), umask_(umask) {
+    stack_.push_back({"", ::fcntl(target.Fd(), F_DUPFD_CLOEXEC, 0)});
   }
   ~Extractor() override {
     CloseFile();
@@ -1070,23 +1239,19 @@ class Extractor : public Sink {
   std::string Begin(const Entry& e) override {
     if (g_signal) return StoppedText();
     vpk::SplitName(pkg_.Name(e), parts_);
-    std::string err = Enter();
-    if (!err.empty()) return err;
-    const int dir = stack_.back().second;
-    const std::string rel = Join(parts_, parts_.size());
-    shown_ = target_.Shown(rel);
-    if (!e.exists) {
-      out_ = ::openat(dir, parts_.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (out_ >= 0) {
-        madeFiles_.push_back({static_cast<std::uint32_t>(&e - pkg_.entries.data()), FileId::Of(out_)});
-        return {};
-      }
-      if (errno != EEXIST) return WithReason("cannot create " + shown_, errno);
+    shown_ = target_.Shown(Join(parts_, parts_.size()));
+    entry_ = &e;
+    Reserve(files_);
+    File file{static_cast<std::uint32_t>(&e - pkg_.entries.data()), 0, {}, e.exists};
+    reopened_ = 0;
+    for (;;) {
+      std::string err = Enter();
+      if (!err.empty()) return err;
+      if (CreateCopy(stack_.back().second, file)) break;
+      if (errno == ENOENT && Reopen()) continue;
+      return WithReason("cannot create a file in the folder of " + shown_, errno);
     }
-    const std::string folder = Join(parts_, parts_.size() - 1);
-    const std::string copy = CreateCopy(dir);
-    if (copy.empty()) return WithReason("cannot create a file in the folder of " + shown_, errno);
-    copies_.push_back({folder.empty() ? copy : folder + "/" + copy, rel, FileId::Of(out_)});
+    files_.push_back(file);
     return {};
   }
 
@@ -1099,102 +1264,224 @@ class Extractor : public Sink {
   std::string End() override {
     const int fd = out_;
     out_ = -1;
-    if (::close(fd) != 0) return WithReason("cannot write " + shown_, errno);
-    return {};
+    std::string err = Settle(fd);
+    if (::close(fd) != 0 && err.empty()) err = WithReason("cannot write " + shown_, errno);
+    return err;
   }
 
-  // Puts the copies in place of the files they replace; the error text, or
-  // empty.
+  // Puts the copies in their places: a new file only where nothing has
+  // taken its name meanwhile. The error text, or empty.
   std::string Finish() {
-    for (std::size_t i = 0; i < copies_.size(); ++i) {
-      if (g_signal) return StoppedText();
-      const Copy& c = copies_[i];
-      std::string err;
-      const int dir = OpenFolderOf(c.rel, err);
-      if (dir < 0) return err;
-      const int rc = ::renameat(dir, NamePart(c.copy).c_str(), dir, NamePart(c.rel).c_str());
-      const int e = errno;
-      ::close(dir);
-      if (rc != 0) return WithReason("cannot replace " + target_.Shown(c.rel), e);
-      ++replaced_;
+    int dir = -1;
+    std::string_view open;  // the folder dir is, as its entries spell it
+    PartBuffer copy, name;
+    std::string err;
+    for (File& f : files_) {
+      if (f.placed) continue;
+      if (g_signal) {
+        err = StoppedText();
+        break;
+      }
+      const std::string_view stored = pkg_.View(pkg_.entries[f.entry]);
+      if (dir < 0 || FolderPart(stored) != open) {
+        if (dir >= 0) ::close(dir);
+        open = FolderPart(stored);
+        dir = OpenFolderBelow(target_.Fd(), open);
+        if (dir < 0) {
+          err = WithReason("cannot open the folder of " + Shown(stored), errno);
+          break;
+        }
+      }
+      CopyName(f.copy, copy);
+      const bool named = LastPart(stored, name);
+      if (!named || (f.existed ? ::renameat(dir, copy, dir, name) : PlaceNew(dir, copy, name)) != 0) {
+        const int e = errno;
+        err = f.existed ? WithReason("cannot replace " + Shown(stored), e)
+              : e == EEXIST ? "cannot install " + Shown(stored) + ": a file of that name was made meanwhile"
+                            : WithReason("cannot install " + Shown(stored), e);
+        break;
+      }
+      f.placed = true;
+      if (f.existed) ++replaced_;
     }
-    return {};
+    if (dir >= 0) ::close(dir);
+    return err;
   }
 
-  // Takes back what the run made after why; the message to show.
-  std::string Undo(const std::string& why) {
+  // Takes back what the run made; what that was goes into back. The
+  // removals take no memory: memory may be what ran out.
+  void Undo(TakenBack& back) {
     CloseFile();
     for (auto& level : stack_) ::close(level.second);
     stack_.clear();
-    std::string failure;
-    std::size_t files = 0, folders = 0;
-    for (std::size_t i = replaced_; i < copies_.size(); ++i) Remove(copies_[i].copy, copies_[i].id, failure);
-    for (auto it = madeFiles_.rbegin(); it != madeFiles_.rend(); ++it) {
-      vpk::SplitName(pkg_.Name(pkg_.entries[it->entry]), parts_);
-      if (Remove(Join(parts_, parts_.size()), it->id, failure)) ++files;
+    back.replaced = replaced_;
+    PartBuffer name;
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
+      if (it->placed && it->existed) continue;  // it replaced a file: that keeps its new bytes
+      const std::string_view stored = pkg_.View(pkg_.entries[it->entry]);
+      if (it->placed) LastPart(stored, name);
+      else CopyName(it->copy, name);
+      // A copy of a new file is that file in the making: it counts among the
+      // files the run created. A copy of an existing one changed nothing.
+      if (Remove(FolderPart(stored), name, it->id, back) && !it->existed) ++back.files;
     }
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
-      if (Remove(it->rel, it->id, failure)) ++folders;
-    folders += target_.Unmake(failure);
-    return why + Undone(files, folders, replaced_, failure);
+      if (LastPart(it->rel, name) && Remove(FolderPart(it->rel), name, it->id, back)) ++back.folders;
+    target_.Unmake(back);
   }
 
  private:
-  struct MadeFile {
+  // A file the run writes: its copy, and once placed the file itself.
+  struct File {
     std::uint32_t entry;  // in the package
+    std::uint64_t copy;   // the number in its copy's name
     FileId id;
+    bool existed;         // it replaces a file that was there
+    bool placed = false;  // the copy has taken its place
   };
   struct MadeFolder {
     std::string rel;
     FileId id;
   };
-  struct Copy {
-    std::string copy, rel;  // the copy, the file it replaces
-    FileId id;
-  };
 
-  static std::string NamePart(const std::string& rel) { return rel.substr(rel.find_last_of('/') + 1); }
+  // The most times one file's folders are made again after someone removed
+  // them under the run.
+  static constexpr int kReopenings = 16;
+
+  template <class T>
+  static void Reserve(std::vector<T>& list) {
+    if (list.size() == list.capacity()) list.reserve(std::max<std::size_t>(64, 2 * list.size()));
+  }
+
+  std::string Shown(std::string_view stored) const {
+    std::string rel(stored);
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    return target_.Shown(rel);
+  }
 
   void CloseFile() {
     if (out_ >= 0) ::close(out_);
     out_ = -1;
   }
 
-  // Opens the folder of the path rel below the target, folder by folder,
-  // never through a link; -1 with err set.
-  int OpenFolderOf(const std::string& rel, std::string& err) {
-    const std::size_t slash = rel.find_last_of('/');
-    const int dir = OpenFolderBelow(target_.Fd(), slash == std::string::npos ? "" : rel.substr(0, slash));
-    if (dir < 0) err = WithReason("cannot open the folder of " + target_.Shown(rel), errno);
-    return dir;
+  // Whether a folder of the run's path, below the target, was removed under
+  // it: the folders below the target are then opened (and made) anew.
+  bool Reopen() {
+    if (stack_.size() < 2 || reopened_ == kReopenings) return false;
+    struct stat st {};
+    if (::fstat(stack_.back().second, &st) != 0 || st.st_nlink != 0) return false;
+    ++reopened_;
+    while (stack_.size() > 1) {
+      ::close(stack_.back().second);
+      stack_.pop_back();
+    }
+    return true;
   }
 
-  // Removes rel below the target while it is still the one the run made;
-  // true when the run's own is gone. A failure is kept in failure.
-  bool Remove(const std::string& rel, const FileId& id, std::string& failure) {
-    std::string err;
-    const int dir = OpenFolderOf(rel, err);
+  // Removes the name in the folder rel below the target while it is still
+  // the one the run made; true when the run's own is gone. A failure is
+  // kept in back.
+  bool Remove(std::string_view rel, const char* name, const FileId& id, TakenBack& back) {
+    const int dir = OpenFolderBelow(target_.Fd(), rel);
     if (dir < 0) {
-      if (failure.empty() && errno != ENOENT) failure = err;
+      const int e = errno;
+      if (e != ENOENT) back.Failed([&] { return WithReason("cannot open the folder " + Shown(rel), e); });
       return false;
     }
-    const RemoveResult result = RemoveIfSame(dir, NamePart(rel), id);
-    if (result == RemoveResult::Failed && failure.empty())
-      failure = WithReason(target_.Shown(rel) + " could not be removed", errno);
+    const RemoveResult result = RemoveIfSame(dir, name, id);
+    if (result == RemoveResult::Failed) {
+      const int e = errno;
+      back.Failed([&] {
+        return WithReason((rel.empty() ? target_.Shown(name) : Shown(rel) + "/" + name) + " could not be removed", e);
+      });
+    }
     ::close(dir);
     return result == RemoveResult::Removed;
   }
 
-  std::string CreateCopy(int dir) {
-    static std::mt19937_64 rng(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
+  // A seed for the copies' numbers, had without any failure to report.
+  static std::uint64_t Seed() {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
+      seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return seed ^ static_cast<std::uint64_t>(::getpid());
+  }
+
+  // Makes the copy of the file in dir: out_ and the copy's number and
+  // identity in file; false with errno set.
+  bool CreateCopy(int dir, File& file) {
+    static std::mt19937_64 rng(Seed());
+    PartBuffer name;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      char name[64];
-      std::snprintf(name, sizeof name, kCopyFormat, static_cast<unsigned long long>(rng()));
-      out_ = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (out_ >= 0) return name;
-      if (errno != EEXIST) return {};
+      file.copy = rng();
+      CopyName(file.copy, name);
+      // A new file's copy is made with its mode (less the umask, as the
+      // system makes it); one that replaces a file is the user's alone
+      // until its mode is known (Settle).
+      out_ = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      file.existed ? 0600 : static_cast<mode_t>(entry_->mode));
+      if (out_ >= 0) {
+        if (FileId::Of(out_, file.id)) return true;
+        const int e = errno;
+        CloseFile();
+        ::unlinkat(dir, name, 0);
+        errno = e;
+        return false;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  // Gives the written copy its mode, its time and, where it replaces a
+  // file, that file's owner and group; the error text, or empty.
+  std::string Settle(int fd) {
+    const Entry& e = *entry_;
+    mode_t mode = e.mode & ~umask_ & vpk::kModeBits;  // as a new file's copy was made
+    const bool chmod = e.exists;
+    if (e.exists) {
+      struct stat there {}, mine {};
+      if (::fstatat(stack_.back().second, parts_.back().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(there.st_mode)) {
+        mode = e.mode & there.st_mode & vpk::kModeBits;
+        if (::fstat(fd, &mine) != 0) return WithReason("cannot write " + shown_, errno);
+        if ((mine.st_uid != there.st_uid || mine.st_gid != there.st_gid) &&
+            ::fchown(fd, there.st_uid, there.st_gid) != 0)
+          return WithReason("cannot give the new " + shown_ + " the owner and group of the file it replaces", errno);
+      }
+    }
+    // A file system that keeps no modes or times of its own (FAT) says so
+    // with these errors: its files are as it makes them.
+    auto keepsNone = [](int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP; };
+    if (chmod && ::fchmod(fd, mode) != 0 && !keepsNone(errno))
+      return WithReason("cannot set the mode of " + shown_, errno);
+    if (pkg_.carriesTimes) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(e.mtimeSec), static_cast<long>(e.mtimeNsec)}};
+      if (::futimens(fd, times) != 0 && !keepsNone(errno))
+        return WithReason("cannot set the time of " + shown_, errno);
     }
     return {};
+  }
+
+  // Puts the copy from in the place of the new file to in dir, never over a
+  // file that took that name meanwhile (EEXIST); 0, or -1 with errno set.
+  static int PlaceNew(int dir, const char* from, const char* to) {
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system that cannot rename without replacing: a second name,
+    // which is never made over an existing one, then the copy's goes.
+    if (::linkat(dir, from, dir, to, 0) == 0) {
+      ::unlinkat(dir, from, 0);
+      return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP) return -1;
+    // Nor hard links (FAT): looked at, then renamed.
+    struct stat st {};
+    if (::fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      return -1;
+    }
+    return ::renameat(dir, from, dir, to);
   }
 
   // Makes the open folders those of the entry's path, creating the missing
@@ -1208,29 +1495,42 @@ class Extractor : public Sink {
       stack_.pop_back();
     }
     while (stack_.size() - 1 < depth) {
-      const std::string& part = parts_[stack_.size() - 1];
+      MadeFolder record{Join(parts_, stack_.size()), {}};
+      std::pair<std::string, int> level{parts_[stack_.size() - 1], -1};
+      Reserve(madeFolders_);
+      Reserve(stack_);
       bool made = false;
-      int fd = OpenFolderAt(stack_.back().second, part, true, &made);
-      const std::string rel = Join(parts_, stack_.size());
-      if (fd < 0) {
-        if (errno == ELOOP) return "a symbolic link stands where the package puts " + target_.Shown(rel);
-        return WithReason("cannot create the folder " + target_.Shown(rel), errno);
+      level.second = OpenFolderAt(stack_.back().second, level.first, true, &made);
+      if (level.second < 0) {
+        if (errno == ENOENT && Reopen()) continue;
+        if (errno == ELOOP) return "a symbolic link stands where the package puts " + target_.Shown(record.rel);
+        return WithReason("cannot create the folder " + target_.Shown(record.rel), errno);
       }
-      if (made) madeFolders_.push_back({rel, FileId::Of(fd)});
-      stack_.push_back({part, fd});
+      if (made) {
+        if (!FileId::Of(level.second, record.id)) {
+          const int e = errno;
+          ::close(level.second);
+          ::unlinkat(stack_.back().second, level.first.c_str(), AT_REMOVEDIR);
+          return WithReason("cannot create the folder " + target_.Shown(record.rel), e);
+        }
+        madeFolders_.push_back(std::move(record));
+      }
+      stack_.push_back(std::move(level));
     }
     return {};
   }
 
   Target& target_;
   const Package& pkg_;
+  const mode_t umask_;
   std::vector<std::pair<std::string, int>> stack_;  // open folders from the target down
   std::vector<std::string> parts_;                  // of the file being written
+  const Entry* entry_ = nullptr;                    // the file being written
   int out_ = -1;
+  int reopened_ = 0;  // times its folders were made again
   std::string shown_;
-  std::vector<MadeFile> madeFiles_;      // in order made
+  std::vector<File> files_;              // in order written
   std::vector<MadeFolder> madeFolders_;  // in order made
-  std::vector<Copy> copies_;
   std::size_t replaced_ = 0;
 };
 
@@ -1375,14 +1675,13 @@ int Usage(const char* argv0, bool asked = false) {
 // What the run is doing, for the message when memory runs out.
 const char* g_doing = "start";
 
+// The user's umask: the bits a new file is not given.
+mode_t g_umask = 022;
+
 // Ends a run that a signal stopped by that signal, as it would have ended;
 // any other run with its code.
 int Ended(int code) {
-  if (g_signal) {
-    const int sig = g_signal;
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-  }
+  if (g_signal) vpk::EndBy(g_signal);
   return code;
 }
 
@@ -1395,31 +1694,28 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
   if (err.empty()) err = Planner(*where, pkg).Check();
   if (!err.empty()) return Fail(err);
 
-  // A signal that was ignored (a job in the background) stays ignored.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
-    if (std::signal(sig, OnSignal) == SIG_IGN) std::signal(sig, SIG_IGN);
   // The target is made, then held for the rest of the run. A run that held
   // it first may have changed what stands there meanwhile, or taken back
   // the folder it had made: the target is then checked anew.
   TargetHold hold;
   for (;;) {
     bool waited = false;
-    std::string failure;
+    TakenBack back;
     err = where->Make();
     if (err.empty()) err = hold.Take(where->Fd(), path, waited);
     if (!err.empty()) {
-      const std::size_t folders = where->Unmake(failure);
-      return Ended(Fail(err + Undone(0, folders, 0, failure)));
+      where->Unmake(back);
+      return Ended(FailTakenBack(err, back));
     }
     if (!waited) break;
     if (where->StillThere()) {
       err = Planner(*where, pkg).Check();
       if (err.empty()) break;
-      where->Unmake(failure);
+      where->Unmake(back);
       return Fail(err);
     }
     hold.Release();
-    where->Unmake(failure);
+    where->Unmake(back);
     where = std::make_unique<Target>(path);
     err = where->Find();
     if (err.empty()) err = Planner(*where, pkg).Check();
@@ -1434,7 +1730,7 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
         Report("Removed " + Counted(cleared, "temporary file") + " that an interrupted installation left in " + path);
     }
     g_doing = "extract the files";
-    Extractor out(*where, pkg);
+    Extractor out(*where, pkg, g_umask);
     try {
       err = unpacker.Run(&out);
       if (err.empty()) err = out.Finish();
@@ -1442,18 +1738,17 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
       err = "not enough memory to extract the files";
     }
     if (!err.empty()) {
-      std::string text;
-      try {
-        text = out.Undo(err);
-      } catch (const std::bad_alloc&) {
-        text = err + "; not enough memory to take back what this run made";
-      }
-      return Ended(Fail(text));
+      TakenBack back;
+      out.Undo(back);
+      return Ended(FailTakenBack(err, back));
     }
   } catch (const std::bad_alloc&) {
-    std::string failure;
-    const std::size_t folders = where->Unmake(failure);
-    return Ended(Fail(std::string("not enough memory to ") + g_doing + Undone(0, folders, 0, failure)));
+    // Before the extraction had made anything: only the target's folders.
+    TakenBack back;
+    where->Unmake(back);
+    char doing[128];
+    std::snprintf(doing, sizeof doing, "not enough memory to %s", g_doing);
+    return Ended(FailTakenBack(doing, back));
   }
   hold.Release();
   // The files are in place: the exit code says so, whatever becomes of the
@@ -1518,7 +1813,7 @@ int Run(int argc, char** argv) {
 
   // Every file unpacks to its size and CRC-32 before the first write.
   Unpacker unpacker(file, pkg);
-  err = unpacker.Run(nullptr);
+  err = unpacker.Run(nullptr, mode == Mode::Verify ? "the check" : "the extraction");
   if (!err.empty()) return Fail(mode == Mode::Verify ? err : err + "; nothing was written");
   if (mode == Mode::Verify) {
     std::printf("OK: %zu files, %llu bytes\n", files, static_cast<unsigned long long>(bytes));
@@ -1533,20 +1828,31 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A write past the file size limit (ulimit -f, or a service's limit) fails
-  // with "File too large" and takes back what the run made, as any failed
-  // write does; the default signal would end the run on the spot, with a
-  // file cut at the limit under its real name.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // Every signal that would end the run stops it at its next step, where it
+  // takes back what it made and says so; the signal then ends it. A write
+  // past the file size limit (ulimit -f, or a service's limit) fails with
+  // "File too large", and one into a pipe whose reader has gone with "Broken
+  // pipe", as any failed write does: the default signals would end the run
+  // on the spot, with a file cut short or between clearing and installing.
+  vpk::CatchStopSignals(OnStopSignal);
+  if (!vpk::MemoryToStart()) {
+    vpk::SayFixed("Error: not enough memory to start\n", STDERR_FILENO);
+    return 1;
+  }
+  g_umask = ::umask(0);
+  ::umask(g_umask);
   vpk::OneArenaUnderALimit();
   // Memory that runs out is a message and exit code 1, never an abort; what
   // the run made is taken back where it had made anything (Extract).
+  // A run that failed while a signal came ends by the signal; one whose
+  // work is done ends with exit code 0 whenever the signal came.
+  int code = 1;
   try {
-    return Run(argc, argv);
+    code = Run(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Error: not enough memory to %s\n", g_doing);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Error: %s\n", e.what());
   }
-  return Ended(1);
+  return code == 0 ? 0 : Ended(code);
 }

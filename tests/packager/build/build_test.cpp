@@ -843,42 +843,30 @@ TEST_F(BuildTest, AStubWithoutWriteBitsGivesAWritableExecutableProgram) {
   EXPECT_EQ(fs::status(proj / "Setup.exe").permissions(), fs::perms(0700));
 }
 
-TEST_F(BuildTest, ASignalCleansUpAsAnExceptionDoes) {
+TEST_F(BuildTest, EverySignalThatWouldEndTheBuildCleansUpAndIsNamed) {
+  // Each signal that ends a process by default and can be caught, sent while
+  // the library packs Data\a.txt: the build closes the package, removes the
+  // partial package and its work folder, says which signal stopped it (and
+  // nothing else: a stop is no exception), and then ends by that signal.
   WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
   WriteFile(image / "Data" / "a.txt", "a");
   WriteFile(image / "Data" / "b.txt", "b");
   WriteProject("ImagePath=image\r\n");
-  const std::vector<std::pair<int, std::string>> signals = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-  for (const auto& [sig, name] : signals) {
+  for (const auto& [sig, name] : childrun::StopSignals()) {
     SCOPED_TRACE(name);
     fs::remove_all(fake);
     fs::create_directories(fake);
     WriteFile(proj / "Setup.exe", "old program");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // The library sends the signal while it is handed Data\a.txt.
-      if (chdir(proj.c_str()) != 0) _exit(126);
-      setenv("TMPDIR", tmp.c_str(), 1);
-      setenv("FAKE_PACK_DIR", fake.c_str(), 1);
-      setenv("FAKE_PACK_SIGNAL", std::to_string(sig).c_str(), 1);
-      setenv("FAKE_PACK_SIGNAL_AT", "Data\\a.txt", 1);
-      int out = open((root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      signal(sig, SIG_DFL);
-      execl((util / "build").c_str(), "build", "project", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFSIGNALED(st)) << "exit code " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
-    EXPECT_EQ(WTERMSIG(st), sig);
-    const std::string out = Masked(ReadFile(root / "stdout"));
-    EXPECT_NE(out.find("Closing package...\nException Exception in module build at XXXXXXXX.\nThe build was stopped by " +
-                       name + ".\n"),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("Adding b.txt"), std::string::npos) << out;
+    const childrun::Outcome r = childrun::Run({{(util / "build").string(), "project"},
+                                               proj,
+                                               {"TMPDIR=" + tmp.string(), "FAKE_PACK_DIR=" + fake.string(),
+                                                "FAKE_PACK_SIGNAL=" + std::to_string(sig),
+                                                "FAKE_PACK_SIGNAL_AT=Data\\a.txt"}});
+    EXPECT_EQ(r.signal, sig) << r.out;
+    EXPECT_NE(r.out.find("  Adding Vask.ini"), std::string::npos) << r.out;
+    const std::string end = "Closing package...\nThe build was stopped by " + name + ".\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+    EXPECT_EQ(r.out.find("Exception"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
     EXPECT_FALSE(fs::exists(proj / "Setup.1"));
     EXPECT_FALSE(WorkFoldersLeft());
@@ -892,7 +880,10 @@ TEST_F(BuildTest, ASignalWhileTheBuildWaitsToWriteToAPipeIsReportedAsTheStop) {
   WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
   for (int i = 0; i < 2000; ++i) WriteFile(image / "Data" / ("file " + std::to_string(i) + ".txt"), "x");
   WriteProject("ImagePath=image\r\n");
-  const std::vector<std::pair<int, std::string>> signals = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  // SIGPIPE sent by another program is a stop like the others; the one a
+  // write into a pipe without reader gives is a failed write.
+  const std::vector<std::pair<int, std::string>> signals = {
+      {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}, {SIGALRM, "SIGALRM"}, {SIGPIPE, "SIGPIPE"}};
   for (const auto& [sig, name] : signals) {
     SCOPED_TRACE(name);
     fs::remove_all(fake);
@@ -910,6 +901,8 @@ TEST_F(BuildTest, ASignalWhileTheBuildWaitsToWriteToAPipeIsReportedAsTheStop) {
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       signal(sig, SIG_DFL);
+      const struct rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       execl((util / "build").c_str(), "build", "project", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -936,9 +929,9 @@ TEST_F(BuildTest, ASignalWhileTheBuildWaitsToWriteToAPipeIsReportedAsTheStop) {
     waitpid(pid, &st, 0);
     ASSERT_TRUE(WIFSIGNALED(st)) << "exit code " << (WIFEXITED(st) ? WEXITSTATUS(st) : -1);
     EXPECT_EQ(WTERMSIG(st), sig);
-    out = Masked(out);
-    const std::string report = "Exception Exception in module build at XXXXXXXX.\nThe build was stopped by " + name + ".\n";
+    const std::string report = "\nThe build was stopped by " + name + ".\n";
     EXPECT_EQ(out.substr(out.size() - std::min(out.size(), report.size())), report) << out.substr(out.size() - 300);
+    EXPECT_EQ(out.find("Exception"), std::string::npos);
     EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
     EXPECT_FALSE(fs::exists(proj / "Setup.1"));
     EXPECT_FALSE(WorkFoldersLeft());
@@ -1088,7 +1081,7 @@ class RealBuildTest : public BuildTest {
   }
   Result RunProgram(const fs::path& prog, const std::string& args) {
     Result r;
-    int st = std::system(("cd " + Quote(proj) + " && " + Quote(prog) + " " + args + " >" + Quote(root / "stdout") +
+    int st = std::system(("cd " + Quote(proj) + " && umask 022 && " + Quote(prog) + " " + args + " >" + Quote(root / "stdout") +
                           " 2>" + Quote(root / "stderr"))
                              .c_str());
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -1151,6 +1144,72 @@ TEST_F(RealBuildTest, OutputProgramExtractsEveryFileByteForByte) {
   EXPECT_NE(b.err.find("CRC-32"), std::string::npos) << b.err;
   EXPECT_FALSE(fs::exists(root / "bad"));
   EXPECT_EQ(RunProgram(proj / "Bad.exe", "--verify").code, 1);
+}
+
+TEST_F(RealBuildTest, AProgramPackedByTheBuildStartsOnceInstalledAndAnUpdateKeepsNarrowedModes) {
+  // The image holds a program (this utility stands for the laboratory's
+  // own), a script and files of other modes, each with its own time: once
+  // installed, each has its mode and time, and the program and the script
+  // start. An update after the administrator narrowed their modes keeps
+  // them narrowed, and the program still starts for its owner.
+  struct Source {
+    std::string name;
+    mode_t mode;
+    time_t mtime;
+  };
+  const std::vector<Source> sources = {{"Data/Tarvex30", 0755, 1700000000},
+                                       {"Data/scripts/start.sh", 0750, 1700000100},
+                                       {"Data/readme.txt", 0644, 1700000200},
+                                       {"Data/private.cfg", 0600, 1700000300},
+                                       {"Presetup/post.sh", 0755, 1700000400}};
+  fs::create_directories(image / "Data");
+  fs::copy_file(util / "build", image / "Data" / "Tarvex30");
+  WriteFile(image / "Data" / "scripts" / "start.sh", "#!/bin/sh\necho started \"$@\"\n");
+  WriteFile(image / "Data" / "readme.txt", "citeste-ma\n");
+  WriteFile(image / "Data" / "private.cfg", "parola=\n");
+  WriteFile(image / "Presetup" / "post.sh", "#!/bin/sh\nexit 0\n");
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  for (const Source& s : sources) {
+    ASSERT_EQ(::chmod((image / s.name).c_str(), s.mode), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {s.mtime, 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (image / s.name).c_str(), times, 0), 0);
+  }
+  WriteProject("ImagePath=image\r\n");
+  const Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const fs::path out = root / "out";
+  auto modeOf = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  auto starts = [&] {
+    const Result program = RunProgram(out / "Data" / "Tarvex30", "");
+    EXPECT_EQ(program.code, 2) << program.out << program.err;  // started: no project named
+    EXPECT_EQ(program.err, "Error: Data file (*.vsk) was not specified!\n");
+    const Result script = RunProgram(out / "Data" / "scripts" / "start.sh", "azi");
+    EXPECT_EQ(script.code, 0) << script.err;
+    EXPECT_EQ(script.out, "started azi\n");
+  };
+
+  ASSERT_EQ(RunProgram(proj / "Setup.exe", "--target " + Quote(out)).code, 0);
+  for (const Source& s : sources) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(modeOf(out / s.name), s.mode);
+    struct stat st {};
+    ASSERT_EQ(::stat((out / s.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, s.mtime);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 250000000);
+  }
+  starts();
+
+  ASSERT_EQ(::chmod((out / "Data" / "Tarvex30").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((out / "Data" / "readme.txt").c_str(), 0600), 0);
+  ASSERT_EQ(RunProgram(proj / "Setup.exe", "--target " + Quote(out)).code, 0);
+  EXPECT_EQ(modeOf(out / "Data" / "Tarvex30"), 0700u);
+  EXPECT_EQ(modeOf(out / "Data" / "readme.txt"), 0600u);
+  EXPECT_EQ(modeOf(out / "Data" / "scripts" / "start.sh"), 0750u);
+  starts();
 }
 
 TEST_F(RealBuildTest, FilesBelow2GiBEachPackWhateverTheirSumAndLargerOnesAreRefused) {

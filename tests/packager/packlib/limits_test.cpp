@@ -101,4 +101,88 @@ TEST_F(LimitsTest, UnderAnAddressSpaceLimitTheStubExtractsOrSaysWhyAndLeavesNoth
   }
 }
 
+TEST_F(LimitsTest, UnderMemoryLimitsInSmallStepsAFailedRunRemovesAllItMadeAndSaysSo) {
+  // Over the limits where a run checks its files but runs out of memory
+  // while it writes them (address space, then data), in small steps: a
+  // run that fails says how many files and folders it made and removed, and
+  // that is what it made (each one logged as it was made), with nothing
+  // left; over an earlier installation, nothing has changed.
+  std::vector<std::pair<std::string, std::string>> files;
+  // Enough bytes for two blocks, which the check unpacks as the extraction
+  // does, and enough files for the lists of what a run makes to grow.
+  for (int i = 0; i < 1100; ++i)
+    files.push_back({"Data\\D" + std::to_string(i / 100) + "\\f" + std::to_string(i) + ".txt",
+                     std::to_string(i) + TextData(4000 + i % 200)});
+  const fs::path prog = WriteProgram("Setup.exe", files);
+  const fs::path target = dir / "T", earlier = dir / "E", log = dir / "made.log";
+  ASSERT_EQ(childrun::Run({{prog.string(), "--target", earlier.string()}, dir, {}}).code, 0);
+  const auto installed = Tree(earlier);
+  constexpr rlim_t kStep = 64u << 10;
+  struct Limit {
+    std::string what;
+    rlim_t childrun::Spec::*field;
+  };
+  for (const Limit& limit : {Limit{"address space", &childrun::Spec::addressSpace},
+                             Limit{"data", &childrun::Spec::dataLimit}}) {
+    auto run = [&](const fs::path& into, rlim_t bytes) {
+      childrun::Spec spec{{prog.string(), "--target", into.string()}, dir, {"LD_PRELOAD=" + kPauseAtLib,
+                                                                             "PAUSE_LOG=" + log.string()}};
+      spec.*limit.field = bytes;
+      fs::remove(log);
+      return childrun::Run(spec);
+    };
+    // The least limit (in steps) under which a new installation goes through:
+    // runs that fail before they write cost little.
+    rlim_t low = 4u << 20, high = low;
+    for (fs::remove_all(target); run(target, high).code != 0; fs::remove_all(target)) {
+      low = high;
+      high += 1u << 20;
+      ASSERT_LE(high, 256u << 20) << limit.what;
+    }
+    while (high - low > kStep) {
+      const rlim_t mid = (low + high) / 2 / kStep * kStep;
+      fs::remove_all(target);
+      (run(target, mid).code == 0 ? high : low) = mid;
+    }
+    // Down from there in steps, to the first run that makes nothing; should
+    // no run fail while it writes (the window of such limits is a few steps
+    // wide), the same stretch again in finer steps.
+    int undone = 0;  // runs that failed after they had made something
+    for (const rlim_t step : {kStep, kStep / 4}) {
+      if (undone > 0) break;
+      for (rlim_t bytes = high - step; bytes >= (4u << 20); bytes -= step) {
+        SCOPED_TRACE(limit.what + " " + std::to_string(bytes >> 10) + " KiB");
+        fs::remove_all(target);
+        const childrun::Outcome r = run(target, bytes);
+        ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.out;
+        if (r.code == 0) continue;
+        EXPECT_EQ(r.out.rfind("Error: not enough memory to ", 0), 0u) << r.out;
+        EXPECT_FALSE(fs::exists(target)) << r.out;
+        const std::string made = ReadFile(log);
+        std::size_t madeFiles = 0, madeFolders = 0;
+        for (std::size_t at = 0; (at = made.find("file ", at)) != std::string::npos; at += 5) ++madeFiles;
+        for (std::size_t at = 0; (at = made.find("folder ", at)) != std::string::npos; at += 7) ++madeFolders;
+        if (madeFiles + madeFolders > 0) {
+          ++undone;
+          auto counted = [](std::size_t n, const std::string& what) {
+            return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+          };
+          EXPECT_NE(r.out.find("; the " + counted(madeFiles, "file") + " and " + counted(madeFolders, "folder") +
+                               " this run created were removed"),
+                    std::string::npos)
+              << r.out;
+        }
+        const childrun::Outcome u = run(earlier, bytes);
+        ASSERT_TRUE(u.exited) << "ended by signal " << u.signal << "\n" << u.out;
+        if (u.code != 0) {
+          EXPECT_EQ(u.out.rfind("Error: not enough memory to ", 0), 0u) << u.out;
+        }
+        EXPECT_TRUE(Tree(earlier) == installed) << "the earlier installation changed: " << u.out;
+        if (madeFiles + madeFolders == 0) break;  // below, a run makes nothing
+      }
+    }
+    EXPECT_GT(undone, 0) << limit.what;
+  }
+}
+
 }  // namespace

@@ -54,6 +54,9 @@ int32_t Record(const char* fileName, int32_t, int32_t fileSize, int32_t blockSiz
 struct Item {
   std::string name;
   std::string data;
+  uint16_t mode = 0;  // as the directory carries them
+  int64_t mtimeSec = 0;
+  uint32_t mtimeNsec = 0;
 };
 
 struct Read {
@@ -65,7 +68,7 @@ struct Read {
 Read ReadPackage(const std::string& pkg) {
   Read out;
   const auto* p = reinterpret_cast<const unsigned char*>(pkg.data());
-  EXPECT_EQ(pkg.substr(0, 4), "VPK2");
+  EXPECT_EQ(pkg.substr(0, 4), "VPK3");
   if (pkg.size() < 4 + vpk::kEndMarkSize) {
     ADD_FAILURE() << "too short";
     return out;
@@ -113,6 +116,9 @@ Read ReadPackage(const std::string& pkg) {
     Item it{dir.substr(k + 2, len), ""};
     const uint64_t offset = fileEnd + vpk::GetU64(d + k + 2 + len);
     const uint32_t size = vpk::GetU32(d + k + 10 + len), crc = vpk::GetU32(d + k + 14 + len);
+    it.mode = vpk::GetU16(d + k + 18 + len);
+    it.mtimeSec = static_cast<int64_t>(vpk::GetU64(d + k + 20 + len));
+    it.mtimeNsec = vpk::GetU32(d + k + 28 + len);
     it.data = stream.substr(offset, size);
     fileEnd = offset + size;
     EXPECT_EQ(it.data.size(), size) << it.name;
@@ -665,7 +671,7 @@ void WriteZeroProgram(const fs::path& p, uint32_t blocks) {
   }
   const std::string name = "Data\\zeros.bin";
   std::string dir;
-  unsigned char e[vpk::kEntryFixedSize];
+  unsigned char e[vpk::kEntryFixedSizeV2];
   vpk::PutU16(e, static_cast<uint16_t>(name.size()));
   vpk::PutU64(e + 2, 0);
   vpk::PutU32(e + 10, static_cast<uint32_t>(uint64_t(blocks) * vpk::kBlockSize));
@@ -694,7 +700,7 @@ std::string DirectoryPackage(std::size_t n, const std::function<std::string(std:
   std::string dir;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string nm = name(i);
-    unsigned char e[vpk::kEntryFixedSize] = {};
+    unsigned char e[vpk::kEntryFixedSizeV2] = {};
     vpk::PutU16(e, static_cast<uint16_t>(nm.size()));
     dir.append(reinterpret_cast<char*>(e), 2).append(nm).append(reinterpret_cast<char*>(e + 2), 16);
   }
@@ -719,7 +725,7 @@ TEST_F(PackTest, TheStubsMemoryDoesNotFollowTheProgramsSize) {
   };
   const fs::path large = dir / "large.exe";
   WriteZeroProgram(large, 128);  // 512 MiB
-  const std::size_t maxEntries = (vpk::kMaxDirectorySize - 64) / (vpk::kEntryFixedSize + 7);
+  const std::size_t maxEntries = (vpk::kMaxDirectorySize - 64) / (vpk::kEntryFixedSizeV2 + 7);
   const std::vector<Case> cases = {
       {"a program of 512 MiB", large, "", 200 << 10},
       // Names that pack to a few dozen KiB: refused unread.

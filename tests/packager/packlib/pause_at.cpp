@@ -1,28 +1,52 @@
 // Preloaded into an installation program by the tests (LD_PRELOAD), in
-// front of the C library's openat and renameat: it holds the run at the one
-// moment the test names, so that the test acts on a run standing exactly
-// there (another run started, a signal sent, a kill).
-//   PAUSE_AT=create:N  before the N-th file the run creates (a new file or
-//                      the copy of an existing one)
+// front of the C library's openat, mkdirat, renameat and renameat2: it
+// holds the run at the one moment the test names, so that the test acts on
+// a run standing exactly there (another run started, a signal sent, a
+// kill), and it can log what the run made.
+//   PAUSE_AT=create:N  before the N-th file the run creates (every file is
+//                      first written to a copy of its own)
+//   PAUSE_AT=mkdir:N   before the N-th folder the run makes
 //   PAUSE_AT=rename:N  before the N-th copy takes its file's place
 //   PAUSE_MARK=path    made when the run stands there
+//   PAUSE_LOG=path     a line "file NAME" or "folder NAME" is added for
+//                      every file or folder the run made
 // The run goes on once the file PAUSE_MARK + ".go" exists. A test that
 // signals a held run makes that file after the signal: the run has met the
 // signal by the time it sees the file (waiting on the signal itself could
 // miss one that came between two waits).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
-int g_creates = 0, g_renames = 0;
+int g_creates = 0, g_mkdirs = 0, g_renames = 0;
+
+// The C library's own functions, found when the library is loaded: a
+// lookup at the first call could find no memory left.
+using OpenAt = int (*)(int, const char*, int, ...);
+using MkdirAt = int (*)(int, const char*, mode_t);
+using RenameAt = int (*)(int, const char*, int, const char*);
+using RenameAt2 = int (*)(int, const char*, int, const char*, unsigned int);
+OpenAt g_openat;
+MkdirAt g_mkdirat;
+RenameAt g_renameat;
+RenameAt2 g_renameat2;
+
+__attribute__((constructor)) void FindTheLibrarysOwn() {
+  g_openat = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
+  g_mkdirat = reinterpret_cast<MkdirAt>(::dlsym(RTLD_NEXT, "mkdirat"));
+  g_renameat = reinterpret_cast<RenameAt>(::dlsym(RTLD_NEXT, "renameat"));
+  g_renameat2 = reinterpret_cast<RenameAt2>(::dlsym(RTLD_NEXT, "renameat2"));
+}
 
 void PauseIfAt(const char* kind, int n) {
   const char* at = std::getenv("PAUSE_AT");
@@ -31,16 +55,31 @@ void PauseIfAt(const char* kind, int n) {
   if (!at || !mark || std::strncmp(at, kind, k) != 0 || at[k] != ':' || std::atoi(at + k + 1) != n) return;
   const int fd = ::open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);
-  const std::string go = std::string(mark) + ".go";
+  char go[4096];
+  std::snprintf(go, sizeof go, "%s.go", mark);
   const timespec step = {0, 2000000};
-  while (::access(go.c_str(), F_OK) != 0) ::nanosleep(&step, nullptr);
+  while (::access(go, F_OK) != 0) ::nanosleep(&step, nullptr);
+}
+
+// Logs what was made; it takes no memory (the run may have none left).
+void Log(const char* kind, const char* name) {
+  const char* log = std::getenv("PAUSE_LOG");
+  if (!log) return;
+  const int saved = errno;
+  char line[4200];
+  const int n = std::snprintf(line, sizeof line, "%s %s\n", kind, name);
+  const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    if (n > 0 && ::write(fd, line, static_cast<std::size_t>(n)) < 0) {
+    }
+    ::close(fd);
+  }
+  errno = saved;
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int openat(int dir, const char* path, int flags, ...) {
-  using Real = int (*)(int, const char*, int, ...);
-  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "openat"));
   mode_t mode = 0;
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
     va_list args;
@@ -49,12 +88,25 @@ extern "C" __attribute__((visibility("default"))) int openat(int dir, const char
     va_end(args);
   }
   if (flags & O_CREAT) PauseIfAt("create", ++g_creates);
-  return real(dir, path, flags, mode);
+  const int fd = g_openat(dir, path, flags, mode);
+  if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL)) Log("file", path);
+  return fd;
+}
+
+extern "C" __attribute__((visibility("default"))) int mkdirat(int dir, const char* path, mode_t mode) {
+  PauseIfAt("mkdir", ++g_mkdirs);
+  const int rc = g_mkdirat(dir, path, mode);
+  if (rc == 0) Log("folder", path);
+  return rc;
 }
 
 extern "C" __attribute__((visibility("default"))) int renameat(int from, const char* old, int to, const char* name) {
-  using Real = int (*)(int, const char*, int, const char*);
-  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "renameat"));
   PauseIfAt("rename", ++g_renames);
-  return real(from, old, to, name);
+  return g_renameat(from, old, to, name);
+}
+
+extern "C" __attribute__((visibility("default"))) int renameat2(int from, const char* old, int to, const char* name,
+                                                                unsigned int flags) {
+  PauseIfAt("rename", ++g_renames);
+  return g_renameat2(from, old, to, name, flags);
 }

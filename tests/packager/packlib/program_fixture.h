@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pack.h"
@@ -105,6 +107,9 @@ struct HandFile {
   bool badStream = false;    // a deflate stream cut short
   bool listed = true;        // false: its bytes are a gap of the stream
   int64_t offsetDelta = 0;   // added to the gap the directory gives
+  uint16_t mode = 0644;      // with HandPackage's withModes: the mode and
+  int64_t mtimeSec = 0;      // last-write time its entry carries
+  uint32_t mtimeNsec = 0;
 };
 
 inline std::string Deflated(const std::string& data) {
@@ -130,9 +135,11 @@ inline std::string PackRecord(unsigned char method, std::size_t rawLen, const st
 }
 
 // A package made by hand, for names and data the library would never write:
-// each file's bytes in a block of their own, the directory stored.
-inline std::string HandPackage(const std::vector<HandFile>& files) {
-  std::string pkg = "VPK2", dir;
+// each file's bytes in a block of their own, the directory stored. Of the
+// previous format ("VPK2", no modes or times), or withModes of the present
+// one.
+inline std::string HandPackage(const std::vector<HandFile>& files, bool withModes = false) {
+  std::string pkg = withModes ? "VPK3" : "VPK2", dir;
   uint64_t stream = 0, fileEnd = 0;
   uint32_t listed = 0, blocks = 0;
   for (const HandFile& f : files) {
@@ -151,7 +158,12 @@ inline std::string HandPackage(const std::vector<HandFile>& files) {
       vpk::PutU32(e + 14, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.data.data()),
                                                       static_cast<uInt>(f.data.size()))) ^
                               (f.badCrc ? 1u : 0u));
-      dir.append(reinterpret_cast<char*>(e), 2).append(f.name).append(reinterpret_cast<char*>(e + 2), 16);
+      vpk::PutU16(e + 18, f.mode);
+      vpk::PutU64(e + 20, static_cast<uint64_t>(f.mtimeSec));
+      vpk::PutU32(e + 28, f.mtimeNsec);
+      dir.append(reinterpret_cast<char*>(e), 2)
+          .append(f.name)
+          .append(reinterpret_cast<char*>(e + 2), (withModes ? vpk::kEntryFixedSize : vpk::kEntryFixedSizeV2) - 2);
       ++listed;
     }
     stream += f.data.size();
@@ -193,5 +205,32 @@ inline std::size_t CopiesIn(const fs::path& folder) {
   }
   return n;
 }
+
+// The library preloaded into a program to hold it at one moment, or to log
+// what it makes (pause_at.cpp).
+inline const std::string kPauseAtLib = PAUSE_AT_LIB;
+
+// Where a run preloaded with the pause_at library is held: the file mark,
+// which it makes when it stands there, and mark + ".go", which lets it go on.
+struct Pause {
+  fs::path mark;
+  // The environment that holds a run at (PAUSE_AT: "create:N", "mkdir:N",
+  // "rename:N").
+  std::vector<std::string> Env(const std::string& at) const {
+    return {"LD_PRELOAD=" + kPauseAtLib, "PAUSE_AT=" + at, "PAUSE_MARK=" + mark.string()};
+  }
+  void Clear() const {
+    fs::remove(mark);
+    fs::remove(mark.string() + ".go");
+  }
+  // Waits until the run stands there; false after 20 s.
+  bool Reached() const {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+      if (fs::exists(mark)) return true;
+    return false;
+  }
+  void Go() const { WriteFile(mark.string() + ".go", ""); }
+};
 
 }  // namespace programfixture

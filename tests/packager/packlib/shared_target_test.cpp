@@ -24,8 +24,6 @@ namespace {
 using namespace programfixture;
 using namespace std::chrono_literals;
 
-const std::string kPauseAt = PAUSE_AT_LIB;
-
 class SharedTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,21 +51,15 @@ class SharedTargetTest : public ::testing::Test {
   // held at that moment, and its mark file tells when it stands there.
   childrun::Spec Run(const fs::path& prog, const fs::path& target, const std::string& pauseAt = "") {
     childrun::Spec spec{{prog.string(), "--target", target.string()}, dir, {}};
-    if (!pauseAt.empty())
-      spec.env = {"LD_PRELOAD=" + kPauseAt, "PAUSE_AT=" + pauseAt, "PAUSE_MARK=" + Mark(prog).string()};
+    if (!pauseAt.empty()) spec.env = PauseOf(prog).Env(pauseAt);
     return spec;
   }
-  fs::path Mark(const fs::path& prog) const { return dir / (prog.filename().string() + ".mark"); }
+  Pause PauseOf(const fs::path& prog) const { return {dir / (prog.filename().string() + ".mark")}; }
 
   // Waits until the run of prog stands where it was to be held.
-  bool Held(const fs::path& prog) {
-    for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(2ms))
-      if (fs::exists(Mark(prog))) return true;
-    return false;
-  }
+  bool Held(const fs::path& prog) { return PauseOf(prog).Reached(); }
   // Lets the held run of prog go on.
-  void Go(const fs::path& prog) { WriteFile(Mark(prog).string() + ".go", ""); }
+  void Go(const fs::path& prog) { PauseOf(prog).Go(); }
 
   childrun::Child Start(const childrun::Spec& spec) {
     childrun::Child child = childrun::Start(spec);
@@ -145,7 +137,8 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
        waiting + done, "", second},
       {"the first run killed outright while it writes", "",
        [&](childrun::Child& runA, childrun::Child&) { Signal(runA, a, SIGKILL); }, false, SIGKILL,
-       waiting + done, "", second},
+       waiting + "Removed 99 temporary files that an interrupted installation left in " + t + "\n" + done, "",
+       second},
       {"the later run stopped while it writes over the first's files", "create:50",
        [&](childrun::Child&, childrun::Child& runB) {
          Go(a);
@@ -168,15 +161,13 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(target);
-    for (const fs::path& p : {a, b}) {
-      fs::remove(Mark(p));
-      fs::remove(Mark(p).string() + ".go");
-    }
+    for (const fs::path& p : {a, b}) PauseOf(p).Clear();
     childrun::Child runA = Start(Run(a, target, "create:100"));
     ASSERT_TRUE(Held(a));
+    const auto whileAWrites = Tree(target);
     childrun::Child runB = Start(Run(b, target, c.pauseB));
     ASSERT_TRUE(childrun::ReadUntil(runB, waiting, 20s)) << runB.seen;
-    EXPECT_EQ(CopiesIn(target / "Data" / "D0"), 0u);  // B writes nothing while it waits
+    EXPECT_EQ(Tree(target), whileAWrites);  // B writes nothing while it waits
     c.act(runA, runB);
     const childrun::Outcome outA = Finish(runA);
     const childrun::Outcome outB = Finish(runB);
@@ -202,15 +193,18 @@ TEST_F(SharedTargetTest, TwoRunsIntoOneTargetTakeTurnsAndNeverUndoEachOther) {
 }
 
 TEST_F(SharedTargetTest, AnUndoTakesBackOnlyWhatIsStillTheRunsOwn) {
-  // A run stopped after it made 100 files in a new folder, while others
-  // changed what it made: a file put in place of one of its own, a file put
-  // into one of its folders. Those stay, and the folders that hold them.
+  // A run stopped after it made 100 files in a new folder (each still under
+  // the name of its copy), while others changed what it made: a file put in
+  // place of one of its own, a file put into one of its folders. Those
+  // stay, and the folders that hold them.
   const fs::path prog = WriteProgram("Setup.exe", Files(200, 40, "own"));
   const fs::path target = dir / "T";
   childrun::Child run = Start(Run(prog, target, "create:100"));
   ASSERT_TRUE(Held(prog));
-  fs::remove(target / "Data" / "D0" / "f3.txt");
-  WriteFile(target / "Data" / "D0" / "f3.txt", "another's");
+  ASSERT_EQ(CopiesIn(target / "Data" / "D0"), 40u);
+  const fs::path replaced = fs::directory_iterator(target / "Data" / "D0")->path();
+  fs::remove(replaced);
+  WriteFile(replaced, "another's");
   WriteFile(target / "Data" / "D1" / "another.txt", "another's");
   Signal(run, prog, SIGTERM);
   const childrun::Outcome out = Finish(run);
@@ -220,7 +214,7 @@ TEST_F(SharedTargetTest, AnUndoTakesBackOnlyWhatIsStillTheRunsOwn) {
             "Error: the extraction was stopped by SIGTERM; the 99 files and 1 folder this run created were removed\n");
   EXPECT_EQ(Tree(target), (std::map<std::string, std::string>{{"Data/", ""},
                                                               {"Data/D0/", ""},
-                                                              {"Data/D0/f3.txt", "another's"},
+                                                              {"Data/D0/" + replaced.filename().string(), "another's"},
                                                               {"Data/D1/", ""},
                                                               {"Data/D1/another.txt", "another's"}}));
 }
@@ -297,8 +291,7 @@ TEST_F(SharedTargetTest, RunsWhoseTargetsHoldOneAnotherClearNoneOfEachOthersCopi
   for (const Case& c : {Case{in, data, out, t, "inner"}, Case{out, t, in, data, "outer"}}) {
     SCOPED_TRACE(c.held.filename().string() + " held");
     fs::remove_all(t);
-    fs::remove(Mark(c.held));
-    fs::remove(Mark(c.held).string() + ".go");
+    PauseOf(c.held).Clear();
     ASSERT_EQ(childrun::Run(Run(out, t)).code, 0);
     childrun::Child held = Start(Run(c.held, c.heldTarget, "rename:1"));
     ASSERT_TRUE(Held(c.held));
@@ -313,6 +306,34 @@ TEST_F(SharedTargetTest, RunsWhoseTargetsHoldOneAnotherClearNoneOfEachOthersCopi
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(ReadFile(data / "A" / ("f" + std::to_string(i) + ".txt")), c.text + " " + std::to_string(i));
   }
+}
+
+TEST_F(SharedTargetTest, AFolderThatAnotherRunTakesBackUnderALiveRunIsMadeAgain) {
+  // Inner.exe into T/Data makes T/Data/Data and is held before its first
+  // file; Outer.exe into T, whose file goes to T/Data/Data/Sub, opens that
+  // folder and is held before it makes Sub in it. Inner is stopped and takes
+  // back its empty folder; Outer then makes what it needs anew and ends
+  // with its file in place.
+  const fs::path inner = WriteProgram("Inner.exe", {{"Data\\x.txt", "inner"}});
+  const fs::path outer = WriteProgram("Outer.exe", {{"Data\\Data\\Sub\\y.txt", "outer"}});
+  const fs::path t = dir / "T";
+  fs::create_directories(t / "Data");
+  childrun::Child in = Start(Run(inner, t / "Data", "create:1"));
+  ASSERT_TRUE(Held(inner));
+  ASSERT_TRUE(fs::is_directory(t / "Data" / "Data"));
+  childrun::Child out = Start(Run(outer, t, "mkdir:1"));
+  ASSERT_TRUE(Held(outer));
+  Signal(in, inner, SIGINT);
+  const childrun::Outcome i = Finish(in);
+  EXPECT_EQ(i.signal, SIGINT);
+  EXPECT_EQ(i.out, "Error: the extraction was stopped by SIGINT; the 1 file and 1 folder this run created were removed\n");
+  EXPECT_FALSE(fs::exists(t / "Data" / "Data"));
+  Go(outer);
+  const childrun::Outcome o = Finish(out);
+  EXPECT_EQ(o.code, 0) << o.out;
+  EXPECT_EQ(o.out, "1 files extracted to " + t.string() + "\n");
+  EXPECT_EQ(Tree(t), (std::map<std::string, std::string>{
+                         {"Data/", ""}, {"Data/Data/", ""}, {"Data/Data/Sub/", ""}, {"Data/Data/Sub/y.txt", "outer"}}));
 }
 
 }  // namespace

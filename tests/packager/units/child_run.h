@@ -1,13 +1,16 @@
 // Starts a program of the package build utility as an administrator's shell
 // or a service manager starts it: SIGXFSZ at the disposition the test names
 // (never the one the test runner happened to pass on, and "trap" in a shell
-// cannot undo a disposition the shell was started with), no signal blocked,
-// and the file size, open files and address space limits the test names.
+// cannot undo a disposition the shell was started with), every other signal
+// at its default, none blocked, no core files, and the file size, open
+// files, address space and data limits, umask and user the test names.
 // Standard output and error come back through a pipe, which no file size
-// limit cuts, unless standard output is to go into a file.
+// limit cuts, unless standard output is to go into a file, or either is to
+// be a pipe whose reader has gone.
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -33,6 +37,11 @@ struct Spec {
   std::filesystem::path stdoutFile = {};  // not empty: standard output goes into this file
   rlim_t openFiles = RLIM_INFINITY;       // soft limit on open files; RLIM_INFINITY: the test's own
   rlim_t addressSpace = RLIM_INFINITY;    // bytes of address space; RLIM_INFINITY: the test's own
+  rlim_t dataLimit = RLIM_INFINITY;       // bytes of data (ulimit -d); RLIM_INFINITY: the test's own
+  int umaskBits = -1;                     // the umask; -1: the test's own
+  bool stdoutBroken = false;              // standard output is a pipe nobody reads any more
+  bool stderrBroken = false;              // standard error too
+  uid_t asUser = static_cast<uid_t>(-1);  // run as this user (and group of the same number); -1: the test's
 };
 
 struct Child {
@@ -50,6 +59,23 @@ struct Outcome {
 };
 
 inline const char* Disposition(bool ignored) { return ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default"; }
+
+// Every signal whose default action ends a process and that a program can
+// catch (all but SIGKILL and SIGSTOP), named as kill -l names it.
+inline std::vector<std::pair<int, std::string>> StopSignals() {
+  std::vector<std::pair<int, std::string>> all = {
+      {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"},   {SIGILL, "SIGILL"},
+      {SIGTRAP, "SIGTRAP"},     {SIGABRT, "SIGABRT"},     {SIGBUS, "SIGBUS"},     {SIGFPE, "SIGFPE"},
+      {SIGUSR1, "SIGUSR1"},     {SIGSEGV, "SIGSEGV"},     {SIGUSR2, "SIGUSR2"},   {SIGPIPE, "SIGPIPE"},
+      {SIGALRM, "SIGALRM"},     {SIGTERM, "SIGTERM"},     {SIGSTKFLT, "SIGSTKFLT"}, {SIGXCPU, "SIGXCPU"},
+      {SIGXFSZ, "SIGXFSZ"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},   {SIGIO, "SIGIO"},
+      {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"}};
+  all.push_back({SIGRTMIN, "SIGRTMIN"});
+  all.push_back({SIGRTMIN + 1, "SIGRTMIN+1"});
+  all.push_back({SIGRTMAX - 1, "SIGRTMAX-1"});
+  all.push_back({SIGRTMAX, "SIGRTMAX"});
+  return all;
+}
 
 // Everything the child needs is made before the fork: the test process may
 // run threads (the pack library's), so the child only calls what is safe.
@@ -80,26 +106,41 @@ inline Child Start(const Spec& spec) {
   ::getrlimit(RLIMIT_NOFILE, &files);
   if (spec.openFiles != RLIM_INFINITY) files.rlim_cur = spec.openFiles;
   const struct rlimit space = {spec.addressSpace, spec.addressSpace};
+  const struct rlimit data = {spec.dataLimit, spec.dataLimit};
+  const struct rlimit noCore = {0, 0};
+  int broken[2] = {-1, -1};  // a pipe whose read end is closed
+  if ((spec.stdoutBroken || spec.stderrBroken) && ::pipe2(broken, O_CLOEXEC) == 0) {
+    ::close(broken[0]);
+    broken[0] = -1;
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
     struct sigaction act {};
-    act.sa_handler = spec.ignoreXfsz ? SIG_IGN : SIG_DFL;
     sigemptyset(&act.sa_mask);
-    ::sigaction(SIGXFSZ, &act, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      act.sa_handler = sig == SIGXFSZ && spec.ignoreXfsz ? SIG_IGN : SIG_DFL;
+      ::sigaction(sig, &act, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (spec.umaskBits >= 0) ::umask(static_cast<mode_t>(spec.umaskBits));
     if (::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
-        ::setrlimit(RLIMIT_NOFILE, &files) != 0 ||
-        (spec.addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &space) != 0))
+        ::setrlimit(RLIMIT_NOFILE, &files) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0 ||
+        (spec.addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &space) != 0) ||
+        (spec.dataLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_DATA, &data) != 0))
+      ::_exit(126);
+    if (spec.asUser != static_cast<uid_t>(-1) &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(spec.asUser) != 0 || ::setuid(spec.asUser) != 0))
       ::_exit(126);
     ::dup2(devNull, STDIN_FILENO);
-    ::dup2(outFile >= 0 ? outFile : pipeFds[1], STDOUT_FILENO);
-    ::dup2(pipeFds[1], STDERR_FILENO);
+    ::dup2(spec.stdoutBroken ? broken[1] : outFile >= 0 ? outFile : pipeFds[1], STDOUT_FILENO);
+    ::dup2(spec.stderrBroken ? broken[1] : pipeFds[1], STDERR_FILENO);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pipeFds[1]);
+  if (broken[1] >= 0) ::close(broken[1]);
   if (devNull >= 0) ::close(devNull);
   if (outFile >= 0) ::close(outFile);
   if (pid < 0) {
