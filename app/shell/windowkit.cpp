@@ -46,7 +46,15 @@ const QString& TitluEroareBazaDate(const dao::Error& e) {
 
 void eroareProgram(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, TitluEroareProgram); }
 
+namespace {
+int spuse = 0;  // EroareBazaDateSpusa alive
+}  // namespace
+
+EroareBazaDateSpusa::EroareBazaDateSpusa() { ++spuse; }
+EroareBazaDateSpusa::~EroareBazaDateSpusa() { --spuse; }
+
 void eroareBazaDate(const QString& text, const dao::Error& e) {
+    if (spuse > 0) return;
     const QString mesaj = text.isEmpty() ? e.message() : text + vb::vbCrLf + e.message();
     MsgBox(mesaj, vb::vbCritical, TitluEroareBazaDate(e), e.technical());
 }

@@ -11,6 +11,7 @@
 
 #include "bulletins/bvmdata.h"
 #include "dbfailures.h"
+#include "faultydisk.h"
 #include "fixtures.h"
 #include "othercopy.h"
 #include "platform/dao/dao.h"
@@ -90,12 +91,21 @@ protected:
 
 }  // namespace
 
-TEST_F(DatabaseFiles, BackupCopiesTheDatabaseByteForByteAndShowsTheRegister) {
+TEST_F(DatabaseFiles, BackupCopiesTheDatabaseThroughSqliteAndShowsTheRegister) {
     const QString copie = file("copii/luni.md_");
     writeFile("copii/luni.md_", "an older backup");
+    adaugaAparate(3);
     fileDialogs().answer(copie);
     Module2::BackupBD();
-    EXPECT_EQ(readFile("copii/luni.md_"), readFile("tarv7.mdb"));
+    // The database's content, page for page: the same rows, a sound file in
+    // rollback mode that a restore takes.
+    EXPECT_EQ(readFile("copii/luni.md_").size(), readFile("tarv7.mdb").size());
+    {
+        auto b = dao::Database::open(copie);
+        EXPECT_EQ(b->scalar("SELECT count(*) FROM TAparate").toInt(), 4);
+        EXPECT_EQ(b->scalar("PRAGMA journal_mode").toString(), "delete");
+    }
+    EXPECT_EQ(ServiciiBD::VerificareRestaurare(copie), "");
     EXPECT_EQ(steps_, QStringList{"show"});
     ASSERT_EQ(fileDialogs().shown().size(), 1u);
     const FileDialogRequest& r = fileDialogs().shown()[0];
@@ -129,8 +139,10 @@ TEST_F(DatabaseFiles, BackupCancelledOrFailingLeavesNoFileAndTheDatabaseAsItWas)
     // A folder that does not exist, a name that is a folder.
     fileDialogs().answer(file("nu-exista/copie.md_")).answer(file("copii"));
     boxes()
-        .expect("Eroare sistem: 'Fisierul copie.md_ nu a putut fi scris (dosarul nu exista); nu a fost creat niciun fisier'.")
-        .expect("Eroare sistem: 'Fisierul copii nu a putut fi scris (este un dosar); nu a fost creat niciun fisier'.");
+        .expect("Eroare sistem: 'Fisierul copie.md_ nu a putut fi scris (dosarul nu exista); nu a fost creat niciun "
+                "fisier. Alegeti un dosar care exista, apoi incercati din nou'.")
+        .expect("Eroare sistem: 'Fisierul copii nu a putut fi scris (este un dosar); nu a fost creat niciun fisier. "
+                "Verificati discul sau legatura la retea, sau alegeti alt dosar, apoi incercati din nou'.");
     Module2::BackupBD();
     Module2::BackupBD();
     EXPECT_EQ(box(0).title, "Eroare 76");
@@ -161,8 +173,10 @@ TEST_F(DatabaseFiles, RestorePutsTheBackupBackAndDropsTheOldJournal) {
 
     fileDialogs().answer(file("copii/b.md_"));
     Module2::RestaurareBD();
-    EXPECT_EQ(readFile("tarv7.mdb"), copie);
+    // The backup's content, written into the database through SQLite.
+    EXPECT_EQ(readFile("tarv7.mdb").size(), copie.size());
     EXPECT_EQ(instrumente(), 1);
+    EXPECT_EQ(readFile("copii/b.md_"), copie);
     EXPECT_EQ(steps_, QStringList{"show"});
     EXPECT_EQ(fileDialogs().shown()[1].kind, FileDialogRequest::Kind::Open);
     EXPECT_EQ(fileDialogs().shown()[1].title, "Restaurare baza de date din fisier...");
@@ -171,16 +185,16 @@ TEST_F(DatabaseFiles, RestorePutsTheBackupBackAndDropsTheOldJournal) {
 }
 
 // The journal of a write interrupted in the database is played back into it
-// before the restore replaces anything: a restore stopped just after its
-// rename must not leave the old file's journal beside the restored one.
-TEST_F(DatabaseFiles, RestoreRollsBackTheOldJournalBeforeReplacingTheDatabase) {
+// (by SQLite, as the restore takes the database) before the restore does
+// anything else: a restore that then fails leaves the database as it was
+// before the unfinished write, whole.
+TEST_F(DatabaseFiles, RestoreRollsBackTheOldJournalBeforeAnythingElse) {
     fileDialogs().answer(file("copii/b.md_"));
     Module2::BackupBD();
     ASSERT_NO_FATAL_FAILURE(lasaScriereNeterminata());
 
-    // The rename fails: the database is the one before the unfinished
-    // write, whole, with no journal left to meet another file.
-    FileWriter::failAt(FileWriter::Step::Rename, EIO);
+    // The copy beside the database cannot be written.
+    FileWriter::failAt(FileWriter::Step::Write, EIO);
     fileDialogs().answer(file("copii/b.md_"));
     boxes().expectContaining(QStringLiteral("Baza de date curenta a ramas neschimbata."));
     Module2::RestaurareBD();
@@ -230,6 +244,11 @@ TEST_F(DatabaseFiles, RestoreRefusesAFileThatIsNoTarvexDatabase) {
             << boxes().shown().back().prompt.toStdString();
         EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
         EXPECT_EQ(EnglishWords(boxes().shown().back().prompt), QStringList());
+        // The menu of a repair acts on the database, not on the backup:
+        // another backup is what to choose.
+        EXPECT_FALSE(boxes().shown().back().prompt.contains(QStringLiteral("Reparare"))) << boxes().shown().back().prompt.toStdString();
+        EXPECT_TRUE(boxes().shown().back().prompt.contains(QStringLiteral("Alegeti alta copie de siguranta.")))
+            << boxes().shown().back().prompt.toStdString();
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
     }
@@ -359,14 +378,27 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     writeFile("copii/luni.md_", "an older backup");
     writeFile("copii/dep.csv", "an older export");
 
-    // Backup: the copy fails half-way.
-    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    // Backup: the copy fails half-way, as SQLite writes it or as it is
+    // synced. The box says what to do.
+    const QString plin = QStringLiteral(
+        "Eroare sistem: 'Fisierul luni.md_ nu a putut fi scris (discul este plin); fisierul anterior a ramas "
+        "neschimbat. Eliberati spatiu pe acel disc sau alegeti alt dosar, apoi incercati din nou'.");
+    {
+        FaultyDisk disc;
+        disc.fail(".luni.md_.*", FaultyDisk::Op::Write, SQLITE_FULL, 2);
+        fileDialogs().answer(file("copii/luni.md_"));
+        boxes().expect(plin);
+        Module2::BackupBD();
+    }
+    FileWriter::failAt(FileWriter::Step::Sync, ENOSPC);
     fileDialogs().answer(file("copii/luni.md_"));
-    boxes().expect("Eroare sistem: 'Fisierul luni.md_ nu a putut fi scris (discul este plin); "
-                   "fisierul anterior a ramas neschimbat'.");
+    boxes().expect(plin);
     Module2::BackupBD();
-    EXPECT_EQ(box(0).title, "Eroare 61");
+    ASSERT_EQ(boxes().shown().size(), 2u);
+    for (const MsgBoxCall& b : boxes().shown()) EXPECT_EQ(b.title, "Eroare 61");
     EXPECT_EQ(readFile("copii/luni.md_"), "an older backup");
+    EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), (QStringList{"dep.csv", "luni.md_"}));
+    boxes().clear();
 
     // Export of a small table: the bytes fit any buffer, the sync fails.
     FlexGrid grid;
@@ -377,10 +409,11 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     boxes().expect("Eroare sistem: 'Fisierul dep.csv nu a putut fi scris (discul este plin); "
                    "fisierul anterior a ramas neschimbat'.");
     Module2::ExportTabel(grid);
-    EXPECT_EQ(box(1).title, "Eroare 61");
+    EXPECT_EQ(box(0).title, "Eroare 61");
     EXPECT_EQ(readFile("copii/dep.csv"), "an older export");
 
-    // Restore: a sound backup that the disk has no room for.
+    // Restore: a sound backup that the disk has no room for, beside the
+    // database or in the database's own journal.
     QFile::copy(file("tarv7.mdb"), file("copii/bun.md_"));
     adaugaAparate(2);
     const QByteArray acum = readFile("tarv7.mdb");
@@ -390,6 +423,19 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
                    "!\r\nFisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si "
                    "incercati din nou.\r\nBaza de date curenta a ramas neschimbata.");
     Module2::RestaurareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), acum);
+    EXPECT_EQ(instrumente(), 3);
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    {
+        FaultyDisk disc;
+        disc.fail("/tarv7.mdb-journal", FaultyDisk::Op::Write, SQLITE_FULL);
+        fileDialogs().answer(file("copii/bun.md_"));
+        boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
+                       QDir::toNativeSeparators(file("copii/bun.md_")) +
+                       "!\r\nNu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din "
+                       "nou.\r\nBaza de date curenta a ramas neschimbata.");
+        Module2::RestaurareBD();
+    }
     EXPECT_EQ(readFile("tarv7.mdb"), acum);
     EXPECT_EQ(instrumente(), 3);
     EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
@@ -644,10 +690,11 @@ TEST_F(DatabaseFiles, RepairAndRestoreChangeNothingWhileAnotherCopyHasTheDatabas
 }
 
 // Another copy saves while this one repairs or restores: the operation waits
-// for a moment between two saves and keeps the other out until the file is
-// in place. No save the other reported done is lost to the file replaced;
-// the other is then told that its database was replaced, never that it
-// lacks write permission.
+// for a moment between two saves and keeps the other out until the new
+// content is in. No save the other reported done is lost to a repair; a
+// restore puts the backup's content in, and every save the other copy
+// reports done after it is in the file. The other copy is never refused: the
+// file is the one it had opened.
 TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore) {
     fileDialogs().answer(file("copii/b.md_"));
     Module2::BackupBD();
@@ -670,7 +717,7 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
         copyShippedDatabase();
         const int initial = instrumente();
         const QString cale = file("tarv7.mdb");
-        OtherCopy writer([&](OtherCopy& me) { return savesInstruments(me, cale); });
+        OtherCopy writer([&](OtherCopy& me) { return savesInstruments(me, cale, false, 60); });
         QStringList saved;
         while (saved.size() < 20) {
             const QByteArray line = writer.hear();
@@ -678,24 +725,28 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
             saved << QString::fromUtf8(line.mid(6));
         }
         c.run();
-        const int afterOperation = instrumente();
-        // The other copy's next save is refused: the file it had read is gone.
         QByteArray line;
         while ((line = writer.hear()).startsWith("saved ")) saved << QString::fromUtf8(line.mid(6));
-        EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
-        const QString message = QString::fromUtf8(writer.hear());
-        EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
-        EXPECT_TRUE(message.contains("Inchideti programul si porniti-l din nou.")) << message.toStdString();
-        EXPECT_FALSE(message.contains("responsabilului IT")) << message.toStdString();
+        EXPECT_EQ(line, "end");
+        writer.tell("go");
         EXPECT_EQ(writer.wait(), 0);
+        EXPECT_EQ(saved.size(), 60);
 
-        EXPECT_EQ(instrumente(), afterOperation);
+        const QStringList inFile = seriiSalvate();
         if (c.keepsSaves) {
-            EXPECT_EQ(afterOperation, initial + saved.size());
+            EXPECT_EQ(instrumente(), initial + saved.size());
             saved.sort();
-            EXPECT_EQ(seriiSalvate(), saved);
+            EXPECT_EQ(inFile, saved);
         } else {
-            EXPECT_EQ(afterOperation, 1);   // the backup's one instrument
+            // The backup's one instrument, then the saves made after the
+            // restore: all of them from some save on, none before.
+            const int first = 60 - inFile.size() + 1;
+            EXPECT_GT(inFile.size(), 0);
+            QStringList after;
+            for (int i = first; i <= 60; ++i) after << QStringLiteral("C-%1").arg(i);
+            after.sort();
+            EXPECT_EQ(inFile, after);
+            EXPECT_EQ(instrumente(), 1 + inFile.size());
         }
         EXPECT_TRUE(db()->integrityCheck());
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
@@ -709,8 +760,7 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
 // save another copy reported done, that copy running as this user or as
 // another. While the other copy keeps the database open (its register),
 // every repair is refused; when it opens it for each save, a repair goes in
-// between two saves and the copy is told at its next one that its database
-// was replaced.
+// between two saves and the copy goes on saving into the repaired file.
 TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideTheDatabase) {
     const QString cale = file("tarv7.mdb");
     const QString blocare = file("tarv7.mdb-lock");
@@ -754,7 +804,7 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
         OtherCopy writer([&](OtherCopy& me) {
             if (c.otherUser && !OtherCopy::becomeUser(OtherCopy::nobody(), OtherCopy::nogroup())) return 3;
             dao::setBusyTimeout(5000);
-            return savesInstruments(me, cale, c.keepsItOpen, c.keepsItOpen ? 100 : 2000);
+            return savesInstruments(me, cale, c.keepsItOpen, 40);
         });
         QStringList saved;
         QByteArray line = writer.hear();
@@ -765,7 +815,7 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
         int done = 0;
         for (int i = 0; i < 4; ++i) {
             c.between();
-            const QString motiv = ServiciiBD::Reparare(cale);
+            const QString motiv = ServiciiBD::Reparare(cale).motiv;
             if (motiv.isEmpty()) {
                 ++done;
             } else {
@@ -775,17 +825,10 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
         }
         dao::setBusyTimeout(timeout);
         while ((line = writer.hear()).startsWith("saved ")) saved << QString::fromUtf8(line.mid(6));
-        if (c.keepsItOpen) {
-            EXPECT_EQ(done, 0);
-            EXPECT_EQ(line, "end");
-            writer.tell("go");
-        } else {
-            EXPECT_GE(done, 1);
-            // Told at its next save, never that it lacks a right.
-            EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
-            const QString message = QString::fromUtf8(writer.hear());
-            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
-        }
+        // Every save went through, none refused.
+        EXPECT_EQ(line, "end");
+        writer.tell("go");
+        EXPECT_EQ(done > 0, !c.keepsItOpen);
         EXPECT_EQ(writer.wait(), 0);
         // Every save reported done is in the database, and nothing else of the copy's.
         saved.sort();
@@ -927,8 +970,9 @@ TEST_F(DatabaseFiles, ABackupIsOneStateOfTheDatabaseWhateverAnotherCopyWrites) {
         // The write outlasts the backup's wait.
         dao::setBusyTimeout(150);
         fileDialogs().answer(file(copie));
-        boxes().expect("Eroare sistem: 'Baza de date nu a putut fi copiata intr-o stare unitara: alt utilizator scrie "
-                       "in ea de prea mult timp. Incercati din nou peste cateva momente. Nu a fost creat niciun fisier'.");
+        boxes().expect("Eroare sistem: 'Baza de date nu a putut fi copiata intr-o stare unitara: alt program sau alt "
+                       "utilizator scrie in ea de prea mult timp; nu a fost creat niciun fisier. Asteptati sa termine "
+                       "scrierea, apoi incercati din nou'.");
         Module2::BackupBD();
         EXPECT_EQ(boxes().shown().back().title, "Eroare 70");
         EXPECT_FALSE(QFile::exists(file(copie)));
@@ -1018,8 +1062,9 @@ TEST_F(DatabaseFiles, RepairMendsAnIndexThatDisagreesWithItsTableAndRefusesOnlyW
             EXPECT_EQ(bvm::CitireBuletin(*db(), "NR-0505").size(), 1u);
             EXPECT_EQ(bvm::CitireBuletin(*db(), "nr-0505").size(), 1u);
         } else {
-            boxes().expectContaining("Fisierul este deteriorat mai mult decat poate repara programul.");
+            boxes().expectContaining("Tabelul TBVM nu poate fi citit in intregime");
             Module2::ReparareBD();
+            EXPECT_EQ(boxes().shown().size(), 1u);
             const QString text = boxes().shown().back().prompt;
             // The engine's finding is for IT, behind the technical details.
             EXPECT_TRUE(EnglishWords(text).isEmpty()) << text.toStdString();
@@ -1035,11 +1080,11 @@ TEST_F(DatabaseFiles, RepairMendsAnIndexThatDisagreesWithItsTableAndRefusesOnlyW
 }
 
 // Another SQLite program at work on the file while a repair or a restore
-// runs. Inside a write, or keeping the file in WAL mode, it makes them
-// refuse, and commits its own afterwards; a journal or WAL it left behind
-// when it was killed is brought into the old file first (rolled back,
-// written in), and nothing of the old file stays beside the new one: the
-// next start reads the file put in place.
+// runs. Inside a write, it makes them refuse, and commits its own
+// afterwards; keeping the file in WAL mode, it lets them work through the
+// WAL (a repair keeps what it committed there). A journal or WAL it left
+// behind when it was killed is brought into the file first (rolled back,
+// written in), and what a start reads afterwards is the new content.
 TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothingOfTheOldFileBeside) {
     fileDialogs().answer(file("copii/b.md_"));
     Module2::BackupBD();
@@ -1060,7 +1105,7 @@ TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothin
         bool ramaneInReparare;   // its row is in the repaired file
     } cazuri[] = {
         {"a tool inside a write", inScriere, false, dao::ExclusiveUse::Refusal::Writing, true},
-        {"a tool keeping the file in WAL mode", wal, false, dao::ExclusiveUse::Refusal::WalInUse, true},
+        {"a tool keeping the file in WAL mode", wal, false, std::nullopt, true},
         {"the WAL of a tool killed before it wrote it into the file", wal, true, std::nullopt, true},
         {"the journal of a tool killed in the middle of its write", neterminata, true, std::nullopt, false},
     };
@@ -1095,12 +1140,13 @@ TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothin
             if (c.refuz) boxes().expect(o.inceput + dao::ExclusiveUse::explain(*c.refuz, cale) + o.sfarsit);
             o.ruleaza();
             dao::setBusyTimeout(asteptare);
-            if (c.refuz) {
+            if (!c.refuz) {
+                EXPECT_TRUE(boxes().shown().empty());
+            }
+            if (!c.oprita) {
                 unealta.tell("go on");
                 EXPECT_EQ(unealta.hear(), "done 0");
                 EXPECT_EQ(unealta.wait(), 0);
-            } else {
-                EXPECT_TRUE(boxes().shown().empty());
             }
             // Nothing beside the file, and what a start reads is the file put in place.
             EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
