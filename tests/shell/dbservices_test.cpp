@@ -1229,3 +1229,293 @@ TEST_F(DatabaseFiles, ABackupRemovesTheHiddenCopiesThatKilledBackupsLeftInItsFol
     EXPECT_EQ(ramase, (QStringList{QFileInfo(alta.temporaryPath()).fileName(), ".luni.md_.Ab12", ".note.txt.Ab12Cd",
                                    "luni.md_", "vineri.md_"}));
 }
+
+// ---- The content changed through SQLite, seen by every program -----------------------
+
+namespace {
+
+// A row a tool wrote: an instrument with the series `serie`.
+QByteArray insertUnealta(const char* serie) {
+    return QByteArray("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, '") + serie + "', 1);";
+}
+
+// A plain SQLite connection (a tool of IT's), opened and read before the
+// work: it says "read <instruments>", then, told to, writes one row ("A")
+// and says "result <code>"; told again, it closes.
+int unealtaDeschisaInainte(OtherCopy& me, const QString& cale) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM TAparate", -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    me.say("read " + QByteArray::number(n));
+    me.await();
+    const int rc = sqlite3_exec(db, insertUnealta("A").constData(), nullptr, nullptr, nullptr);
+    me.say("result " + QByteArray::number(rc == SQLITE_OK ? rc : sqlite3_extended_errcode(db)));
+    me.await();
+    sqlite3_close(db);
+    return 0;
+}
+
+// The series of the tools' rows in the file, as any SQLite tool reads them.
+QStringList randuriUnelte(const QString& cale) {
+    QStringList serii;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Cod_intern FROM TAparate WHERE Cod_intern IN ('A', 'B') ORDER BY Cod_intern", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) serii << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return serii;
+}
+
+}  // namespace
+
+// A tool's connection opened and read before a repair or a restore, and used
+// after it: it works on the new content by SQLite's rules, whether nothing
+// else happened meanwhile, another connection switched the file to WAL mode
+// (and committed there), or a writer on the new content spilled its pages
+// into the file and was killed. The file stays sound for any SQLite tool,
+// and every commit reported done is in it.
+TEST_F(DatabaseFiles, AToolConnectionOpenBeforeARepairOrARestoreWorksOnTheNewContentAndLosesNoCommit) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    const QString cale = file("tarv7.mdb");
+    struct Dupa {
+        const char* nume;
+        QByteArray sql;   // another tool's work on the new content, before the first one writes
+        bool ucisa;       // that tool is killed there
+        bool scrie;       // its row is committed
+    } dupa[] = {
+        {"nothing else", "", false, false},
+        {"another tool switched the new content to WAL mode and committed there",
+         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; " + insertUnealta("B"), false, true},
+        {"a writer on the new content spilled its pages and was killed",
+         "PRAGMA cache_size=2; BEGIN; " + insertUnealta("B") +
+             " CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
+             "INSERT INTO neterminat SELECT randomblob(3000) FROM n;",
+         true, false},
+    };
+    struct Operatie {
+        const char* nume;
+        std::function<void()> ruleaza;
+        int instrumente;   // the new content's own
+    } operatii[] = {
+        {"repair", [] { Module2::ReparareBD(); }, 4},
+        {"restore",
+         [this] {
+             fileDialogs().answer(file("copii/b.md_"));
+             Module2::RestaurareBD();
+         },
+         1},
+    };
+    for (const Operatie& o : operatii) {
+        for (const Dupa& d : dupa) {
+            SCOPED_TRACE(std::string(o.nume) + ": " + d.nume);
+            copyShippedDatabase();
+            adaugaAparate(3);
+            boxes().clear();
+            OtherCopy unealta([&](OtherCopy& me) { return unealtaDeschisaInainte(me, cale); });
+            ASSERT_EQ(unealta.hear(), "read 4");
+            o.ruleaza();
+            EXPECT_TRUE(boxes().shown().empty());
+            std::unique_ptr<OtherCopy> alta;
+            if (!d.sql.isEmpty()) {
+                alta = std::make_unique<OtherCopy>([&](OtherCopy& me) { return ToolAtWork(me, cale, d.sql.constData(), d.ucisa); });
+                ASSERT_EQ(alta->hear(), "ready");
+                if (d.ucisa) {
+                    EXPECT_EQ(alta->wait(), 0);
+                }
+            }
+            // The first tool writes, through SQLite's rules on the new content.
+            unealta.tell("write");
+            EXPECT_EQ(unealta.hear(), "result 0");
+            // Every commit reported done is in the file, whoever reads it.
+            QStringList asteptate{"A"};
+            if (d.scrie) asteptate << "B";
+            EXPECT_EQ(randuriUnelte(cale), asteptate);
+            EXPECT_EQ(verificareUnealta(cale), "ok");
+            EXPECT_EQ(instrumente(), o.instrumente + asteptate.size());
+            EXPECT_FALSE(db()->tableExists("neterminat"));
+            unealta.tell("close");
+            EXPECT_EQ(unealta.wait(), 0);
+            if (alta && !d.ucisa) {
+                alta->tell("go on");
+                EXPECT_EQ(alta->hear(), "done 0");
+                EXPECT_EQ(alta->wait(), 0);
+            }
+            EXPECT_EQ(randuriUnelte(cale), asteptate);
+            EXPECT_EQ(verificareUnealta(cale), "ok");
+        }
+    }
+}
+
+// A program keeping the database in WAL mode never stops a backup: the copy
+// holds every commit, those still in the WAL too, and is one whole file in
+// rollback mode with nothing beside it. The program goes on committing.
+TEST_F(DatabaseFiles, ABackupWhileAnotherProgramKeepsTheDatabaseInWalModeHoldsEveryCommit) {
+    const QString cale = file("tarv7.mdb");
+    struct Caz {
+        const char* nume;
+        QByteArray sql;
+        int randuri;   // the tool's rows the backup holds
+    } cazuri[] = {
+        {"idle", "PRAGMA journal_mode=WAL; SELECT count(*) FROM TAparate;", 0},
+        {"with commits not yet in the file",
+         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; " + insertUnealta("A") + insertUnealta("B"), 2},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        copyShippedDatabase();
+        QDir(folder() + "/copii").removeRecursively();
+        QDir(folder()).mkdir("copii");
+        OtherCopy unealta([&](OtherCopy& me) { return ToolAtWork(me, cale, c.sql.constData()); });
+        ASSERT_EQ(unealta.hear(), "ready");
+        ASSERT_TRUE(QFile::exists(cale + "-wal"));
+        fileDialogs().answer(file("copii/b.md_"));
+        Module2::BackupBD();
+        EXPECT_TRUE(boxes().shown().empty());
+        EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"b.md_"});
+        EXPECT_EQ(randuriUnelte(file("copii/b.md_")).size(), c.randuri);
+        {
+            sqlite3* b = nullptr;
+            sqlite3_open_v2(QFile::encodeName(file("copii/b.md_")).constData(), &b, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(b, "PRAGMA journal_mode", -1, &st, nullptr);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete");
+            sqlite3_finalize(st);
+            sqlite3_close(b);
+        }
+        EXPECT_EQ(ServiciiBD::VerificareRestaurare(file("copii/b.md_")), "");
+        unealta.tell("go on");
+        EXPECT_EQ(unealta.hear(), "done 0");
+        EXPECT_EQ(unealta.wait(), 0);
+    }
+}
+
+namespace {
+
+// The page of the database at `cale` where `obiect` (a table or an index)
+// keeps some of its rows: a leaf page, or its root when it has one page.
+int paginaFrunza(const QString& cale, const QString& obiect) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ? ORDER BY pagetype = 'leaf' DESC, pageno LIMIT 1 OFFSET 1",
+                       -1, &st, nullptr);
+    const QByteArray nume = obiect.toUtf8();
+    sqlite3_bind_text(st, 1, nume.constData(), nume.size(), SQLITE_TRANSIENT);
+    const int pagina = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return pagina;
+}
+
+// One number a statement gives on the file at `cale`, as a tool reads it.
+int numarUnealta(const QString& cale, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+}  // namespace
+
+// A file whose only damage is a page of an index (the bulletin numbers'
+// index, an index a tool added, the index a UNIQUE constraint makes) is
+// mended whole: its tables are read through themselves, every index built
+// afresh, and the file passes the program's check and any SQLite tool's,
+// every row kept. A file with a page of a table damaged is refused, naming
+// the table and saying what to do, in one box; it stays as it was, with no
+// work file left.
+TEST_F(DatabaseFiles, ARepairMendsEveryFileWhoseTablesReadWholeAndNamesTheTableThatDoesNot) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 1; i <= 600; ++i) {
+            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')",
+                       {QStringLiteral("NR-%1").arg(i, 4, 10, QLatin1Char('0'))});
+            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, ?, 1)",
+                       {QStringLiteral("Șubler ţ'%1 măsură").arg(i, 4, 10, QLatin1Char('0'))});
+        }
+        tx.commit();
+    }
+    // A tool's own index on the series, and its own table with a UNIQUE column.
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file("tarv7.mdb")).constData(), &unealta), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(unealta,
+                               "CREATE INDEX ix_cod ON TAparate (Cod_intern); CREATE TABLE Etichete (cod TEXT UNIQUE, "
+                               "nota TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<600) "
+                               "INSERT INTO Etichete SELECT printf('eticheta-%05d-%s', i, hex(randomblob(8))), 'x' FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(unealta);
+    }
+    const QByteArray sanatos = readFile("tarv7.mdb");
+    const int pagina = db()->scalar("PRAGMA page_size").toInt();
+    struct Caz {
+        const char* obiect;
+        bool reparat;
+    } cazuri[] = {
+        {"TBVM_Numar", true},
+        {"ix_cod", true},
+        {"sqlite_autoindex_Etichete_1", true},
+        {"TBVM", false},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.obiect);
+        writeFile("tarv7.mdb", sanatos);
+        dao::forgetFiles();
+        const int p = paginaFrunza(file("tarv7.mdb"), QString::fromLatin1(c.obiect));
+        ASSERT_GT(p, 1);
+        // The page's header zeroed: its kind, its cells, its pointers.
+        QByteArray stricat = sanatos;
+        for (int i = 0; i < 12; ++i) stricat[static_cast<qsizetype>(p - 1) * pagina + i] = '\0';
+        writeFile("tarv7.mdb", stricat);
+        ASSERT_NE(verificareUnealta(file("tarv7.mdb")), "ok");
+        boxes().clear();
+        steps_.clear();
+        if (c.reparat) {
+            Module2::ReparareBD();
+            EXPECT_TRUE(boxes().shown().empty());
+            EXPECT_EQ(verificareUnealta(file("tarv7.mdb")), "ok");
+            QString constatari;
+            EXPECT_TRUE(db()->integrityCheck(&constatari)) << constatari.toStdString();
+            EXPECT_EQ(db()->scalar("SELECT count(*) FROM TBVM").toInt(), 600);
+            EXPECT_EQ(instrumente(), 601);
+            EXPECT_EQ(db()->scalar("SELECT count(*) FROM Etichete").toInt(), 600);
+            // The indexes are there again, and answer as their tables.
+            EXPECT_EQ(bvm::CitireBuletin(*db(), "nr-0505").size(), 1u);
+            EXPECT_EQ(numarUnealta(file("tarv7.mdb"), "SELECT count(*) FROM TAparate INDEXED BY ix_cod WHERE Cod_intern > 'S'"),
+                      600);
+            EXPECT_EQ(numarUnealta(file("tarv7.mdb"),
+                                   "SELECT count(*) FROM Etichete INDEXED BY sqlite_autoindex_Etichete_1 WHERE cod > 'e'"),
+                      600);
+        } else {
+            boxes().expectAny();
+            Module2::ReparareBD();
+            ASSERT_EQ(boxes().shown().size(), 1u);
+            const MsgBoxCall& b = boxes().shown().back();
+            EXPECT_EQ(b.prompt,
+                      "Baza de date nu a putut fi reparata!\r\nTabelul TBVM nu poate fi citit in intregime: fisierul "
+                      "este deteriorat in paginile datelor, nu doar intr-un index, si programul nu il poate repara fara "
+                      "sa piarda date. Refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de "
+                      "date) si anuntati responsabilul IT.\r\nFisierul tarv7.mdb a ramas neschimbat.");
+            EXPECT_EQ(b.title, "Eroare operare...");
+            EXPECT_FALSE(b.details.isEmpty());
+            EXPECT_EQ(readFile("tarv7.mdb"), stricat);
+        }
+        EXPECT_EQ(steps_, (QStringList{"unload", "show"}));
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
+}
