@@ -1,7 +1,10 @@
 // Backup, restore, repair and export: the dialogs they ask, the messages,
 // the files they leave, and a database that stays whole when they fail.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -1518,4 +1521,166 @@ TEST_F(DatabaseFiles, ARepairMendsEveryFileWhoseTablesReadWholeAndNamesTheTableT
         EXPECT_EQ(steps_, (QStringList{"unload", "show"}));
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
     }
+}
+
+// A disk or network error meets a repair, a restore or a backup: each is told
+// as what it is, with what to do; none is called damage, none sends the user
+// to a backup or to a repair for it. The database stays as it was, and none
+// of the work's own files is left.
+TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    adaugaAparate(300);
+    const QString cale = file("tarv7.mdb");
+    // How many reads a part of the work makes of a file, in a run that fails
+    // nothing: the failure is put half-way through them.
+    const auto citiri = [&](const QString& parte, const std::function<void()>& lucru) {
+        FaultyDisk disc;
+        disc.fail(parte, FaultyDisk::Op::Read, 0);
+        lucru();
+        return disc.count(parte, FaultyDisk::Op::Read);
+    };
+    const auto reparare = [] { Module2::ReparareBD(); };
+    const auto restaurare = [this] {
+        fileDialogs().answer(file("copii/b.md_"));
+        Module2::RestaurareBD();
+    };
+    const auto salvare = [this] {
+        fileDialogs().answer(file("copii/noua.md_"));
+        Module2::BackupBD();
+    };
+    const QString discBaza = "Fisierul bazei de date nu a putut fi citit sau scris (eroare de disc sau de retea). "
+                             "Verificati discul sau legatura la retea si incercati din nou.";
+    const QString discCopie = "Copia de lucru din dosarul bazei de date nu a putut fi citita sau scrisa (eroare de disc sau "
+                              "de retea). Verificati discul sau legatura la retea si incercati din nou.";
+    const QString reparata = "Baza de date nu a putut fi reparata!\r\n";
+    const QString neschimbat = "\r\nFisierul tarv7.mdb a ramas neschimbat.";
+    const QString restaurata = "Baza de date nu poate fi restaurata din fisierul " +
+                               QDir::toNativeSeparators(file("copii/b.md_")) + "!\r\n";
+    const QString neschimbata = "\r\nBaza de date curenta a ramas neschimbata.";
+    struct Caz {
+        const char* nume;
+        std::function<void()> lucru;
+        QString fisier;            // the file the disk fails
+        FaultyDisk::Op op;
+        int cod;
+        bool laJumatate;           // from half its reads on (else from the first)
+        QString cutie;             // the one box
+    } cazuri[] = {
+        {"a repair reading the database", reparare, "/tarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true,
+         reparata + discBaza + neschimbat},
+        {"a repair checking its copy", reparare, "/ntarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true, {}},
+        {"a repair writing its copy", reparare, "/ntarv7.mdb", FaultyDisk::Op::Write, SQLITE_IOERR_WRITE, false,
+         reparata + discCopie + neschimbat},
+        {"a repair's copy on a full disk", reparare, "/ntarv7.mdb", FaultyDisk::Op::Write, SQLITE_FULL, false,
+         reparata + "Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date). Eliberati spatiu "
+                    "pe acel disc si incercati din nou." + neschimbat},
+        {"a restore checking the copy beside the database", restaurare, ".tarv7.mdb.*", FaultyDisk::Op::Read,
+         SQLITE_IOERR_READ, true, {}},
+        {"a restore writing the database", restaurare, "/tarv7.mdb", FaultyDisk::Op::Write, SQLITE_IOERR_WRITE, false,
+         restaurata + discBaza + neschimbata},
+        {"a backup reading the database", salvare, "/tarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true,
+         "Eroare sistem: 'Baza de date nu a putut fi copiata; nu a fost creat niciun fisier. " + discBaza.chopped(1) +
+             "'."},
+    };
+    const QByteArray inainte = readFile("tarv7.mdb");
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        boxes().clear();
+        int dupa = 0;
+        if (c.laJumatate) {
+            dupa = citiri(c.fisier, c.lucru) / 2;
+            ASSERT_GT(dupa, 2);
+            writeFile("tarv7.mdb", inainte);
+            QFile::remove(file("copii/noua.md_"));
+            dao::forgetFiles();
+            boxes().clear();
+        }
+        {
+            FaultyDisk disc;
+            disc.fail(c.fisier, c.op, c.cod, dupa);
+            boxes().expectAny();
+            c.lucru();
+        }
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        const QString text = boxes().shown().back().prompt;
+        if (!c.cutie.isEmpty()) {
+            EXPECT_EQ(text.toStdString(), c.cutie.toStdString());
+        } else {
+            EXPECT_TRUE(text.contains("(eroare de disc sau de retea)")) << text.toStdString();
+        }
+        for (const char* gresit : {"deteriorat", "copie de siguranta", "Reparare", "Alegeti alta"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(gresit))) << text.toStdString();
+        EXPECT_EQ(EnglishWords(text), QStringList());
+        // What any SQLite program reads is the database as it was (a journal
+        // the failed write left is SQLite's to roll back, at the next opening).
+        EXPECT_EQ(instrumente(), 301);
+        EXPECT_EQ(verificareUnealta(cale), "ok");
+        EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+        EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"b.md_"});
+    }
+}
+
+// A repair during which someone puts another file in the database's place
+// (a move by hand) writes nothing into either, and says so once: the file at
+// the path is another one, so it says neither that it stayed unchanged nor
+// that a save was lost.
+TEST_F(DatabaseFiles, ARepairDuringWhichTheFileIsMovedAwayWritesNothingAndSaysSoOnce) {
+    adaugaAparate(300);
+    const QString cale = file("tarv7.mdb");
+    const QByteArray inainte = readFile("tarv7.mdb");
+    const auto muta = [&] {
+        ::rename(QFile::encodeName(cale).constData(), QFile::encodeName(file("mutat.mdb")).constData());
+        QFile::copy(QStringLiteral(TARVEX_SHIPPED_DB), cale);
+    };
+    struct Caz {
+        const char* nume;
+        bool inTimpulCopiei;   // moved while the copy is made (else as it is written in)
+    } cazuri[] = {{"while the copy is made", true}, {"as the copy is written in", false}};
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        writeFile("tarv7.mdb", inainte);
+        QFile::remove(file("mutat.mdb"));
+        dao::forgetFiles();
+        bool mutat = false;
+        const ServiciiBD::Rezultat r = ServiciiBD::Reparare(cale, [&](qint64, qint64 total) {
+            if (!mutat && (total > 0) != c.inTimpulCopiei) {
+                muta();
+                mutat = true;
+            }
+            return true;
+        });
+        ASSERT_TRUE(mutat);
+        EXPECT_FALSE(r.neschimbat);
+        EXPECT_TRUE(r.motiv.startsWith("Baza de date a fost inlocuita cu alt fisier")) << r.motiv.toStdString();
+        EXPECT_FALSE(r.motiv.contains("Aceasta salvare")) << r.motiv.toStdString();
+        // Neither file got the repaired content.
+        EXPECT_EQ(readFile("mutat.mdb"), inainte);
+        EXPECT_EQ(readFile("tarv7.mdb"), readFile(QStringLiteral(TARVEX_SHIPPED_DB)));
+        EXPECT_FALSE(QFile::exists(file("ntarv7.mdb")));
+    }
+}
+
+// While a repair works, the window shows that it does (a progress box over
+// it once the work lasts half a second), and it goes away with the work.
+TEST_F(DatabaseFiles, ALongRepairShowsThatItWorks) {
+    adaugaAparate(300);
+    FaultyDisk disc;
+    disc.slow("/ntarv7.mdb", 4);
+    QStringList vazute;
+    QTimer privire;
+    QObject::connect(&privire, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) vazute << p->labelText();
+    });
+    privire.start(100);
+    Module2::ReparareBD();
+    privire.stop();
+    EXPECT_TRUE(boxes().shown().empty());
+    ASSERT_FALSE(vazute.isEmpty());
+    EXPECT_EQ(vazute.front(), "Se repara baza de date...");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QProgressDialog*>(w)) EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(instrumente(), 301);
 }

@@ -240,6 +240,7 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     // Their rows, read through each table alone.
     for (const Object& o : schema) {
         if (o.type != QLatin1String("table") || o.rootpage == 0 || isInternal(o.name)) continue;
+        if (progress && !progress(0, 0)) return result;
         if (!run(db, rowsOf(db, o.name, o.sql))) {
             if (stopped()) return result;
             if (damaged()) {
