@@ -8,6 +8,7 @@
 #include "register/tabelehooks.h"
 #include "registerfixture.h"
 #include "shell/dbservices.h"
+#include "shell/dispatcher.h"
 #include "shell/documentservices.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -115,4 +116,49 @@ TEST_F(ServicesOnTheRegister, RepairUnloadsTheWindowAndBringsItBackOnTheCompacte
     EXPECT_EQ(w.Tabel().Rows(), 6);
     EXPECT_FALSE(QFile::exists(file("ntarv7.mdb")));
     EXPECT_TRUE(db()->integrityCheck());
+}
+
+// A repair refused for damage in the register's own table is one box: the
+// register window, shown again, meets the same damage and says nothing more.
+// A new bulletin asked for on that register reads it again and shows the
+// database's failure, once; it never calls the instrument one of the
+// laboratory's own standards, and no bulletin is begun.
+TEST_F(ServicesOnTheRegister, ARepairRefusedForDamageIsOneBoxAndANewBulletinOnTheUnreadableRegisterShowsTheFailure) {
+    frmTabele& w = fereastra();
+    ASSERT_TRUE(w.RegistruIncarcat());
+    // The register's table damaged in its one page.
+    const int pagina = db()->scalar("PRAGMA page_size").toInt();
+    const int radacina = db()->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'TAparate'").toInt();
+    const QByteArray bun = readFile("tarv7.mdb");
+    QByteArray fisier = bun;
+    for (int i = 0; i < 8; ++i) fisier[static_cast<qsizetype>(radacina - 1) * pagina + i] = '\0';
+    writeFile("tarv7.mdb", fisier);
+
+    boxes().expectContaining("Tabelul TAparate nu poate fi citit in intregime");
+    Module2::ReparareBD();
+    EXPECT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(shown_, 1);
+    ASSERT_TRUE(w.isLoaded());
+    EXPECT_FALSE(w.RegistruIncarcat());
+    EXPECT_EQ(readFile("tarv7.mdb"), fisier);
+
+    int buletine = 0;
+    documentServices().frmTabele.PanouCitit = [this] { return window->PanouCitit(); };
+    documentServices().frmTabele.TabelAparat = [this](int r, int c) { return window->TabelAparat().TextMatrix(r, c); };
+    documentServices().frmBVM.GenerareBVM = [&] { ++buletine; };
+    boxes().expectContaining("Eroare la citirea bazei de date:");
+    Bara::Comanda(401);
+    ASSERT_EQ(boxes().shown().size(), 2u);
+    EXPECT_FALSE(boxes().shown().back().prompt.contains("etaloane")) << boxes().shown().back().prompt.toStdString();
+    EXPECT_EQ(buletine, 0);
+
+    // The page mended (and the file's change counter moved on, as any write
+    // through SQLite moves it): the same command reads the register again
+    // and goes on.
+    writeFile("tarv7.mdb", bun);
+    db()->execute("PRAGMA user_version = 1");
+    Bara::Comanda(401);
+    EXPECT_EQ(boxes().shown().size(), 2u);
+    EXPECT_TRUE(w.RegistruIncarcat());
+    EXPECT_EQ(buletine, 1);
 }
