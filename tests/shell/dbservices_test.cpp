@@ -1684,3 +1684,39 @@ TEST_F(DatabaseFiles, ALongRepairShowsThatItWorks) {
         if (auto* p = qobject_cast<QProgressDialog*>(w)) EXPECT_FALSE(p->isVisible());
     EXPECT_EQ(instrumente(), 301);
 }
+
+// A restore brings back a database whatever stands in its place: a file
+// that is no database, a database whose schema is damaged, or no file at
+// all. The backup's content is then the database, sound.
+TEST_F(DatabaseFiles, ARestorePutsTheBackupInWhateverStandsInTheDatabasesPlace) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    adaugaAparate(2);
+    const QByteArray cuAparate = readFile("tarv7.mdb");
+    struct Caz {
+        const char* nume;
+        std::function<void()> strica;
+    } cazuri[] = {
+        {"a file that is no database", [&] { writeFile("tarv7.mdb", QByteArray(8192, 'x')); }},
+        {"a database whose schema is damaged",
+         [&] {
+             QByteArray f = cuAparate;
+             for (int i = 100; i < 112; ++i) f[i] = '\0';
+             writeFile("tarv7.mdb", f);
+         }},
+        {"no file", [&] { QFile::remove(file("tarv7.mdb")); }},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        writeFile("tarv7.mdb", cuAparate);
+        dao::forgetFiles();
+        c.strica();
+        fileDialogs().answer(file("copii/b.md_"));
+        Module2::RestaurareBD();
+        EXPECT_TRUE(boxes().shown().empty());
+        EXPECT_EQ(instrumente(), 1);
+        EXPECT_EQ(verificareUnealta(file("tarv7.mdb")), "ok");
+        EXPECT_EQ(ProblemaBazaDate(file("tarv7.mdb")), "");
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
+}

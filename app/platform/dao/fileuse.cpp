@@ -374,8 +374,10 @@ sqlite3* takeWriteLock(const QString& database, qint64 waitMs, std::optional<Exc
     sqlite3_busy_timeout(db, static_cast<int>(std::max<qint64>(waitMs, 0)));
     if (!runOn(db, "PRAGMA journal_mode=DELETE")) {
         const int code = sqlite3_extended_errcode(db);
-        // Another program keeps the file in WAL mode: the mode is its to keep.
-        if ((code & 0xFF) != SQLITE_BUSY || !journalModeIsWal(db)) return fail(code);
+        // Another program keeps the file in WAL mode: the mode is its to
+        // keep. A damaged schema does not keep the lock from being taken.
+        const bool wal = (code & 0xFF) == SQLITE_BUSY && journalModeIsWal(db);
+        if (!wal && (code & 0xFF) != SQLITE_CORRUPT) return fail(code);
     }
     if (!runOn(db, "BEGIN IMMEDIATE")) return fail(sqlite3_extended_errcode(db));
     // The schema read within it (a file whose schema is damaged is held all
