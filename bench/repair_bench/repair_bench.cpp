@@ -8,9 +8,12 @@
 // The backup (the database read through SQLite into a file) is timed too.
 //
 //   repair_bench [instruments] [--runs N] [--keep FILE]
+//   repair_bench --repair FILE | --restore BACKUP FILE | --backup FILE TARGET
 //
 // Each figure is the best of N runs (3 by default), in milliseconds, with
-// the ratio new / earlier.
+// the ratio new / earlier. The second form runs one repair, restore or
+// backup, as the program makes it, on a database of one's own (with other
+// programs at work on it, say) and prints how it ended and how long it took.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,10 +125,31 @@ void linie(const char* ce, const Masura& nou, const Masura& vechi) {
 
 }  // namespace
 
+// One operation on the files named: "<what> <ms> ms: <how it ended>".
+int odata(const QStringList& args) {
+    const QString ce = args.value(0);
+    const QString baza = QFileInfo(ce == "--repair" ? args.value(1) : args.value(ce == "--restore" ? 2 : 1)).absoluteFilePath();
+    ProgramFolder::setPath(QFileInfo(baza).absolutePath());
+    QElapsedTimer t;
+    t.start();
+    QString rezultat;
+    if (ce == "--repair") {
+        rezultat = ServiciiBD::Reparare(baza).motiv;
+    } else if (ce == "--restore") {
+        rezultat = ServiciiBD::Restaurare(QFileInfo(args.value(1)).absoluteFilePath(), baza).motiv;
+    } else {
+        const auto e = ServiciiBD::CopieBazaDate(baza, QFileInfo(args.value(2)).absoluteFilePath());
+        if (e) rezultat = e->descriere;
+    }
+    std::printf("%s %.0f ms: %s\n", qPrintable(ce.mid(2)), ms(t), rezultat.isEmpty() ? "done" : qPrintable(rezultat));
+    return rezultat.isEmpty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == "--repair" || args.value(0) == "--restore" || args.value(0) == "--backup") return odata(args);
     // 100 000 instruments with their history: about 140 MB.
     benchkit::Laborator m;
     m.buletine = 4000;
