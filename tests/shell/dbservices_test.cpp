@@ -420,28 +420,21 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     QFile::copy(file("tarv7.mdb"), file("copii/bun.md_"));
     adaugaAparate(2);
     const QByteArray acum = readFile("tarv7.mdb");
-    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
-    fileDialogs().answer(file("copii/bun.md_"));
-    boxes().expect("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/bun.md_")) +
-                   "!\r\nFisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si "
-                   "incercati din nou.\r\nBaza de date curenta a ramas neschimbata.");
-    Module2::RestaurareBD();
-    EXPECT_EQ(readFile("tarv7.mdb"), acum);
-    EXPECT_EQ(instrumente(), 3);
-    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
-    {
-        FaultyDisk disc;
-        disc.fail("/tarv7.mdb-journal", FaultyDisk::Op::Write, SQLITE_FULL);
+    const auto restaurare = [&](const QString& motiv) {
         fileDialogs().answer(file("copii/bun.md_"));
         boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
-                       QDir::toNativeSeparators(file("copii/bun.md_")) +
-                       "!\r\nNu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din "
-                       "nou.\r\nBaza de date curenta a ramas neschimbata.");
+                       QDir::toNativeSeparators(file("copii/bun.md_")) + "!\r\n" + motiv +
+                       "\r\nBaza de date curenta a ramas neschimbata.");
         Module2::RestaurareBD();
-    }
-    EXPECT_EQ(readFile("tarv7.mdb"), acum);
-    EXPECT_EQ(instrumente(), 3);
-    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+        EXPECT_EQ(readFile("tarv7.mdb"), acum);
+        EXPECT_EQ(instrumente(), 3);
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    };
+    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    restaurare("Fisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si incercati din nou.");
+    FaultyDisk disc;
+    disc.fail("/tarv7.mdb-journal", FaultyDisk::Op::Write, SQLITE_FULL);
+    restaurare("Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din nou.");
 }
 
 TEST_F(DatabaseFiles, RepairAndRestoreKeepTheDatabasesModeAndGroup) {

@@ -184,10 +184,19 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) throw failureOn(db, CopyError::Side::Database, prefix);
     }
-    // Failures reading the database: damage stops at the table it is in.
     Rebuild result;
-    const auto damaged = [&]() { return (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CORRUPT || (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_NOTADB; };
     const auto failed = [&](CopyError::Side side) { return failureOn(db, side, prefix); };
+    const auto failure = [&] { return sqlite3_extended_errcode(db) & 0xFF; };
+    const auto stopped = [&] { return failure() == SQLITE_INTERRUPT; };
+    // A statement reading `table` failed: damage in it ends the rebuild there,
+    // naming it; a request to stop ends it quietly; any other cause is thrown.
+    const auto readFailed = [&](const QString& table) {
+        if (stopped()) return result;
+        if (failure() != SQLITE_CORRUPT && failure() != SQLITE_NOTADB) throw failed(sideOf(sqlite3_extended_errcode(db)));
+        result.unreadableTable = table;
+        result.detail = QString::fromUtf8(sqlite3_errmsg(db));
+        return result;
+    };
 
     // The schema, in the order it was made.
     struct Object {
@@ -206,14 +215,7 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
             schema.push_back({text(0), text(1), text(2), text(3), sqlite3_column_int64(st, 4)});
         }
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) {
-            if (damaged()) {
-                result.unreadableTable = QStringLiteral("sqlite_master");
-                result.detail = QString::fromUtf8(sqlite3_errmsg(db));
-                return result;
-            }
-            throw failed(CopyError::Side::Database);
-        }
+        if (rc != SQLITE_DONE) return readFailed(QStringLiteral("sqlite_master"));
     }
     // The database's own settings, before the copy's first page is written.
     const qint64 ownPageSize = numberOf(db, "PRAGMA src.page_size");
@@ -228,7 +230,6 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
         throw failed(CopyError::Side::Copy);
 
     if (progress) sqlite3_progress_handler(db, kStepsBetweenReports, progressTrampoline, const_cast<Progress*>(&progress));
-    const auto stopped = [&] { return (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_INTERRUPT; };
     // One read of the database for the whole copy.
     if (!run(db, "BEGIN")) throw failed(CopyError::Side::Database);
     const auto isInternal = [](const QString& name) { return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); };
@@ -241,15 +242,7 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     for (const Object& o : schema) {
         if (o.type != QLatin1String("table") || o.rootpage == 0 || isInternal(o.name)) continue;
         if (progress && !progress(0, 0)) return result;
-        if (!run(db, rowsOf(db, o.name, o.sql))) {
-            if (stopped()) return result;
-            if (damaged()) {
-                result.unreadableTable = o.name;
-                result.detail = QString::fromUtf8(sqlite3_errmsg(db));
-                return result;
-            }
-            throw failed(sideOf(sqlite3_extended_errcode(db)));
-        }
+        if (!run(db, rowsOf(db, o.name, o.sql))) return readFailed(o.name);
     }
     // The numbers AUTOINCREMENT gave, never to be given again, and the
     // statistics of ANALYZE, as they were.
@@ -260,15 +253,8 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
         else if (o.name.compare(QLatin1String("sqlite_stat1"), Qt::CaseInsensitive) == 0) make = "ANALYZE main.sqlite_master; ";
         else continue;
         const QByteArray table = quoted(o.name);
-        if (!run(db, make + "DELETE FROM main." + table + "; INSERT INTO main." + table + " SELECT * FROM src." + table)) {
-            if (stopped()) return result;
-            if (damaged()) {
-                result.unreadableTable = o.name;
-                result.detail = QString::fromUtf8(sqlite3_errmsg(db));
-                return result;
-            }
-            throw failed(sideOf(sqlite3_extended_errcode(db)));
-        }
+        if (!run(db, make + "DELETE FROM main." + table + "; INSERT INTO main." + table + " SELECT * FROM src." + table))
+            return readFailed(o.name);
     }
     // Every index built afresh from the rows.
     for (const Object& o : schema) {
