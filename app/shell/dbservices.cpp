@@ -363,10 +363,13 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
 Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
     const QFileInfo info(cale);
     const QString lucru = QDir(info.absolutePath()).filePath(kLucru);
-    if (!info.isFile())
-        return refuz(QStringLiteral("Fisierul ") + aratat(cale) +
-                     QStringLiteral(" nu exista. Refaceti baza de date dintr-o copie de siguranta (meniul "
-                                    "Fisier-Refacere baza de date)."));
+    if (!info.isFile()) {
+        Rezultat r = refuz(QStringLiteral("Fisierul ") + aratat(cale) +
+                           QStringLiteral(" nu exista. Refaceti baza de date dintr-o copie de siguranta (meniul "
+                                          "Fisier-Refacere baza de date)."));
+        r.neschimbat = false;  // there is no file to stay as it was
+        return r;
+    }
     // A read-only database stays read-only: its content is not changed.
     if (const auto e = FileWriter::checkReplaceable(cale)) return refuz(MotivInlocuire(*e));
     // Nobody else may have the file open from here until the new content is

@@ -108,8 +108,9 @@ struct Rezultat {
     QString motiv;          // empty when done, else why not and what to do
     QString detalii;        // the engine's words for IT ("Detalii tehnice")
     bool neschimbat = true; // refused: the database at its path is the one
-                            // that was there (false when another file stands
-                            // there now, moved in by someone else)
+                            // that was there, as it was (false where there is
+                            // none, or another file stands there now, moved
+                            // in by someone else)
     bool oprit = false;     // stopped on request: nothing changed, nothing to say
     bool reusit() const { return motiv.isEmpty() && !oprit; }
 };

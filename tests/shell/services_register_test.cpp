@@ -3,6 +3,8 @@
 // window comes back reloaded; the export writes the register shown.
 #include <QAction>
 
+#include "dbfailures.h"
+#include "othercopy.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/ansi.h"
 #include "register/tabelehooks.h"
@@ -161,4 +163,32 @@ TEST_F(ServicesOnTheRegister, ARepairRefusedForDamageIsOneBoxAndANewBulletinOnTh
     EXPECT_EQ(boxes().shown().size(), 2u);
     EXPECT_TRUE(w.RegistruIncarcat());
     EXPECT_EQ(buletine, 1);
+}
+
+// Another program keeping the database in WAL mode, with commits not yet in
+// the file: a repair goes through the WAL, keeps those commits, and the
+// register comes back on them with no box; the program goes on reading and
+// saving beside the other program.
+TEST_F(ServicesOnTheRegister, WhileAnotherProgramKeepsTheDatabaseInWalModeARepairKeepsItsCommitsAndTheRegisterWorks) {
+    frmTabele& w = fereastra();
+    const int randuri = w.Tabel().Rows();
+    OtherCopy unealta([&](OtherCopy& me) {
+        return ToolAtWork(me, file("tarv7.mdb"),
+                          "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; INSERT INTO TAparate (Tip_aparat, "
+                          "Cod_intern, Stare_aparat) VALUES (1, 'W-1', 1);");
+    });
+    ASSERT_EQ(unealta.hear(), "ready");
+    Module2::ReparareBD();
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_EQ(shown_, 1);
+    ASSERT_TRUE(w.isLoaded());
+    EXPECT_TRUE(w.RegistruIncarcat());
+    EXPECT_EQ(w.Tabel().Rows(), randuri + 1);
+    db()->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'P-1', 1)");
+    unealta.tell("go on");
+    EXPECT_EQ(unealta.hear(), "done 0");
+    EXPECT_EQ(unealta.wait(), 0);
+    w.mTabele_Click(0);
+    EXPECT_EQ(w.Tabel().Rows(), randuri + 2);
+    EXPECT_TRUE(db()->integrityCheck());
 }

@@ -49,8 +49,8 @@ public:
         NoAccess,  // the file may not be opened
         Io,        // the disk failed to read or write it
         TooLong,   // a text longer than its column's declared size
-        Replaced,  // another file was put in the file's place (a restore, a
-                   // repair, or by hand) after this program had opened it
+        Replaced,  // another file was put in the file's place (by hand, by
+                   // another program) after this program had opened it
         NoLocks,   // the file system keeps no locks: the file is not used unguarded
         NotSaved,  // a change was committed into a file that, by then, was no
                    // longer the one at the database's path (another program
@@ -144,8 +144,8 @@ public:
     };
     // Takes the file at `path` alone, waiting up to half the busy timeout
     // for the other copies' connections to close (their openings wait for
-    // it up to the whole, so none fails for a replacement that cannot
-    // begin); nothing, with the reason in `refusal`, when it cannot. Then
+    // it up to the whole, so none fails for work that cannot begin);
+    // nothing, with the reason in `refusal`, when it cannot. Then
     // SQLite's write lock on it, within the same half: refused while another
     // program is inside a write. A file left in WAL mode by nobody, or with
     // the journal of an interrupted write, is brought back to one whole file

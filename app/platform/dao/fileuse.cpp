@@ -89,7 +89,7 @@ struct Entry {
     // This process's descriptor of the file it met (or is meeting): its
     // locks are taken on it. Once the file is met it stays open.
     int fd = -1;
-    bool writable = false;   // fd is open for writing (a replacement needs it)
+    bool writable = false;   // fd is open for writing (holding the file alone needs it)
     FileId id;               // the file fd is on
     bool met = false;        // connections of this process have opened it: its generation
     int holders = 0;         // this program's connections to the file
@@ -177,7 +177,7 @@ void unlockBoth(int fd) {
 }
 
 // This process's own descriptor of the file, for the locks: open for
-// reading and writing when this user may (a replacement needs it), else for
+// reading and writing when this user may (holding it alone needs it), else for
 // reading, which is enough to share it. -1 with errno; a folder or a device
 // in the database's place is EISDIR / ENODEV.
 int openForLocks(const QString& path, bool onlyWritable, bool& writable) {
