@@ -928,3 +928,54 @@ TEST_F(SharingTest, AnotherUsersUnfinishedWriteThatThisUserMayNotRollBackIsNamed
         mode(folder(), 0777);
     }
 }
+
+// New content of another page size: a file in rollback mode takes the copy's
+// page size with its pages; a file another program keeps in WAL mode keeps
+// its own (SQLite cannot change it there), the copy being rewritten to it.
+// Either way the content is the copy's, and the other program reads it.
+TEST_F(SharingTest, NewContentOfAnotherPageSizeGoesInWhateverTheJournalMode) {
+    db.reset();
+    const QString next = newFileWithARow();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(next).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "PRAGMA page_size=8192; VACUUM;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const int pageSize = Database::open(dbPath)->scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    ASSERT_NE(pageSize, 8192);
+    const QByteArray original = readFile(QStringLiteral("tarv7.mdb"));
+    struct Case {
+        const char* name;
+        bool wal;
+        int pageSizeAfter;
+    } cases[] = {{"rollback mode", false, 8192}, {"another program keeps WAL mode", true, pageSize}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("tarv7.mdb"), original);
+        dao::forgetFiles();
+        const QString copy = file(QStringLiteral("copie.mdb"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(next, copy));
+        OtherCopy tool([&](OtherCopy& me) {
+            return ToolAtWork(me, dbPath, c.wal ? "PRAGMA journal_mode=WAL; SELECT count(*) FROM TBVM;" : "SELECT 1;");
+        });
+        ASSERT_EQ(tool.hear(), "ready");
+        ExclusiveUse::Refusal refusal{};
+        auto alone = ExclusiveUse::take(dbPath, refusal);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(alone->inWalMode(), c.wal);
+        ASSERT_TRUE(alone->putInPlace(copy));
+        alone.reset();
+        EXPECT_EQ(toolRows(dbPath), 0);
+        auto d = Database::open(dbPath);
+        EXPECT_EQ(d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(), 1);
+        EXPECT_EQ(d->scalar(QStringLiteral("PRAGMA page_size")).toInt(), c.pageSizeAfter);
+        d.reset();
+        tool.tell("go");
+        EXPECT_EQ(tool.hear(), "done 0");
+        EXPECT_EQ(tool.wait(), 0);
+        QString findings;
+        EXPECT_TRUE(dao::plainIntegrityCheck(dbPath, &findings)) << findings.toStdString();
+    }
+}
