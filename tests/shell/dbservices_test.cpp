@@ -87,6 +87,16 @@ protected:
         return found;
     }
 
+    // The one box of a refused restore from the backup `copie`, and of a
+    // refused repair, saying why (`motiv`).
+    QString refuzRestaurare(const QString& copie, const QString& motiv) const {
+        return "Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(copie) + "!\r\n" + motiv +
+               "\r\nBaza de date curenta a ramas neschimbata.";
+    }
+    static QString refuzReparare(const QString& motiv) {
+        return "Baza de date nu a putut fi reparata!\r\n" + motiv + "\r\nFisierul tarv7.mdb a ramas neschimbat.";
+    }
+
     QStringList steps_;
     StartupHooks savedHooks_;
     DocumentServices savedServices_;
@@ -422,9 +432,7 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     const QByteArray acum = readFile("tarv7.mdb");
     const auto restaurare = [&](const QString& motiv) {
         fileDialogs().answer(file("copii/bun.md_"));
-        boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
-                       QDir::toNativeSeparators(file("copii/bun.md_")) + "!\r\n" + motiv +
-                       "\r\nBaza de date curenta a ramas neschimbata.");
+        boxes().expect(refuzRestaurare(file("copii/bun.md_"), motiv));
         Module2::RestaurareBD();
         EXPECT_EQ(readFile("tarv7.mdb"), acum);
         EXPECT_EQ(instrumente(), 3);
@@ -474,11 +482,10 @@ TEST_F(DatabaseFiles, AReadOnlyDatabaseIsNeitherRepairedNorRestored) {
     const QString motiv = QStringLiteral(
         "Fisierul tarv7.mdb nu poate fi inlocuit (este numai pentru citire). Cereti responsabilului IT drept de "
         "scriere la fisier, la dosarul lui si pe disc, si incercati din nou.");
-    boxes().expect("Baza de date nu a putut fi reparata!\r\n" + motiv + "\r\nFisierul tarv7.mdb a ramas neschimbat.");
+    boxes().expect(refuzReparare(motiv));
     Module2::ReparareBD();
     fileDialogs().answer(file("copii/b.md_"));
-    boxes().expect("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) +
-                   "!\r\n" + motiv + "\r\nBaza de date curenta a ramas neschimbata.");
+    boxes().expect(refuzRestaurare(file("copii/b.md_"), motiv));
     Module2::RestaurareBD();
     for (const MsgBoxCall& b : boxes().shown()) EXPECT_EQ(b.title, QStringLiteral("Eroare operare..."));
     EXPECT_EQ(readFile("tarv7.mdb"), before);
@@ -507,10 +514,9 @@ TEST_F(DatabaseFiles, RestoreRefusesABackupLackingATableOrAColumnOfTheProgram) {
         for (const QString& sql : QString::fromLatin1(c.sql).split(QLatin1Char(';'))) copie->execute(sql);
         copie.reset();
         fileDialogs().answer(file(QStringLiteral("copii/") + c.nume));
-        boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
-                       QDir::toNativeSeparators(file(QStringLiteral("copii/") + c.nume)) +
-                       "!\r\nFisierul nu are toate tabelele programului: " + QString::fromLatin1(c.lipsa) +
-                       " Alegeti alta copie de siguranta.\r\nBaza de date curenta a ramas neschimbata.");
+        boxes().expect(refuzRestaurare(file(QStringLiteral("copii/") + c.nume),
+                                       "Fisierul nu are toate tabelele programului: " + QString::fromLatin1(c.lipsa) +
+                                           " Alegeti alta copie de siguranta."));
         Module2::RestaurareBD();
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
@@ -662,12 +668,10 @@ TEST_F(DatabaseFiles, RepairAndRestoreChangeNothingWhileAnotherCopyHasTheDatabas
         // Each operation waits a moment for the other to let go, in vain.
         dao::setBusyTimeout(200);
         steps_.clear();
-        boxes().expect("Baza de date nu a putut fi reparata!\r\n" + ocupata + "\r\nFisierul tarv7.mdb a ramas neschimbat.");
+        boxes().expect(refuzReparare(ocupata));
         Module2::ReparareBD();
         fileDialogs().answer(file("copii/b.md_"));
-        boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
-                       QDir::toNativeSeparators(file("copii/b.md_")) + "!\r\n" + ocupata +
-                       "\r\nBaza de date curenta a ramas neschimbata.");
+        boxes().expect(refuzRestaurare(file("copii/b.md_"), ocupata));
         Module2::RestaurareBD();
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(steps_, (QStringList{"unload", "show", "show"}));
@@ -1230,6 +1234,20 @@ TEST_F(DatabaseFiles, ABackupRemovesTheHiddenCopiesThatKilledBackupsLeftInItsFol
 
 namespace {
 
+// What a statement gives first on the file at `cale`, as a tool reads it.
+QString valoareUnealta(const QString& cale, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const QString v = sqlite3_step(st) == SQLITE_ROW
+                          ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                          : QString();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
 // A row a tool wrote: an instrument with the series `serie`.
 QByteArray insertUnealta(const char* serie) {
     return QByteArray("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, '") + serie + "', 1);";
@@ -1377,16 +1395,7 @@ TEST_F(DatabaseFiles, ABackupWhileAnotherProgramKeepsTheDatabaseInWalModeHoldsEv
         EXPECT_TRUE(boxes().shown().empty());
         EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"b.md_"});
         EXPECT_EQ(randuriUnelte(file("copii/b.md_")).size(), c.randuri);
-        {
-            sqlite3* b = nullptr;
-            sqlite3_open_v2(QFile::encodeName(file("copii/b.md_")).constData(), &b, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(b, "PRAGMA journal_mode", -1, &st, nullptr);
-            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-            EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete");
-            sqlite3_finalize(st);
-            sqlite3_close(b);
-        }
+        EXPECT_EQ(valoareUnealta(file("copii/b.md_"), "PRAGMA journal_mode"), "delete");
         EXPECT_EQ(ServiciiBD::VerificareRestaurare(file("copii/b.md_")), "");
         unealta.tell("go on");
         EXPECT_EQ(unealta.hear(), "done 0");
@@ -1414,14 +1423,9 @@ int paginaFrunza(const QString& cale, const QString& obiect) {
 
 // One number a statement gives on the file at `cale`, as a tool reads it.
 int numarUnealta(const QString& cale, const char* sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
+    bool cifra = false;
+    const int n = valoareUnealta(cale, sql).toInt(&cifra);
+    return cifra ? n : -1;
 }
 
 }  // namespace
