@@ -456,6 +456,15 @@ void frmTabele::PanouLaZi() {
 }
 
 bool frmTabele::PanouCitit() {
+    // An instrument register the database failed to read holds no
+    // instrument to start from: it is read again as it was asked for (its
+    // box, once more, when the database still fails), and nothing starts
+    // from an empty pane meanwhile.
+    if (!registruIncarcat_ && registru::esteRegistrulAparate(TabelCurent)) {
+        if (FiltruDataActiv != 0 || FiltruGrupActiv != 0) reaplicareFiltru(0);
+        else SelectBD(MeniuRegistru, 1, true, 0);
+        if (!registruIncarcat_) return false;
+    }
     if (panouNecitit_) refacerePanou();
     return !panouNecitit_;
 }
@@ -635,9 +644,9 @@ void frmTabele::aplicareFiltru(bool data, bool grup, int IndexCampTabel, const G
     }
 
     incarcare_ = true;
-    if (ok) {
-        incarcareSql(sql, ordineCitire, C);
-    } else {
+    // A choice refused above is no failure to read the register.
+    registruIncarcat_ = ok ? incarcareSql(sql, ordineCitire, C) : !refuz.isEmpty();
+    if (!ok) {
         Tabel_->setRows(1);
         Tabel_->setCols(1);
         Tabel_->setTextMatrix(0, 0, QString());

@@ -1,10 +1,15 @@
 #include "shell/dbservices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <memory>
 
 #include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
@@ -13,6 +18,7 @@
 #include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/longwork.h"
 #include "platform/ui/msgbox.h"
 #include "register/frmtabele.h"
 #include "shell/documentservices.h"
@@ -28,6 +34,7 @@ const QString kBaza = QStringLiteral("tarv7.mdb");
 const QString kLucru = QStringLiteral("ntarv7.mdb");
 
 QString nume(const QString& cale) { return QFileInfo(cale).fileName(); }
+QString aratat(const QString& cale) { return QDir::toNativeSeparators(QFileInfo(cale).absoluteFilePath()); }
 
 EroareFisier negasit(const QString& cale) {
     return {53, QStringLiteral("Fisierul ") + nume(cale) + QStringLiteral(" nu a fost gasit"), std::nullopt};
@@ -38,88 +45,112 @@ EroareFisier necitit(const QString& cale, bool permisiune) {
 }
 EroareFisier scriere(const FileWriter::Failure& f) { return {f.number, f.message(), f}; }
 
-}  // namespace
+// What to do about a backup that could not be written where the user chose.
+// (The box puts the description between quotes and ends it: no full stop.)
+QString sfatCopie(int numar) {
+    switch (numar) {
+    case 61:
+        return QStringLiteral("Eliberati spatiu pe acel disc sau alegeti alt dosar, apoi incercati din nou");
+    case 70:
+        return QStringLiteral("Alegeti un dosar in care aveti drept de scriere sau cereti responsabilului IT acest "
+                              "drept, apoi incercati din nou");
+    case 76:
+        return QStringLiteral("Alegeti un dosar care exista, apoi incercati din nou");
+    default:
+        return QStringLiteral("Verificati discul sau legatura la retea, sau alegeti alt dosar, apoi incercati din nou");
+    }
+}
 
-std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& destinatie,
-                                          const std::function<QString(const QString&)>& verificare) {
+// The backup's failure to write its file, with what to do.
+EroareFisier scriereCopie(const FileWriter::Failure& f) {
+    return {f.number, f.message() + QStringLiteral(". ") + sfatCopie(f.number), f};
+}
+
+// A sentence without its full stop, for the middle of a box's description.
+QString faraPunct(QString text) {
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
+}
+
+// The Basic run time's number of a file failure the engine met on the
+// backup's own file, and its description.
+EroareFisier scriereCopieBaza(const dao::Error& e, const QString& destinatie) {
+    int numar = 75;
+    QString descriere = QStringLiteral("eroare de disc sau de retea");
+    switch (e.kind()) {
+    case dao::Error::Kind::Full:
+        numar = 61;
+        descriere = QStringLiteral("discul este plin");
+        break;
+    case dao::Error::Kind::ReadOnly:
+    case dao::Error::Kind::NoAccess:
+        numar = 70;
+        descriere = QStringLiteral("nu aveti drept de scriere");
+        break;
+    default:
+        break;
+    }
+    const FileWriter::Failure f{numar, descriere, destinatie, QFileInfo::exists(destinatie)};
+    return scriereCopie(f);
+}
+
+// The copy of `sursa` into the temporary file of `copie` (a Replacement
+// opened already), whole; nothing when done.
+std::optional<EroareFisier> copiereInTemporar(const QString& sursa, FileWriter::Replacement& copie) {
     const QFileInfo info(sursa);
     if (!info.exists() || !info.isFile()) return negasit(sursa);
     QFile in(sursa);
     if (!in.open(QIODevice::ReadOnly)) return necitit(sursa, in.error() == QFileDevice::PermissionsError);
-
-    // The copy is made whole beside the destination and only then put in its place.
-    FileWriter::Replacement copie(destinatie);
-    if (auto e = copie.open()) return scriere(*e);
     QByteArray bloc;
     while (!(bloc = in.read(1 << 20)).isEmpty())
         if (auto e = copie.write(bloc)) return scriere(*e);
     if (in.error() != QFileDevice::NoError) return necitit(sursa, false);
     if (auto e = copie.close()) return scriere(*e);
-    if (verificare) {
-        const QString motiv = verificare(copie.temporaryPath());
-        if (!motiv.isEmpty()) return EroareFisier{0, motiv, std::nullopt};
-    }
-    if (auto e = copie.commit()) return scriere(*e);
     return std::nullopt;
 }
 
-std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& destinatie) {
-    if (!QFileInfo(baza).isFile()) return negasit(baza);
-    FileWriter::Replacement copie(destinatie);
-    if (auto e = copie.open()) return scriere(*e);
-    std::optional<FileWriter::Failure> esec;
-    try {
-        const auto db = dao::Database::open(baza);
-        db->readWholeFile([&](const char* octeti, qint64 n) {
-            esec = copie.write(octeti, n);
-            return !esec;
-        });
-    } catch (const dao::Error& e) {
-        copie.discard();
-        switch (e.kind()) {
-        case dao::Error::Kind::Missing:
-            return negasit(baza);
-        case dao::Error::Kind::Damaged:
-            // The engine cannot read it: the bytes as they stand are all
-            // there is to keep, for a repair or for someone to look at.
-            return CopiereFisier(baza, destinatie);
-        case dao::Error::Kind::Busy:
-            return EroareFisier{70,
-                                QStringLiteral("Baza de date nu a putut fi copiata intr-o stare unitara: alt utilizator "
-                                               "scrie in ea de prea mult timp. Incercati din nou peste cateva momente. ") +
-                                    (QFileInfo::exists(destinatie) ? QStringLiteral("Fisierul ") + nume(destinatie) +
-                                                                         QStringLiteral(" a ramas neschimbat")
-                                                                   : QStringLiteral("Nu a fost creat niciun fisier")),
-                                std::nullopt};
-        default:
-            return EroareFisier{75, e.message(), std::nullopt};
-        }
-    }
-    if (esec) return scriere(*esec);
-    if (auto e = copie.commit()) return scriere(*e);
-    return std::nullopt;
+// What to do about a disk error in the database's folder (the database, or
+// the work file beside it).
+const QString kSfatDisc = QStringLiteral("Verificati discul sau legatura la retea si incercati din nou.");
+
+// A table of the database that cannot be read whole: why the repair cannot
+// mend the file, and what to do.
+QString tabelNecitit(const QString& tabel) {
+    const QString ce = tabel.compare(QLatin1String("sqlite_master"), Qt::CaseInsensitive) == 0
+                           ? QStringLiteral("Lista tabelelor bazei de date (schema ei) nu poate fi citita")
+                           : QStringLiteral("Tabelul ") + tabel + QStringLiteral(" nu poate fi citit in intregime");
+    return ce + QStringLiteral(
+                    ": fisierul este deteriorat in paginile datelor, nu doar intr-un index, si programul nu il poate "
+                    "repara fara sa piarda date. Refaceti baza de date dintr-o copie de siguranta (meniul "
+                    "Fisier-Refacere baza de date) si anuntati responsabilul IT.");
 }
 
-QString VerificareBazaDate(const QString& cale) {
-    QString problema = ProblemaBazaDate(cale);
-    if (!problema.isEmpty()) {
-        // The reason only: the caller names the file the user knows.
-        const int rand = problema.indexOf(QStringLiteral("\r\n"));
-        return rand >= 0 ? problema.mid(rand + 2) : problema;
-    }
-    try {
-        const auto db = dao::Database::open(cale);
-        QString constatari;
-        // What the check found is the engine's own words, for IT alone.
-        if (!db->integrityCheck(&constatari))
-            return QStringLiteral("Fisierul este deteriorat (verificarea integritatii lui a gasit erori).");
-    } catch (const dao::Error& e) {
-        return e.message();
-    }
-    return {};
+// A failure of the work on the database (taking it, writing the new content)
+// as the user reads it.
+Rezultat esec(const dao::Error& e) {
+    Rezultat r;
+    r.motiv = e.message();
+    r.detalii = e.technical();
+    r.neschimbat = e.kind() != dao::Error::Kind::Replaced;
+    return r;
 }
 
-QString LipsuriSchema(const QString& cale, std::optional<dao::Error>* eroare) {
+Rezultat refuz(const QString& motiv, const QString& detalii = QString()) {
+    Rezultat r;
+    r.motiv = motiv;
+    r.detalii = detalii;
+    return r;
+}
+
+Rezultat oprit() {
+    Rezultat r;
+    r.oprit = true;
+    return r;
+}
+
+// What the tables and columns of the shipped schema the file lacks come to:
+// a Text error listing them, or the failure to read the file.
+std::optional<dao::Error> lipsuri(const QString& cale) {
     QStringList lipsuri;
     try {
         // Read only: start-up asks it of the laboratory's file as it stands.
@@ -147,107 +178,239 @@ QString LipsuriSchema(const QString& cale, std::optional<dao::Error>* eroare) {
                     lipsuri << QStringLiteral("coloana ") + c + QStringLiteral(" din ") + t.nume;
         }
     } catch (const dao::Error& e) {
-        if (eroare) {
-            *eroare = e;
-            return {};
-        }
-        return QStringLiteral("Fisierul nu poate fi citit. ") + e.message();
+        return e;
     }
-    if (lipsuri.isEmpty()) return {};
+    if (lipsuri.isEmpty()) return std::nullopt;
     constexpr int kAfisate = 5;
     QString lista = lipsuri.mid(0, kAfisate).join(QStringLiteral(", "));
     if (lipsuri.size() > kAfisate) lista += QStringLiteral(" si inca %1").arg(lipsuri.size() - kAfisate);
-    return QStringLiteral("Fisierul nu are toate tabelele programului: lipseste ") + lista + QStringLiteral(".");
+    return dao::Error(QStringLiteral("Fisierul nu are toate tabelele programului: lipseste ") + lista + QStringLiteral("."),
+                      dao::Error::Kind::Text);
 }
+
+// VerificareCopie, with or without the shipped schema's tables and columns
+// (a repair mends what the file holds; it adds nothing).
+std::optional<dao::Error> verificare(const QString& cale, bool schemaIntreaga) {
+    if (auto e = EroareBazaDate(cale)) return e;
+    try {
+        QString constatari;
+        if (!dao::Database::open(cale)->integrityCheck(&constatari))
+            return dao::Error(constatari, dao::Error::Kind::Damaged);
+        // The file is sound for this program and for any other SQLite tool.
+        if (!dao::plainIntegrityCheck(cale, &constatari)) return dao::Error(constatari, dao::Error::Kind::Damaged);
+    } catch (const dao::Error& e) {
+        return e;
+    }
+    return schemaIntreaga ? lipsuri(cale) : std::nullopt;
+}
+
+// Why the copy beside the database, where the disk failed it, cannot stand
+// in for the database: a disk error of the database's folder, never a fault
+// of the backup or of the database's content.
+QString copieNecitita(const dao::Error& e) {
+    if (e.kind() == dao::Error::Kind::Full)
+        return QStringLiteral("Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date). "
+                              "Eliberati spatiu pe acel disc si incercati din nou.");
+    return QStringLiteral("Copia de lucru din dosarul bazei de date nu a putut fi citita sau scrisa (eroare de disc "
+                          "sau de retea). ") +
+           kSfatDisc;
+}
+
+bool disc(const dao::Error& e) {
+    switch (e.kind()) {
+    case dao::Error::Kind::Io:
+    case dao::Error::Kind::Full:
+    case dao::Error::Kind::NoAccess:
+    case dao::Error::Kind::ReadOnly:
+    case dao::Error::Kind::Missing:
+    case dao::Error::Kind::Busy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The work file of a repair and what SQLite keeps beside it: removed when
+// the repair ends, whatever ends it (no connection is left on it by then).
+struct LucruReparare {
+    QString baza;
+    ~LucruReparare() { StergereLucruReparare(baza); }
+};
+
+}  // namespace
+
+std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& destinatie,
+                                          const std::function<QString(const QString&)>& verificare) {
+    // The copy is made whole beside the destination and only then put in its place.
+    FileWriter::Replacement copie(destinatie);
+    if (!QFileInfo(sursa).isFile()) return negasit(sursa);
+    if (auto e = copie.open()) return scriere(*e);
+    if (auto e = copiereInTemporar(sursa, copie)) return e;
+    if (verificare) {
+        const QString motiv = verificare(copie.temporaryPath());
+        if (!motiv.isEmpty()) return EroareFisier{0, motiv, std::nullopt};
+    }
+    if (auto e = copie.commit()) return scriere(*e);
+    return std::nullopt;
+}
+
+std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& destinatie, const dao::Progress& progres) {
+    if (!QFileInfo(baza).isFile()) return negasit(baza);
+    FileWriter::Replacement copie(destinatie);
+    if (auto e = copie.open()) return scriereCopie(*e);
+    try {
+        if (!dao::backupInto(baza, copie.temporaryPath(), progres)) return EroareFisier{};
+    } catch (const dao::CopyError& e) {
+        copie.discard();
+        if (e.side() == dao::CopyError::Side::Copy) return scriereCopieBaza(e, destinatie);
+        const QString rezultat = QFileInfo::exists(destinatie)
+                                     ? QStringLiteral("; fisierul ") + nume(destinatie) + QStringLiteral(" a ramas neschimbat. ")
+                                     : QStringLiteral("; nu a fost creat niciun fisier. ");
+        switch (e.kind()) {
+        case dao::Error::Kind::Missing:
+            return negasit(baza);
+        case dao::Error::Kind::Busy:
+            return EroareFisier{70,
+                                QStringLiteral("Baza de date nu a putut fi copiata intr-o stare unitara: alt program "
+                                               "sau alt utilizator scrie in ea de prea mult timp") +
+                                    rezultat + QStringLiteral("Asteptati sa termine scrierea, apoi incercati din nou"),
+                                std::nullopt};
+        default:
+            // The database's own failure (its disk, damage), in the words every box uses.
+            return EroareFisier{75, QStringLiteral("Baza de date nu a putut fi copiata") + rezultat + faraPunct(e.message()),
+                                std::nullopt};
+        }
+    }
+    if (auto e = copie.commit()) return scriereCopie(*e);
+    return std::nullopt;
+}
+
+std::optional<dao::Error> VerificareCopie(const QString& cale) { return verificare(cale, true); }
+
+QString LipsuriSchema(const QString& cale, std::optional<dao::Error>* eroare) {
+    const auto e = lipsuri(cale);
+    if (!e) return {};
+    if (e->kind() == dao::Error::Kind::Text) return e->message();
+    if (eroare) {
+        *eroare = e;
+        return {};
+    }
+    return QStringLiteral("Fisierul nu poate fi citit. ") + e->message();
+}
+
+namespace {
+
+// What a restore says of a copy it cannot take.
+QString motivRestaurare(const dao::Error& e) {
+    if (disc(e)) return copieNecitita(e);
+    // What the backup is: the program's own words, or the engine's finding
+    // (for IT, behind the box's details).
+    const QString ce = e.kind() == dao::Error::Kind::Text
+                           ? e.message()
+                           : QStringLiteral("Fisierul este deteriorat sau nu este o copie a bazei de date a programului.");
+    return ce + QStringLiteral(" Alegeti alta copie de siguranta.");
+}
+
+}  // namespace
 
 QString VerificareRestaurare(const QString& cale) {
-    QString motiv = VerificareBazaDate(cale);
-    if (motiv.isEmpty()) motiv = LipsuriSchema(cale);
-    if (!motiv.isEmpty()) motiv += QStringLiteral(" Alegeti alta copie de siguranta.");
-    return motiv;
+    const auto e = VerificareCopie(cale);
+    return e ? motivRestaurare(*e) : QString();
 }
 
-QString Nereparabil() {
-    return QStringLiteral("Fisierul este deteriorat mai mult decat poate repara programul. Refaceti baza de date "
-                          "dintr-o copie de siguranta (meniul Fisier-Refacere baza de date).");
-}
-
-QString MotivInlocuire(const FileWriter::Failure& e) {
-    QString ceFaceti;
-    switch (e.number) {
-    case 61:
-        ceFaceti = QStringLiteral("Eliberati spatiu pe disc si incercati din nou.");
-        break;
-    case 70:
-        ceFaceti = QStringLiteral("Cereti responsabilului IT drept de scriere la fisier, la dosarul lui si pe "
-                                  "disc, si incercati din nou.");
-        break;
-    case 75:
-    case 76:
-        ceFaceti = QStringLiteral("Verificati discul sau legatura la retea si incercati din nou.");
-        break;
-    default:
-        ceFaceti = QStringLiteral("Anuntati responsabilul IT.");
-        break;
+Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progress& progres) {
+    // The database itself is no copy to restore (and read as a plain file
+    // while it is held, it would lose the hold: see dao::ExclusiveUse).
+    if (EsteFisierulBazei(copie))
+        return refuz(QStringLiteral("Fisierul ales este chiar baza de date curenta. Alegeti o copie de siguranta (fisier .md_)."));
+    // A database that cannot be written where it lies (read-only, on a
+    // read-only disk, in a folder that cannot be written) is told as such.
+    if (const auto e = FileWriter::checkReplaceable(cale)) return refuz(MotivInlocuire(*e));
+    // What restores killed half-way left beside the database goes first.
+    StergereCopiiRestaurare(QFileInfo(cale).absolutePath());
+    // Nobody else may have the file open, and no other program write into
+    // it, from here until the new content is in: a save made meanwhile would
+    // be lost under it.
+    dao::ExclusiveUse::Refusal motivRefuz{};
+    const auto singur = dao::ExclusiveUse::take(cale, motivRefuz);
+    if (!singur) return refuz(dao::ExclusiveUse::explain(motivRefuz, cale));
+    // The copy is made beside the database under a temporary name (a file
+    // nobody else knows) and checked there; what is found is told of the
+    // file the user chose.
+    FileWriter::Replacement temporar(cale);
+    if (auto e = temporar.open()) return refuz(MotivInlocuire(*e));
+    if (auto e = copiereInTemporar(copie, temporar))
+        return refuz(e->scriere ? MotivInlocuire(*e->scriere) : e->descriere);
+    const QString copieTemporara = temporar.temporaryPath();
+    const dao::PrivateFile privat(copieTemporara);
+    {
+        const FisiereAlaturate alaturate(copieTemporara);
+        // A backup left in the middle of a write is read as SQLite reads it:
+        // with its journal (or its WAL) beside the copy, the first opening
+        // rolls the write back (or writes the WAL in).
+        QString motiv = alaturate.aducereDeLanga(copie);
+        if (!motiv.isEmpty()) return refuz(motiv);
+        IndexareBazaDate(copieTemporara);
+        if (const auto e = VerificareCopie(copieTemporara))
+            return refuz(motivRestaurare(*e),
+                         e->technical().replace(QDir::toNativeSeparators(copieTemporara), QDir::toNativeSeparators(copie)));
+        motiv = alaturate.stergere();
+        if (!motiv.isEmpty()) return refuz(motiv);
     }
-    return QStringLiteral("Fisierul ") + nume(e.path) + QStringLiteral(" nu poate fi inlocuit (") + e.description +
-           QStringLiteral("). ") + ceFaceti;
-}
-
-QString Reparare(const QString& cale, QString* detalii) {
-    const QFileInfo info(cale);
-    const QString lucru = QDir(info.absolutePath()).filePath(kLucru);
-    // Why the work stops: the engine's words are for IT (the box's details);
-    // a file the engine cannot read whole is beyond what a repair mends.
-    const auto esec = [&](const dao::Error& e) {
-        QFile::remove(lucru);
-        if (detalii) *detalii = e.technical();
-        return e.kind() == dao::Error::Kind::Damaged ? Nereparabil() : e.message();
-    };
-    if (!info.isFile()) return QStringLiteral("Fisierul ") + QDir::toNativeSeparators(cale) + QStringLiteral(" nu exista.");
-    // A read-only database stays read-only: it is not replaced by a writable copy.
-    if (const auto e = FileWriter::checkReplaceable(cale)) return MotivInlocuire(*e);
-    // Nobody else may have the file open from here until it is replaced: a
-    // save made meanwhile would go into the file being replaced.
-    dao::ExclusiveUse::Refusal refuz{};
-    const auto singur = dao::ExclusiveUse::take(cale, refuz);
-    if (!singur) return dao::ExclusiveUse::explain(refuz, info.absoluteFilePath());
-    // A work file left by an earlier run that stopped half-way is of no use.
-    if (!StergereLucruReparare(cale))
-        return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(lucru) +
-               QStringLiteral(" ramas de la o reparare anterioara nu poate fi sters.");
-    const dao::PrivateFile privat(lucru);
     try {
-        const auto db = dao::Database::open(cale);
-        db->compactInto(lucru);
-        db->close();
-        // The compaction copies each index as it stands: an index whose
-        // entries disagree with their table is rebuilt from the table, in the
-        // order every SQLite program keeps.
-        dao::rebuildIndexes(lucru);
+        if (!singur->putInPlace(copieTemporara, progres)) return oprit();
     } catch (const dao::Error& e) {
         return esec(e);
     }
+    return {};
+}
+
+Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
+    const QFileInfo info(cale);
+    const QString lucru = QDir(info.absolutePath()).filePath(kLucru);
+    if (!info.isFile()) {
+        Rezultat r = refuz(QStringLiteral("Fisierul ") + aratat(cale) +
+                           QStringLiteral(" nu exista. Refaceti baza de date dintr-o copie de siguranta (meniul "
+                                          "Fisier-Refacere baza de date)."));
+        r.neschimbat = false;  // there is no file to stay as it was
+        return r;
+    }
+    // A read-only database stays read-only: its content is not changed.
+    if (const auto e = FileWriter::checkReplaceable(cale)) return refuz(MotivInlocuire(*e));
+    // Nobody else may have the file open from here until the new content is
+    // in: a save made meanwhile would be lost under it.
+    dao::ExclusiveUse::Refusal motivRefuz{};
+    const auto singur = dao::ExclusiveUse::take(cale, motivRefuz);
+    if (!singur) return refuz(dao::ExclusiveUse::explain(motivRefuz, info.absoluteFilePath()));
+    // A work file left by an earlier run that stopped half-way is of no use.
+    if (!StergereLucruReparare(cale))
+        return refuz(QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(lucru) +
+                     QStringLiteral(" ramas de la o reparare anterioara nu poate fi sters. Stergeti-l sau mutati-l "
+                                    "(sau cereti aceasta responsabilului IT), apoi incercati din nou."));
+    const LucruReparare curatare{cale};
+    const dao::PrivateFile privat(lucru);
+    try {
+        // Every table read whole through itself, every index made afresh: an
+        // index that is damaged, or disagrees with its table, is not read.
+        const dao::Rebuild refacut = dao::rebuildInto(cale, lucru, singur->inWalMode() ? singur->pageSize() : 0, progres);
+        if (refacut.stopped()) return oprit();
+        if (!refacut.done) return refuz(tabelNecitit(refacut.unreadableTable), refacut.detail);
+    } catch (const dao::CopyError& e) {
+        if (e.side() == dao::CopyError::Side::Database) return esec(e);
+        return refuz(copieNecitita(e), e.technical());
+    }
     IndexareBazaDate(lucru);
-    QString motiv = VerificareBazaDate(lucru);
-    // The file is sound for this program and for any other SQLite tool.
-    QString constatari;
-    if (motiv.isEmpty() && !dao::plainIntegrityCheck(lucru, &constatari)) {
-        if (detalii) *detalii = constatari.section(QLatin1Char('\n'), 0, 0);
-        motiv = Nereparabil();
+    if (const auto e = verificare(lucru, false)) {
+        if (disc(*e)) return refuz(copieNecitita(*e), e->technical());
+        return refuz(QStringLiteral("Copia reparata nu trece verificarea integritatii, asa ca programul nu a pus-o in "
+                                    "locul bazei de date. Refaceti baza de date dintr-o copie de siguranta (meniul "
+                                    "Fisier-Refacere baza de date) si anuntati responsabilul IT."),
+                     e->technical());
     }
-    if (!motiv.isEmpty()) {
-        QFile::remove(lucru);
-        return QStringLiteral("Copia compactata nu este buna: ") + motiv;
-    }
-    if (!singur->replacing(lucru, refuz)) {
-        QFile::remove(lucru);
-        return dao::ExclusiveUse::explain(refuz, info.absoluteFilePath());
-    }
-    // The compacted copy takes the database's mode and group, then its place.
-    if (const auto e = FileWriter::replaceWith(lucru, info.absoluteFilePath())) {
-        QFile::remove(lucru);
-        return MotivInlocuire(*e);
+    try {
+        if (!singur->putInPlace(lucru, progres)) return oprit();
+    } catch (const dao::Error& e) {
+        return esec(e);
     }
     return {};
 }
@@ -271,7 +434,7 @@ QString FisiereAlaturate::stergere() const {
         const QString f = baza_ + sufix;
         if ((QFileInfo::exists(f) || QFileInfo(f).isSymLink()) && !QFile::remove(f))
             return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(f) +
-                   QStringLiteral(" nu poate fi sters.");
+                   QStringLiteral(" nu poate fi sters. ") + kSfatDisc;
     }
     return {};
 }
@@ -288,11 +451,35 @@ int StergereCopiiBackup(const QString& dosar) {
 bool StergereLucruReparare(const QString& cale) {
     const QString lucru = QDir(QFileInfo(cale).absolutePath()).filePath(kLucru);
     bool sters = true;
-    // The journal the compaction writes beside it goes too: left beside a
-    // new work file, it would be taken for that file's.
-    for (const QString& f : {lucru, lucru + QStringLiteral("-journal")})
+    // What SQLite keeps beside it goes too: left beside a new work file, a
+    // journal would be taken for that file's.
+    QStringList fisiere{lucru};
+    for (const QString& sufix : dao::companionEndings()) fisiere << lucru + sufix;
+    for (const QString& f : fisiere)
         if (QFileInfo::exists(f) || QFileInfo(f).isSymLink()) sters = QFile::remove(f) && sters;
     return sters;
+}
+
+QString MotivInlocuire(const FileWriter::Failure& e) {
+    QString ceFaceti;
+    switch (e.number) {
+    case 61:
+        ceFaceti = QStringLiteral("Eliberati spatiu pe disc si incercati din nou.");
+        break;
+    case 70:
+        ceFaceti = QStringLiteral("Cereti responsabilului IT drept de scriere la fisier, la dosarul lui si pe "
+                                  "disc, si incercati din nou.");
+        break;
+    case 75:
+    case 76:
+        ceFaceti = kSfatDisc;
+        break;
+    default:
+        ceFaceti = QStringLiteral("Anuntati responsabilul IT.");
+        break;
+    }
+    return QStringLiteral("Fisierul ") + nume(e.path) + QStringLiteral(" nu poate fi inlocuit (") + e.description +
+           QStringLiteral("). ") + ceFaceti;
 }
 
 FileWriter::Failure RefuzBaza(const QString& cale) {
@@ -312,7 +499,10 @@ bool EsteFisierulBazei(const QString& cale) {
         if (QFileInfo::exists(f)) interzise << QFileInfo(f).canonicalFilePath();
     for (const QString& n : nume)
         if (!n.isEmpty() && interzise.contains(QDir::cleanPath(n))) return true;
-    return false;
+    // Another name of the same file (a hard link).
+    struct stat a {}, b {};
+    return ::stat(QFile::encodeName(cale).constData(), &a) == 0 && ::stat(QFile::encodeName(baza).constData(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 QByteArray TextExport(const FlexGrid& grid) {
@@ -341,9 +531,53 @@ const QString kFiltruBackup = QStringLiteral("Backup baza date (*.md_)|*.md_");
 QString caleBaza() { return ProgramFolder::file(QStringLiteral("tarv7.mdb")); }
 
 void descarcareRegistru() { apel(documentServices().frmTabele.Unload); }
-void afisareRegistru() { apel(startupHooks().showRegister); }
 
-void eroareSistem(const ServiciiBD::EroareFisier& e) { windowkit::eroareSistem(e.numar, e.descriere); }
+// The register window again; after a box about the database, without a
+// second one for what the register then meets in it.
+void afisareRegistru(bool dejaSpus = false) {
+    if (!dejaSpus) {
+        apel(startupHooks().showRegister);
+        return;
+    }
+    const windowkit::EroareBazaDateSpusa spus;
+    apel(startupHooks().showRegister);
+}
+
+// The sign that long work goes on: a box with a progress bar over the
+// window, shown once the work has lasted half a second, while the window
+// answers (LongWork); a request to close the program stops the work.
+class Desfasurare {
+public:
+    explicit Desfasurare(QString text) : text_(std::move(text)), lucru_([this] { arata(); }) {}
+    Desfasurare(const Desfasurare&) = delete;
+    Desfasurare& operator=(const Desfasurare&) = delete;
+
+    dao::Progress progres() {
+        return [this](qint64 facut, qint64 total) {
+            if (bara_) {
+                // Unknown (0 of 0): the bar moves without a measure.
+                bara_->setMaximum(total > 0 ? 1000 : 0);
+                if (total > 0) bara_->setValue(static_cast<int>(facut * 1000 / total));
+            }
+            return lucru_.keepGoing();
+        };
+    }
+
+private:
+    void arata() {
+        bara_ = std::make_unique<QProgressDialog>(text_, QString(), 0, 0, QApplication::activeWindow());
+        bara_->setWindowTitle(vb::AppTitle);
+        bara_->setCancelButton(nullptr);
+        bara_->setMinimumDuration(0);
+        bara_->setAutoClose(false);
+        bara_->setAutoReset(false);
+        bara_->show();
+    }
+
+    QString text_;
+    std::unique_ptr<QProgressDialog> bara_;
+    LongWork lucru_;
+};
 
 }  // namespace
 
@@ -353,6 +587,7 @@ void BackupBD() {
     cerere.title = QStringLiteral("Salvare baza date curenta in fisier...");
     cerere.filter = kFiltruBackup;
     cerere.defaultSuffix = QStringLiteral("md_");
+    bool spus = false;
     if (const auto cale = dialogs().saveFile(cerere)) {
         // The database and the files beside it that it works with are in use.
         if (ServiciiBD::EsteFisierulBazei(*cale)) {
@@ -362,10 +597,20 @@ void BackupBD() {
             // as large as the database, go first (those of a backup still
             // running stay).
             ServiciiBD::StergereCopiiBackup(QFileInfo(*cale).absolutePath());
-            if (const auto e = ServiciiBD::CopieBazaDate(caleBaza(), *cale)) eroareSistem(*e);
+            std::optional<ServiciiBD::EroareFisier> e;
+            {
+                Desfasurare lucru(QStringLiteral("Se salveaza baza de date in fisierul ") + QDir::toNativeSeparators(*cale) +
+                                  QStringLiteral("..."));
+                e = ServiciiBD::CopieBazaDate(caleBaza(), *cale, lucru.progres());
+            }
+            // An empty description: stopped on request, nothing to say.
+            if (e && !e->descriere.isEmpty()) {
+                windowkit::eroareSistem(e->numar, e->descriere);
+                spus = true;
+            }
         }
     }
-    afisareRegistru();
+    afisareRegistru(spus);
 }
 
 void RestaurareBD() {
@@ -379,78 +624,34 @@ void RestaurareBD() {
         afisareRegistru();
         return;
     }
-    const auto refuz = [&cale](const QString& motiv) {
+    ServiciiBD::Rezultat r;
+    {
+        Desfasurare lucru(QStringLiteral("Se reface baza de date din fisierul ") + QDir::toNativeSeparators(*cale) +
+                          QStringLiteral("..."));
+        r = ServiciiBD::Restaurare(*cale, caleBaza(), lucru.progres());
+    }
+    const bool spus = !r.motiv.isEmpty() && !r.oprit;
+    if (spus)
         MsgBox(QStringLiteral("Baza de date nu poate fi restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
-                   QStringLiteral("!") + vb::vbCrLf + motiv + vb::vbCrLf +
-                   QStringLiteral("Baza de date curenta a ramas neschimbata."),
-               vb::vbCritical, windowkit::TitluEroareOperare);
-    };
-    // The database itself is no copy to restore (and read as a plain file
-    // while it is held, it would lose the hold: see dao::ExclusiveUse).
-    if (ServiciiBD::EsteFisierulBazei(*cale)) {
-        refuz(QStringLiteral("Fisierul ales este chiar baza de date curenta. Alegeti o copie de siguranta (fisier .md_)."));
-        afisareRegistru();
-        return;
-    }
-    // A database that cannot be replaced where it lies (read-only, on a
-    // read-only disk, in a folder that cannot be written) is told as such.
-    if (const auto e = FileWriter::checkReplaceable(caleBaza())) {
-        refuz(ServiciiBD::MotivInlocuire(*e));
-        afisareRegistru();
-        return;
-    }
-    // What restores killed half-way left beside the database goes first.
-    ServiciiBD::StergereCopiiRestaurare(ProgramFolder::path());
-    // Nobody else may have the file open, and no other program write into
-    // it, from here until it is replaced: a save made meanwhile would be lost
-    // with the file replaced. Taking it rolls the journal of an interrupted
-    // write back into the file it belongs to, and refuses while another
-    // program keeps the file in WAL mode; at the rename nothing of the old
-    // file stays beside the restored one.
-    dao::ExclusiveUse::Refusal motivRefuz{};
-    const auto singur = dao::ExclusiveUse::take(caleBaza(), motivRefuz);
-    if (!singur) {
-        refuz(dao::ExclusiveUse::explain(motivRefuz, caleBaza()));
-        afisareRegistru();
-        return;
-    }
-    // The copy is checked whole under its temporary name (a file nobody else
-    // knows); what is found is told of the file the user chose.
-    const auto verificare = [&cale, &singur](const QString& copie) {
-        const dao::PrivateFile privat(copie);
-        const ServiciiBD::FisiereAlaturate alaturate(copie);
-        // A backup left in the middle of a write is read as SQLite reads it:
-        // with its journal (or its WAL) beside the copy, the first opening
-        // rolls the write back (or writes the WAL in).
-        QString motiv = alaturate.aducereDeLanga(*cale);
-        if (motiv.isEmpty()) {
-            IndexareBazaDate(copie);
-            motiv = ServiciiBD::VerificareRestaurare(copie).replace(QDir::toNativeSeparators(copie),
-                                                                    QDir::toNativeSeparators(*cale));
-        }
-        if (motiv.isEmpty()) motiv = alaturate.stergere();
-        dao::ExclusiveUse::Refusal refuzCopie{};
-        if (motiv.isEmpty() && !singur->replacing(copie, refuzCopie))
-            motiv = dao::ExclusiveUse::explain(refuzCopie, caleBaza());
-        return motiv;
-    };
-    // A copy that would leave the program without a usable database, or a
-    // database that cannot be replaced (read-only, a full disk).
-    const auto e = ServiciiBD::CopiereFisier(*cale, caleBaza(), verificare);
-    if (e && e->numar != 53) refuz(e->scriere ? ServiciiBD::MotivInlocuire(*e->scriere) : e->descriere);
-    afisareRegistru();
+                   QStringLiteral("!") + vb::vbCrLf + r.motiv +
+                   (r.neschimbat ? vb::vbCrLf + QStringLiteral("Baza de date curenta a ramas neschimbata.") : QString()),
+               vb::vbCritical, windowkit::TitluEroareOperare, r.detalii);
+    afisareRegistru(spus);
 }
 
 void ReparareBD() {
     descarcareRegistru();
-    QString detalii;
-    const QString motiv = ServiciiBD::Reparare(caleBaza(), &detalii);
-    if (!motiv.isEmpty()) {
-        MsgBox(QStringLiteral("Baza de date nu a putut fi reparata!") + vb::vbCrLf + motiv + vb::vbCrLf +
-                   QStringLiteral("Fisierul tarv7.mdb a ramas neschimbat."),
-               vb::vbCritical, windowkit::TitluEroareOperare, detalii);
+    ServiciiBD::Rezultat r;
+    {
+        Desfasurare lucru(QStringLiteral("Se repara baza de date..."));
+        r = ServiciiBD::Reparare(caleBaza(), lucru.progres());
     }
-    afisareRegistru();
+    const bool spus = !r.motiv.isEmpty() && !r.oprit;
+    if (spus)
+        MsgBox(QStringLiteral("Baza de date nu a putut fi reparata!") + vb::vbCrLf + r.motiv +
+                   (r.neschimbat ? vb::vbCrLf + QStringLiteral("Fisierul tarv7.mdb a ramas neschimbat.") : QString()),
+               vb::vbCritical, windowkit::TitluEroareOperare, r.detalii);
+    afisareRegistru(spus);
 }
 
 void ExportTabel(const FlexGrid& grid) {

@@ -6,20 +6,29 @@
 // Backup, restore and repair run with the register window unloaded (so that
 // no connection of this copy holds the file) and show it again at their end;
 // they reach it through documentServices().frmTabele.Unload and
-// startupHooks().showRegister. Restore and repair replace tarv7.mdb only
-// while no other copy of the program, and no other window of this one, has
-// it open (dao::ExclusiveUse): otherwise they change nothing and say so. The
-// backup is one consistent state of the database, whatever other copies write.
-// Nothing is ever lost: every file is written through FileWriter (whole,
-// synced, then renamed over its target, keeping the old file's mode and
-// group), and a database that replaces tarv7.mdb is checked first; a failure
-// leaves every file as it was. A read-only tarv7.mdb is never replaced.
+// startupHooks().showRegister. While they work the window shows it (a
+// progress box once the work lasts half a second) and answers; a request to
+// close the program stops them, changing nothing.
+//
+// The database's content changes only through SQLite. The backup reads the
+// database inside one read transaction through SQLite's online backup (the
+// committed content, WAL included, one state of it whatever other copies
+// and programs write) into a file written whole through FileWriter. Restore
+// and repair hold the database alone (dao::ExclusiveUse: no other copy of
+// the program, no window of this one, no SQLite program inside a write),
+// make and check a new content in a file of their own, then write it into
+// tarv7.mdb itself through SQLite's online backup under SQLite's write
+// lock: every connection of every program sees the change by SQLite's own
+// rules, and a kill at any moment leaves the old or the new content. A
+// refusal leaves the database as it was, says so and what to do, and leaves
+// none of the work's own files behind.
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+#include "platform/dao/dao.h"
 #include "platform/runtime/filewriter.h"
 
 class FlexGrid;
@@ -29,21 +38,19 @@ class Error;
 
 namespace Module2 {
 
-// Save dialog, then tarv7.mdb copied to the chosen path (CopieBazaDate).
+// Save dialog, then the database copied to the chosen path (CopieBazaDate).
 // Cancel is silent; any other failure: critical box "Eroare sistem:
-// '<description>'." titled "Eroare <number>". The register window is shown again.
+// '<description>'." titled "Eroare <number>", the description saying what
+// to do. The register window is shown again.
 void BackupBD();
-// Open dialog, then the chosen copy over tarv7.mdb. Cancel and a file that
-// does not exist are silent; a database open elsewhere, a file that is no
-// sound Tarvex database (or lacks a table or column of the shipped one), a
-// read-only tarv7.mdb or a copy that cannot be written is refused with a
-// box, and the database stays as it was. The register window is shown again.
+// Open dialog, then the chosen copy put into tarv7.mdb (ServiciiBD::
+// Restaurare). Cancel and a file that does not exist are silent; any
+// refusal is one box, and the database stays as it was. The register window
+// is shown again.
 void RestaurareBD();
-// Unloads the register window, compacts tarv7.mdb into ntarv7.mdb, checks
-// the copy and puts it in the database's place with the database's mode and
-// group; shows the register window again. Silent when it succeeds; a failure
-// (a read-only database, one open elsewhere among them) is shown and
-// tarv7.mdb stays.
+// Unloads the register window, repairs tarv7.mdb (ServiciiBD::Reparare) and
+// shows the register window again. Silent when it succeeds; a refusal is
+// one box, and the database stays as it was.
 void ReparareBD();
 // Save dialog, then the register grid of the register window written out.
 // Nothing happens without a loaded register window.
@@ -57,8 +64,8 @@ namespace ServiciiBD {
 
 // A file failure: the Basic run time's number (53 not found, 61 disk full,
 // 70 permission denied, 75 access error, 76 path not found; 0 a copy
-// refused by its check) and a Romanian description; `scriere` is the
-// failure of the write when it was the write that failed.
+// refused by its check) and a Romanian description that ends in what to do;
+// `scriere` is the failure of the write when it was the write that failed.
 struct EroareFisier {
     int numar = 0;
     QString descriere;
@@ -73,16 +80,21 @@ std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& d
                                           const std::function<QString(const QString&)>& verificare = {});
 
 // The backup's copy: the database at `baza` written to `destinatie`
-// (replacing it) as one consistent state, read inside a read transaction so
-// that no other copy of the program commits half-way through it. When
-// another copy's write keeps the file beyond the busy timeout, nothing at
-// `destinatie` changes and the failure says so; a file the engine cannot
-// read at all is copied byte for byte, as it stands.
-std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& destinatie);
+// (replacing it, through FileWriter) as one committed state of it, read
+// through SQLite (dao::backupInto). A write that keeps the file past the
+// busy timeout, a disk error, a full disk: nothing at `destinatie` changes
+// and the description names the cause and says what to do. A file the
+// engine cannot read at all is not copied.
+std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& destinatie,
+                                          const dao::Progress& progres = {});
 
-// Why a file cannot stand in for tarv7.mdb (not a database, not the
-// program's, damaged); empty when it can.
-QString VerificareBazaDate(const QString& cale);
+// What a copy meant for tarv7.mdb is found to be: nothing when it is a sound
+// database of the program (the start-up check, the program's integrity check
+// and a plain SQLite connection's, every table and column of the shipped
+// schema); otherwise why not. What is found in the file is Kind::Damaged (a
+// Text error where the program says it in its own words); a file that
+// cannot be read keeps the failure's own kind (a disk error, Io).
+std::optional<dao::Error> VerificareCopie(const QString& cale);
 
 // What the database at `cale` lacks of the tables and columns the program
 // ships ("... lipseste tabelul TBVM, coloana Numar din TBCE."); empty when
@@ -90,22 +102,39 @@ QString VerificareBazaDate(const QString& cale);
 // (with `eroare` given, the failure goes there and the result is empty).
 QString LipsuriSchema(const QString& cale, std::optional<dao::Error>* eroare = nullptr);
 
-// What a restore asks of a copy: VerificareBazaDate, then LipsuriSchema;
-// a reason ends in the advice to choose another backup.
+// What a restore says of a copy it cannot take (VerificareCopie): the cause
+// and to choose another backup, or, when the copy beside the database could
+// not be read, a disk error of the database's folder; empty when it can.
 QString VerificareRestaurare(const QString& cale);
 
-// Compacts the database at `cale` into "ntarv7.mdb" beside it, rebuilds
-// every index of the copy from its table (an index that disagrees with its
-// table is mended), checks the copy (the program's integrity check and that
-// of a plain SQLite connection) and puts it in the place of `cale` with its
-// mode and group, holding the database alone (and SQLite's write lock on
-// it) throughout. Empty when done, else why not; `cale` is then as it was
-// and no "ntarv7.mdb" is left. A read-only database, one another copy or
-// window has open, or one another program writes or keeps in WAL mode, is
-// not touched.
-// `detalii`, when given, receives the engine's own words about a file it
-// could not mend (for the box's technical details).
-QString Reparare(const QString& cale, QString* detalii = nullptr);
+// How a restore or a repair ended.
+struct Rezultat {
+    QString motiv;          // empty when done, else why not and what to do
+    QString detalii;        // the engine's words for IT ("Detalii tehnice")
+    bool neschimbat = true; // refused: the database at its path is the one
+                            // that was there, as it was (false where there is
+                            // none, or another file stands there now, moved
+                            // in by someone else)
+    bool oprit = false;     // stopped on request: nothing changed, nothing to say
+    bool reusit() const { return motiv.isEmpty() && !oprit; }
+};
+
+// Puts the backup `copie` into the database at `cale`: a copy of it beside
+// the database (with the journal or WAL left beside the backup, so that it
+// reads as SQLite reads it), checked (VerificareRestaurare) and brought over
+// to the numbers' index, is written into the database through SQLite
+// (dao::ExclusiveUse::putInPlace). The backup itself is never written.
+Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progress& progres = {});
+
+// Repairs the database at `cale`: its schema and every table, read whole by
+// full scans (never through an index), are rebuilt into "ntarv7.mdb" beside
+// it with every index made afresh (dao::rebuildInto), the copy brought over
+// to the numbers' index and checked (the program's integrity check and a
+// plain SQLite connection's), then written into the database through SQLite.
+// Refused only when a table cannot be read whole (naming it), when the
+// database cannot be written or is held (another copy, a window of this one,
+// an SQLite program inside a write), or on a disk error (told as one).
+Rezultat Reparare(const QString& cale, const dao::Progress& progres = {});
 
 // The files SQLite keeps beside a database copy the program checks (its
 // journal, WAL and shared memory): removed when the object goes, so that
@@ -136,14 +165,10 @@ int StergereCopiiRestaurare(const QString& dosar);
 // (".<name>.md_.XXXXXX"), except those of a backup still running.
 int StergereCopiiBackup(const QString& dosar);
 
-// Why a repair cannot mend the file: damage beyond an index that disagrees
-// with its table (a table the engine cannot read whole). The engine's
-// finding is for IT: it goes into the box's technical details.
-QString Nereparabil();
-
 // Removes the repair's work file "ntarv7.mdb" beside the database at `cale`,
-// and its journal, left by a repair that stopped half-way; false when one
-// of them stays. Only while no repair can be under way (the database held).
+// with its journal, WAL and shared memory, left by a repair that stopped
+// half-way; false when one of them stays. Only while no repair can be under
+// way (the database held).
 bool StergereLucruReparare(const QString& cale);
 
 // "Fisierul tarv7.mdb nu poate fi inlocuit (<why>). <What to do>."
@@ -154,8 +179,9 @@ QString MotivInlocuire(const FileWriter::Failure& e);
 QByteArray TextExport(const FlexGrid& grid);
 
 // True when `cale` names the database file tarv7.mdb of the program folder
-// (under any name that leads to it) or its journal: a file the program holds
-// open, which a backup, an export or a saved selection must never replace.
+// (under any name or link that leads to it) or its journal: a file the
+// program holds open, which a backup, an export or a saved selection must
+// never replace, nor a restore read as a backup.
 bool EsteFisierulBazei(const QString& cale);
 // The failure such a write is refused with.
 FileWriter::Failure RefuzBaza(const QString& cale);

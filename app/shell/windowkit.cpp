@@ -46,7 +46,15 @@ const QString& TitluEroareBazaDate(const dao::Error& e) {
 
 void eroareProgram(const QString& mesaj) { MsgBox(mesaj, vb::vbCritical, TitluEroareProgram); }
 
+namespace {
+int spuse = 0;  // EroareBazaDateSpusa alive
+}  // namespace
+
+EroareBazaDateSpusa::EroareBazaDateSpusa() { ++spuse; }
+EroareBazaDateSpusa::~EroareBazaDateSpusa() { --spuse; }
+
 void eroareBazaDate(const QString& text, const dao::Error& e) {
+    if (spuse > 0) return;
     // Whether a save reached the file is not known: the action's line ("...
     // nu a fost salvat") would say more than anyone knows.
     const bool faraRand = text.isEmpty() || e.kind() == dao::Error::Kind::Unconfirmed;

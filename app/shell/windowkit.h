@@ -68,6 +68,15 @@ void eroareProgram(const QString& mesaj);
 void eroareBazaDate(const QString& text, const dao::Error& e);
 // The same box with the failure's sentence alone.
 void eroareBazaDate(const dao::Error& e);
+// While one lives, those two boxes are not shown: the action under way has
+// told the user already what is wrong with the database (a refused repair
+// showing the register again finds the same damage: one action, one box).
+struct EroareBazaDateSpusa {
+    EroareBazaDateSpusa();
+    ~EroareBazaDateSpusa();
+    EroareBazaDateSpusa(const EroareBazaDateSpusa&) = delete;
+    EroareBazaDateSpusa& operator=(const EroareBazaDateSpusa&) = delete;
+};
 // The "Eroare program..." box with "Eroare : " before the description of
 // what went wrong.
 void eroareDescriere(const QString& descriere);

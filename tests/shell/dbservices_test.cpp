@@ -1,7 +1,10 @@
 // Backup, restore, repair and export: the dialogs they ask, the messages,
 // the files they leave, and a database that stays whole when they fail.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -11,6 +14,7 @@
 
 #include "bulletins/bvmdata.h"
 #include "dbfailures.h"
+#include "faultydisk.h"
 #include "fixtures.h"
 #include "othercopy.h"
 #include "platform/dao/dao.h"
@@ -83,6 +87,16 @@ protected:
         return found;
     }
 
+    // The one box of a refused restore from the backup `copie`, and of a
+    // refused repair, saying why (`motiv`).
+    QString refuzRestaurare(const QString& copie, const QString& motiv) const {
+        return "Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(copie) + "!\r\n" + motiv +
+               "\r\nBaza de date curenta a ramas neschimbata.";
+    }
+    static QString refuzReparare(const QString& motiv) {
+        return "Baza de date nu a putut fi reparata!\r\n" + motiv + "\r\nFisierul tarv7.mdb a ramas neschimbat.";
+    }
+
     QStringList steps_;
     StartupHooks savedHooks_;
     DocumentServices savedServices_;
@@ -90,12 +104,21 @@ protected:
 
 }  // namespace
 
-TEST_F(DatabaseFiles, BackupCopiesTheDatabaseByteForByteAndShowsTheRegister) {
+TEST_F(DatabaseFiles, BackupCopiesTheDatabaseThroughSqliteAndShowsTheRegister) {
     const QString copie = file("copii/luni.md_");
     writeFile("copii/luni.md_", "an older backup");
+    adaugaAparate(3);
     fileDialogs().answer(copie);
     Module2::BackupBD();
-    EXPECT_EQ(readFile("copii/luni.md_"), readFile("tarv7.mdb"));
+    // The database's content, page for page: the same rows, a sound file in
+    // rollback mode that a restore takes.
+    EXPECT_EQ(readFile("copii/luni.md_").size(), readFile("tarv7.mdb").size());
+    {
+        auto b = dao::Database::open(copie);
+        EXPECT_EQ(b->scalar("SELECT count(*) FROM TAparate").toInt(), 4);
+        EXPECT_EQ(b->scalar("PRAGMA journal_mode").toString(), "delete");
+    }
+    EXPECT_EQ(ServiciiBD::VerificareRestaurare(copie), "");
     EXPECT_EQ(steps_, QStringList{"show"});
     ASSERT_EQ(fileDialogs().shown().size(), 1u);
     const FileDialogRequest& r = fileDialogs().shown()[0];
@@ -129,8 +152,10 @@ TEST_F(DatabaseFiles, BackupCancelledOrFailingLeavesNoFileAndTheDatabaseAsItWas)
     // A folder that does not exist, a name that is a folder.
     fileDialogs().answer(file("nu-exista/copie.md_")).answer(file("copii"));
     boxes()
-        .expect("Eroare sistem: 'Fisierul copie.md_ nu a putut fi scris (dosarul nu exista); nu a fost creat niciun fisier'.")
-        .expect("Eroare sistem: 'Fisierul copii nu a putut fi scris (este un dosar); nu a fost creat niciun fisier'.");
+        .expect("Eroare sistem: 'Fisierul copie.md_ nu a putut fi scris (dosarul nu exista); nu a fost creat niciun "
+                "fisier. Alegeti un dosar care exista, apoi incercati din nou'.")
+        .expect("Eroare sistem: 'Fisierul copii nu a putut fi scris (este un dosar); nu a fost creat niciun fisier. "
+                "Verificati discul sau legatura la retea, sau alegeti alt dosar, apoi incercati din nou'.");
     Module2::BackupBD();
     Module2::BackupBD();
     EXPECT_EQ(box(0).title, "Eroare 76");
@@ -161,8 +186,10 @@ TEST_F(DatabaseFiles, RestorePutsTheBackupBackAndDropsTheOldJournal) {
 
     fileDialogs().answer(file("copii/b.md_"));
     Module2::RestaurareBD();
-    EXPECT_EQ(readFile("tarv7.mdb"), copie);
+    // The backup's content, written into the database through SQLite.
+    EXPECT_EQ(readFile("tarv7.mdb").size(), copie.size());
     EXPECT_EQ(instrumente(), 1);
+    EXPECT_EQ(readFile("copii/b.md_"), copie);
     EXPECT_EQ(steps_, QStringList{"show"});
     EXPECT_EQ(fileDialogs().shown()[1].kind, FileDialogRequest::Kind::Open);
     EXPECT_EQ(fileDialogs().shown()[1].title, "Restaurare baza de date din fisier...");
@@ -171,16 +198,16 @@ TEST_F(DatabaseFiles, RestorePutsTheBackupBackAndDropsTheOldJournal) {
 }
 
 // The journal of a write interrupted in the database is played back into it
-// before the restore replaces anything: a restore stopped just after its
-// rename must not leave the old file's journal beside the restored one.
-TEST_F(DatabaseFiles, RestoreRollsBackTheOldJournalBeforeReplacingTheDatabase) {
+// (by SQLite, as the restore takes the database) before the restore does
+// anything else: a restore that then fails leaves the database as it was
+// before the unfinished write, whole.
+TEST_F(DatabaseFiles, RestoreRollsBackTheOldJournalBeforeAnythingElse) {
     fileDialogs().answer(file("copii/b.md_"));
     Module2::BackupBD();
     ASSERT_NO_FATAL_FAILURE(lasaScriereNeterminata());
 
-    // The rename fails: the database is the one before the unfinished
-    // write, whole, with no journal left to meet another file.
-    FileWriter::failAt(FileWriter::Step::Rename, EIO);
+    // The copy beside the database cannot be written.
+    FileWriter::failAt(FileWriter::Step::Write, EIO);
     fileDialogs().answer(file("copii/b.md_"));
     boxes().expectContaining(QStringLiteral("Baza de date curenta a ramas neschimbata."));
     Module2::RestaurareBD();
@@ -230,6 +257,11 @@ TEST_F(DatabaseFiles, RestoreRefusesAFileThatIsNoTarvexDatabase) {
             << boxes().shown().back().prompt.toStdString();
         EXPECT_EQ(boxes().shown().back().title, "Eroare operare...");
         EXPECT_EQ(EnglishWords(boxes().shown().back().prompt), QStringList());
+        // The menu of a repair acts on the database, not on the backup:
+        // another backup is what to choose.
+        EXPECT_FALSE(boxes().shown().back().prompt.contains(QStringLiteral("Reparare"))) << boxes().shown().back().prompt.toStdString();
+        EXPECT_TRUE(boxes().shown().back().prompt.contains(QStringLiteral("Alegeti alta copie de siguranta.")))
+            << boxes().shown().back().prompt.toStdString();
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
     }
@@ -359,14 +391,27 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     writeFile("copii/luni.md_", "an older backup");
     writeFile("copii/dep.csv", "an older export");
 
-    // Backup: the copy fails half-way.
-    FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
+    // Backup: the copy fails half-way, as SQLite writes it or as it is
+    // synced. The box says what to do.
+    const QString plin = QStringLiteral(
+        "Eroare sistem: 'Fisierul luni.md_ nu a putut fi scris (discul este plin); fisierul anterior a ramas "
+        "neschimbat. Eliberati spatiu pe acel disc sau alegeti alt dosar, apoi incercati din nou'.");
+    {
+        FaultyDisk disc;
+        disc.fail(".luni.md_.*", FaultyDisk::Op::Write, SQLITE_FULL, 2);
+        fileDialogs().answer(file("copii/luni.md_"));
+        boxes().expect(plin);
+        Module2::BackupBD();
+    }
+    FileWriter::failAt(FileWriter::Step::Sync, ENOSPC);
     fileDialogs().answer(file("copii/luni.md_"));
-    boxes().expect("Eroare sistem: 'Fisierul luni.md_ nu a putut fi scris (discul este plin); "
-                   "fisierul anterior a ramas neschimbat'.");
+    boxes().expect(plin);
     Module2::BackupBD();
-    EXPECT_EQ(box(0).title, "Eroare 61");
+    ASSERT_EQ(boxes().shown().size(), 2u);
+    for (const MsgBoxCall& b : boxes().shown()) EXPECT_EQ(b.title, "Eroare 61");
     EXPECT_EQ(readFile("copii/luni.md_"), "an older backup");
+    EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), (QStringList{"dep.csv", "luni.md_"}));
+    boxes().clear();
 
     // Export of a small table: the bytes fit any buffer, the sync fails.
     FlexGrid grid;
@@ -377,22 +422,27 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     boxes().expect("Eroare sistem: 'Fisierul dep.csv nu a putut fi scris (discul este plin); "
                    "fisierul anterior a ramas neschimbat'.");
     Module2::ExportTabel(grid);
-    EXPECT_EQ(box(1).title, "Eroare 61");
+    EXPECT_EQ(box(0).title, "Eroare 61");
     EXPECT_EQ(readFile("copii/dep.csv"), "an older export");
 
-    // Restore: a sound backup that the disk has no room for.
+    // Restore: a sound backup that the disk has no room for, beside the
+    // database or in the database's own journal.
     QFile::copy(file("tarv7.mdb"), file("copii/bun.md_"));
     adaugaAparate(2);
     const QByteArray acum = readFile("tarv7.mdb");
+    const auto restaurare = [&](const QString& motiv) {
+        fileDialogs().answer(file("copii/bun.md_"));
+        boxes().expect(refuzRestaurare(file("copii/bun.md_"), motiv));
+        Module2::RestaurareBD();
+        EXPECT_EQ(readFile("tarv7.mdb"), acum);
+        EXPECT_EQ(instrumente(), 3);
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    };
     FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
-    fileDialogs().answer(file("copii/bun.md_"));
-    boxes().expect("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/bun.md_")) +
-                   "!\r\nFisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si "
-                   "incercati din nou.\r\nBaza de date curenta a ramas neschimbata.");
-    Module2::RestaurareBD();
-    EXPECT_EQ(readFile("tarv7.mdb"), acum);
-    EXPECT_EQ(instrumente(), 3);
-    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    restaurare("Fisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si incercati din nou.");
+    FaultyDisk disc;
+    disc.fail("/tarv7.mdb-journal", FaultyDisk::Op::Write, SQLITE_FULL);
+    restaurare("Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din nou.");
 }
 
 TEST_F(DatabaseFiles, RepairAndRestoreKeepTheDatabasesModeAndGroup) {
@@ -432,11 +482,10 @@ TEST_F(DatabaseFiles, AReadOnlyDatabaseIsNeitherRepairedNorRestored) {
     const QString motiv = QStringLiteral(
         "Fisierul tarv7.mdb nu poate fi inlocuit (este numai pentru citire). Cereti responsabilului IT drept de "
         "scriere la fisier, la dosarul lui si pe disc, si incercati din nou.");
-    boxes().expect("Baza de date nu a putut fi reparata!\r\n" + motiv + "\r\nFisierul tarv7.mdb a ramas neschimbat.");
+    boxes().expect(refuzReparare(motiv));
     Module2::ReparareBD();
     fileDialogs().answer(file("copii/b.md_"));
-    boxes().expect("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) +
-                   "!\r\n" + motiv + "\r\nBaza de date curenta a ramas neschimbata.");
+    boxes().expect(refuzRestaurare(file("copii/b.md_"), motiv));
     Module2::RestaurareBD();
     for (const MsgBoxCall& b : boxes().shown()) EXPECT_EQ(b.title, QStringLiteral("Eroare operare..."));
     EXPECT_EQ(readFile("tarv7.mdb"), before);
@@ -465,10 +514,9 @@ TEST_F(DatabaseFiles, RestoreRefusesABackupLackingATableOrAColumnOfTheProgram) {
         for (const QString& sql : QString::fromLatin1(c.sql).split(QLatin1Char(';'))) copie->execute(sql);
         copie.reset();
         fileDialogs().answer(file(QStringLiteral("copii/") + c.nume));
-        boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
-                       QDir::toNativeSeparators(file(QStringLiteral("copii/") + c.nume)) +
-                       "!\r\nFisierul nu are toate tabelele programului: " + QString::fromLatin1(c.lipsa) +
-                       " Alegeti alta copie de siguranta.\r\nBaza de date curenta a ramas neschimbata.");
+        boxes().expect(refuzRestaurare(file(QStringLiteral("copii/") + c.nume),
+                                       "Fisierul nu are toate tabelele programului: " + QString::fromLatin1(c.lipsa) +
+                                           " Alegeti alta copie de siguranta."));
         Module2::RestaurareBD();
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
@@ -620,12 +668,10 @@ TEST_F(DatabaseFiles, RepairAndRestoreChangeNothingWhileAnotherCopyHasTheDatabas
         // Each operation waits a moment for the other to let go, in vain.
         dao::setBusyTimeout(200);
         steps_.clear();
-        boxes().expect("Baza de date nu a putut fi reparata!\r\n" + ocupata + "\r\nFisierul tarv7.mdb a ramas neschimbat.");
+        boxes().expect(refuzReparare(ocupata));
         Module2::ReparareBD();
         fileDialogs().answer(file("copii/b.md_"));
-        boxes().expect("Baza de date nu poate fi restaurata din fisierul " +
-                       QDir::toNativeSeparators(file("copii/b.md_")) + "!\r\n" + ocupata +
-                       "\r\nBaza de date curenta a ramas neschimbata.");
+        boxes().expect(refuzRestaurare(file("copii/b.md_"), ocupata));
         Module2::RestaurareBD();
         EXPECT_EQ(readFile("tarv7.mdb"), before);
         EXPECT_EQ(steps_, (QStringList{"unload", "show", "show"}));
@@ -644,10 +690,11 @@ TEST_F(DatabaseFiles, RepairAndRestoreChangeNothingWhileAnotherCopyHasTheDatabas
 }
 
 // Another copy saves while this one repairs or restores: the operation waits
-// for a moment between two saves and keeps the other out until the file is
-// in place. No save the other reported done is lost to the file replaced;
-// the other is then told that its database was replaced, never that it
-// lacks write permission.
+// for a moment between two saves and keeps the other out until the new
+// content is in. No save the other reported done is lost to a repair; a
+// restore puts the backup's content in, and every save the other copy
+// reports done after it is in the file. The other copy is never refused: the
+// file is the one it had opened.
 TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore) {
     fileDialogs().answer(file("copii/b.md_"));
     Module2::BackupBD();
@@ -670,7 +717,7 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
         copyShippedDatabase();
         const int initial = instrumente();
         const QString cale = file("tarv7.mdb");
-        OtherCopy writer([&](OtherCopy& me) { return savesInstruments(me, cale); });
+        OtherCopy writer([&](OtherCopy& me) { return savesInstruments(me, cale, false, 60); });
         QStringList saved;
         while (saved.size() < 20) {
             const QByteArray line = writer.hear();
@@ -678,24 +725,28 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
             saved << QString::fromUtf8(line.mid(6));
         }
         c.run();
-        const int afterOperation = instrumente();
-        // The other copy's next save is refused: the file it had read is gone.
         QByteArray line;
         while ((line = writer.hear()).startsWith("saved ")) saved << QString::fromUtf8(line.mid(6));
-        EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
-        const QString message = QString::fromUtf8(writer.hear());
-        EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
-        EXPECT_TRUE(message.contains("Inchideti programul si porniti-l din nou.")) << message.toStdString();
-        EXPECT_FALSE(message.contains("responsabilului IT")) << message.toStdString();
+        EXPECT_EQ(line, "end");
+        writer.tell("go");
         EXPECT_EQ(writer.wait(), 0);
+        EXPECT_EQ(saved.size(), 60);
 
-        EXPECT_EQ(instrumente(), afterOperation);
+        const QStringList inFile = seriiSalvate();
         if (c.keepsSaves) {
-            EXPECT_EQ(afterOperation, initial + saved.size());
+            EXPECT_EQ(instrumente(), initial + saved.size());
             saved.sort();
-            EXPECT_EQ(seriiSalvate(), saved);
+            EXPECT_EQ(inFile, saved);
         } else {
-            EXPECT_EQ(afterOperation, 1);   // the backup's one instrument
+            // The backup's one instrument, then the saves made after the
+            // restore: all of them from some save on, none before.
+            const int first = 60 - inFile.size() + 1;
+            EXPECT_GT(inFile.size(), 0);
+            QStringList after;
+            for (int i = first; i <= 60; ++i) after << QStringLiteral("C-%1").arg(i);
+            after.sort();
+            EXPECT_EQ(inFile, after);
+            EXPECT_EQ(instrumente(), 1 + inFile.size());
         }
         EXPECT_TRUE(db()->integrityCheck());
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
@@ -709,8 +760,7 @@ TEST_F(DatabaseFiles, ASaveAnotherCopyReportsDoneIsNeverLostToARepairOrARestore)
 // save another copy reported done, that copy running as this user or as
 // another. While the other copy keeps the database open (its register),
 // every repair is refused; when it opens it for each save, a repair goes in
-// between two saves and the copy is told at its next one that its database
-// was replaced.
+// between two saves and the copy goes on saving into the repaired file.
 TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideTheDatabase) {
     const QString cale = file("tarv7.mdb");
     const QString blocare = file("tarv7.mdb-lock");
@@ -754,7 +804,7 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
         OtherCopy writer([&](OtherCopy& me) {
             if (c.otherUser && !OtherCopy::becomeUser(OtherCopy::nobody(), OtherCopy::nogroup())) return 3;
             dao::setBusyTimeout(5000);
-            return savesInstruments(me, cale, c.keepsItOpen, c.keepsItOpen ? 100 : 2000);
+            return savesInstruments(me, cale, c.keepsItOpen, 40);
         });
         QStringList saved;
         QByteArray line = writer.hear();
@@ -765,7 +815,7 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
         int done = 0;
         for (int i = 0; i < 4; ++i) {
             c.between();
-            const QString motiv = ServiciiBD::Reparare(cale);
+            const QString motiv = ServiciiBD::Reparare(cale).motiv;
             if (motiv.isEmpty()) {
                 ++done;
             } else {
@@ -775,17 +825,10 @@ TEST_F(DatabaseFiles, NoSaveReportedDoneIsLostWhateverBecomesOfTheFilesBesideThe
         }
         dao::setBusyTimeout(timeout);
         while ((line = writer.hear()).startsWith("saved ")) saved << QString::fromUtf8(line.mid(6));
-        if (c.keepsItOpen) {
-            EXPECT_EQ(done, 0);
-            EXPECT_EQ(line, "end");
-            writer.tell("go");
-        } else {
-            EXPECT_GE(done, 1);
-            // Told at its next save, never that it lacks a right.
-            EXPECT_EQ(line, "refused " + QByteArray::number(static_cast<int>(dao::Error::Kind::Replaced)));
-            const QString message = QString::fromUtf8(writer.hear());
-            EXPECT_TRUE(message.startsWith("Baza de date a fost inlocuita cu alt fisier")) << message.toStdString();
-        }
+        // Every save went through, none refused.
+        EXPECT_EQ(line, "end");
+        writer.tell("go");
+        EXPECT_EQ(done > 0, !c.keepsItOpen);
         EXPECT_EQ(writer.wait(), 0);
         // Every save reported done is in the database, and nothing else of the copy's.
         saved.sort();
@@ -927,8 +970,9 @@ TEST_F(DatabaseFiles, ABackupIsOneStateOfTheDatabaseWhateverAnotherCopyWrites) {
         // The write outlasts the backup's wait.
         dao::setBusyTimeout(150);
         fileDialogs().answer(file(copie));
-        boxes().expect("Eroare sistem: 'Baza de date nu a putut fi copiata intr-o stare unitara: alt utilizator scrie "
-                       "in ea de prea mult timp. Incercati din nou peste cateva momente. Nu a fost creat niciun fisier'.");
+        boxes().expect("Eroare sistem: 'Baza de date nu a putut fi copiata intr-o stare unitara: alt program sau alt "
+                       "utilizator scrie in ea de prea mult timp; nu a fost creat niciun fisier. Asteptati sa termine "
+                       "scrierea, apoi incercati din nou'.");
         Module2::BackupBD();
         EXPECT_EQ(boxes().shown().back().title, "Eroare 70");
         EXPECT_FALSE(QFile::exists(file(copie)));
@@ -1018,8 +1062,9 @@ TEST_F(DatabaseFiles, RepairMendsAnIndexThatDisagreesWithItsTableAndRefusesOnlyW
             EXPECT_EQ(bvm::CitireBuletin(*db(), "NR-0505").size(), 1u);
             EXPECT_EQ(bvm::CitireBuletin(*db(), "nr-0505").size(), 1u);
         } else {
-            boxes().expectContaining("Fisierul este deteriorat mai mult decat poate repara programul.");
+            boxes().expectContaining("Tabelul TBVM nu poate fi citit in intregime");
             Module2::ReparareBD();
+            EXPECT_EQ(boxes().shown().size(), 1u);
             const QString text = boxes().shown().back().prompt;
             // The engine's finding is for IT, behind the technical details.
             EXPECT_TRUE(EnglishWords(text).isEmpty()) << text.toStdString();
@@ -1035,11 +1080,11 @@ TEST_F(DatabaseFiles, RepairMendsAnIndexThatDisagreesWithItsTableAndRefusesOnlyW
 }
 
 // Another SQLite program at work on the file while a repair or a restore
-// runs. Inside a write, or keeping the file in WAL mode, it makes them
-// refuse, and commits its own afterwards; a journal or WAL it left behind
-// when it was killed is brought into the old file first (rolled back,
-// written in), and nothing of the old file stays beside the new one: the
-// next start reads the file put in place.
+// runs. Inside a write, it makes them refuse, and commits its own
+// afterwards; keeping the file in WAL mode, it lets them work through the
+// WAL (a repair keeps what it committed there). A journal or WAL it left
+// behind when it was killed is brought into the file first (rolled back,
+// written in), and what a start reads afterwards is the new content.
 TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothingOfTheOldFileBeside) {
     fileDialogs().answer(file("copii/b.md_"));
     Module2::BackupBD();
@@ -1060,7 +1105,7 @@ TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothin
         bool ramaneInReparare;   // its row is in the repaired file
     } cazuri[] = {
         {"a tool inside a write", inScriere, false, dao::ExclusiveUse::Refusal::Writing, true},
-        {"a tool keeping the file in WAL mode", wal, false, dao::ExclusiveUse::Refusal::WalInUse, true},
+        {"a tool keeping the file in WAL mode", wal, false, std::nullopt, true},
         {"the WAL of a tool killed before it wrote it into the file", wal, true, std::nullopt, true},
         {"the journal of a tool killed in the middle of its write", neterminata, true, std::nullopt, false},
     };
@@ -1095,12 +1140,13 @@ TEST_F(DatabaseFiles, RepairAndRestoreLoseNoCommitOfAnotherProgramAndLeaveNothin
             if (c.refuz) boxes().expect(o.inceput + dao::ExclusiveUse::explain(*c.refuz, cale) + o.sfarsit);
             o.ruleaza();
             dao::setBusyTimeout(asteptare);
-            if (c.refuz) {
+            if (!c.refuz) {
+                EXPECT_TRUE(boxes().shown().empty());
+            }
+            if (!c.oprita) {
                 unealta.tell("go on");
                 EXPECT_EQ(unealta.hear(), "done 0");
                 EXPECT_EQ(unealta.wait(), 0);
-            } else {
-                EXPECT_TRUE(boxes().shown().empty());
             }
             // Nothing beside the file, and what a start reads is the file put in place.
             EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
@@ -1182,4 +1228,491 @@ TEST_F(DatabaseFiles, ABackupRemovesTheHiddenCopiesThatKilledBackupsLeftInItsFol
     QStringList ramase = QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_EQ(ramase, (QStringList{QFileInfo(alta.temporaryPath()).fileName(), ".luni.md_.Ab12", ".note.txt.Ab12Cd",
                                    "luni.md_", "vineri.md_"}));
+}
+
+// ---- The content changed through SQLite, seen by every program -----------------------
+
+namespace {
+
+// What a statement gives first on the file at `cale`, as a tool reads it.
+QString valoareUnealta(const QString& cale, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const QString v = sqlite3_step(st) == SQLITE_ROW
+                          ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                          : QString();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+// A row a tool wrote: an instrument with the series `serie`.
+QByteArray insertUnealta(const char* serie) {
+    return QByteArray("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, '") + serie + "', 1);";
+}
+
+// A plain SQLite connection (a tool of IT's), opened and read before the
+// work: it says "read <instruments>", then, told to, writes one row ("A")
+// and says "result <code>"; told again, it closes.
+int unealtaDeschisaInainte(OtherCopy& me, const QString& cale) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM TAparate", -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    me.say("read " + QByteArray::number(n));
+    me.await();
+    const int rc = sqlite3_exec(db, insertUnealta("A").constData(), nullptr, nullptr, nullptr);
+    me.say("result " + QByteArray::number(rc == SQLITE_OK ? rc : sqlite3_extended_errcode(db)));
+    me.await();
+    sqlite3_close(db);
+    return 0;
+}
+
+// The series of the tools' rows in the file, as any SQLite tool reads them.
+QStringList randuriUnelte(const QString& cale) {
+    QStringList serii;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Cod_intern FROM TAparate WHERE Cod_intern IN ('A', 'B') ORDER BY Cod_intern", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) serii << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return serii;
+}
+
+}  // namespace
+
+// A tool's connection opened and read before a repair or a restore, and used
+// after it: it works on the new content by SQLite's rules, whether nothing
+// else happened meanwhile, another connection switched the file to WAL mode
+// (and committed there), or a writer on the new content spilled its pages
+// into the file and was killed. The file stays sound for any SQLite tool,
+// and every commit reported done is in it.
+TEST_F(DatabaseFiles, AToolConnectionOpenBeforeARepairOrARestoreWorksOnTheNewContentAndLosesNoCommit) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    const QString cale = file("tarv7.mdb");
+    struct Dupa {
+        const char* nume;
+        QByteArray sql;   // another tool's work on the new content, before the first one writes
+        bool ucisa;       // that tool is killed there
+        bool scrie;       // its row is committed
+    } dupa[] = {
+        {"nothing else", "", false, false},
+        {"another tool switched the new content to WAL mode and committed there",
+         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; " + insertUnealta("B"), false, true},
+        {"a writer on the new content spilled its pages and was killed",
+         "PRAGMA cache_size=2; BEGIN; " + insertUnealta("B") +
+             " CREATE TABLE neterminat(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
+             "INSERT INTO neterminat SELECT randomblob(3000) FROM n;",
+         true, false},
+    };
+    struct Operatie {
+        const char* nume;
+        std::function<void()> ruleaza;
+        int instrumente;   // the new content's own
+    } operatii[] = {
+        {"repair", [] { Module2::ReparareBD(); }, 4},
+        {"restore",
+         [this] {
+             fileDialogs().answer(file("copii/b.md_"));
+             Module2::RestaurareBD();
+         },
+         1},
+    };
+    for (const Operatie& o : operatii) {
+        for (const Dupa& d : dupa) {
+            SCOPED_TRACE(std::string(o.nume) + ": " + d.nume);
+            copyShippedDatabase();
+            adaugaAparate(3);
+            boxes().clear();
+            OtherCopy unealta([&](OtherCopy& me) { return unealtaDeschisaInainte(me, cale); });
+            ASSERT_EQ(unealta.hear(), "read 4");
+            o.ruleaza();
+            EXPECT_TRUE(boxes().shown().empty());
+            std::unique_ptr<OtherCopy> alta;
+            if (!d.sql.isEmpty()) {
+                alta = std::make_unique<OtherCopy>([&](OtherCopy& me) { return ToolAtWork(me, cale, d.sql.constData(), d.ucisa); });
+                ASSERT_EQ(alta->hear(), "ready");
+                if (d.ucisa) {
+                    EXPECT_EQ(alta->wait(), 0);
+                }
+            }
+            // The first tool writes, through SQLite's rules on the new content.
+            unealta.tell("write");
+            EXPECT_EQ(unealta.hear(), "result 0");
+            // Every commit reported done is in the file, whoever reads it.
+            QStringList asteptate{"A"};
+            if (d.scrie) asteptate << "B";
+            EXPECT_EQ(randuriUnelte(cale), asteptate);
+            EXPECT_EQ(verificareUnealta(cale), "ok");
+            EXPECT_EQ(instrumente(), o.instrumente + asteptate.size());
+            EXPECT_FALSE(db()->tableExists("neterminat"));
+            unealta.tell("close");
+            EXPECT_EQ(unealta.wait(), 0);
+            if (alta && !d.ucisa) {
+                alta->tell("go on");
+                EXPECT_EQ(alta->hear(), "done 0");
+                EXPECT_EQ(alta->wait(), 0);
+            }
+            EXPECT_EQ(randuriUnelte(cale), asteptate);
+            EXPECT_EQ(verificareUnealta(cale), "ok");
+        }
+    }
+}
+
+// A program keeping the database in WAL mode never stops a backup: the copy
+// holds every commit, those still in the WAL too, and is one whole file in
+// rollback mode with nothing beside it. The program goes on committing.
+TEST_F(DatabaseFiles, ABackupWhileAnotherProgramKeepsTheDatabaseInWalModeHoldsEveryCommit) {
+    const QString cale = file("tarv7.mdb");
+    struct Caz {
+        const char* nume;
+        QByteArray sql;
+        int randuri;   // the tool's rows the backup holds
+    } cazuri[] = {
+        {"idle", "PRAGMA journal_mode=WAL; SELECT count(*) FROM TAparate;", 0},
+        {"with commits not yet in the file",
+         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; " + insertUnealta("A") + insertUnealta("B"), 2},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        copyShippedDatabase();
+        QDir(folder() + "/copii").removeRecursively();
+        QDir(folder()).mkdir("copii");
+        OtherCopy unealta([&](OtherCopy& me) { return ToolAtWork(me, cale, c.sql.constData()); });
+        ASSERT_EQ(unealta.hear(), "ready");
+        ASSERT_TRUE(QFile::exists(cale + "-wal"));
+        fileDialogs().answer(file("copii/b.md_"));
+        Module2::BackupBD();
+        EXPECT_TRUE(boxes().shown().empty());
+        EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"b.md_"});
+        EXPECT_EQ(randuriUnelte(file("copii/b.md_")).size(), c.randuri);
+        EXPECT_EQ(valoareUnealta(file("copii/b.md_"), "PRAGMA journal_mode"), "delete");
+        EXPECT_EQ(ServiciiBD::VerificareRestaurare(file("copii/b.md_")), "");
+        unealta.tell("go on");
+        EXPECT_EQ(unealta.hear(), "done 0");
+        EXPECT_EQ(unealta.wait(), 0);
+    }
+}
+
+namespace {
+
+// The page of the database at `cale` where `obiect` (a table or an index)
+// keeps some of its rows: a leaf page, or its root when it has one page.
+int paginaFrunza(const QString& cale, const QString& obiect) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(cale).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ? ORDER BY pagetype = 'leaf' DESC, pageno LIMIT 1 OFFSET 1",
+                       -1, &st, nullptr);
+    const QByteArray nume = obiect.toUtf8();
+    sqlite3_bind_text(st, 1, nume.constData(), nume.size(), SQLITE_TRANSIENT);
+    const int pagina = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return pagina;
+}
+
+// One number a statement gives on the file at `cale`, as a tool reads it.
+int numarUnealta(const QString& cale, const char* sql) {
+    bool cifra = false;
+    const int n = valoareUnealta(cale, sql).toInt(&cifra);
+    return cifra ? n : -1;
+}
+
+}  // namespace
+
+// A file whose only damage is a page of an index (the bulletin numbers'
+// index, an index a tool added, the index a UNIQUE constraint makes) is
+// mended whole: its tables are read through themselves, every index built
+// afresh, and the file passes the program's check and any SQLite tool's,
+// every row kept. A file with a page of a table damaged is refused, naming
+// the table and saying what to do, in one box; it stays as it was, with no
+// work file left.
+TEST_F(DatabaseFiles, ARepairMendsEveryFileWhoseTablesReadWholeAndNamesTheTableThatDoesNot) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 1; i <= 600; ++i) {
+            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')",
+                       {QStringLiteral("NR-%1").arg(i, 4, 10, QLatin1Char('0'))});
+            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, ?, 1)",
+                       {QStringLiteral("Șubler ţ'%1 măsură").arg(i, 4, 10, QLatin1Char('0'))});
+        }
+        tx.commit();
+    }
+    // A tool's own index on the series, and its own table with a UNIQUE column.
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file("tarv7.mdb")).constData(), &unealta), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(unealta,
+                               "CREATE INDEX ix_cod ON TAparate (Cod_intern); CREATE TABLE Etichete (cod TEXT UNIQUE, "
+                               "nota TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<600) "
+                               "INSERT INTO Etichete SELECT printf('eticheta-%05d-%s', i, hex(randomblob(8))), 'x' FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(unealta);
+    }
+    const QByteArray sanatos = readFile("tarv7.mdb");
+    const int pagina = db()->scalar("PRAGMA page_size").toInt();
+    struct Caz {
+        const char* obiect;
+        bool reparat;
+    } cazuri[] = {
+        {"TBVM_Numar", true},
+        {"ix_cod", true},
+        {"sqlite_autoindex_Etichete_1", true},
+        {"TBVM", false},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.obiect);
+        writeFile("tarv7.mdb", sanatos);
+        dao::forgetFiles();
+        const int p = paginaFrunza(file("tarv7.mdb"), QString::fromLatin1(c.obiect));
+        ASSERT_GT(p, 1);
+        // The page's header zeroed: its kind, its cells, its pointers.
+        QByteArray stricat = sanatos;
+        for (int i = 0; i < 12; ++i) stricat[static_cast<qsizetype>(p - 1) * pagina + i] = '\0';
+        writeFile("tarv7.mdb", stricat);
+        ASSERT_NE(verificareUnealta(file("tarv7.mdb")), "ok");
+        boxes().clear();
+        steps_.clear();
+        if (c.reparat) {
+            Module2::ReparareBD();
+            EXPECT_TRUE(boxes().shown().empty());
+            EXPECT_EQ(verificareUnealta(file("tarv7.mdb")), "ok");
+            QString constatari;
+            EXPECT_TRUE(db()->integrityCheck(&constatari)) << constatari.toStdString();
+            EXPECT_EQ(db()->scalar("SELECT count(*) FROM TBVM").toInt(), 600);
+            EXPECT_EQ(instrumente(), 601);
+            EXPECT_EQ(db()->scalar("SELECT count(*) FROM Etichete").toInt(), 600);
+            // The indexes are there again, and answer as their tables.
+            EXPECT_EQ(bvm::CitireBuletin(*db(), "nr-0505").size(), 1u);
+            EXPECT_EQ(numarUnealta(file("tarv7.mdb"), "SELECT count(*) FROM TAparate INDEXED BY ix_cod WHERE Cod_intern > 'S'"),
+                      600);
+            EXPECT_EQ(numarUnealta(file("tarv7.mdb"),
+                                   "SELECT count(*) FROM Etichete INDEXED BY sqlite_autoindex_Etichete_1 WHERE cod > 'e'"),
+                      600);
+        } else {
+            boxes().expectAny();
+            Module2::ReparareBD();
+            ASSERT_EQ(boxes().shown().size(), 1u);
+            const MsgBoxCall& b = boxes().shown().back();
+            EXPECT_EQ(b.prompt,
+                      "Baza de date nu a putut fi reparata!\r\nTabelul TBVM nu poate fi citit in intregime: fisierul "
+                      "este deteriorat in paginile datelor, nu doar intr-un index, si programul nu il poate repara fara "
+                      "sa piarda date. Refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de "
+                      "date) si anuntati responsabilul IT.\r\nFisierul tarv7.mdb a ramas neschimbat.");
+            EXPECT_EQ(b.title, "Eroare operare...");
+            EXPECT_FALSE(b.details.isEmpty());
+            EXPECT_EQ(readFile("tarv7.mdb"), stricat);
+        }
+        EXPECT_EQ(steps_, (QStringList{"unload", "show"}));
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
+}
+
+// A disk or network error meets a repair, a restore or a backup: each is told
+// as what it is, with what to do; none is called damage, none sends the user
+// to a backup or to a repair for it. The database stays as it was, and none
+// of the work's own files is left.
+TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    adaugaAparate(300);
+    const QString cale = file("tarv7.mdb");
+    // How many reads a part of the work makes of a file, in a run that fails
+    // nothing: the failure is put half-way through them.
+    const auto citiri = [&](const QString& parte, const std::function<void()>& lucru) {
+        FaultyDisk disc;
+        disc.fail(parte, FaultyDisk::Op::Read, 0);
+        lucru();
+        return disc.count(parte, FaultyDisk::Op::Read);
+    };
+    const auto reparare = [] { Module2::ReparareBD(); };
+    const auto restaurare = [this] {
+        fileDialogs().answer(file("copii/b.md_"));
+        Module2::RestaurareBD();
+    };
+    const auto salvare = [this] {
+        fileDialogs().answer(file("copii/noua.md_"));
+        Module2::BackupBD();
+    };
+    const QString discBaza = dao::explain(dao::Error::Kind::Io, {});
+    const QString discCopie = "Copia de lucru din dosarul bazei de date nu a putut fi citita sau scrisa (eroare de disc sau "
+                              "de retea). Verificati discul sau legatura la retea si incercati din nou.";
+    const QString reparata = "Baza de date nu a putut fi reparata!\r\n";
+    const QString neschimbat = "\r\nFisierul tarv7.mdb a ramas neschimbat.";
+    const QString restaurata = "Baza de date nu poate fi restaurata din fisierul " +
+                               QDir::toNativeSeparators(file("copii/b.md_")) + "!\r\n";
+    const QString neschimbata = "\r\nBaza de date curenta a ramas neschimbata.";
+    struct Caz {
+        const char* nume;
+        std::function<void()> lucru;
+        QString fisier;            // the file the disk fails
+        FaultyDisk::Op op;
+        int cod;
+        bool laJumatate;           // from half its reads on (else from the first)
+        QString cutie;             // the one box
+    } cazuri[] = {
+        {"a repair reading the database", reparare, "/tarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true,
+         reparata + discBaza + neschimbat},
+        {"a repair checking its copy", reparare, "/ntarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true, {}},
+        {"a repair writing its copy", reparare, "/ntarv7.mdb", FaultyDisk::Op::Write, SQLITE_IOERR_WRITE, false,
+         reparata + discCopie + neschimbat},
+        {"a repair's copy on a full disk", reparare, "/ntarv7.mdb", FaultyDisk::Op::Write, SQLITE_FULL, false,
+         reparata + "Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date). Eliberati spatiu "
+                    "pe acel disc si incercati din nou." + neschimbat},
+        {"a restore checking the copy beside the database", restaurare, ".tarv7.mdb.*", FaultyDisk::Op::Read,
+         SQLITE_IOERR_READ, true, {}},
+        {"a restore writing the database", restaurare, "/tarv7.mdb", FaultyDisk::Op::Write, SQLITE_IOERR_WRITE, false,
+         restaurata + discBaza + neschimbata},
+        {"a backup reading the database", salvare, "/tarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true,
+         "Eroare sistem: 'Baza de date nu a putut fi copiata; nu a fost creat niciun fisier. " + discBaza.chopped(1) +
+             "'."},
+    };
+    const QByteArray inainte = readFile("tarv7.mdb");
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        boxes().clear();
+        int dupa = 0;
+        if (c.laJumatate) {
+            dupa = citiri(c.fisier, c.lucru) / 2;
+            ASSERT_GT(dupa, 2);
+            writeFile("tarv7.mdb", inainte);
+            QFile::remove(file("copii/noua.md_"));
+            dao::forgetFiles();
+            boxes().clear();
+        }
+        {
+            FaultyDisk disc;
+            disc.fail(c.fisier, c.op, c.cod, dupa);
+            boxes().expectAny();
+            c.lucru();
+        }
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        const QString text = boxes().shown().back().prompt;
+        if (!c.cutie.isEmpty()) {
+            EXPECT_EQ(text.toStdString(), c.cutie.toStdString());
+        } else {
+            EXPECT_TRUE(text.contains("(eroare de disc sau de retea)")) << text.toStdString();
+        }
+        for (const char* gresit : {"deteriorat", "copie de siguranta", "Reparare", "Alegeti alta"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(gresit))) << text.toStdString();
+        EXPECT_EQ(EnglishWords(text), QStringList());
+        // What any SQLite program reads is the database as it was (a journal
+        // the failed write left is SQLite's to roll back, at the next opening).
+        EXPECT_EQ(instrumente(), 301);
+        EXPECT_EQ(verificareUnealta(cale), "ok");
+        EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+        EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"b.md_"});
+    }
+}
+
+// A repair during which someone puts another file in the database's place
+// (a move by hand) writes nothing into either, and says so once: the file at
+// the path is another one, so it says neither that it stayed unchanged nor
+// that a save was lost.
+TEST_F(DatabaseFiles, ARepairDuringWhichTheFileIsMovedAwayWritesNothingAndSaysSoOnce) {
+    adaugaAparate(300);
+    const QString cale = file("tarv7.mdb");
+    const QByteArray inainte = readFile("tarv7.mdb");
+    const auto muta = [&] {
+        ::rename(QFile::encodeName(cale).constData(), QFile::encodeName(file("mutat.mdb")).constData());
+        QFile::copy(QStringLiteral(TARVEX_SHIPPED_DB), cale);
+    };
+    struct Caz {
+        const char* nume;
+        bool inTimpulCopiei;   // moved while the copy is made (else as it is written in)
+    } cazuri[] = {{"while the copy is made", true}, {"as the copy is written in", false}};
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        writeFile("tarv7.mdb", inainte);
+        QFile::remove(file("mutat.mdb"));
+        dao::forgetFiles();
+        bool mutat = false;
+        const ServiciiBD::Rezultat r = ServiciiBD::Reparare(cale, [&](qint64, qint64 total) {
+            if (!mutat && (total > 0) != c.inTimpulCopiei) {
+                muta();
+                mutat = true;
+            }
+            return true;
+        });
+        ASSERT_TRUE(mutat);
+        EXPECT_FALSE(r.neschimbat);
+        EXPECT_TRUE(r.motiv.startsWith("Baza de date a fost inlocuita cu alt fisier")) << r.motiv.toStdString();
+        EXPECT_FALSE(r.motiv.contains("Aceasta salvare")) << r.motiv.toStdString();
+        // Neither file got the repaired content.
+        EXPECT_EQ(readFile("mutat.mdb"), inainte);
+        EXPECT_EQ(readFile("tarv7.mdb"), readFile(QStringLiteral(TARVEX_SHIPPED_DB)));
+        EXPECT_FALSE(QFile::exists(file("ntarv7.mdb")));
+    }
+}
+
+// While a repair works, the window shows that it does (a progress box over
+// it once the work lasts half a second), and it goes away with the work.
+TEST_F(DatabaseFiles, ALongRepairShowsThatItWorks) {
+    adaugaAparate(300);
+    FaultyDisk disc;
+    disc.slow("/ntarv7.mdb", 4);
+    QStringList vazute;
+    QTimer privire;
+    QObject::connect(&privire, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) vazute << p->labelText();
+    });
+    privire.start(100);
+    Module2::ReparareBD();
+    privire.stop();
+    EXPECT_TRUE(boxes().shown().empty());
+    ASSERT_FALSE(vazute.isEmpty());
+    EXPECT_EQ(vazute.front(), "Se repara baza de date...");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QProgressDialog*>(w)) EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(instrumente(), 301);
+}
+
+// A restore brings back a database whatever stands in its place: a file
+// that is no database, a database whose schema is damaged, or no file at
+// all. The backup's content is then the database, sound.
+TEST_F(DatabaseFiles, ARestorePutsTheBackupInWhateverStandsInTheDatabasesPlace) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    adaugaAparate(2);
+    const QByteArray cuAparate = readFile("tarv7.mdb");
+    struct Caz {
+        const char* nume;
+        std::function<void()> strica;
+    } cazuri[] = {
+        {"a file that is no database", [&] { writeFile("tarv7.mdb", QByteArray(8192, 'x')); }},
+        {"a database whose schema is damaged",
+         [&] {
+             QByteArray f = cuAparate;
+             for (int i = 100; i < 112; ++i) f[i] = '\0';
+             writeFile("tarv7.mdb", f);
+         }},
+        {"no file", [&] { QFile::remove(file("tarv7.mdb")); }},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        writeFile("tarv7.mdb", cuAparate);
+        dao::forgetFiles();
+        c.strica();
+        fileDialogs().answer(file("copii/b.md_"));
+        Module2::RestaurareBD();
+        EXPECT_TRUE(boxes().shown().empty());
+        EXPECT_EQ(instrumente(), 1);
+        EXPECT_EQ(verificareUnealta(file("tarv7.mdb")), "ok");
+        EXPECT_EQ(ProblemaBazaDate(file("tarv7.mdb")), "");
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
 }

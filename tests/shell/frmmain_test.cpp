@@ -437,8 +437,8 @@ TEST_F(Startup, TemporaryCopiesLeftByAKilledRestoreAreRemovedButNotThoseOfACopyS
     EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), baza);
 }
 
-// A repair killed before its rename leaves its work file "ntarv7.mdb" (and
-// a compaction killed midway its journal beside it): start-up removes them,
+// A repair killed before its copy is in leaves its work file "ntarv7.mdb"
+// (and a write killed midway a journal beside it): start-up removes them,
 // but not while another copy's repair is under way (it holds the database
 // alone from before it makes the file until the file is in place).
 TEST_F(Startup, TheWorkFilesOfAKilledRepairAreRemovedButNotThoseOfARepairUnderWay) {
@@ -453,11 +453,13 @@ TEST_F(Startup, TheWorkFilesOfAKilledRepairAreRemovedButNotThoseOfARepairUnderWa
         return r;
     };
 
-    // A repair killed as it puts the checked copy in place.
+    // A repair killed as it begins to write the checked copy into the database.
     {
         OtherCopy reparare([&](OtherCopy&) {
-            FileWriter::killAt(FileWriter::Step::Sync);
-            ServiciiBD::Reparare(baza);
+            ServiciiBD::Reparare(baza, [](qint64, qint64 total) {
+                if (total > 0) ::kill(::getpid(), SIGKILL);
+                return true;
+            });
             return 0;
         });
         EXPECT_EQ(reparare.wait(), -SIGKILL);

@@ -162,6 +162,9 @@ void useDiskErrorVfs();
 // timeout, Replaced when the file at the path is no longer the one this
 // program met, NoLocks where the file system keeps no locks.
 sqlite3* openHandle(const QString& path, bool readOnly = false, bool oneThread = false);
+// Whether the connection works on its file in WAL mode (another program
+// keeps it so).
+bool journalModeIsWal(sqlite3* db);
 // Closes a handle of openHandle and gives up its hold on the file.
 void closeHandle(sqlite3* db);
 // A handle of openHandle and one statement prepared on it, both closed

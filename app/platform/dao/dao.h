@@ -49,8 +49,8 @@ public:
         NoAccess,  // the file may not be opened
         Io,        // the disk failed to read or write it
         TooLong,   // a text longer than its column's declared size
-        Replaced,  // another file was put in the file's place (a restore, a
-                   // repair, or by hand) after this program had opened it
+        Replaced,  // another file was put in the file's place (by hand, by
+                   // another program) after this program had opened it
         NoLocks,   // the file system keeps no locks: the file is not used unguarded
         NotSaved,  // a change was committed into a file that, by then, was no
                    // longer the one at the database's path (another program
@@ -101,78 +101,99 @@ void setBusyTimeout(int milliseconds);
 // are not hindered), taken as the connection opens and given up as it
 // closes, whichever part of the program opens it (a recordset's database, a
 // grid's data control, the start-up check). Reading the file is enough to
-// hold it. A copy that replaces the file (a restore, a repair) holds it alone
-// through an ExclusiveUse: granted only while no connection of this or any
-// other copy has the file open, and until it ends no connection of another
-// copy opens it (they wait up to the busy timeout, then fail Busy). It holds
-// SQLite's own write lock on the file too, the lock every SQLite program
-// (another tool's shell or script) needs to write: none commits into the
-// file from the moment it is granted until the new file is in place. Nothing
-// beside the database carries the guard, so deleting a file cannot switch it
-// off; where the file system keeps no locks the file is not opened at all
-// (Error::Kind::NoLocks), never used unguarded.
+// hold it. A copy that puts new content into the file (a restore, a repair)
+// holds it alone through an ExclusiveUse: granted only while no connection
+// of this or any other copy has the file open, and until it ends no
+// connection of another copy opens it (they wait up to the busy timeout,
+// then fail Busy). It holds SQLite's own write lock on the file too, the
+// lock every SQLite program (another tool's shell or script) needs to write:
+// none commits into the file from the moment it is granted until the new
+// content is in. Nothing beside the database carries the guard, so deleting
+// a file cannot switch it off; where the file system keeps no locks the file
+// is not opened at all (Error::Kind::NoLocks), never used unguarded.
+//
+// The file's content changes only through SQLite: the new content goes into
+// the file itself through SQLite's online backup, under its write lock, so
+// every connection of every program, idle or not, in any journal mode, sees
+// the change by SQLite's own rules (its change counter, journal and WAL), and
+// a kill at any moment leaves the old or the new content by SQLite's own
+// recovery. No file is ever renamed over the database, nor one deleted that
+// another program may hold.
 //
 // The file's generation is the file itself, as this program first met it:
-// a program that had opened the file before another copy (or anyone) put a
-// new file in its place is refused at every opening after
+// a program that had opened the file before someone put another file in its
+// place (by hand, a script) is refused at every opening after
 // (Error::Kind::Replaced), for what it shows and holds belongs to the file
 // that is gone. A restart clears it.
+
+// How far long work has gone: `done` of `total` (both 0 while unknown).
+// Answers false to stop the work, which then changes nothing.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 class ExclusiveUse {
 public:
     enum class Refusal {
         ThisProgram,    // a connection of this program still has the file open
         OtherUsers,     // another copy of the program has it open
-        Replaced,       // another copy replaced it since this program opened it
+        Replaced,       // another file was put in its place since this program opened it
         NoWriteAccess,  // this user may not open the file for writing
         ReadOnlyDisk,   // the file lies on a disk that cannot be written
         NotAFile,       // a folder or a device stands in the file's place
         NoLocks,        // the file system keeps no locks on the file
         Unreadable,     // the file cannot be opened (a disk or network error)
         Writing,        // another program (an SQLite tool) is inside a write on it
-        WalInUse,       // another program has it open in WAL mode: changes it
-                        // committed may lie in tarv7.mdb-wal, not yet in the file
         UnfinishedWrite,  // another user's unfinished write, which this user
                           // may not roll back, lies beside it
     };
     // Takes the file at `path` alone, waiting up to half the busy timeout
     // for the other copies' connections to close (their openings wait for
-    // it up to the whole, so none fails for a replacement that cannot
-    // begin); nothing, with the reason in `refusal`, when it cannot. Then
+    // it up to the whole, so none fails for work that cannot begin);
+    // nothing, with the reason in `refusal`, when it cannot. Then
     // SQLite's write lock on it, within the same half: refused while another
-    // program is inside a write or has the file open in WAL mode (a file left
-    // in WAL mode by nobody, or with the journal of an interrupted write, is
-    // brought back to one whole file first, as SQLite reads it). A file that
-    // is not there is granted (nobody can have it open), and so is one that
-    // no SQLite program can write (no database). Meanwhile this program's own
-    // connections to it open and read freely (the replacement's own work);
-    // none writes into it. Until it ends nothing of this program may read
-    // the old file but through the database layer: closing a descriptor of
-    // the file drops the process's classic locks, SQLite's write lock among
-    // them.
+    // program is inside a write. A file left in WAL mode by nobody, or with
+    // the journal of an interrupted write, is brought back to one whole file
+    // first, as SQLite reads it; a file another program keeps in WAL mode
+    // stays so (what that program committed is read through the WAL, and the
+    // new content reaches it the same way). A file that is not there is
+    // granted (nobody can have it open), and so is one that no SQLite
+    // program can write (no database). Meanwhile this program's own
+    // connections to it open and read freely (the work's own); none writes
+    // into it. Until it ends nothing of this program may open the file but
+    // through SQLite and the database layer: closing a descriptor of the file
+    // drops the process's classic locks, SQLite's write lock among them.
     static std::unique_ptr<ExclusiveUse> take(const QString& path, Refusal& refusal);
     // What the user reads for a refusal about the database at `path`: a
     // Romanian sentence saying why and what to do.
     static QString explain(Refusal refusal, const QString& path);
-    // Gives the file up. When the file `replacing` named has been put in its
-    // place meanwhile, that is the file this program holds from then on.
+    // Gives the file up (and SQLite's write lock with it).
     ~ExclusiveUse();
     ExclusiveUse(const ExclusiveUse&) = delete;
     ExclusiveUse& operator=(const ExclusiveUse&) = delete;
 
-    // Called just before `newFile` is renamed over the file: takes the new
-    // file alone too, so that no other copy opens it before the replacement
-    // ends, and removes what SQLite keeps beside the old file (its journal,
-    // WAL and shared memory, of no writer now), so that none of it is taken
-    // for the new file's. False, with the reason, when it cannot (a
-    // connection of this program still open would stay on the file replaced,
-    // another program holds the WAL's shared memory): replace nothing.
-    bool replacing(const QString& newFile, Refusal& refusal);
+    // The held database's page size, and whether another program keeps it
+    // in WAL mode (a copy meant for it is made with that page size: the
+    // content of a database in WAL mode cannot change its page size).
+    int pageSize() const;
+    bool inWalMode() const;
+
+    // Writes the content of the database `copy` (a file only this program
+    // knows, with no connection open on it) into the held file, page for
+    // page, through SQLite's online backup, in one write transaction: the
+    // old content or the new one, whatever stops it. A missing file is made;
+    // one that is no database is given the new content in its place (emptied
+    // first). A copy whose page size a file in WAL mode cannot take is
+    // rewritten with the file's first. False when `progress` asked to stop
+    // (nothing changed). Throws Error, the file then as it was: Busy when
+    // another program committed into it meanwhile, or keeps it (reading)
+    // beyond the busy timeout; Replaced when another file stands at the path
+    // now; the engine's own failure (Full, Io, ReadOnly...) otherwise.
+    bool putInPlace(const QString& copy, const Progress& progress = {});
 
 private:
     ExclusiveUse() = default;
     QString database_;
-    sqlite3* writeLock_ = nullptr;   // SQLite's write lock on the old file, while held
+    sqlite3* writeLock_ = nullptr;   // SQLite's write lock on the file, while held
+    unsigned dataVersion_ = 0;       // what the write lock's connection last read of the file
 };
 
 // The endings of the files SQLite keeps beside a database file while it
@@ -183,12 +204,53 @@ QStringList companionEndings();
 // The file as any SQLite tool finds it: PRAGMA integrity_check on a
 // connection with nothing of this program's registered (no function, no
 // collation). True when sound; `message` gets the findings ("ok" when sound,
-// the engine's message when it cannot check).
+// the engine's message when damage stops the check). A check that cannot run
+// for another cause (the disk fails, the file is held) throws Error: that is
+// no finding about the file.
 bool plainIntegrityCheck(const QString& path, QString* message = nullptr);
-// Every index of the file rebuilt from its table (REINDEX) on such a
-// connection, so in the order every SQLite program keeps: an index whose
-// entries disagree with their table is mended. Throws Error.
-void rebuildIndexes(const QString& path);
+
+// ---- Copies of a database through SQLite ---------------------------------------
+
+// A failure of a copy between a database and another file: which of the two
+// failed (the database could not be read, or the copy written).
+class CopyError : public Error {
+public:
+    enum class Side { Database, Copy };
+    CopyError(const Error& e, Side side) : Error(e), side_(side) {}
+    Side side() const { return side_; }
+
+private:
+    Side side_;
+};
+
+// The committed content of the database at `database`, WAL included, as one
+// state of it, written through SQLite's online backup into `copy` (a new or
+// empty file only this program knows): read inside one read transaction (the
+// journal of a write another program left unfinished rolled back first), so
+// no other connection commits meanwhile; a program keeping the file in WAL
+// mode goes on committing, after the state copied. Damage inside the
+// database is copied as it stands. False when `progress` asked to stop.
+// Throws CopyError: the database's failure (Busy when a write keeps it
+// beyond the busy timeout, Io...) or the copy's (Full, Io...).
+bool backupInto(const QString& database, const QString& copy, const Progress& progress = {});
+
+// The database at `database` rebuilt into `copy` (a new file only this
+// program knows) from its schema and full scans of its tables: the copy has
+// the database's auto-vacuum, text encoding and header values and the page
+// size `pageSize` (0: the database's own); every table's rows, read through
+// the table alone (never through an index), then every index built afresh
+// from them; sqlite_sequence, statistics, views, triggers and virtual tables
+// as they were. Nothing an index held, damaged or out of order, is read.
+// Throws CopyError for a failure other than damage (a disk error, a full
+// disk, a busy file).
+struct Rebuild {
+    bool done = false;          // the copy is whole
+    QString unreadableTable;    // else a table that cannot be read whole
+                                // ("sqlite_master": the schema itself)
+    QString detail;             // the engine's words about it
+    bool stopped() const { return !done && unreadableTable.isEmpty(); }  // `progress` asked to stop
+};
+Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize = 0, const Progress& progress = {});
 
 // For tests that put another file in a database's place by hand: this
 // process meets every database file afresh, as a program just started
@@ -490,20 +552,13 @@ public:
 
     // PRAGMA integrity_check: true when the file is sound; message gets the
     // engine's findings ("ok" when sound). On this connection, with the
-    // program's functions and collations; see also plainIntegrityCheck.
+    // program's functions and collations; see also plainIntegrityCheck. A
+    // check that cannot run for a cause other than damage (a disk error, a
+    // busy file) throws Error.
     bool integrityCheck(QString* message = nullptr);
     // Writes a compacted copy of the database into a new file (which must
     // not exist yet). A failed compaction leaves no file behind.
     void compactInto(const QString& path);
-    // Hands the bytes of the database file, one consistent state of it, to
-    // `write` block after block: they are read inside a read transaction
-    // (the journal of a write another program left unfinished rolled back
-    // first), so no other connection commits until the last block. `write`
-    // answers false to stop; the result is then false. Throws Error (Busy
-    // when another connection's write keeps the file beyond the busy
-    // timeout); refused inside a transaction of this connection.
-    bool readWholeFile(const std::function<bool(const char* data, qint64 size)>& write);
-
     Transaction begin();
     qint64 lastInsertId();
 

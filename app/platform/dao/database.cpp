@@ -445,6 +445,15 @@ Header headerOf(sqlite3* db) {
 
 }  // namespace
 
+bool journalModeIsWal(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        wal = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    return wal;
+}
+
 sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
     useDiskErrorVfs();
     const QFileInfo info(path);
@@ -501,8 +510,14 @@ std::unique_ptr<Database> Database::open(const QString& path) {
     sqlite3_extended_result_codes(db, 0);
     registerJetFunctions(db);
     try {
+        // One whole file, unless another program keeps it in WAL mode: the
+        // mode is that program's to keep, and this connection then works
+        // through the WAL as every other does.
+        if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK &&
+            !(sqlite3_errcode(db) == SQLITE_BUSY && journalModeIsWal(db)))
+            throw engineError(db);
         // Reading the schema shows at once whether the file is a sound database.
-        runPlain(*conn, "PRAGMA journal_mode=DELETE; SELECT count(*) FROM sqlite_master;");
+        runPlain(*conn, "SELECT count(*) FROM sqlite_master;");
     } catch (const Error& e) {
         conn->close();
         // Only a file the engine cannot read as a database is of an
@@ -726,6 +741,16 @@ QString Database::textOrderOf(const QString& table, const QString& field) {
     return fieldIsText(table, field) ? QStringLiteral(" COLLATE ") + QLatin1String(kTextOrderCollation) : QString();
 }
 
+namespace {
+
+// A check that damage stopped is a finding about the file; one that failed
+// for another cause (the disk, a busy file) says nothing of it.
+void rethrowUnlessDamage(const Error& e) {
+    if (e.kind() != Error::Kind::Damaged) throw e;
+}
+
+}  // namespace
+
 bool Database::integrityCheck(QString* message) {
     QStringList findings;
     try {
@@ -733,7 +758,7 @@ bool Database::integrityCheck(QString* message) {
         while (st.step())
             findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     } catch (const Error& e) {
-        findings = QStringList{e.detail()};
+        rethrowUnlessDamage(e);
         if (message) *message = e.detail();
         return false;
     }
@@ -754,19 +779,12 @@ bool plainIntegrityCheck(const QString& path, QString* message) {
             findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plain.st, 0)));
         if (rc != SQLITE_DONE) throw engineError(plain.db);
     } catch (const Error& e) {
+        rethrowUnlessDamage(e);
         if (message) *message = e.detail();
         return false;
     }
     if (message) *message = findings.join(u'\n');
     return findings.size() == 1 && findings.front() == u"ok";
-}
-
-void rebuildIndexes(const QString& path) {
-    const HandleWithStatement plain(openHandle(path));  // as any SQLite tool has it
-    sqlite3_busy_timeout(plain.db, busyTimeout());
-    if (sqlite3_exec(plain.db, "REINDEX", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw engineError(plain.db, QStringLiteral("Could not rebuild the indexes of '%1': ")
-                                        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 void Database::compactInto(const QString& path) {
@@ -782,39 +800,6 @@ void Database::compactInto(const QString& path) {
         QFile::remove(info.absoluteFilePath());
         throw Error(QStringLiteral("Could not compact the database into '%1': %2").arg(shown, e.detail()), e.kind());
     }
-}
-
-bool Database::readWholeFile(const std::function<bool(const char*, qint64)>& write) {
-    sqlite3* db = conn_->handle();
-    if (conn_->depth > 0 || !sqlite3_get_autocommit(db))
-        throw Error(QStringLiteral("The database file cannot be copied inside a transaction."));
-    // The first read of a transaction takes the shared lock it keeps to the
-    // end (after rolling back the journal of a write left unfinished): no
-    // other connection can commit meanwhile.
-    runPlain(*conn_, "BEGIN; SELECT count(*) FROM sqlite_master;");
-    struct End {
-        const Connection& conn;
-        ~End() {
-            if (conn.isOpen() && !sqlite3_get_autocommit(conn.handle()))
-                sqlite3_exec(conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    } end{*conn_};
-    // The bytes come through the engine's own handle of the file.
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        throw Error(QStringLiteral("The database file cannot be read."), Error::Kind::Io);
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-        throw Error(QStringLiteral("The size of the database file cannot be read."), Error::Kind::Io);
-    constexpr sqlite3_int64 kBlock = 1 << 20;
-    std::vector<char> block(static_cast<size_t>(std::min(size, kBlock)));
-    for (sqlite3_int64 at = 0; at < size; at += kBlock) {
-        const int n = static_cast<int>(std::min(kBlock, size - at));
-        if (file->pMethods->xRead(file, block.data(), n, at) != SQLITE_OK)
-            throw Error(QStringLiteral("The database file could not be read."), Error::Kind::Io);
-        if (!write(block.data(), n)) return false;
-    }
-    return true;
 }
 
 Transaction Database::begin() {

@@ -51,8 +51,8 @@ QString sentence(Error::Kind kind) {
             "Baza de date nu a putut efectua operatia ceruta. Daca eroarea se repeta, anuntati responsabilul IT.");
     case Error::Kind::Replaced:
         return QStringLiteral(
-            "Baza de date a fost inlocuita cu alt fisier dupa ce programul a deschis-o (de exemplu printr-o "
-            "refacere din copia de siguranta, printr-o reparare sau de mana). Datele afisate nu mai sunt cele din "
+            "Baza de date a fost inlocuita cu alt fisier dupa ce programul a deschis-o (de exemplu mutata sau "
+            "copiata de mana, ori de alt program). Datele afisate nu mai sunt cele din "
             "baza de date. Inchideti programul si porniti-l din nou.");
     case Error::Kind::NoLocks:
         return QStringLiteral(
@@ -126,13 +126,6 @@ QString ExclusiveUse::explain(Refusal refusal, const QString& path) {
         return QStringLiteral(
             "Alt program scrie in acest moment in baza de date (de exemplu un program de baze de date deschis de "
             "responsabilul IT). Asteptati sa termine sau rugati sa fie inchis acel program, apoi incercati din nou.");
-    case Refusal::WalInUse:
-        return QStringLiteral(
-            "Baza de date este deschisa de alt program in modul WAL: o parte din ce a salvat acel program se afla "
-            "inca in fisierul ") +
-               QDir::toNativeSeparators(path) +
-               QStringLiteral("-wal, nu in baza de date. Rugati sa fie inchis acel program (de exemplu un program de baze "
-                              "de date deschis de responsabilul IT), apoi incercati din nou.");
     case Refusal::UnfinishedWrite:
         return sentence(Error::Kind::UnfinishedWrite);
     }

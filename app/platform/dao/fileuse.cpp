@@ -1,14 +1,14 @@
 // Sharing a database file among the copies of the program: the hold each
-// connection keeps on it, the replacement's hold alone, and the file's
-// generation.
+// connection keeps on it, the hold alone of a copy that puts new content into
+// it, and the file's generation.
 //
 // The guard is on the database file itself, so that nobody can switch it off
 // by deleting a file beside it. It is two one-byte locks in the page SQLite
 // keeps for its own locks, past the bytes SQLite locks there. Byte kPending
-// is held for writing by a copy that waits to replace the file, so that no
+// is held for writing by a copy that waits to hold the file alone, so that no
 // new connection slips in meanwhile; a connection takes it for reading only
 // for the moment it takes byte kInUse for reading, which it keeps while it is
-// open. A replacement holds both bytes for writing.
+// open. A copy holding the file alone holds both bytes for writing.
 //
 // The locks are open file description locks on one descriptor per file and
 // process, so that nothing the program opens or closes elsewhere drops them
@@ -19,32 +19,34 @@
 // refuses these the file is not opened at all, with a message that says why:
 // the program never works on it unguarded.
 //
-// A replacement renames a new file over the database, and a lock guards only
-// the file it was taken on. So every holder checks, once its lock is granted,
-// that the file at the path is still the one it locked: a copy that had not
-// met the file yet starts again on the new one, a copy that had met the old
-// one is told that it was replaced. The replacement takes the new file alone
-// before it puts it in place.
-//
-// The file's generation is the file itself (device and inode) as this
-// process first met it; the descriptor kept on it keeps its inode from being
-// given to another file while the process lives. A replacement made by this
-// process moves it to the new file.
+// A lock guards only the file it was taken on, and anyone may rename another
+// file over the database by hand. So every holder checks, once its lock is
+// granted, that the file at the path is still the one it locked: a copy
+// that had not met the file yet starts again on the new one, a copy that had
+// met the old one is told that it was replaced. The file's generation is the
+// file itself (device and inode) as this process first met it; the
+// descriptor kept on it keeps its inode from being given to another file
+// while the process lives.
 //
 // Other SQLite programs (a shell or a script of the laboratory's IT person)
-// know nothing of these bytes. A replacement therefore also holds SQLite's
-// own write lock on the old file, on a connection of its own inside BEGIN
-// IMMEDIATE, from the moment it is granted until the new file is in place:
-// a program inside a write makes it refuse, and one that begins a write
-// meanwhile waits for it, then finds the file moved (SQLite refuses the
-// write, SQLITE_READONLY_DBMOVED) or, opening it afresh, writes into the new
-// file. No commit that returned success is lost with the old file. The WAL
-// of another program would hold commits that are not in the file yet: a file
-// another program has open in WAL mode is not replaced. That lock is a
-// classic one, which the system drops when the process closes any
-// descriptor of the file: while it is held nothing of the process opens the
-// old file but through SQLite (which keeps its descriptors until its locks
-// go) and the guard's descriptor, closed only after it.
+// know nothing of these bytes. A copy holding the file alone therefore also
+// holds SQLite's own write lock on it, on a connection of its own inside
+// BEGIN IMMEDIATE, from the moment it is granted: a program inside a write
+// makes it refuse, and one that begins a write meanwhile waits for it. The
+// new content then goes into the file through SQLite's online backup on that
+// same connection, SQLite's own way of replacing a database's content: its
+// journal (or its WAL, where another program keeps the file in WAL mode)
+// makes the change whole or nothing, and every other connection, open or
+// idle, sees it by SQLite's rules. The backup takes the write lock afresh
+// (SQLite lets it begin only on a connection with no transaction open); a
+// commit another program slipped in between is seen in the data version the
+// connection reads, and the content is then not written. The file is never
+// renamed over, and nothing SQLite keeps beside it is deleted: a journal or
+// WAL there may be another program's. That write lock is a classic lock,
+// which the system drops when the process closes any descriptor of the
+// file: while it is held nothing of the process opens the file but through
+// SQLite (which keeps its descriptors until its locks go) and the guard's
+// descriptor, closed only after it.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,16 +89,11 @@ struct Entry {
     // This process's descriptor of the file it met (or is meeting): its
     // locks are taken on it. Once the file is met it stays open.
     int fd = -1;
-    bool writable = false;   // fd is open for writing (a replacement needs it)
+    bool writable = false;   // fd is open for writing (holding the file alone needs it)
     FileId id;               // the file fd is on
     bool met = false;        // connections of this process have opened it: its generation
     int holders = 0;         // this program's connections to the file
-    bool exclusive = false;  // held alone for a replacement
-    // The new file of a replacement under way, held alone before it is put in place.
-    int newFd = -1;
-    FileId newId;
-    // Descriptors of files this process replaced; closed once no connection is left.
-    std::vector<int> retired;
+    bool exclusive = false;  // held alone (ExclusiveUse)
 };
 
 struct Registry {
@@ -127,8 +124,6 @@ Entry& entryFor(const QString& database) {
         e.writable = false;
         e.holders = 0;
         e.exclusive = false;
-        e.newFd = -1;
-        e.retired.clear();
         e.pid = me;
     }
     return e;
@@ -191,13 +186,8 @@ void unlockBoth(int fd) {
     setLock(fd, F_UNLCK, kInUse);
 }
 
-void closeRetired(Entry& e) {
-    for (const int fd : e.retired) ::close(fd);
-    e.retired.clear();
-}
-
 // This process's own descriptor of the file, for the locks: open for
-// reading and writing when this user may (a replacement needs it), else for
+// reading and writing when this user may (holding it alone needs it), else for
 // reading, which is enough to share it. -1 with errno; a folder or a device
 // in the database's place is EISDIR / ENODEV.
 int openForLocks(const QString& path, bool onlyWritable, bool& writable) {
@@ -226,8 +216,8 @@ FileId idOfDescriptor(int fd) {
 }
 
 Error replacedError(const QString& database) {
-    return Error(QStringLiteral("The database '%1' is no longer the file this program had opened: a restore or a "
-                                "repair of another copy, or another program, put a new file in its place.")
+    return Error(QStringLiteral("The database '%1' is no longer the file this program had opened: another program "
+                                "(or someone by hand) put a new file in its place.")
                      .arg(shownName(database)),
                  Error::Kind::Replaced);
 }
@@ -247,26 +237,8 @@ void dropUnmet(Entry& e) {
     e.writable = false;
 }
 
-// Once the new file of a replacement is at the path, it is the file this
-// process holds and knows: those waiting for the old one find, once it is
-// let go, that it is no longer at the path. (The replacement's hold goes on,
-// on the new file.)
-void adoptReplacement(Entry& e, const QString& database) {
-    if (e.newFd < 0 || !stillAt(database, e.newId)) return;
-    if (e.fd >= 0) {
-        unlockBoth(e.fd);
-        e.retired.push_back(e.fd);
-    }
-    e.fd = e.newFd;
-    e.writable = true;
-    e.id = e.newId;
-    e.met = true;
-    e.newFd = -1;
-}
-
 // Takes the file in use for one more connection of this program.
 void holdShared(Entry& e, const QString& database) {
-    if (e.exclusive) adoptReplacement(e, database);
     if (e.exclusive || e.holders > 0) {
         // The file is held already; but a file put at the path by someone
         // else is not the one held.
@@ -343,38 +315,35 @@ void releaseShared(const QString& database) {
     if (e.holders <= 0) return;
     if (--e.holders > 0 || e.exclusive) return;
     setLock(e.fd, F_UNLCK, kInUse);
-    closeRetired(e);
 }
 
 // ---- SQLite's own write lock ----------------------------------------------------------
 
-// Whether the header of the database file (open on `fd`) says WAL (file
-// format versions 2).
-bool walHeader(int fd) {
-    unsigned char versions[2] = {};
-    return ::pread(fd, versions, sizeof versions, 18) == 2 && (versions[0] == 2 || versions[1] == 2);
+bool runOn(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// One number a pragma gives on `db`; -1 when it gives none.
+qint64 pragmaNumber(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
 }
 
-// Whether another program holds a lock on `file`: every connection to a
-// database in WAL mode locks the WAL's shared memory.
-bool lockedByAnother(const QString& file) {
-    // No connection of this program is in WAL mode, so closing this
-    // descriptor drops no lock of its.
-    const int fd = ::open(native(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    const bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
+// What the connection last read of its file: it changes whenever the
+// connection finds, beginning a transaction, that another one committed.
+unsigned dataVersion(sqlite3* db) {
+    unsigned version = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
 }
 
 // The refusal for a failure of the engine on the write lock's connection.
-ExclusiveUse::Refusal refusalOfEngine(sqlite3* db, int fd) {
+ExclusiveUse::Refusal refusalOfEngine(sqlite3* db) {
     switch (kindOfFailure(db)) {
     case Error::Kind::Busy:
-        return walHeader(fd) ? ExclusiveUse::Refusal::WalInUse : ExclusiveUse::Refusal::Writing;
+        return ExclusiveUse::Refusal::Writing;
     case Error::Kind::UnfinishedWrite:
         return ExclusiveUse::Refusal::UnfinishedWrite;
     case Error::Kind::ReadOnly:
@@ -385,53 +354,49 @@ ExclusiveUse::Refusal refusalOfEngine(sqlite3* db, int fd) {
     }
 }
 
-// SQLite's write lock on the database at `database` (open on `fd`), on a
+bool noDatabase(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// SQLite's write lock on the database at `database`, on a
 // connection of its own, waiting up to `waitMs` for a writer to finish: the
 // lock every SQLite program needs to write (RESERVED, BEGIN IMMEDIATE). The
-// file is first brought back to one whole file as SQLite reads it: the
-// journal of an interrupted write rolled back, the WAL of a program no
-// longer there written into the file (journal mode DELETE). Nullptr with
-// `refusal` set when another program is writing, keeps the file in WAL mode
-// or the engine cannot work on it; nullptr alone for a file that no SQLite
-// program can write (no database, or one whose first page is damaged).
-sqlite3* takeWriteLock(const QString& database, int fd, qint64 waitMs, std::optional<ExclusiveUse::Refusal>& refusal) {
+// file is first brought back to one whole file as SQLite reads it where
+// nobody else holds it otherwise: the journal of an interrupted write rolled
+// back, the WAL of a program no longer there written into the file (journal
+// mode DELETE). A file another program keeps in WAL mode stays so: SQLite
+// then writes through the WAL. Nullptr with `refusal` set when another
+// program is writing or the engine cannot work on the file; nullptr alone
+// for a file that no SQLite program can write (no database).
+sqlite3* takeWriteLock(const QString& database, qint64 waitMs, std::optional<ExclusiveUse::Refusal>& refusal) {
     sqlite3* db = nullptr;
     const auto fail = [&](int code) -> sqlite3* {
-        const int primary = code & 0xFF;
-        if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT) refusal = refusalOfEngine(db, fd);
+        if (!noDatabase(code)) refusal = refusalOfEngine(db);
         sqlite3_close_v2(db);
         return nullptr;
     };
     if (sqlite3_open_v2(native(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fail(sqlite3_extended_errcode(db));
+    sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, static_cast<int>(std::max<qint64>(waitMs, 0)));
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
-    QByteArray mode;
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            rc = SQLITE_OK;
-        }
+    if (!runOn(db, "PRAGMA journal_mode=DELETE")) {
+        const int code = sqlite3_extended_errcode(db);
+        // Another program keeps the file in WAL mode: the mode is its to
+        // keep. A damaged schema does not keep the lock from being taken.
+        const bool wal = (code & 0xFF) == SQLITE_BUSY && journalModeIsWal(db);
+        if (!wal && (code & 0xFF) != SQLITE_CORRUPT) return fail(code);
     }
-    const int code = sqlite3_extended_errcode(db);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_OK) return fail(code);
-    if (mode != "delete") {
-        // The mode is another program's to keep.
-        refusal = ExclusiveUse::Refusal::WalInUse;
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(sqlite3_extended_errcode(db));
+    if (!runOn(db, "BEGIN IMMEDIATE")) return fail(sqlite3_extended_errcode(db));
+    // The schema read within it (a file whose schema is damaged is held all
+    // the same: its content may still be replaced).
+    runOn(db, "SELECT count(*) FROM sqlite_master");
     return db;
 }
 
 void releaseWriteLock(sqlite3*& db) {
     if (!db) return;
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    runOn(db, "ROLLBACK");
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -515,13 +480,12 @@ void forgetFiles() {
         }
         if (e.pid == me) {
             if (e.fd >= 0) ::close(e.fd);
-            closeRetired(e);
         }
         it = r.entries.erase(it);
     }
 }
 
-// ---- The replacement's hold ----------------------------------------------------------
+// ---- The file held alone --------------------------------------------------------------
 
 std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& refusal) {
     Registry& r = registry();
@@ -545,15 +509,15 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
         return nullptr;
     };
     // Half the busy timeout: the other copies' openings, which wait for it
-    // up to the whole of it, never fail for a replacement that cannot begin.
+    // up to the whole of it, never fail for work that cannot begin.
     const int wait = busyTimeout() / 2;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         FileId atPath;
         if (!fileAt(database, atPath)) {
-            // Nobody can have open a file that is not there: the replacement
-            // puts one in its place.
+            // Nobody can have open a file that is not there: the content
+            // put in place makes it.
             if (errno == ENOENT) return granted();
             return giveUp(refusalOf(errno), refusal);
         }
@@ -587,11 +551,12 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
         if (stillAt(database, e.id)) {
             // Then the lock of the other SQLite programs, within what is left of the wait.
             std::optional<Refusal> why;
-            sqlite3* writeLock = takeWriteLock(database, e.fd, wait - waited.elapsed(), why);
+            sqlite3* writeLock = takeWriteLock(database, wait - waited.elapsed(), why);
             if (why) return giveUp(*why, refusal);
             e.met = true;
             auto use = granted();
             use->writeLock_ = writeLock;
+            if (writeLock) use->dataVersion_ = dataVersion(writeLock);
             return use;
         }
         // Replaced while this copy waited for it.
@@ -608,12 +573,6 @@ ExclusiveUse::~ExclusiveUse() {
     Entry& e = entryFor(database_);
     if (!e.exclusive) return;
     e.exclusive = false;
-    adoptReplacement(e, database_);
-    if (e.newFd >= 0) {
-        // Not put in place: nobody's connection is on it.
-        ::close(e.newFd);
-        e.newFd = -1;
-    }
     if (e.fd < 0) return;
     if (e.holders > 0) {
         // Connections this program opened meanwhile go on sharing the file.
@@ -622,54 +581,131 @@ ExclusiveUse::~ExclusiveUse() {
         return;
     }
     unlockBoth(e.fd);
-    closeRetired(e);
 }
 
-bool ExclusiveUse::replacing(const QString& newFile, Refusal& refusal) {
-    QMutexLocker locker(&registry().mutex);
-    Entry& e = entryFor(database_);
-    if (!e.exclusive) {
-        refusal = Refusal::OtherUsers;
-        return false;
+int ExclusiveUse::pageSize() const { return writeLock_ ? static_cast<int>(pragmaNumber(writeLock_, "PRAGMA page_size")) : 0; }
+
+bool ExclusiveUse::inWalMode() const { return writeLock_ && journalModeIsWal(writeLock_); }
+
+namespace {
+
+constexpr int kPagesAtOnce = 256;
+
+Error backupError(int code, const QString& database) {
+    return Error(QStringLiteral("Could not write the new content into the database '%1': %2")
+                     .arg(shownName(database), QString::fromUtf8(sqlite3_errstr(code))),
+                 kindOfResult(code));
+}
+
+// The copy as the file held can take it: a database in rollback mode (its
+// header's mark of WAL mode would be copied with it), with `pageSize` where
+// that is given. Throws Error.
+void fitCopy(const QString& copy, int pageSize) {
+    sqlite3* db = nullptr;
+    const auto failure = [&](const char* what) {
+        Error e(QStringLiteral("Could not %1 the copy '%2': %3")
+                    .arg(QLatin1String(what), shownName(copy), QString::fromUtf8(sqlite3_errmsg(db))),
+                kindOfResult(sqlite3_extended_errcode(db)));
+        sqlite3_close_v2(db);
+        return e;
+    };
+    if (sqlite3_open_v2(native(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) throw failure("open");
+    sqlite3_extended_result_codes(db, 1);
+    if (!runOn(db, "PRAGMA journal_mode=DELETE")) throw failure("read");
+    if (pageSize > 0 && pragmaNumber(db, "PRAGMA page_size") != pageSize) {
+        const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(pageSize) + "; VACUUM;";
+        if (!runOn(db, sql.constData())) throw failure("rewrite");
     }
-    // A connection of this program would stay on the file replaced, and what
-    // it wrote would be lost with it.
-    if (e.holders > 0) {
-        refusal = Refusal::ThisProgram;
-        return false;
+    sqlite3_close_v2(db);
+}
+
+}  // namespace
+
+bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
+    {
+        QMutexLocker locker(&registry().mutex);
+        if (!entryFor(database_).exclusive)
+            throw Error(QStringLiteral("The database '%1' is not held.").arg(shownName(database_)));
     }
-    // What SQLite keeps beside the old file belongs to no write now (the
-    // write lock is held, or there is no file): left there, a journal or a
-    // WAL would be played into the new file at its next opening. The WAL's
-    // shared memory still locked is another program's, WAL and all.
-    const QString shm = database_ + QStringLiteral("-shm");
-    if (QFileInfo::exists(shm) && lockedByAnother(shm)) {
-        refusal = Refusal::WalInUse;
-        return false;
+    // A database in WAL mode keeps its page size: the copy is made to it.
+    fitCopy(copy, inWalMode() ? pageSize() : 0);
+    sqlite3* source = nullptr;
+    struct Close {
+        sqlite3*& db;
+        ~Close() { sqlite3_close_v2(db); }
+    } closeSource{source};
+    if (sqlite3_open_v2(native(copy).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw engineError(source, QStringLiteral("Could not open the copy '%1': ").arg(shownName(copy)));
+
+    FileId held;
+    {
+        QMutexLocker locker(&registry().mutex);
+        Entry& e = entryFor(database_);
+        if (!writeLock_) {
+            // No SQLite program can write into what stands at the path (no
+            // file, or one that is no database): the file is made, or
+            // emptied, as an empty database, then given the content as any.
+            const QByteArray name = native(database_);
+            if (e.fd < 0 || !stillAt(database_, e.id)) {
+                const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+                if (fd < 0) throw fileError(errno, database_);
+                if (e.fd >= 0) ::close(e.fd);
+                e.fd = fd;
+                e.writable = true;
+                e.id = idOfDescriptor(fd);
+                setLock(e.fd, F_WRLCK, kPending);
+                setLock(e.fd, F_WRLCK, kInUse);
+            }
+            e.met = true;
+            if (::ftruncate(e.fd, 0) != 0) throw fileError(errno, database_);
+            if (sqlite3_open_v2(name.constData(), &writeLock_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+                const Error failure =
+                    engineError(writeLock_, QStringLiteral("Could not open database '%1': ").arg(shownName(database_)));
+                sqlite3_close_v2(writeLock_);
+                writeLock_ = nullptr;
+                throw failure;
+            }
+            sqlite3_extended_result_codes(writeLock_, 1);
+            runOn(writeLock_, "BEGIN IMMEDIATE; SELECT count(*) FROM sqlite_master");
+            dataVersion_ = dataVersion(writeLock_);
+        }
+        held = e.id;
     }
-    for (const QString& ending : companionEndings()) {
-        const QString beside = database_ + ending;
-        if (::unlink(native(beside).constData()) != 0 && errno != ENOENT) {
-            refusal = refusalOf(errno);
+    sqlite3* const db = writeLock_;
+    sqlite3_busy_timeout(db, busyTimeout());
+
+    // SQLite begins a backup only on a connection with no transaction open:
+    // the write lock is given up here and taken again by the backup's first
+    // step, which sees in the data version whether another program committed
+    // in between.
+    runOn(db, "ROLLBACK");
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", source, "main");
+    if (!backup) throw engineError(db, QStringLiteral("Could not write into the database '%1': ").arg(shownName(database_)));
+    const auto giveUp = [&](const Error& e) {
+        sqlite3_backup_finish(backup);
+        throw e;
+    };
+    int rc = sqlite3_backup_step(backup, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) giveUp(backupError(rc, database_));
+    if (dataVersion(db) != dataVersion_)
+        giveUp(Error(QStringLiteral("Another program committed into the database '%1' meanwhile.").arg(shownName(database_)),
+                     Error::Kind::Busy));
+    if (!stillAt(database_, held)) giveUp(replacedError(database_));
+    const qint64 total = sqlite3_backup_pagecount(backup);
+    while (rc == SQLITE_OK) {
+        if (progress && !progress(total - sqlite3_backup_remaining(backup), total)) {
+            sqlite3_backup_finish(backup);
             return false;
         }
+        rc = sqlite3_backup_step(backup, kPagesAtOnce);
     }
-    if (e.newFd >= 0) ::close(e.newFd);
-    e.newFd = -1;
-    bool writable = false;
-    const int fd = openForLocks(newFile, true, writable);
-    if (fd < 0) {
-        refusal = Refusal::Unreadable;
-        return false;
-    }
-    // Nobody else knows the new file yet, so the locks are granted at once,
-    // but where the file system makes the lock its writer keeps on it (see
-    // FileWriter) a lock of the whole file: it then goes in place unlocked
-    // for the last steps of the replacement, which write nothing into it.
-    setLock(fd, F_WRLCK, kPending);
-    setLock(fd, F_WRLCK, kInUse);
-    e.newFd = fd;
-    e.newId = idOfDescriptor(fd);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) throw backupError(rc, database_);
+    dataVersion_ = dataVersion(db);
+    if (progress) progress(total, total);
+    // The content went into the file held; another program that moved it
+    // away meanwhile left another one at the path.
+    if (!stillAt(database_, held)) throw replacedError(database_);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 
 #include "daofixture.h"
@@ -166,29 +167,27 @@ TEST_F(SharingTest, TheReplacementsOwnConnectionsOpenWhileItHoldsTheFileAndOther
 
 TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPlace) {
     db.reset();
-    // A replacement by another copy, started afresh: it takes the file alone,
-    // readies a new file and renames it over the old one, or gives up first.
-    const auto replacement = [&](bool completed) {
-        OtherCopy replacer([&](OtherCopy& me) {
+    // New content put into the file by another copy, started afresh: it takes
+    // the file alone and writes a new content into it through SQLite, or
+    // gives up first. The file stays the one every copy has met.
+    const auto newContent = [&](bool completed) {
+        OtherCopy writer([&](OtherCopy& me) {
             dao::forgetFiles();
-            // The new file is made before the old one is held: a descriptor
-            // of the old file closed meanwhile would drop SQLite's locks on it.
-            const QString next = file(QStringLiteral(".nou.mdb"));
-            QFile::remove(next);
-            if (!QFile::copy(dbPath, next)) return 1;
+            // The new content is made before the file is held: a descriptor
+            // of the file closed meanwhile would drop SQLite's locks on it.
+            const QString next = newFileWithARow();
             ExclusiveUse::Refusal refusal{};
             auto alone = ExclusiveUse::take(dbPath, refusal);
-            if (!alone || !alone->replacing(next, refusal)) return 1;
-            if (completed && ::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()) != 0)
-                return 2;
+            if (!alone) return 1;
+            if (completed && !alone->putInPlace(next)) return 2;
             QFile::remove(next);
             me.say("done");
             return 0;
         });
-        EXPECT_EQ(replacer.hear(), "done");
-        EXPECT_EQ(replacer.wait(), 0);
+        EXPECT_EQ(writer.hear(), "done");
+        EXPECT_EQ(writer.wait(), 0);
     };
-    // The same done by a program that takes no part in the guard.
+    // Another file put in its place by a program that takes no part in the guard.
     const auto renamedOver = [&] {
         const QString other = file(QStringLiteral("alta.mdb"));
         ASSERT_TRUE(QFile::copy(dbPath, other));
@@ -198,27 +197,31 @@ TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPla
         const char* name;
         std::function<void()> act;
         bool told;
+        int newRows;   // rows 'nou' read afterwards when not told
     } cases[] = {
-        {"a replacement given up before its rename", [&] { replacement(false); }, false},
-        {"a replacement by another copy", [&] { replacement(true); }, true},
-        {"two replacements one after the other", [&] { replacement(true); replacement(true); }, true},
-        {"another program renamed a file over it", renamedOver, true},
+        {"new content given up before it was written", [&] { newContent(false); }, false, 0},
+        {"new content written by another copy", [&] { newContent(true); }, false, 1},
+        // (each new content is the file as it was, with one more row)
+        {"new content written twice", [&] { newContent(true); newContent(true); }, false, 2},
+        {"another program renamed a file over it", renamedOver, true, 0},
         {"the file deleted and written again",
          [&] {
              const QByteArray bytes = readFile(QStringLiteral("tarv7.mdb"));
              ASSERT_TRUE(QFile::remove(dbPath));
              writeFile(QStringLiteral("tarv7.mdb"), bytes);
          },
-         true},
+         true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dao::forgetFiles();
         // This copy has read the file (what it shows comes from it).
-        Database::open(dbPath)->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('1')"));
+        Database::open(dbPath)->execute(QStringLiteral("DELETE FROM TBVM"));
         c.act();
         if (!c.told) {
-            EXPECT_EQ(openingFails(), Error::Kind::Text);
+            // The content changed through SQLite: this copy reads the new one.
+            EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(),
+                      c.newRows);
             continue;
         }
         // Every opening after is refused: what this copy shows and holds
@@ -236,23 +239,19 @@ TEST_F(SharingTest, ACopyThatHadOpenedTheFileIsToldOnceAnotherFileStandsInItsPla
     }
 }
 
-// A copy that wants the file while another replaces it waits, and then
-// either opens the new file (a copy that had not opened the old one) or is
-// told that its file was replaced. A copy that comes after the rename waits
-// too, until the replacement ends.
-TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWasReplaced) {
+// A copy that wants the file while another puts new content into it waits
+// until the work ends, then opens it and reads the new content, whether it
+// had opened the file before or not: the file is the same one.
+TEST_F(SharingTest, ACopyWaitingWhileAnotherPutsNewContentInOpensTheFileAfterwardsAndReadsTheNewContent) {
     db.reset();
     struct Case {
         const char* name;
-        bool metBefore;          // the waiting copy had opened the old file
-        bool startsAfterRename;  // it comes once the new file is in place
-        const char* heardBeforeTheEnd;
-        const char* heardAfter;
+        bool metBefore;         // the waiting copy had opened the file
+        bool startsAfterWrite;  // it comes once the new content is in
     } cases[] = {
-        // It is told as soon as the new file is in place.
-        {"a copy that had opened the old file", true, false, "replaced", ""},
-        {"a copy new to the file", false, false, "", "opened 1"},
-        {"a copy new to the file, coming after the rename", false, true, "", "opened 1"},
+        {"a copy that had opened the file", true, false},
+        {"a copy new to the file", false, false},
+        {"a copy new to the file, coming after the content is in", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,30 +271,29 @@ TEST_F(SharingTest, ACopyWaitingForAReplacementOpensTheNewFileOrIsToldItsFileWas
                     me.say("opened " +
                            QByteArray::number(d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt()));
                 } catch (const Error& e) {
-                    me.say(e.kind() == Error::Kind::Replaced ? "replaced" : "failed " + e.message().toUtf8());
+                    me.say("failed " + e.message().toUtf8());
                 }
                 return 0;
             });
         };
         std::unique_ptr<OtherCopy> waiter;
-        if (!c.startsAfterRename) {
+        if (!c.startsAfterWrite) {
             waiter = waiting();
             EXPECT_EQ(waiter->hear(), "waiting");
         }
-        // The new file renamed over the old one.
-        ASSERT_TRUE(alone->replacing(next, refusal));
-        ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()), 0);
-        if (c.startsAfterRename) {
+        ASSERT_TRUE(alone->putInPlace(next));
+        if (c.startsAfterWrite) {
             waiter = waiting();
             EXPECT_EQ(waiter->hear(), "waiting");
         }
-        // Kept out until the replacement ends.
-        EXPECT_EQ(waiter->hear(*c.heardBeforeTheEnd ? 20000 : 200), c.heardBeforeTheEnd);
+        // Kept out until the work ends.
+        EXPECT_EQ(waiter->hear(200), "");
         alone.reset();
-        EXPECT_EQ(waiter->hear(*c.heardAfter ? 20000 : 200), c.heardAfter);
+        EXPECT_EQ(waiter->hear(), "opened 1");
         EXPECT_EQ(waiter->wait(), 0);
-        // This copy goes on with the file it put in place.
+        // This copy goes on with the file too.
         EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(), 1);
+        QFile::remove(next);
     }
 }
 
@@ -506,17 +504,13 @@ TEST_F(SharingTest, WhereTheSystemKeepsNoLocksTheFileIsNeitherUsedNorReplacedUng
     EXPECT_EQ(other.wait(), 0);
 }
 
-TEST_F(SharingTest, AWholeFileReadIsOneStateOfTheDatabaseWhateverAnotherCopyWrites) {
+// A backup reads the database through SQLite, inside one read transaction:
+// it waits for a write another copy has begun putting into the file, gives up
+// with Busy when the write outlasts the wait, and otherwise holds one state
+// of the database, between two writes.
+TEST_F(SharingTest, ABackupIsOneStateOfTheDatabaseWhateverAnotherCopyWrites) {
     db->execute(QStringLiteral("CREATE TABLE Lot (Nr INTEGER, Date BLOB)"));
     db.reset();
-    const auto readAll = [&](QByteArray& out) {
-        out.clear();
-        auto d = Database::open(dbPath);
-        return d->readWholeFile([&](const char* data, qint64 n) {
-            out.append(data, static_cast<int>(n));
-            return true;
-        });
-    };
     // Another copy in the middle of a large write: its pages go into the file
     // before it commits (a small cache spills), 200 rows at a time.
     OtherCopy writer([&](OtherCopy& me) {
@@ -537,33 +531,37 @@ TEST_F(SharingTest, AWholeFileReadIsOneStateOfTheDatabaseWhateverAnotherCopyWrit
         sqlite3_close(raw);
         return 0;
     });
-    QByteArray bytes;
+    const QString copy = file(QStringLiteral("copie.mdb"));
     for (int lot = 1; lot <= 2; ++lot) {
         ASSERT_EQ(writer.hear(), "writing");
         // While the write holds the file, no copy is made: after the wait it
         // says so (and nothing half-written is handed out).
+        QFile::remove(copy);
         try {
-            readAll(bytes);
-            ADD_FAILURE() << "read a file in the middle of another copy's write";
-        } catch (const Error& e) {
+            dao::backupInto(dbPath, copy);
+            ADD_FAILURE() << "copied a file in the middle of another copy's write";
+        } catch (const dao::CopyError& e) {
             EXPECT_EQ(e.kind(), Error::Kind::Busy) << e.what();
+            EXPECT_EQ(e.side(), dao::CopyError::Side::Database);
         }
         writer.tell("commit");
         ASSERT_EQ(writer.hear(), "committed");
-        ASSERT_TRUE(readAll(bytes));
-        EXPECT_EQ(bytes, readFile(QStringLiteral("tarv7.mdb")));
-        const QString copy = file(QStringLiteral("copie%1.mdb").arg(lot));
-        writeFile(QFileInfo(copy).fileName(), bytes);
-        auto c = Database::open(copy);
-        EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM Lot")).toInt(), 200 * lot);
-        EXPECT_TRUE(c->integrityCheck());
+        QFile::remove(copy);
+        ASSERT_TRUE(dao::backupInto(dbPath, copy));
+        {
+            const dao::PrivateFile mine(copy);
+            auto c = Database::open(copy);
+            EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM Lot")).toInt(), 200 * lot);
+            EXPECT_TRUE(c->integrityCheck());
+        }
         writer.tell("next");
     }
     EXPECT_EQ(writer.wait(), 0);
-    // A write stopped by the one who reads ends the read.
-    int blocks = 0;
-    EXPECT_FALSE(Database::open(dbPath)->readWholeFile([&](const char*, qint64) { return ++blocks < 1; }));
-    EXPECT_EQ(blocks, 1);
+    // A copy stopped by the one who makes it ends it.
+    QFile::remove(copy);
+    int reports = 0;
+    EXPECT_FALSE(dao::backupInto(dbPath, copy, [&](qint64, qint64) { return ++reports < 1; }));
+    EXPECT_EQ(reports, 1);
 }
 
 // ---- Other SQLite programs ----------------------------------------------------------
@@ -577,11 +575,11 @@ int toolRows(const QString& path) {
 
 }  // namespace
 
-// No other SQLite program commits into the file while a replacement holds
-// it: one inside a write, or keeping the file in WAL mode (its commits may
-// still lie in the WAL), makes the replacement refuse, and commits its own
-// afterwards. One that only reads, or has the file open, does not.
-TEST_F(SharingTest, AReplacementIsRefusedWhileAnotherProgramWritesOrKeepsTheFileInWalMode) {
+// No other SQLite program commits into the file while a copy holds it alone:
+// one inside a write makes it refuse, and commits its own afterwards. One
+// that only reads, has the file open, or keeps it in WAL mode (its commits
+// read through the WAL) does not.
+TEST_F(SharingTest, HoldingTheFileAloneIsRefusedWhileAnotherProgramWritesAndOnlyThen) {
     db->execute(QStringLiteral("CREATE TABLE Lot (Nr INTEGER, Date BLOB)"));
     db.reset();
     const char* const bigWrite =
@@ -591,18 +589,19 @@ TEST_F(SharingTest, AReplacementIsRefusedWhileAnotherProgramWritesOrKeepsTheFile
         const char* name;
         const char* sql;
         std::optional<ExclusiveUse::Refusal> refusal;   // nothing: granted
+        bool writes;                                     // a row of the tool's ends in the file
     } cases[] = {
         {"a tool inside a write", "BEGIN IMMEDIATE; INSERT INTO TBVM (Numar) VALUES ('unealta');",
-         ExclusiveUse::Refusal::Writing},
-        {"a tool whose write reached the file before its commit", bigWrite, ExclusiveUse::Refusal::Writing},
+         ExclusiveUse::Refusal::Writing, true},
+        {"a tool whose write reached the file before its commit", bigWrite, ExclusiveUse::Refusal::Writing, true},
         {"a tool in WAL mode whose commit is not in the file yet",
          "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; INSERT INTO TBVM (Numar) VALUES ('unealta');",
-         ExclusiveUse::Refusal::WalInUse},
+         std::nullopt, true},
         {"a tool in WAL mode inside a write",
          "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; INSERT INTO TBVM (Numar) VALUES ('unealta');",
-         ExclusiveUse::Refusal::WalInUse},
-        {"a tool reading", "BEGIN; SELECT count(*) FROM TBVM;", std::nullopt},
-        {"a tool that has the file open", "SELECT count(*) FROM TBVM;", std::nullopt},
+         ExclusiveUse::Refusal::Writing, true},
+        {"a tool reading", "BEGIN; SELECT count(*) FROM TBVM;", std::nullopt, false},
+        {"a tool that has the file open", "SELECT count(*) FROM TBVM;", std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,30 +619,28 @@ TEST_F(SharingTest, AReplacementIsRefusedWhileAnotherProgramWritesOrKeepsTheFile
         EXPECT_EQ(tool.hear(), "done 0");
         EXPECT_EQ(tool.wait(), 0);
         // What the tool committed is in the file, and the file is one file again.
-        EXPECT_EQ(toolRows(dbPath), before + (c.refusal ? 1 : 0));
+        EXPECT_EQ(toolRows(dbPath), before + (c.writes ? 1 : 0));
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"tarv7.mdb"});
     }
     EXPECT_TRUE(ExclusiveUse::explain(ExclusiveUse::Refusal::Writing, dbPath)
                     .startsWith("Alt program scrie in acest moment in baza de date"));
-    const QString wal = ExclusiveUse::explain(ExclusiveUse::Refusal::WalInUse, dbPath);
-    EXPECT_TRUE(wal.startsWith("Baza de date este deschisa de alt program in modul WAL")) << wal.toStdString();
-    EXPECT_TRUE(wal.contains(QDir::toNativeSeparators(dbPath) + "-wal")) << wal.toStdString();
 }
 
-// A program that begins a write while a replacement holds the file waits for
-// it; then SQLite refuses its write into the file that is gone (it had the
-// old one open), or it writes into the new one (it opened the file afresh).
-// Either way no commit that returned success is lost.
-TEST_F(SharingTest, AProgramThatWritesWhileAReplacementHoldsTheFileIsRefusedBySqliteOrWritesIntoTheNewFile) {
+// A program that begins a write while a copy holds the file alone waits for
+// it, then writes into the file: into the new content once it is in, or,
+// where it slipped in as the write lock changed hands, into the old one,
+// and then the new content is not written (Busy, nothing changed). Either
+// way no commit that returned success is lost, in either journal mode.
+TEST_F(SharingTest, AProgramThatWritesWhileTheFileIsHeldWaitsAndNoCommitItReportsDoneIsLost) {
     db.reset();
     struct Case {
         const char* name;
-        bool opensBeforeTheRename;
-        int result;       // of its BEGIN IMMEDIATE; INSERT; COMMIT
-        int toolRows;     // its rows in the file at the path
+        bool opensBeforeTheWrite;  // it had the file open, and begins its write meanwhile
+        bool wal;                  // it keeps the file in WAL mode
     } cases[] = {
-        {"a tool that had the file open", true, SQLITE_READONLY_DBMOVED, 0},
-        {"a tool that opens it after the rename", false, SQLITE_OK, 1},
+        {"a tool that had the file open", true, false},
+        {"a tool that opens it after the new content is in", false, false},
+        {"a tool in WAL mode that had the file open", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -657,17 +654,20 @@ TEST_F(SharingTest, AProgramThatWritesWhileAReplacementHoldsTheFileIsRefusedBySq
             const auto open = [&] {
                 sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
                 sqlite3_busy_timeout(raw, 20000);
+                if (c.wal) sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+                sqlite3_exec(raw, "SELECT count(*) FROM TBVM", nullptr, nullptr, nullptr);
             };
-            if (c.opensBeforeTheRename) open();
+            if (c.opensBeforeTheWrite) open();
             me.say("open");
             me.await();
-            if (!c.opensBeforeTheRename) open();
+            if (!c.opensBeforeTheWrite) open();
             const int rc = sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO TBVM (Numar) VALUES ('unealta'); COMMIT;",
                                         nullptr, nullptr, nullptr) == SQLITE_OK
                                ? SQLITE_OK
                                : sqlite3_extended_errcode(raw);
-            sqlite3_close(raw);
             me.say("result " + QByteArray::number(rc));
+            me.await();
+            sqlite3_close(raw);
             return 0;
         });
         ASSERT_EQ(tool.hear(), "open");
@@ -675,20 +675,90 @@ TEST_F(SharingTest, AProgramThatWritesWhileAReplacementHoldsTheFileIsRefusedBySq
         ExclusiveUse::Refusal refusal{};
         auto alone = ExclusiveUse::take(dbPath, refusal);
         ASSERT_TRUE(alone);
-        // It begins its write while the replacement holds the old file.
-        if (c.opensBeforeTheRename) {
+        // It begins its write while the file is held.
+        if (c.opensBeforeTheWrite) {
             tool.tell("write");
             EXPECT_EQ(tool.hear(200), "");
         }
-        ASSERT_TRUE(alone->replacing(next, refusal));
-        ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(dbPath).constData()), 0);
-        if (!c.opensBeforeTheRename) tool.tell("write");
+        bool written = false;
+        try {
+            written = alone->putInPlace(next);
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), Error::Kind::Busy) << e.what();
+        }
+        if (!c.opensBeforeTheWrite) {
+            EXPECT_TRUE(written);
+            tool.tell("write");
+        }
         alone.reset();
-        EXPECT_EQ(tool.hear(), "result " + QByteArray::number(c.result));
+        EXPECT_EQ(tool.hear(), "result 0");
+        // Every commit reported done is in the file, whichever came first,
+        // and the file is sound for any SQLite tool.
+        EXPECT_EQ(toolRows(dbPath), 1);
+        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(),
+                  written ? 1 : 0);
+        QString findings;
+        EXPECT_TRUE(dao::plainIntegrityCheck(dbPath, &findings)) << findings.toStdString();
+        tool.tell("close");
         EXPECT_EQ(tool.wait(), 0);
-        EXPECT_EQ(toolRows(dbPath), c.toolRows);
-        EXPECT_EQ(Database::open(dbPath)->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(), 1);
+        QFile::remove(next);
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"tarv7.mdb"});
+    }
+}
+
+// The new content reaches the file whole or not at all, wherever the program
+// writing it is killed: SQLite's own recovery (its journal rolled back by
+// the next connection) leaves the old content or the new one, never a mix.
+TEST_F(SharingTest, ContentPutInPlaceIsTheOldOrTheNewWhereverItsWriterIsKilled) {
+    // Enough pages for the content to go in over several steps.
+    db->execute(QStringLiteral("CREATE TABLE Lot (Nr INTEGER, Date BLOB)"));
+    db->execute(QStringLiteral("INSERT INTO Lot WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 800) "
+                               "SELECT i, randomblob(3000) FROM n"));
+    db.reset();
+    const QByteArray old = readFile(QStringLiteral("tarv7.mdb"));
+    const QString next = newFileWithARow();
+    {
+        const dao::PrivateFile mine(next);
+        Database::open(next)->execute(QStringLiteral("DELETE FROM Lot WHERE Nr > 400"));
+    }
+    // Killed once the write lock is taken (nothing written yet), after the
+    // first step, after the second, and after the commit.
+    for (int killedAt : {1, 2, 3, 100}) {
+        SCOPED_TRACE(killedAt);
+        writeFile(QStringLiteral("tarv7.mdb"), old);
+        dao::forgetFiles();
+        const QString copy = file(QStringLiteral("copie.mdb"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(next, copy));
+        OtherCopy writer([&](OtherCopy&) {
+            ExclusiveUse::Refusal refusal{};
+            auto alone = ExclusiveUse::take(dbPath, refusal);
+            if (!alone) return 1;
+            int reports = 0;
+            alone->putInPlace(copy, [&](qint64, qint64) {
+                if (++reports == killedAt) ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+            ::kill(::getpid(), SIGKILL);
+            return 0;
+        });
+        EXPECT_EQ(writer.wait(), -SIGKILL);
+        // The next program to open the file finds one content, whole.
+        auto d = Database::open(dbPath);
+        const int nou = d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt();
+        EXPECT_EQ(d->scalar(QStringLiteral("SELECT count(*) FROM Lot")).toInt(), nou ? 400 : 800);
+        if (killedAt == 100) {
+            EXPECT_EQ(nou, 1);
+        }
+        // A journal SQLite began but never synced may stay beside the file
+        // (it starts with zeros: no connection takes it for a write to roll
+        // back); the next write ends it.
+        d->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('dupa')"));
+        d.reset();
+        QString findings;
+        EXPECT_TRUE(dao::plainIntegrityCheck(dbPath, &findings)) << findings.toStdString();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral(".nou.mdb"), QStringLiteral("copie.mdb"), QStringLiteral("tarv7.mdb")}));
     }
 }
 
@@ -856,5 +926,56 @@ TEST_F(SharingTest, AnotherUsersUnfinishedWriteThatThisUserMayNotRollBackIsNamed
         }
         EXPECT_EQ(reader.wait(), 0);
         mode(folder(), 0777);
+    }
+}
+
+// New content of another page size: a file in rollback mode takes the copy's
+// page size with its pages; a file another program keeps in WAL mode keeps
+// its own (SQLite cannot change it there), the copy being rewritten to it.
+// Either way the content is the copy's, and the other program reads it.
+TEST_F(SharingTest, NewContentOfAnotherPageSizeGoesInWhateverTheJournalMode) {
+    db.reset();
+    const QString next = newFileWithARow();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(next).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "PRAGMA page_size=8192; VACUUM;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const int pageSize = Database::open(dbPath)->scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    ASSERT_NE(pageSize, 8192);
+    const QByteArray original = readFile(QStringLiteral("tarv7.mdb"));
+    struct Case {
+        const char* name;
+        bool wal;
+        int pageSizeAfter;
+    } cases[] = {{"rollback mode", false, 8192}, {"another program keeps WAL mode", true, pageSize}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("tarv7.mdb"), original);
+        dao::forgetFiles();
+        const QString copy = file(QStringLiteral("copie.mdb"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(next, copy));
+        OtherCopy tool([&](OtherCopy& me) {
+            return ToolAtWork(me, dbPath, c.wal ? "PRAGMA journal_mode=WAL; SELECT count(*) FROM TBVM;" : "SELECT 1;");
+        });
+        ASSERT_EQ(tool.hear(), "ready");
+        ExclusiveUse::Refusal refusal{};
+        auto alone = ExclusiveUse::take(dbPath, refusal);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(alone->inWalMode(), c.wal);
+        ASSERT_TRUE(alone->putInPlace(copy));
+        alone.reset();
+        EXPECT_EQ(toolRows(dbPath), 0);
+        auto d = Database::open(dbPath);
+        EXPECT_EQ(d->scalar(QStringLiteral("SELECT count(*) FROM TBVM WHERE Numar = 'nou' COLLATE TARVEX")).toInt(), 1);
+        EXPECT_EQ(d->scalar(QStringLiteral("PRAGMA page_size")).toInt(), c.pageSizeAfter);
+        d.reset();
+        tool.tell("go");
+        EXPECT_EQ(tool.hear(), "done 0");
+        EXPECT_EQ(tool.wait(), 0);
+        QString findings;
+        EXPECT_TRUE(dao::plainIntegrityCheck(dbPath, &findings)) << findings.toStdString();
     }
 }
