@@ -98,7 +98,7 @@ bool frmMain::Form_Load() {
         MsgBox(lipsuri, vb::vbCritical, QStringLiteral("Eroare operare..."));
         return false;
     }
-    IndexareBazaDate(baza);
+    if (!AducereLaZiBazaDate(baza)) return false;
     run(hooks.showSplashAndSummary);
 
     Module1::InitializareTabele();
