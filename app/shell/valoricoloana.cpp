@@ -1,0 +1,72 @@
+#include "shell/valoricoloana.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <string_view>
+
+#include "platform/dao/dao.h"
+#include "platform/runtime/textorder.h"
+#include "platform/ui/msgbox.h"
+
+namespace valoriColoana {
+
+QString CaText(const QString& operand) { return QStringLiteral("CAST(%1 AS TEXT)").arg(operand); }
+
+std::optional<QString> Text(const QVariant& octeti) {
+    if (octeti.isNull()) return QString();
+    const QByteArray b = octeti.toByteArray();
+    if (!TextOrder::isText(std::string_view(b.constData(), static_cast<size_t>(b.size())))) return std::nullopt;
+    return QString::fromUtf8(b);
+}
+
+Lista Distincte(dao::Database& db, const QString& tabel, const QString& coloana) {
+    // A group per value as the program's comparison tells them apart (Null
+    // one group of its own), read as its bytes: the group's first row's, as
+    // a bare column beside min() is taken from the row min() picks.
+    auto rs = db.openRecordset(QStringLiteral("SELECT CAST(%1 AS BLOB), count(*), min(rowid) FROM %2 "
+                                              "GROUP BY %3 COLLATE TARVEX ORDER BY 3")
+                                   .arg(coloana, tabel, CaText(coloana)));
+    Lista lista;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        // Every text of a group has the same bytes where they are no UTF-8
+        // (such a byte equals only itself), so the group is text or not.
+        const QVariant octeti = rs->field(0).value();
+        const std::optional<QString> text = Text(octeti);
+        if (!text) lista.omise += rs->field(1).value().toInt();
+        else lista.valori << (octeti.isNull() ? QVariant() : QVariant(*text));
+    }
+    return lista;
+}
+
+void AnuntaOmise(const dao::Database& db, const QString& tabel, const QString& coloana, int omise) {
+    AnuntaOmise(db.path(), tabel, coloana, omise);
+}
+
+void AnuntaOmise(const QString& baza, const QString& tabel, const QString& coloana, int omise) {
+    static QHash<QString, int> spuse;
+    const QString cheie = QFileInfo(baza).absoluteFilePath() + u'\n' + tabel + u'\n' + coloana;
+    const auto spus = spuse.constFind(cheie);
+    if (spus == spuse.constEnd() ? omise == 0 : *spus == omise) return;
+    spuse.insert(cheie, omise);
+    if (omise == 0) return;
+    const auto nume = [](QString n) { return n.remove(u'[').remove(u']'); };
+    const QString text =
+        omise == 1
+            ? QStringLiteral("Un rand din tabelul %1 are in cimpul %2 o valoare scrisa de alt program care nu este text "
+                             "(octeti care nu sint UTF-8). Valoarea lui nu apare in lista si nu poate fi gasita dupa "
+                             "acest cimp.")
+                  .arg(nume(tabel), nume(coloana))
+            : QStringLiteral("%1 randuri din tabelul %2 au in cimpul %3 valori scrise de alt program care nu sint text "
+                             "(octeti care nu sint UTF-8). Valorile lor nu apar in lista si nu pot fi gasite dupa "
+                             "acest cimp.")
+                  .arg(omise)
+                  .arg(nume(tabel), nume(coloana));
+    MsgBox(text + (omise == 1 ? QStringLiteral(" Anuntati responsabilul IT: valoarea trebuie scrisa din nou, ca text, "
+                                               "cu programul care a scris-o.")
+                              : QStringLiteral(" Anuntati responsabilul IT: valorile trebuie scrise din nou, ca text, "
+                                               "cu programul care le-a scris.")),
+           vb::vbExclamation, QStringLiteral("Atentie..."));
+}
+
+}  // namespace valoriColoana
