@@ -235,11 +235,8 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     QString anterior;
     QVariantList chei;  // the lines up to the first change of number
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        const std::optional<QString> text = valoriColoana::Text(rs->field(0).value());
-        if (!text) {
-            ++omise;
-            continue;
-        }
+        const std::optional<QString> text = valoriColoana::Text(rs->field(0).value(), &omise);
+        if (!text) continue;
         const QString n = *text;
         if (primul) {
             primul = false;

@@ -221,11 +221,8 @@ Cautare CautareCertificate(dao::Database& db, const QString& camp, const QString
     bool primul = true, schimbat = false;
     QString precedent;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        const std::optional<QString> text = valoriColoana::Text(rs->field(0).value());
-        if (!text) {
-            ++omise;
-            continue;
-        }
+        const std::optional<QString> text = valoriColoana::Text(rs->field(0).value(), &omise);
+        if (!text) continue;
         const QString n = *text;
         if (primul) {
             primul = false;

@@ -13,10 +13,13 @@ namespace valoriColoana {
 
 QString CaText(const QString& operand) { return QStringLiteral("CAST(%1 AS TEXT)").arg(operand); }
 
-std::optional<QString> Text(const QVariant& octeti) {
+std::optional<QString> Text(const QVariant& octeti, int* omise) {
     if (octeti.isNull()) return QString();
     const QByteArray b = octeti.toByteArray();
-    if (!TextOrder::isText(std::string_view(b.constData(), static_cast<size_t>(b.size())))) return std::nullopt;
+    if (!TextOrder::isText(std::string_view(b.constData(), static_cast<size_t>(b.size())))) {
+        if (omise) ++*omise;
+        return std::nullopt;
+    }
     return QString::fromUtf8(b);
 }
 

@@ -28,8 +28,9 @@ namespace valoriColoana {
 QString CaText(const QString& operand);
 
 // A value read as its bytes ("CAST(... AS BLOB)") as the text it is: a null
-// QString for Null, nothing when the bytes are no text.
-std::optional<QString> Text(const QVariant& octeti);
+// QString for Null, nothing when the bytes are no text (and then, with
+// `omise` given, one more row counted as left out).
+std::optional<QString> Text(const QVariant& octeti, int* omise = nullptr);
 
 struct Lista {
     QVariantList valori;  // the texts (QString), a null QVariant for Null

@@ -61,6 +61,24 @@ private:
     sqlite3_stmt* compare_ = nullptr;
 };
 
+// Two texts and the order the comparison gives them: -1, 0 or 1.
+struct Ordine {
+    const char* a;
+    const char* b;
+    int expected;
+};
+
+// Each pair compared both ways round, by the collation in a statement and
+// by TextOrder itself.
+void verificaOrdinea(Connection& program, const std::vector<Ordine>& cazuri) {
+    for (const Ordine& c : cazuri) {
+        EXPECT_EQ(program.compare(c.a, c.b), c.expected) << c.a << " | " << c.b;
+        EXPECT_EQ(program.compare(c.b, c.a), -c.expected) << c.b << " | " << c.a;
+        EXPECT_EQ(sign(TextOrder::compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected)
+            << c.a << " | " << c.b;
+    }
+}
+
 }  // namespace
 
 TEST(TextOrderTest, AsciiTextComparesAsSqliteOwnNocase) {
@@ -99,12 +117,7 @@ TEST(TextOrderTest, AsciiTextComparesAsSqliteOwnNocase) {
 
 TEST(TextOrderTest, RomanianNamesFollowTheAlphabet) {
     Connection program(true);
-    struct Case {
-        const char* a;
-        const char* b;
-        int expected;
-    };
-    const Case cases[] = {
+    verificaOrdinea(program, {
         // a ă â b ... i î j ... s ș t ț u ... z
         {"a", "ă", -1}, {"ă", "â", -1}, {"â", "b", -1}, {"az", "ăa", -1}, {"ăz", "âa", -1}, {"âz", "ba", -1},
         {"i", "î", -1}, {"î", "j", -1}, {"iz", "îa", -1}, {"s", "ș", -1}, {"ș", "t", -1}, {"sz", "șa", -1},
@@ -118,13 +131,7 @@ TEST(TextOrderTest, RomanianNamesFollowTheAlphabet) {
         {"e", "é", -1}, {"é", "f", -1}, {"Müller", "Muller", 1}, {"Müller", "Mullez", -1}, {"Öl", "ol", 1},
         // symbols and other scripts after the letters, as before
         {"z", "°C", -1}, {"Ω", "z", 1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(program.compare(c.a, c.b), c.expected) << c.a << " | " << c.b;
-        EXPECT_EQ(program.compare(c.b, c.a), -c.expected) << c.b << " | " << c.a;
-        EXPECT_EQ(sign(TextOrder::compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected)
-            << c.a << " | " << c.b;
-    }
+    });
 }
 
 TEST(TextOrderTest, SortsLikeAndEqualityInTheDatabaseFollowTheOrder) {
@@ -178,12 +185,7 @@ TEST(TextOrderTest, TextsEqualInTheComparisonAreEquallyLongInUtf8) {
     EXPECT_EQ(differ, 0);
 
     Connection program(true);
-    struct Case {
-        const char* a;
-        const char* b;
-        int expected;
-    };
-    const Case cases[] = {
+    verificaOrdinea(program, {
         {"k 327 bar", "K 327 bar", -1}, {"K 327 bar", "K 327 BAR", 1}, {"K 327 bar", "l", -1},
         {"K", "K", 0},             {"s-12", "ſ-12", -1},         {"ſ-12", "ş", -1},
         {"ſ", "ſ", 0},             {"ω", "Ω", -1},          {"ß", "ẞ", -1},
@@ -191,13 +193,7 @@ TEST(TextOrderTest, TextsEqualInTheComparisonAreEquallyLongInUtf8) {
         // as before: case, Romanian letters, other accented letters of one length
         {"ŞUBLER", "șubler", 0},             {"Ţară", "țară", 0},               {"ĂLA", "ăla", 0},
         {"ÉLAN", "élan", 0},                 {"ΔΈΛΤΑ", "δέλτα", 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(program.compare(c.a, c.b), c.expected) << c.a << " | " << c.b;
-        EXPECT_EQ(program.compare(c.b, c.a), -c.expected) << c.b << " | " << c.a;
-        EXPECT_EQ(sign(TextOrder::compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected)
-            << c.a << " | " << c.b;
-    }
+    });
 }
 
 // What an index a tool makes may hold keeps SQLite's meaning on the
