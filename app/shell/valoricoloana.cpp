@@ -24,20 +24,24 @@ std::optional<QString> Text(const QVariant& octeti, int* omise) {
 }
 
 Lista Distincte(dao::Database& db, const QString& tabel, const QString& coloana) {
-    // A group per value as the program's comparison tells them apart (Null
-    // one group of its own), read as its bytes: the group's first row's, as
-    // a bare column beside min() is taken from the row min() picks.
-    auto rs = db.openRecordset(QStringLiteral("SELECT CAST(%1 AS BLOB), count(*), min(rowid) FROM %2 "
-                                              "GROUP BY %3 COLLATE TARVEX ORDER BY 3")
-                                   .arg(coloana, tabel, CaText(coloana)));
+    // One value per group as the program's comparison tells them apart
+    // (Null one of its own), as DISTINCT keeps it: the first row it meets
+    // on a read of the whole table; read back as its bytes.
+    auto rs = db.openRecordset(QStringLiteral("SELECT CAST(v AS BLOB) FROM (SELECT DISTINCT %1 COLLATE TARVEX AS v FROM %2)")
+                                   .arg(CaText(coloana), tabel));
     Lista lista;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        // Every text of a group has the same bytes where they are no UTF-8
-        // (such a byte equals only itself), so the group is text or not.
         const QVariant octeti = rs->field(0).value();
-        const std::optional<QString> text = Text(octeti);
-        if (!text) lista.omise += rs->field(1).value().toInt();
-        else lista.valori << (octeti.isNull() ? QVariant() : QVariant(*text));
+        if (const std::optional<QString> text = Text(octeti)) {
+            lista.valori << (octeti.isNull() ? QVariant() : QVariant(*text));
+            continue;
+        }
+        // Every text of a group has the same bytes where they are no UTF-8
+        // (such a byte equals only itself): its rows are those left out.
+        lista.omise += db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = CAST(? AS TEXT) COLLATE TARVEX")
+                                     .arg(tabel, CaText(coloana)),
+                                 {octeti.toByteArray()})
+                           .toInt();
     }
     return lista;
 }
