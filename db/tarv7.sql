@@ -169,11 +169,11 @@ CREATE TABLE TBVM (
 -- for a duplicate); the program adds this index to a file made before it.
 -- It holds the number's key: the number with the letters the program takes
 -- as one folded by SQLite's own functions (ASCII capitals, Ă Â Î, Ș ș Ş,
--- Ț ț Ţ, the Kelvin sign, ſ), then the number itself, both in SQLite's own
+-- Ț ț Ţ), then the number itself, both in SQLite's own
 -- order: any SQLite tool that writes or rebuilds the index keeps it as the
 -- program does. Start-up compares this text with its own (bvm::IndexNumere)
 -- and makes the index anew where they differ.
-CREATE INDEX TBVM_Numar ON TBVM (replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(Numar), char(258), char(259)), char(194), char(226)), char(206), char(238)), char(350), char(351)), char(536), char(351)), char(537), char(351)), char(354), char(355)), char(538), char(355)), char(539), char(355)), char(8490), char(107)), char(383), char(115)), Numar COLLATE BINARY);
+CREATE INDEX TBVM_Numar ON TBVM (replace(replace(replace(replace(replace(replace(replace(replace(replace(lower(Numar), char(258), char(259)), char(194), char(226)), char(206), char(238)), char(350), char(351)), char(536), char(351)), char(537), char(351)), char(354), char(355)), char(538), char(355)), char(539), char(355)), Numar COLLATE BINARY);
 
 CREATE TABLE TBCE (
   IdCE INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -9,6 +9,7 @@
 #include "platform/runtime/textorder.h"
 #include "register/registerlink.h"
 #include "shell/module3.h"
+#include "shell/valoricoloana.h"
 
 namespace bvm {
 
@@ -183,7 +184,8 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
             q.params << c.params;
             break;
         }
-        conditie = DenCamp + QStringLiteral(" = ? COLLATE TARVEX");
+        // As text, whatever a tool stored (a blob as the text its bytes spell).
+        conditie = valoriColoana::CaText(DenCamp) + QStringLiteral(" = ? COLLATE TARVEX");
         q.params << ValCamp;
         break;
     case FelCamp::Data: {
@@ -194,7 +196,7 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
         break;
     }
     case FelCamp::Serie:
-        conditie = QStringLiteral("Cod_intern = ? COLLATE TARVEX");
+        conditie = valoriColoana::CaText(QStringLiteral("Cod_intern")) + QStringLiteral(" = ? COLLATE TARVEX");
         q.params << ValCamp;
         break;
     case FelCamp::Niciunul: return q;
@@ -217,19 +219,30 @@ std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
 Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     Gasite g;
     if (q.sql.isEmpty()) return g;
-    // The numbers and keys of the lines found, in the search's order.
-    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, Nr_crt FROM TBVM WHERE ") + q.conditie + ordine(), q.params);
-    if (rs->eof()) return g;
-    rs->moveFirst();
+    // The numbers (as their bytes) and keys of the lines found, in the
+    // search's order.
+    auto rs = db.openRecordset(QStringLiteral("SELECT CAST(Numar AS BLOB), Nr_crt FROM TBVM WHERE ") + q.conditie +
+                                   ordine(),
+                               q.params);
     // A number changes where the program's comparison says so: the lines of
     // one bulletin whose number is written in other letters (Ş and ș, case)
     // come together in this order and are one bulletin, listed once as its
-    // first line writes it.
-    QString anterior = rs->field(0).text();
-    g.numere << anterior;
+    // first line writes it. A line whose number a tool wrote in bytes that
+    // are no text belongs to no bulletin the program can open by its number:
+    // it is left out, and the user told how many.
+    int omise = 0;
+    bool primul = true;
+    QString anterior;
     QVariantList chei;  // the lines up to the first change of number
-    for (; !rs->eof(); rs->moveNext()) {
-        const QString n = rs->field(0).text();
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        const std::optional<QString> text = valoriColoana::Text(rs->field(0).value(), &omise);
+        if (!text) continue;
+        const QString n = *text;
+        if (primul) {
+            primul = false;
+            anterior = n;
+            g.numere << n;
+        }
         if (TextOrder::compare(n, anterior) == 0) {
             if (!g.maiMulte) chei << rs->field(1).value();
             continue;
@@ -238,6 +251,8 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
         g.maiMulte = true;
         g.numere << n;
     }
+    valoriColoana::AnuntaOmise(db, QStringLiteral("TBVM"), QStringLiteral("Numar"), omise);
+    if (primul) return g;
     // Those lines whole, by their keys, in the same order.
     QHash<qint64, Rand> linii;
     constexpr qsizetype kPeIntrebare = 500;

@@ -501,6 +501,7 @@ void frmBVM::reumplereExistent() {
     // The numbers whose reading the save or the deletion started, or read now.
     const Bara::NumereBuletine n = Bara::NumereBuletineCitite();
     if (n.eroare) eroareBD(*n.eroare);
+    Bara::AnuntaNumereOmise(n);
     t->addItems(n.numere);
     t->setEnabled(!n.numere.isEmpty());
 }
@@ -678,10 +679,12 @@ void frmBVM::InterogareBVM(const QString& DenCamp) {
     if (!t) return;
     if (DenCamp == QLatin1String("Numar")) {
         const Bara::NumereBuletine n = Bara::CitireNumereBuletine();
-        if (n.eroare)
+        if (n.eroare) {
             eroareBD(*n.eroare);
-        else
+        } else {
+            Bara::AnuntaNumereOmise(n);
             t->addItems(n.numere);
+        }
     }
     activeBar().recalcLayout();
 }

@@ -7,6 +7,7 @@
 #include "platform/runtime/basic.h"
 #include "shell/globals.h"
 #include "shell/module3.h"
+#include "shell/valoricoloana.h"
 
 namespace ce {
 
@@ -61,8 +62,12 @@ Certificat citireRand(const dao::Recordset& rs) {
     return c;
 }
 
+// A certificate's number as the program compares it: as text, whatever a
+// tool stored (a blob is the text its bytes spell).
+const QString kNumarEgal = valoriColoana::CaText(QStringLiteral("Numar")) + QStringLiteral(" = ? COLLATE TARVEX");
+
 bool numarFolosit(dao::Database& db, const QString& numar, qint64 exceptId) {
-    return db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar = ? COLLATE TARVEX AND IdCE <> ?"),
+    return db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE ") + kNumarEgal + QStringLiteral(" AND IdCE <> ?"),
                      {numar, QVariant::fromValue<qlonglong>(exceptId)})
                .toLongLong() > 0;
 }
@@ -103,7 +108,7 @@ Verificare VerificareCertificat(const Certificat& c) {
 
 Salvare Inserare(dao::Database& db, const Certificat& c, qint64* id) {
     dao::Transaction tr = db.begin();
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Numar = ? COLLATE TARVEX"), {c.Numar}).toLongLong() > 0)
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE ") + kNumarEgal, {c.Numar}).toLongLong() > 0)
         return Salvare::NumarExistent;
     // The new row alone: no certificate is read (the table holds years of them).
     auto rs = db.openTableRows(QStringLiteral("TBCE"), QStringLiteral("IdCE"), QVariant());
@@ -135,14 +140,16 @@ Salvare Actualizare(dao::Database& db, qint64 id, const Certificat& c) {
 qint64 CautareStergere(dao::Database& db, const QString& numar, const QString& serie, qint64 afisat) {
     // Several certificates may share a number and a series (another year):
     // the one on screen is the one the user confirms to delete.
+    const QString numarSiSerie = kNumarEgal + QStringLiteral(" AND ") +
+                                 valoriColoana::CaText(QStringLiteral("Serie")) + QStringLiteral(" = ? COLLATE TARVEX");
     if (afisat >= 0 &&
-        db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE IdCE = ? AND Numar = ? COLLATE TARVEX AND Serie = ? COLLATE TARVEX"),
+        db.scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE IdCE = ? AND ") + numarSiSerie,
                   {QVariant::fromValue<qlonglong>(afisat), numar, serie})
                 .toLongLong() > 0)
         return afisat;
-    const QVariant id = db.scalar(QStringLiteral("SELECT IdCE FROM TBCE WHERE Numar = ? COLLATE TARVEX AND "
-                                                 "Serie = ? COLLATE TARVEX ORDER BY IdCE"),
-                                  {numar, serie});
+    const QVariant id =
+        db.scalar(QStringLiteral("SELECT IdCE FROM TBCE WHERE ") + numarSiSerie + QStringLiteral(" ORDER BY IdCE"),
+                  {numar, serie});
     return id.isNull() ? -1 : id.toLongLong();
 }
 
@@ -151,9 +158,11 @@ void Stergere(dao::Database& db, qint64 id) {
 }
 
 namespace {
-// How column `col` of TBCE is compared: a text in the program's order.
-QString ordineText(dao::Database& db, const QString& col) {
-    return db.textOrderOf(QStringLiteral("TBCE"), col);
+// Column `col` of TBCE as a search compares it: a text as text (a blob as
+// the text its bytes spell) in the program's order, anything else as itself.
+QString comparat(dao::Database& db, const QString& col) {
+    if (!db.fieldIsText(QStringLiteral("TBCE"), col)) return dao::bracket(col);
+    return valoriColoana::CaText(dao::bracket(col)) + QStringLiteral(" COLLATE TARVEX");
 }
 }  // namespace
 
@@ -163,8 +172,14 @@ QStringList ValoriCamp(dao::Database& db, const QString& camp) {
     QStringList valori;
     const QString col = coloana(db, camp);
     if (col.isEmpty()) return valori;
-    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT %1%2 AS Camp FROM TBCE")
-                                   .arg(dao::bracket(col), ordineText(db, col)));
+    if (db.fieldIsText(QStringLiteral("TBCE"), col)) {
+        const valoriColoana::Lista lista = valoriColoana::Distincte(db, QStringLiteral("TBCE"), dao::bracket(col));
+        for (const QVariant& v : lista.valori)
+            if (!v.isNull()) valori << v.toString();
+        valoriColoana::AnuntaOmise(db, QStringLiteral("TBCE"), col, lista.omise);
+        return valori;
+    }
+    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT %1 AS Camp FROM TBCE").arg(dao::bracket(col)));
     const bool data = camp == QLatin1String("Data");
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
         const dao::Field f = rs->field(QStringLiteral("Camp"));
@@ -189,24 +204,32 @@ Cautare CautareCertificate(dao::Database& db, const QString& camp, const QString
         if (!d) return r;
         valoareSQL = *d;
     }
-    // Only the numbers and keys of the certificates found are read (a search
-    // may find thousands); the one shown is read whole afterwards.
-    QString sql = QStringLiteral("SELECT Numar, IdCE FROM TBCE WHERE %1 = ?%2").arg(dao::bracket(col), ordineText(db, col));
+    // Only the numbers (as their bytes) and keys of the certificates found
+    // are read (a search may find thousands); the one shown is read whole
+    // afterwards.
+    QString sql = QStringLiteral("SELECT CAST(Numar AS BLOB), IdCE FROM TBCE WHERE %1 = ?").arg(comparat(db, col));
     QVariantList params{valoareSQL};
     if (!numar.isEmpty()) {
-        sql += QStringLiteral(" AND Numar = ? COLLATE TARVEX");
+        sql += QStringLiteral(" AND ") + kNumarEgal;
         params << numar;
     }
     sql += QStringLiteral(" ORDER BY IdCE");
     auto rs = db.openRecordset(sql, params);
-    if (rs->eof()) return r;
-    rs->moveFirst();
-    QString precedent = rs->field(0).text();
-    r.numere << precedent;
-    bool schimbat = false;
-    for (; !rs->eof(); rs->moveNext()) {
-        const QString n = rs->field(0).text();
-        if (n != precedent) {
+    // A certificate whose number a tool wrote in bytes that are no text
+    // cannot be found again by its number: it is left out, and the user told.
+    int omise = 0;
+    bool primul = true, schimbat = false;
+    QString precedent;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        const std::optional<QString> text = valoriColoana::Text(rs->field(0).value(), &omise);
+        if (!text) continue;
+        const QString n = *text;
+        if (primul) {
+            primul = false;
+            precedent = n;
+            r.numere << n;
+            r.afisat.id = rs->field(1).value().toLongLong();
+        } else if (n != precedent) {
             precedent = n;
             r.numere << n;
             schimbat = true;
@@ -214,6 +237,8 @@ Cautare CautareCertificate(dao::Database& db, const QString& camp, const QString
             r.afisat.id = rs->field(1).value().toLongLong();
         }
     }
+    valoriColoana::AnuntaOmise(db, QStringLiteral("TBCE"), QStringLiteral("Numar"), omise);
+    if (primul) return r;
     auto afisat = db.openRecordset(QStringLiteral("SELECT * FROM TBCE WHERE IdCE = ?"),
                                    {QVariant::fromValue<qlonglong>(r.afisat.id)});
     // Taken away by another copy of the program in between: as if not found.

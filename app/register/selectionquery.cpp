@@ -6,6 +6,7 @@
 #include "platform/runtime/basic.h"
 #include "shell/module1.h"
 #include "shell/module3.h"
+#include "shell/valoricoloana.h"
 
 namespace selectie {
 
@@ -90,6 +91,9 @@ const QString kNull = QStringLiteral("Null");
 // A text compared or sorted as the program compares texts.
 const QString kInOrdineaProgramului = QStringLiteral(" collate TARVEX");
 
+// Column `coloana` of TAparate as a text row compares it: as text.
+QString textul(const QString& coloana) { return valoriColoana::CaText(QStringLiteral("taparate.") + coloana); }
+
 // A name written as SQL names it: between brackets when it holds a blank.
 QString numeSql(const QString& nume) { return nume.contains(QLatin1Char(' ')) ? dao::bracket(nume) : nume; }
 
@@ -169,8 +173,9 @@ QString CheieOrdonare(int n) {
 }
 
 std::optional<qint64> CheieLookup(dao::Database& db, const QString& tabel, const QString& denumire) {
-    auto rs = db.openRecordset(QStringLiteral("select * from ") + dao::bracket(tabel) +
-                                   QStringLiteral(" where denumire=? collate TARVEX"),
+    auto rs = db.openRecordset(QStringLiteral("select * from ") + dao::bracket(tabel) + QStringLiteral(" where ") +
+                                   valoriColoana::CaText(QStringLiteral("denumire")) +
+                                   QStringLiteral("=? collate TARVEX"),
                                {denumire});
     if (rs->eof()) return std::nullopt;
     const QVariant v = rs->field(0).value();
@@ -238,6 +243,8 @@ Rezultat Construire(const Selectie& s, dao::Database* db) {
         const QString O2 = Operator(rc.doua.op);
         if (fel == Fel::Data) {
             sql += primaConditie ? QStringLiteral(" taparate.") : QStringLiteral(" and taparate.");
+        } else if (fel == Fel::Text) {
+            sql += primaConditie ? QStringLiteral(" (") : QStringLiteral(" and (");
         } else {
             sql += primaConditie ? QStringLiteral(" (taparate.") : QStringLiteral(" and (taparate.");
         }
@@ -249,9 +256,11 @@ Rezultat Construire(const Selectie& s, dao::Database* db) {
             sql += QStringLiteral(")");
             break;
         case Fel::Text:
-            sql += C + O1 + dao::quote(rc.prima.valoare) + kInOrdineaProgramului;
+            // As text, whatever a tool stored (a blob as the text its bytes
+            // spell), as the row's value list reads it.
+            sql += textul(C) + O1 + dao::quote(rc.prima.valoare) + kInOrdineaProgramului;
             if (rc.sau)
-                sql += QStringLiteral(" or taparate.") + C + O2 + dao::quote(rc.doua.valoare) + kInOrdineaProgramului;
+                sql += QStringLiteral(" or ") + textul(C) + O2 + dao::quote(rc.doua.valoare) + kInOrdineaProgramului;
             sql += QStringLiteral(")");
             break;
         case Fel::Data:

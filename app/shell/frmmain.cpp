@@ -91,7 +91,7 @@ bool frmMain::Form_Load() {
     // The database is first touched here: the summary counts the instruments.
     const QString baza = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
     if (!BazaDatePornire(baza)) return false;
-    IndexareBazaDate(baza);
+    if (!AducereLaZiBazaDate(baza)) return false;
     run(hooks.showSplashAndSummary);
 
     Module1::InitializareTabele();

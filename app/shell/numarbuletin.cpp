@@ -29,6 +29,9 @@ bool IndexareNumere(dao::Database& db) {
     // Another copy may have made it meanwhile, before this one could write.
     if (actual() == index) return false;
     db.execute(QStringLiteral("DROP INDEX IF EXISTS TBVM_Numar"));
+    // Every other index too: the file has not been brought over to this
+    // version, and an earlier one ordered texts its own way.
+    db.execute(QStringLiteral("REINDEX"));
     db.execute(index);
     t.commit();
     return true;
@@ -45,7 +48,7 @@ ConditieNumar NumarEgal(const QString& numar) {
     return {prinIndex, {numar, numar}};
 }
 
-QStringList NumereBuletine(dao::Database& db) {
+QStringList NumereBuletine(dao::Database& db, int* omise) {
     // What DISTINCT gives on a read of the whole table, through the number's
     // index alone: a group per key, its spelling that of the group's first
     // line (a bare column beside min() is taken from the row min() picks),
@@ -59,18 +62,22 @@ QStringList NumereBuletine(dao::Database& db) {
     std::set<QString, decltype(inainte)> inexacte(inainte);
     // The column itself, read as the text it is (a blob as the text its
     // bytes spell; CAST would read a number like "2024-03-15" as a date).
-    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, min(Nr_crt) FROM TBVM GROUP BY %1 ORDER BY 2")
+    if (omise) *omise = 0;
+    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, min(Nr_crt), count(*) FROM TBVM GROUP BY %1 ORDER BY 2")
                                    .arg(dao::textKey(QStringLiteral("Numar"))));
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
         // A bulletin without a number cannot be reopened by its number, nor
         // one whose number a tool wrote in bytes that are no UTF-8: its text
-        // as read here (each such byte read as U+FFFD) is not the number stored.
+        // as read here (each such byte read as U+FFFD) is not the number
+        // stored. The lines of the latter are counted, to be told.
         if (rs->field(0).isNull()) continue;
         const QString numar = rs->field(0).text();
         if (numar.contains(QChar::ReplacementCharacter) &&
             db.scalar(QStringLiteral("SELECT CAST(Numar AS BLOB) FROM TBVM WHERE Nr_crt = ?"), {rs->field(1).value()})
-                    .toByteArray() != numar.toUtf8())
+                    .toByteArray() != numar.toUtf8()) {
+            if (omise) *omise += rs->field(2).value().toInt();
             continue;
+        }
         if (!dao::textKeyIsExact(numar) && !inexacte.insert(numar).second) continue;
         numere << numar;
     }

@@ -32,9 +32,13 @@ QString IndexNumere();
 // one of that name (an earlier version's, on the number under NOCASE, in the
 // order of whichever program wrote it last: the engine would call the file
 // damaged on the first line it deletes through it), in one transaction;
-// nothing when it is there. True when it changed the file. Throws dao::Error
-// when the file cannot take it now (read-only; another program writing past
-// the busy timeout).
+// nothing when it is there. Such a file is one this version has not brought
+// over yet: an earlier version registered its own NOCASE, and so kept every
+// index on a text column (a tool's, a UNIQUE one) in its own order, so the
+// same transaction rebuilds every index of the file from its table (REINDEX)
+// in SQLite's order, so that no update or deletion of a row fails on one.
+// True when it changed the file. Throws dao::Error when the file cannot take
+// it now (read-only; another program writing past the busy timeout).
 bool IndexareNumere(dao::Database& db);
 
 // The rows whose number the program's comparison takes as `numar`: a
@@ -50,7 +54,9 @@ ConditieNumar NumarEgal(const QString& numar);
 
 // The distinct bulletin numbers, as "SELECT DISTINCT Numar FROM TBVM" lists
 // them on the whole table: each once, spelled as first written, in the order
-// first written; lines without a number left out.
-QStringList NumereBuletine(dao::Database& db);
+// first written; lines without a number left out, and lines whose number a
+// tool wrote in bytes that are no text (no bulletin opens by it): `omise`,
+// when given, gets how many of the latter.
+QStringList NumereBuletine(dao::Database& db, int* omise = nullptr);
 
 }  // namespace numarBuletin

@@ -11,14 +11,16 @@
 #include "shell/documentservices.h"
 #include "shell/globals.h"
 #include "shell/numarbuletin.h"
+#include "shell/valoricoloana.h"
 #include "shell/windowkit.h"
 
 namespace {
 
 Bara::NumereBuletine citireNumere(const QString& cale) {
     Bara::NumereBuletine n;
+    n.baza = cale;
     try {
-        n.numere = numarBuletin::NumereBuletine(*dao::Database::open(cale));
+        n.numere = numarBuletin::NumereBuletine(*dao::Database::open(cale), &n.omise);
     } catch (const dao::Error& e) {
         n.eroare = e;
     }
@@ -27,6 +29,7 @@ Bara::NumereBuletine citireNumere(const QString& cale) {
 
 void umplereExistent(const Bara::NumereBuletine& n) {
     if (n.eroare) windowkit::eroareBazaDate(*n.eroare);
+    Bara::AnuntaNumereOmise(n);
     cb::Tool* existent = Bara::Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"));
     if (!existent) return;
     if (n.numere.isEmpty()) existent->setEnabled(false);
@@ -134,6 +137,10 @@ void InitializareInterogari() {
     Module3::InitInterogareBVM();
     Module3::InitInterogareBM();
     Module3::InitInterogareCE();
+}
+
+void AnuntaNumereOmise(const NumereBuletine& n) {
+    valoriColoana::AnuntaOmise(n.baza, QStringLiteral("TBVM"), QStringLiteral("Numar"), n.omise);
 }
 
 void PornireCitireNumereBuletine() {

@@ -51,7 +51,12 @@ void SfarsitInitializareInterogari();
 struct NumereBuletine {
     QStringList numere;
     std::optional<dao::Error> eroare;
+    QString baza;     // the database file they were read from
+    int omise = 0;    // lines whose number a tool wrote in bytes that are no text
 };
+// Tells the user once how many lines were left out of the numbers read
+// (valoriColoana::AnuntaOmise); nothing when none was.
+void AnuntaNumereOmise(const NumereBuletine& n);
 NumereBuletine CitireNumereBuletine();
 // Starts reading them on a thread of its own, so that other work (the
 // register reloaded, a bulletin shown again, a message read) goes on

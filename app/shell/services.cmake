@@ -9,6 +9,7 @@ target_sources(tarvex_app PRIVATE
   dbservices.cpp
   shippedschema.cpp
   numarbuletin.cpp
+  valoricoloana.cpp
   ajutor.cpp
 )
 # The shipped schema is generated with the shipped database (db/).

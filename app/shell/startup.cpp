@@ -167,6 +167,42 @@ void IndexareBazaDate(const QString& path) {
     }
 }
 
+bool AducereLaZiBazaDate(const QString& path) {
+    for (;;) {
+        try {
+            numarBuletin::IndexareNumere(*dao::Database::open(path));
+            return true;
+        } catch (const dao::Error& e) {
+            const QString aducere =
+                QStringLiteral("Baza de date ") + QDir::toNativeSeparators(path) +
+                QStringLiteral(" trebuie adusa la zi pentru aceasta versiune a programului inainte de lucru: "
+                               "indexurile ei, scrise de o versiune anterioara, se refac o singura data. ");
+            switch (e.kind()) {
+            case dao::Error::Kind::ReadOnly:
+            case dao::Error::Kind::NoAccess:
+                // Nothing can be written into it, so no save can fail on an
+                // index either: it is used as it stands.
+                return true;
+            case dao::Error::Kind::Damaged:
+                MsgBox(aducere + QStringLiteral("Acest lucru nu a reusit:") + vb::vbCrLf + e.message() + vb::vbCrLf +
+                           QStringLiteral("Reparati baza de date (meniul Fisier-Reparare baza de date) inainte de orice "
+                                          "alta lucrare."),
+                       vb::vbCritical, windowkit::TitluEroareBazaDate(e), e.technical());
+                return true;
+            default:
+                break;
+            }
+            const int raspuns =
+                MsgBox(aducere + QStringLiteral("Acum nu se poate:") + vb::vbCrLf + e.message() + vb::vbCrLf +
+                           QStringLiteral("Inchideti celelalte programe care lucreaza cu baza de date (alte copii ale "
+                                          "programului, programe SQLite), apoi alegeti Reincearca. Renunta inchide "
+                                          "programul."),
+                       vb::vbRetryCancel | vb::vbCritical, windowkit::TitluEroareBazaDate(e), e.technical());
+            if (raspuns != vb::vbRetry) return false;
+        }
+    }
+}
+
 namespace {
 
 // Qt's own texts, by context and source text, as this program shows them.

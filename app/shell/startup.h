@@ -70,13 +70,25 @@ bool BazaDatePornire(const QString& path);
 // keeps as the program does. The shipped database has it; a file without
 // it, or with the one of an earlier version (on the number under NOCASE,
 // which the program ordered by its own comparison and other tools by
-// theirs), gets it here, from this program's connection. A file that cannot
-// take it now (read-only, another program writing) is used as it stands:
-// the lookups never go through an index under NOCASE, and the first save or
-// deletion of a bulletin's line brings it over before it writes (or fails
-// as the file is busy or read-only, never through the old index). Nothing is
-// shown. Restore and repair bring the file they put in place over too.
+// theirs), gets it here, from this program's connection, and with it every
+// other index of the file is rebuilt in SQLite's own order (an earlier
+// version kept every index on a text column, a tool's too, in its own).
+// A file that cannot take it now (read-only, another program writing) is
+// used as it stands: the lookups never go through an index under NOCASE,
+// and the first save or deletion of a bulletin's line brings it over before
+// it writes (or fails as the file is busy or read-only, never through the
+// old index). Nothing is shown. Restore and repair bring the file they put
+// in place over too.
 void IndexareBazaDate(const QString& path);
+// Start-up's own bringing over, before work starts: the number's index as
+// above and, in the same write, every index of the file rebuilt from its
+// table (numarBuletin::IndexareNumere), once. A file that cannot take it now
+// because another program holds it (or the disk is full...) is not worked
+// on: a box says why and what to do, "Reincearca" tries again, "Renunta"
+// gives false and the program ends. A file nobody may write is used as it
+// stands (no save can reach an index); a damaged one is used after a box
+// that asks for a repair first.
+bool AducereLaZiBazaDate(const QString& path);
 
 // Removes from the program folder the copies that a write or a replacement
 // killed half-way left behind (".tarv7.mdb.XXXXXX" of a restore with the

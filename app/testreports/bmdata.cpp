@@ -10,6 +10,7 @@
 #include "platform/runtime/basic.h"
 #include "shell/globals.h"
 #include "shell/module3.h"
+#include "shell/valoricoloana.h"
 
 namespace bm {
 
@@ -77,10 +78,12 @@ Rand citire(const dao::Recordset& rs, const Document& d) {
 }  // namespace
 
 namespace {
-// How column `col` of the document's table is compared: a text in the
-// program's order.
-QString ordineText(dao::Database& db, const Document& d, const QString& col) {
-    return db.textOrderOf(d.tabel, col);
+// Column `col` of the document's table as a search compares it: a text as
+// text (a blob as the text its bytes spell) in the program's order,
+// anything else as itself.
+QString comparat(dao::Database& db, const Document& d, const QString& col) {
+    if (!db.fieldIsText(d.tabel, col)) return dao::bracket(col);
+    return valoriColoana::CaText(dao::bracket(col)) + QStringLiteral(" COLLATE TARVEX");
 }
 }  // namespace
 
@@ -88,8 +91,14 @@ QStringList ValoriCamp(dao::Database& db, const Document& d, const QString& camp
     QStringList valori;
     const QString col = Coloana(db, d, camp);
     if (col.isEmpty()) return valori;
-    auto rs = db.openRecordset(
-        QStringLiteral("SELECT DISTINCT %1%2 AS Camp FROM %3").arg(dao::bracket(col), ordineText(db, d, col), d.tabel));
+    if (db.fieldIsText(d.tabel, col)) {
+        const valoriColoana::Lista lista = valoriColoana::Distincte(db, d.tabel, dao::bracket(col));
+        for (const QVariant& v : lista.valori)
+            if (!v.isNull()) valori << v.toString();
+        valoriColoana::AnuntaOmise(db, d.tabel, col, lista.omise);
+        return valori;
+    }
+    auto rs = db.openRecordset(QStringLiteral("SELECT DISTINCT %1 AS Camp FROM %2").arg(dao::bracket(col), d.tabel));
     const bool data = col.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
         const dao::Field f = rs->field(0);
@@ -140,7 +149,7 @@ Cautare CautareDocumente(dao::Database& db, const Document& d, const QString& ca
         if (!n) return r;
         v = *n;
     }
-    QString unde = QStringLiteral(" FROM %1 WHERE %2 = ?%3").arg(d.tabel, dao::bracket(col), ordineText(db, d, col));
+    QString unde = QStringLiteral(" FROM %1 WHERE %2 = ?").arg(d.tabel, comparat(db, d, col));
     QVariantList params{v};
     if (!nr.isEmpty()) {
         const auto n = Basic::readNumber(nr);

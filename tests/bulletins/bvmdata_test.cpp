@@ -38,8 +38,9 @@ TEST(BvmTexte, NextVerificationClampsToTheMonthsEnd) {
 
 TEST(BvmInterogare, ConditionByKindOfField) {
     // A number is looked up as every lookup by number is (NumarEgal), a text
-    // compared in the program's order; the bulletins come in the program's
-    // order of their numbers, as text whatever a tool stored.
+    // compared as text (a blob a tool wrote as the text its bytes spell) in
+    // the program's order; the bulletins come in the program's order of
+    // their numbers, as text whatever a tool stored.
     const ConditieNumar sapte = NumarEgal("7");
     struct Caz {
         QString camp, valoare, nr, sql;
@@ -47,11 +48,11 @@ TEST(BvmInterogare, ConditionByKindOfField) {
     } cazuri[] = {
         {"Cost", "12,5", "", "SELECT * FROM TBVM WHERE Cost = ? ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {12.5}},
         {"Data", "15.03.2006", "", "SELECT * FROM TBVM WHERE Data = ? ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {QDate(2006, 3, 15)}},
-        {"Serie/nr.", "AB12", "", "SELECT * FROM TBVM WHERE Cod_intern = ? COLLATE TARVEX ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {"AB12"}},
-        {"Rezultat", "Admis", "7", "SELECT * FROM TBVM WHERE Rezultat = ? COLLATE TARVEX AND " + sapte.sql + " ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt",
+        {"Serie/nr.", "AB12", "", "SELECT * FROM TBVM WHERE CAST(Cod_intern AS TEXT) = ? COLLATE TARVEX ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {"AB12"}},
+        {"Rezultat", "Admis", "7", "SELECT * FROM TBVM WHERE CAST(Rezultat AS TEXT) = ? COLLATE TARVEX AND " + sapte.sql + " ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt",
          QVariantList{"Admis"} + sapte.params},
         {"Numar", "7", "", "SELECT * FROM TBVM WHERE " + sapte.sql + " ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", sapte.params},
-        {"Laborator", "O'Brien", "", "SELECT * FROM TBVM WHERE Laborator = ? COLLATE TARVEX ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {"O'Brien"}},
+        {"Laborator", "O'Brien", "", "SELECT * FROM TBVM WHERE CAST(Laborator AS TEXT) = ? COLLATE TARVEX ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {"O'Brien"}},
         // Nothing can match: no statement at all.
         {"Cost", "doisprezece", "", "", {}},
         {"Data", "nu e data", "", "", {}},

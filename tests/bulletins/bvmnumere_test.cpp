@@ -323,8 +323,8 @@ TEST_F(BulletinTest, ALookupByNumberGoesThroughTheNumbersIndexAndNeverThroughOne
 // as the text its bytes spell (its key is that text's), so bulletin "A-1"
 // shows all its lines and "Existent" lists it once; as bytes that are no
 // UTF-8 (an overlong "a"), it is no letter, neither for the comparison nor
-// for the key, so it is no line of "A-1", and "Existent" leaves it out (its
-// text as read would open nothing).
+// for the key, so it is no line of "A-1", and "Existent" and a search's
+// number list leave it out (its text as read would open nothing).
 TEST_F(BulletinTest, ANumberAToolWroteAsABlobIsFoundAsItsTextAndBytesThatAreNoUtf8AreNoLetter) {
     const qint64 unu = linie(QStringLiteral("A-1"), QStringLiteral("M-0001"));
     const qint64 doi = linie(QStringLiteral("a-1"), QStringLiteral("M-0002"));
@@ -350,14 +350,22 @@ TEST_F(BulletinTest, ANumberAToolWroteAsABlobIsFoundAsItsTextAndBytesThatAreNoUt
     EXPECT_EQ(chei(CitireBuletin(*d, QStringLiteral("b-2"))), QList<qint64>{blob + 2});
     EXPECT_EQ(chei(Cautare(*d, ConditieInterogare(QStringLiteral("Numar"), QStringLiteral("A-1"), QString()))),
               (QList<qint64>{unu, doi, blob}));
-    const Gasite g = CautareBuletine(*d, ConditieInterogare(QStringLiteral("Laborator"), QStringLiteral("Laborator presiune"), QString()));
-    // "2024-03-15", "A-1" (its blob line too), "B-2", the bytes that are no UTF-8
-    ASSERT_EQ(g.numere.size(), 4);
-    EXPECT_EQ(g.numere.front(), "2024-03-15");
-    EXPECT_EQ(chei(g.linii), QList<qint64>{data});
+    // "2024-03-15", "A-1" (its blob line too), "B-2"; the line whose number
+    // is bytes that are no UTF-8 is left out (no bulletin opens by it), and
+    // the user told once, however often the search runs.
+    boxes().expectContaining(QStringLiteral("Un rand din tabelul TBVM are in cimpul Numar o valoare scrisa de alt "
+                                            "program care nu este text"));
+    for (int i = 0; i < 2; ++i) {
+        const Gasite g = CautareBuletine(
+            *d, ConditieInterogare(QStringLiteral("Laborator"), QStringLiteral("Laborator presiune"), QString()));
+        EXPECT_EQ(g.numere, (QStringList{"2024-03-15", "A-1", "B-2"}));
+        EXPECT_EQ(chei(g.linii), QList<qint64>{data});
+    }
     EXPECT_TRUE(NumarExistent(*d, QStringLiteral("b-2")));
     EXPECT_FALSE(LinieDinBuletin(*d, invalid, QStringLiteral("A-1")));
-    EXPECT_EQ(NumereBuletine(*d), (QStringList{"A-1", "B-2", "2024-03-15"}));
+    int omise = 0;
+    EXPECT_EQ(NumereBuletine(*d, &omise), (QStringList{"A-1", "B-2", "2024-03-15"}));
+    EXPECT_EQ(omise, 1);
     EXPECT_EQ(Unealta(file(QStringLiteral("tarv7.mdb"))).integritate(), "ok");
 }
 

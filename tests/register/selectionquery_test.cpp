@@ -2,9 +2,15 @@
 // the sort keys, built and then run on a small database.
 #include <QDate>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <string_view>
 
 #include "platform/dao/dao.h"
+#include "platform/runtime/textorder.h"
 #include "register/selectionquery.h"
 #include "selectionfixture.h"
 #include "shell/module1.h"
@@ -59,14 +65,14 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         {"number with a decimal comma", {{17, rand(cu(EQ, "12,5"))}}, " where (taparate.Valoare_verificare=12.5)", {2}},
         {"number row on the blank of Null", {{3, rand(cu(EQ, " "))}}, " where (taparate.An_fabricatie=Null)", {}},
         {"text with a second comparison", {{4, rand(cu(EQ, "0-10 bar"), cu(EQ, "0-16 bar"))}},
-         " where (taparate.Domeniu='0-10 bar' collate TARVEX or "
-         "taparate.Domeniu='0-16 bar' collate TARVEX)", {1, 2, 3}},
-        {"text holding an apostrophe", {{2, rand(cu(EQ, "O'Brien-1"))}}, " where (taparate.Cod_intern='O''Brien-1' collate TARVEX)",
+         " where (CAST(taparate.Domeniu AS TEXT)='0-10 bar' collate TARVEX or "
+         "CAST(taparate.Domeniu AS TEXT)='0-16 bar' collate TARVEX)", {1, 2, 3}},
+        {"text holding an apostrophe", {{2, rand(cu(EQ, "O'Brien-1"))}}, " where (CAST(taparate.Cod_intern AS TEXT)='O''Brien-1' collate TARVEX)",
          {2}},
         {"text that tries to widen the condition", {{2, rand(cu(EQ, "x' or '1'='1"))}},
-         " where (taparate.Cod_intern='x'' or ''1''=''1' collate TARVEX)", {}},
-        {"text on the blank of Null", {{29, rand(cu(EQ, " "))}}, " where (taparate.Model=' ' collate TARVEX)", {}},
-        {"accuracy class is a text", {{5, rand(cu(EQ, "1,6"))}}, " where (taparate.Clasa_precizie='1,6' collate TARVEX)", {1, 2, 3}},
+         " where (CAST(taparate.Cod_intern AS TEXT)='x'' or ''1''=''1' collate TARVEX)", {}},
+        {"text on the blank of Null", {{29, rand(cu(EQ, " "))}}, " where (CAST(taparate.Model AS TEXT)=' ' collate TARVEX)", {}},
+        {"accuracy class is a text", {{5, rand(cu(EQ, "1,6"))}}, " where (CAST(taparate.Clasa_precizie AS TEXT)='1,6' collate TARVEX)", {1, 2, 3}},
         {"date first", {{10, rand(laData(EQ, QDate(2024, 3, 5)))}}, " where taparate.Ultima_verificare= #3/5/2024#",
          {2}},
         {"date range after a number",
@@ -83,7 +89,7 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         {"lookup of a name no row has", {{7, rand(cu(EQ, "Nimeni"))}}, " where (taparate.Departament=Null)", {}},
         {"rows in row order, not in the order checked",
          {{7, rand(cu(EQ, "Productie"))}, {2, rand(cu(GT, "M"))}},
-         " where (taparate.Cod_intern>'M' collate TARVEX) and (taparate.Departament=1)", {1, 3}},
+         " where (CAST(taparate.Cod_intern AS TEXT)>'M' collate TARVEX) and (taparate.Departament=1)", {1, 3}},
     };
     for (const Caz& c : cazuri) {
         SCOPED_TRACE(c.nume);
@@ -217,4 +223,172 @@ TEST_F(SelectionQueryTest, DictionaryHelpers) {
     EXPECT_EQ(SursaValori(9).first, "[TInterval verificare]");
     EXPECT_EQ(PickerRand(27), 3);
     EXPECT_EQ(PickerRand(26), -1);
+}
+
+
+// Texts the program's comparison takes as equal, in every spelling a
+// laboratory or another SQLite tool writes (case, Ş/Ș, Ţ/Ț, Ă/ă, a blob of
+// the text's bytes) and the look-alikes it does not (the Kelvin sign for K,
+// ſ for s, bytes that are no UTF-8): a condition of the advanced selection
+// on Serie, Domeniu or Model finds what comparing every instrument's text
+// with the program's comparison finds. The file is as a laboratory's is
+// after a tool's ANALYZE: long lookup lists, and statistics that make SQLite
+// answer the 16-table join through an automatic index on the instruments
+// with a Bloom filter, which hashes a text's length. The condition as the
+// selection wrote it before it read texts as text (the bare column, which
+// that index then holds) finds what the same comparison finds too, a blob
+// being no text there.
+TEST_F(SelectionQueryTest, ATextConditionFindsWhatComparingEveryInstrumentFindsWhateverPlanSqlitePicks) {
+    const char* const scrise[] = {
+        "k 327 bar", "K 327 BAR", "\u212A 327 bar", "s-12",      "S-12",     "\u017F-12", "Şubler 3", "Șubler 3",
+        "șubler 3",  "ţ-5",       "Ț-5",           "ăla",       "ĂLA",      "ala",       "Élan",     "élan",
+        "O'Brien",   "m-0001",    "\u212A-1",      "K-1",       "ſtanţă",   "stanță",
+    };
+    const int n = static_cast<int>(std::size(scrise));
+    for (int i = 0; i < 3 * n; ++i) {
+        copie({{"Cod_intern", QString::fromUtf8(scrise[i % n])},
+               {"Domeniu", QString::fromUtf8(scrise[(i * 7 + 3) % n])},
+               {"Model", QString::fromUtf8(scrise[(i * 5 + 1) % n])}});
+    }
+    const QString cale = file(QStringLiteral("tarv7.mdb"));
+    {
+        // Another SQLite tool writes a blob of a text's bytes and bytes that
+        // are no UTF-8, lengthens the lookup lists and the register, and
+        // gathers the statistics.
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+        const auto exec = [&](const QString& sql) {
+            char* eroare = nullptr;
+            EXPECT_EQ(sqlite3_exec(unealta, sql.toUtf8().constData(), nullptr, nullptr, &eroare), SQLITE_OK)
+                << (eroare ? eroare : "") << " in " << sql.toStdString();
+            sqlite3_free(eroare);
+        };
+        exec("UPDATE TAparate SET Cod_intern = CAST(Cod_intern AS BLOB), Domeniu = X'4B2033323720626172' "
+             "WHERE Nr_crt % 9 = 2");
+        exec("UPDATE TAparate SET Model = CAST(X'E081A12D31' AS TEXT), Domeniu = CAST(X'4BE2842D31' AS TEXT) "
+             "WHERE Nr_crt % 11 = 4");
+        for (const char* tabel : {"TTipuri", "TIncadrari", "TDepartamente", "TUtilizatori", "[TInterval verificare]",
+                                  "TRezultate", "[TMotiv verificare]", "[TMetoda verificare]", "[TNorma verificare]",
+                                  "TEtalon", "TVerificatori", "TReparatori", "[TStare aparat]",
+                                  "[TFirme constructoare]", "TClienti"}) {
+            QStringList coloane;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(unealta, QStringLiteral("SELECT name FROM pragma_table_info('%1')")
+                                            .arg(QString::fromLatin1(tabel).remove('[').remove(']')).toUtf8().constData(),
+                               -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) coloane << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            QStringList valori;
+            for (const QString& c : coloane) valori << "[" + c + "]";
+            valori[0] = QStringLiteral("(SELECT max(%1) FROM %2) + x").arg(coloane[0], QString::fromLatin1(tabel));
+            valori[1] = QStringLiteral("'Nume ' || x");
+            exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40) "
+                                "INSERT INTO %1 (%2) SELECT %3 FROM n, (SELECT * FROM %1 LIMIT 1)")
+                     .arg(QString::fromLatin1(tabel), "[" + coloane.join("], [") + "]", valori.join(", ")));
+        }
+        QStringList coloane;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(unealta, "SELECT name FROM pragma_table_info('TAparate') WHERE cid > 0", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) coloane << "[" + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "]";
+        sqlite3_finalize(st);
+        for (int i = 0; i < 4; ++i)
+            exec(QStringLiteral("INSERT INTO TAparate (%1) SELECT %1 FROM TAparate").arg(coloane.join(", ")));
+        // Instruments of many laboratories, users, clients..., each set of
+        // keys held by instruments of one spelling of their texts alone.
+        const char* const chei[] = {"Incadrare_aparat", "Departament", "Utilizator", "Interval_verificare_etalonare",
+                                    "Rezultat_verificare", "Motiv_verificare_etalonare", "Verificat_extern",
+                                    "Aparat_etalon", "Stare_aparat", "Firme_constructoare", "Verificator", "Client"};
+        QStringList atribuiri;
+        int k = 0;
+        for (const char* cheie : chei) {
+            ++k;
+            atribuiri << QStringLiteral("%1 = 1 + abs(%2 * unicode(Cod_intern) + %3 * length(CAST(Domeniu AS BLOB)) + "
+                                        "%4 * coalesce(unicode(Model), 0) + Nr_crt % %5) % 40")
+                             .arg(QString::fromLatin1(cheie))
+                             .arg(k)
+                             .arg(2 * k + 1)
+                             .arg(3 * k + 2)
+                             .arg(1 + k % 3);
+        }
+        exec("UPDATE TAparate SET " + atribuiri.join(", ") + " WHERE Nr_crt > 4");
+        exec("ANALYZE");
+        sqlite3_close(unealta);
+    }
+
+    // Every instrument the joins keep, with its texts as their bytes.
+    Selectie toate;
+    toate.campuri << "Nr";
+    toate.randuri[0].activ = true;
+    toate.randuri[0].prima = cu(GE, "0");
+    const QList<qint64> inJoin = numere(construire(toate).sql);
+    struct Valoare {
+        QByteArray octeti;
+        bool blob = false;
+    };
+    std::map<qint64, std::map<int, Valoare>> texte;
+    {
+        auto d = db();
+        auto rs = d->openRecordset("SELECT Nr_crt, CAST(Cod_intern AS BLOB), typeof(Cod_intern) = 'blob', "
+                                   "CAST(Domeniu AS BLOB), typeof(Domeniu) = 'blob', CAST(Model AS BLOB), "
+                                   "typeof(Model) = 'blob' FROM TAparate");
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            const qint64 nr = rs->field(0).value().toLongLong();
+            if (!inJoin.contains(nr)) continue;
+            const auto valoare = [&](int i) {
+                return Valoare{rs->field(i).value().toByteArray(), rs->field(i + 1).value().toInt() != 0};
+            };
+            texte[nr] = {{2, valoare(1)}, {4, valoare(3)}, {29, valoare(5)}};
+        }
+    }
+    ASSERT_GT(texte.size(), 1000u);
+
+    bool automat = false;
+    for (const int r : {2, 4, 29}) {
+        const QString coloana = QStringLiteral("taparate.") + Module1::CampuriAparate[r + 1];
+        for (const char* valoare : scrise) {
+            for (const Op op : {EQ, GT, LE}) {
+                const QString v = QString::fromUtf8(valoare);
+                SCOPED_TRACE(coloana.toStdString() + " " + Operator(op).toStdString() + " " + valoare);
+                Selectie s;
+                s.campuri << "Nr" << "Aparat" << "Departament";
+                s.randuri[r].activ = true;
+                s.randuri[r].prima = cu(op, v);
+                const Rezultat rez = construire(s);
+                ASSERT_EQ(rez.stare, Rezultat::Stare::Ok);
+                // What the program's comparison says of every instrument,
+                // its text as text, or (the bare column) a blob after every text.
+                const QByteArray cautat = v.toUtf8();
+                const auto scanare = [&](bool caText) {
+                    QList<qint64> out;
+                    for (const auto& [nr, coloane] : texte) {
+                        const Valoare& t = coloane.at(r);
+                        const int c = t.blob && !caText
+                                          ? 1
+                                          : TextOrder::compare(std::string_view(t.octeti.constData(), t.octeti.size()),
+                                                               std::string_view(cautat.constData(), cautat.size()));
+                        if (op == EQ ? c == 0 : (op == GT ? c > 0 : c <= 0)) out << nr;
+                    }
+                    return out;
+                };
+                const auto sortate = [&](const QString& sql) {
+                    QList<qint64> out = numere(sql);
+                    std::sort(out.begin(), out.end());
+                    return out;
+                };
+                EXPECT_EQ(sortate(rez.sql), scanare(true));
+                QString bare = rez.sql;
+                bare.replace(QStringLiteral("CAST(%1 AS TEXT)").arg(coloana), coloana);
+                ASSERT_NE(bare, rez.sql);
+                EXPECT_EQ(sortate(bare), scanare(false));
+                if (op == EQ && !automat) {
+                    auto d = db();
+                    auto plan = d->openRecordset("EXPLAIN QUERY PLAN " + bare);
+                    for (plan->moveFirst(); !plan->eof(); plan->moveNext())
+                        automat = automat || plan->field(3).text().contains("AUTOMATIC");
+                }
+            }
+        }
+    }
+    // The plan the fixture is made for.
+    EXPECT_TRUE(automat);
 }

@@ -11,16 +11,19 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <string_view>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "bulletins/bvmdata.h"
+#include "certificates/certificat.h"
 #include "dbfailures.h"
 #include "fixtures.h"
 #include "othercopy.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/filewriter.h"
+#include "platform/runtime/textorder.h"
 #include "shell/childwindow.h"
 #include "shell/dbservices.h"
 #include "shell/frmmain.h"
@@ -563,7 +566,13 @@ TEST_F(Startup, TheBulletinNumbersAreIndexedOnceWhileTheNumberListsKeepTheOrderT
     EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), inainte);
 }
 
-TEST_F(Startup, AFileThatCannotBeBroughtOverNowIsUsedAsItStandsAndWithoutAWord) {
+// A file of an earlier version that another program holds through start-up
+// cannot be brought over now: no work starts on it (its first save could
+// fail on an index the earlier version kept in its own order). The box says
+// why and what to do; "Reincearca" tries again, "Renunta" ends the program
+// with the file as it was. Once the other program lets go, the next start
+// brings it over.
+TEST_F(Startup, AFileThatCannotBeBroughtOverNowIsNotWorkedOnUntilTheOtherProgramLetsGo) {
     copyShippedDatabase();
     {
         auto db = dao::Database::open(file(QStringLiteral("tarv7.mdb")));
@@ -579,14 +588,138 @@ TEST_F(Startup, AFileThatCannotBeBroughtOverNowIsUsedAsItStandsAndWithoutAWord) 
               SQLITE_OK);
     const int wait = dao::busyTimeout();
     dao::setBusyTimeout(100);
+    const QString text =
+        QStringLiteral("Baza de date ") + QDir::toNativeSeparators(file(QStringLiteral("tarv7.mdb"))) +
+        QStringLiteral(" trebuie adusa la zi pentru aceasta versiune a programului inainte de lucru: indexurile ei, "
+                       "scrise de o versiune anterioara, se refac o singura data. Acum nu se poate:\r\n") +
+        dao::explain(dao::Error::Kind::Busy, QString()) +
+        QStringLiteral("\r\nInchideti celelalte programe care lucreaza cu baza de date (alte copii ale programului, "
+                       "programe SQLite), apoi alegeti Reincearca. Renunta inchide programul.");
+    boxes().expect(text, vb::vbRetry).expect(text, vb::vbCancel);
+    {
+        frmMain w;
+        EXPECT_FALSE(w.Form_Load());
+    }
+    dao::setBusyTimeout(wait);
+    ASSERT_EQ(boxes().shown().size(), 2u);
+    EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare operare..."));
+    EXPECT_EQ(boxes().shown()[0].buttons & 0xF, vb::vbRetryCancel);
+    EXPECT_TRUE(EnglishWords(boxes().shown()[0].prompt).isEmpty());
+    EXPECT_EQ(steps_, QStringList{"loadCommandBar"});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(indexNumere(file(QStringLiteral("tarv7.mdb"))), kIndexAnterior);
+
+    steps_.clear();
     {
         frmMain w;
         EXPECT_TRUE(w.Form_Load());
     }
-    dao::setBusyTimeout(wait);
-    EXPECT_TRUE(boxes().shown().empty());
     EXPECT_EQ(steps_, kAllSteps + QStringList{"fillPlannerAutomatically"});
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    EXPECT_EQ(indexNumere(file(QStringLiteral("tarv7.mdb"))), kIndexAnterior);
+    EXPECT_EQ(indexNumere(file(QStringLiteral("tarv7.mdb"))), bvm::IndexNumere());
+}
+
+namespace {
+
+// How an earlier version of the program ordered texts under SQLite's name
+// NOCASE, which it registered on its own connections: in its own order.
+int ordineaVersiuniiAnterioare(void*, int la, const void* a, int lb, const void* b) {
+    return TextOrder::compare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(la)),
+                              std::string_view(static_cast<const char*>(b), static_cast<size_t>(lb)));
+}
+
+// The file as an earlier version left it after a tool had indexed its text
+// columns: the tool's indexes (a UNIQUE one among them) and the number's
+// index written in that version's order, out of SQLite's own.
+void fisierAnterior(const QString& baza) {
+    sqlite3* veche = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(baza.toUtf8().constData(), &veche, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_create_collation_v2(veche, "NOCASE", SQLITE_UTF8, nullptr, ordineaVersiuniiAnterioare, nullptr);
+    const char* const sql[] = {
+        "DROP INDEX TBVM_Numar",
+        "CREATE INDEX TBVM_Numar ON TBVM (Numar)",
+        "CREATE INDEX ix_serie ON TBCE (Serie)",
+        "CREATE UNIQUE INDEX ix_cod ON TAparate (Cod_intern, Nr_crt)",
+        "CREATE INDEX ix_model ON TAparate (lower(Model) COLLATE NOCASE)",
+    };
+    for (const char* s : sql) EXPECT_EQ(sqlite3_exec(veche, s, nullptr, nullptr, nullptr), SQLITE_OK) << s;
+    const char* const texte[] = {"Zeta", "ăla", "b-1", "Șubler", "Ţară", "abc", "ĂLA 2", "îi", "c", "ștanță"};
+    int i = 0;
+    for (const char* t : texte) {
+        ++i;
+        const QString text = QString::fromUtf8(t);
+        const QString q = QStringLiteral("INSERT INTO TBCE (Numar, Serie) VALUES ('%1/2024', '%2'); "
+                                         "INSERT INTO TAparate (Cod_intern, Model) VALUES ('%2', '%2'); "
+                                         "INSERT INTO TBVM (Numar) VALUES ('%2')")
+                              .arg(i)
+                              .arg(text);
+        EXPECT_EQ(sqlite3_exec(veche, q.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << t;
+    }
+    sqlite3_close(veche);
+}
+
+}  // namespace
+
+// A file an earlier version wrote after a tool had indexed its text columns:
+// every index on a text column is in that version's order, so SQLite's own
+// check calls the file damaged, and the first save through such an index
+// would fail as "deteriorat". Its first start with this version rebuilds
+// them all once, in the same write that brings the number's index over (the
+// tool's indexes stay, in SQLite's order); every save then goes through, and
+// a later start changes nothing.
+TEST_F(Startup, AnEarlierVersionsFileHasEveryIndexRebuiltOnceSoThatNoSaveFailsOnOne) {
+    copyShippedDatabase();
+    writeFile(QStringLiteral("cale_salvare.cfg"), "0\r\n\"/srv/copii\"\r\n");
+    writeFile(QStringLiteral("setari.cfg"), QByteArray::fromHex("ffffffffffffffffffff00000000ffff0000"));
+    const QString baza = file(QStringLiteral("tarv7.mdb"));
+    ASSERT_NO_FATAL_FAILURE(fisierAnterior(baza));
+    QString constatari;
+    EXPECT_FALSE(dao::plainIntegrityCheck(baza, &constatari));
+
+    // Without this version's start the first save fails on a tool's index.
+    const QString copie = file(QStringLiteral("copie.mdb"));
+    ASSERT_TRUE(QFile::copy(baza, copie));
+    const auto salvari = [](const QString& cale) {
+        auto db = dao::Database::open(cale);
+        const qint64 id = db->scalar(QStringLiteral("SELECT IdCE FROM TBCE WHERE Numar = '2/2024' COLLATE TARVEX")).toLongLong();
+        ce::Certificat c;
+        c.Numar = QStringLiteral("2/2024");
+        c.Serie = QString::fromUtf8("Ăla nouă");
+        EXPECT_EQ(ce::Actualizare(*db, id, c), ce::Salvare::Salvat);
+        db->execute(QStringLiteral("UPDATE TAparate SET Cod_intern = ?, Model = ? WHERE Cod_intern = ? COLLATE TARVEX"),
+                    {QString::fromUtf8("Țară 2"), QString::fromUtf8("Țară 2"), QString::fromUtf8("ţară")});
+        db->execute(QStringLiteral("DELETE FROM TAparate WHERE Cod_intern = ? COLLATE TARVEX"), {QStringLiteral("b-1")});
+    };
+    try {
+        salvari(copie);
+        ADD_FAILURE() << "the earlier file took the saves";
+    } catch (const dao::Error& e) {
+        EXPECT_EQ(e.kind(), dao::Error::Kind::Damaged) << e.detail().toStdString();
+    }
+
+    {
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+    }
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_EQ(indexNumere(baza), bvm::IndexNumere());
+    EXPECT_TRUE(dao::plainIntegrityCheck(baza, &constatari)) << constatari.toStdString();
+    EXPECT_EQ(dao::Database::open(baza)
+                  ->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('ix_serie', 'ix_cod', "
+                                          "'ix_model')"))
+                  .toInt(),
+              3);
+    ASSERT_NO_THROW(salvari(baza));
+    EXPECT_TRUE(dao::plainIntegrityCheck(baza, &constatari)) << constatari.toStdString();
+    EXPECT_EQ(dao::Database::open(baza)->scalar(QStringLiteral("SELECT count(*) FROM TBCE WHERE Serie = ? COLLATE TARVEX"),
+                                                {QString::fromUtf8("Ăla nouă")}).toInt(),
+              1);
+
+    // Brought over once: a later start writes nothing.
+    const QByteArray inainte = readFile(QStringLiteral("tarv7.mdb"));
+    {
+        frmMain w;
+        ASSERT_TRUE(w.Form_Load());
+    }
+    EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), inainte);
 }

@@ -5,6 +5,7 @@ tarvex_add_test(test_shell_services
   dbservices_test.cpp
   services_wiring_test.cpp
   toolindexes_test.cpp
+  valoricoloana_test.cpp
   LIBS tarvex_app SQLite::SQLite3)
 # The same services with the real register window.
 find_package(Qt6 REQUIRED COMPONENTS Test)

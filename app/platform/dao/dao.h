@@ -284,8 +284,7 @@ QString translateJet(const QString& jetSql);
 // expression of SQLite's own lower(), replace() and char() alone (no function
 // or collation of this program's) on `operand` (a column, or "?"), folding
 // the letters the program's comparison takes as one: ASCII capitals to small
-// letters, Ă Â Î to ă â î, Ș ș Ş to ş, Ț ț Ţ to ţ, the Kelvin sign to k, ſ to
-// s. An index ordered by the program's own comparison (TARVEX) would be
+// letters, Ă Â Î to ă â î, Ș ș Ş to ş, Ț ț Ţ to ţ. An index ordered by the program's own comparison (TARVEX) would be
 // unknown to every other tool, and one under NOCASE finds no Romanian letter
 // the program takes as alike; this one is computed and ordered alike by all
 // (a SQLite built with ICU folds further letters in lower(), only in texts

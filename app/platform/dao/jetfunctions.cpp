@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/dao/connection.h"
 #include "platform/runtime/basic.h"
@@ -547,64 +548,129 @@ int textOrderCollation(void*, int la, const void* a, int lb, const void* b) {
                               std::string_view(static_cast<const char*>(b), static_cast<size_t>(lb)));
 }
 
-// One character against another as the collation takes them: case
-// folded, a comma-below letter as its cedilla form (Ș = Ş = ş).
-bool sameLetter(QChar a, QChar b) { return TextOrder::compareChars(a.unicode(), b.unicode()) == 0; }
+// Jet's LIKE pattern, read once: * (or %) any run, ? any one character, #
+// one digit, [abc], [a-z] and [!abc] one character of (or not of) a list,
+// the escape character before a character that stands for itself; letters
+// without regard to case. Every element but a run of stars stands for
+// exactly one character of the text.
+class LikePattern {
+public:
+    LikePattern(const QString& pattern, QChar escape) : pattern_(pattern), escape_(escape) {
+        const int n = static_cast<int>(pattern.size());
+        for (int pi = 0; pi < n;) {
+            const QChar p = pattern[pi];
+            if (!escape.isNull() && p == escape && pi + 1 < n) {
+                elements_.push_back({Kind::Letter, pattern[pi + 1], 0, 0, false});
+                pi += 2;
+            } else if (p == u'*' || p == u'%') {
+                while (pi < n && (pattern[pi] == u'*' || pattern[pi] == u'%')) ++pi;
+                elements_.push_back({Kind::Stars, {}, 0, 0, false});
+            } else if (p == u'?') {
+                elements_.push_back({Kind::Any, {}, 0, 0, false});
+                ++pi;
+            } else if (p == u'#') {
+                elements_.push_back({Kind::Digit, {}, 0, 0, false});
+                ++pi;
+            } else if (p == u'[') {
+                const int close = static_cast<int>(pattern.indexOf(u']', pi + 1));
+                if (close < 0) {
+                    // The engine refuses such a pattern: it matches no text.
+                    elements_.push_back({Kind::Nothing, {}, 0, 0, false});
+                    break;
+                }
+                int from = pi + 1;
+                const bool negate = from < close && pattern[from] == u'!';
+                if (negate) ++from;
+                elements_.push_back({Kind::List, {}, from, close, negate});
+                pi = close + 1;
+            } else {
+                elements_.push_back({Kind::Letter, p, 0, 0, false});
+                ++pi;
+            }
+        }
+    }
 
-// Like with the engine's wildcards: * (or %) any run, ? any one character,
-// # one digit, [abc], [a-z] and [!abc] one character of (or not of) a list;
-// letters without regard to case.
-bool likeMatch(const QString& pattern, int pi, const QString& text, int ti, QChar escape) {
-    while (pi < pattern.size()) {
-        const QChar p = pattern[pi];
-        if (!escape.isNull() && p == escape && pi + 1 < pattern.size()) {
-            if (ti >= text.size() || !sameLetter(pattern[pi + 1], text[ti])) return false;
-            pi += 2, ++ti;
-            continue;
+    bool sameAs(const QString& pattern, QChar escape) const { return escape == escape_ && pattern == pattern_; }
+
+    // Greedy, with one point to go back to: the last run of stars met takes
+    // one more character of the text and the elements after it start again.
+    // As every other element takes exactly one character, an earlier run
+    // never needs to take back what it took, so the work is at most the
+    // text's length times the pattern's, however many stars it holds.
+    bool matches(QStringView text) const {
+        const size_t m = elements_.size();
+        const qsizetype n = text.size();
+        size_t e = 0;
+        qsizetype t = 0;
+        size_t afterStars = 0;
+        qsizetype resumeAt = -1;  // -1: no run of stars met yet
+        while (t < n) {
+            if (e < m && elements_[e].kind == Kind::Stars) {
+                afterStars = ++e;
+                resumeAt = t;
+                continue;
+            }
+            if (e < m && takes(elements_[e], text[t])) {
+                ++e, ++t;
+                continue;
+            }
+            if (resumeAt < 0) return false;
+            e = afterStars;
+            t = ++resumeAt;
         }
-        if (p == u'*' || p == u'%') {
-            while (pi < pattern.size() && (pattern[pi] == u'*' || pattern[pi] == u'%')) ++pi;
-            if (pi == pattern.size()) return true;
-            for (int k = ti; k <= text.size(); ++k)
-                if (likeMatch(pattern, pi, text, k, escape)) return true;
-            return false;
-        }
-        if (ti >= text.size()) return false;
-        const QChar t = text[ti];
-        if (p == u'?') {
-        } else if (p == u'#') {
-            if (!t.isDigit()) return false;
-        } else if (p == u'[') {
-            const int close = pattern.indexOf(u']', pi + 1);
-            if (close < 0) return false;   // the engine refuses such a pattern
-            QString set = pattern.mid(pi + 1, close - pi - 1);
-            bool negate = set.startsWith(u'!');
-            if (negate) set.remove(0, 1);
+        while (e < m && elements_[e].kind == Kind::Stars) ++e;
+        return e == m;
+    }
+
+private:
+    enum class Kind { Letter, Stars, Any, Digit, List, Nothing };
+    struct Element {
+        Kind kind;
+        QChar letter;       // Letter
+        int from, to;       // List: its characters, pattern_[from, to)
+        bool negate;        // List: [!...]
+    };
+
+    // One character against another as the collation takes them: case
+    // folded, a comma-below letter as its cedilla form (Ș = Ş = ş).
+    static bool sameLetter(QChar a, QChar b) { return TextOrder::compareChars(a.unicode(), b.unicode()) == 0; }
+
+    bool takes(const Element& el, QChar t) const {
+        switch (el.kind) {
+        case Kind::Letter: return sameLetter(el.letter, t);
+        case Kind::Any: return true;
+        case Kind::Digit: return t.isDigit();
+        case Kind::List: {
             bool found = false;
-            for (int k = 0; k < set.size(); ++k) {
-                if (k + 2 < set.size() && set[k + 1] == u'-') {
+            for (int k = el.from; k < el.to; ++k) {
+                if (k + 2 < el.to && pattern_[k + 1] == u'-') {
                     // A range runs in the alphabet: [a-c] holds ă and â.
-                    if (TextOrder::compareChars(set[k].unicode(), t.unicode()) <= 0 &&
-                        TextOrder::compareChars(t.unicode(), set[k + 2].unicode()) <= 0)
+                    if (TextOrder::compareChars(pattern_[k].unicode(), t.unicode()) <= 0 &&
+                        TextOrder::compareChars(t.unicode(), pattern_[k + 2].unicode()) <= 0)
                         found = true;
                     k += 2;
-                } else if (sameLetter(set[k], t)) {
+                } else if (sameLetter(pattern_[k], t)) {
                     found = true;
                 }
             }
-            if (found == negate) return false;
-            pi = close + 1, ++ti;
-            continue;
-        } else if (!sameLetter(p, t)) {
-            return false;
+            return found != el.negate;
         }
-        ++pi, ++ti;
+        case Kind::Stars:
+        case Kind::Nothing: return false;
+        }
+        return false;
     }
-    return ti == text.size();
-}
+
+    QString pattern_;
+    QChar escape_;
+    std::vector<Element> elements_;
+};
+
+void deletePattern(void* p) { delete static_cast<LikePattern*>(p); }
 
 // Jet's LIKE, which the translator writes as SQLite's MATCH operator: SQLite
-// calls match(pattern, text[, escape]) for "text MATCH pattern".
+// calls match(pattern, text[, escape]) for "text MATCH pattern". A pattern
+// that stays the same from row to row is read once per statement.
 JET_FN(likeFn) {
     if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
     QChar escape;
@@ -613,7 +679,19 @@ JET_FN(likeFn) {
         if (e.size() != 1) return resultError(ctx, QStringLiteral("ESCAPE expression must be a single character"));
         escape = e[0];
     }
-    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), 0, argText(argv[1]), 0, escape) ? 1 : 0);
+    const QString pattern = argText(argv[0]);
+    auto* kept = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!kept || !kept->sameAs(pattern, escape)) {
+        kept = new LikePattern(pattern, escape);
+        // SQLite owns it from here (and frees it at once when it cannot keep it).
+        sqlite3_set_auxdata(ctx, 0, kept, deletePattern);
+        kept = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!kept) {
+            const LikePattern once(pattern, escape);
+            return sqlite3_result_int(ctx, once.matches(argText(argv[1])) ? 1 : 0);
+        }
+    }
+    sqlite3_result_int(ctx, kept->matches(argText(argv[1])) ? 1 : 0);
 }
 
 struct FunctionDef {

@@ -23,8 +23,6 @@ constexpr std::pair<char32_t, char32_t> kFolds[] = {
     {0x0162, 0x0163},  // Ţ ţ
     {0x021A, 0x0163},  // Ț ţ
     {0x021B, 0x0163},  // ț ţ
-    {0x212A, u'k'},    // the Kelvin sign
-    {0x017F, u's'},    // ſ
 };
 
 bool inFolds(char32_t c) {

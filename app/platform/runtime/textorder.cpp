@@ -24,7 +24,11 @@ constexpr uint32_t letter(char c) { return static_cast<uint32_t>(c) << 2; }
 // After every ASCII character (whose weights end at 0x7F << 2 | 3).
 constexpr uint32_t kBeyondAscii = 0x200;
 
-char32_t foldedChar(char32_t c) {
+constexpr int utf8Length(char32_t c) { return c < 0x80 ? 1 : (c < 0x800 ? 2 : (c < 0x10000 ? 3 : 4)); }
+
+// The letter Unicode folds a character's case to, a comma-below letter as
+// its cedilla twin.
+char32_t caseFolded(char32_t c) {
     if (c < 0x80) return asciiLower(c);
     if (c > 0x10FFFF) return c;
     char32_t f = QChar::toCaseFolded(c);
@@ -34,10 +38,26 @@ char32_t foldedChar(char32_t c) {
     return f;
 }
 
+// The character as equality takes it: its case folded only where the
+// folded letter is as long in UTF-8 as the character itself (every
+// Romanian letter and every ASCII one is), so texts equal in the comparison
+// are equal in length. SQLite's planner relies on that: the Bloom filter of
+// a join hashes a text's length, and would keep texts of other lengths
+// apart whatever the collation says. The few letters whose other case is
+// longer or shorter (the Kelvin sign and k, ſ and s, the Ohm sign and ω)
+// stay themselves: each sorts next to its other case but equals only itself.
+char32_t foldedChar(char32_t c) {
+    const char32_t f = caseFolded(c);
+    return utf8Length(f) == utf8Length(c) ? f : c;
+}
+
 Weight computeWeight(char32_t c) {
     if (c < 0x80) return {asciiLower(c) << 2, 0};
     const char32_t f = foldedChar(c);
-    if (f < 0x80) return {asciiLower(f) << 2, 0};  // the Kelvin sign is a k, as Qt folds it
+    if (const char32_t sortsAs = caseFolded(c); sortsAs != f) {
+        // With its other case, after it: its own code as its accent.
+        return {computeWeight(sortsAs).primary, static_cast<uint32_t>(c)};
+    }
     switch (f) {
     case 0x0103: return {letter('a') | 1, 0};  // ă
     case 0x00E2: return {letter('a') | 2, 0};  // â
@@ -161,6 +181,13 @@ int compare(std::string_view a, std::string_view b) { return compareTexts(Utf8Re
 int compare(QStringView a, QStringView b) { return compareTexts(Utf16Reader(a), Utf16Reader(b)); }
 
 char32_t folded(char32_t c) { return foldedChar(c); }
+
+bool isText(std::string_view utf8) {
+    Utf8Reader r(utf8);
+    while (!r.done())
+        if (r.next() >= kInvalidBytes) return false;
+    return true;
+}
 
 QString folded(QStringView text) {
     QString out;

@@ -16,12 +16,19 @@
 //   ț u ... z. A comma-below letter is its cedilla twin (Ș = Ş, ț = ţ), and
 //   a capital its small letter, so names the program always took for equal
 //   stay equal.
+// - Texts equal in the comparison are equal in length in UTF-8, byte for
+//   byte: a letter equals its other case only where both are as long (every
+//   letter of a laboratory's names is). The Kelvin sign, ſ and the few other
+//   letters whose other case is longer or shorter sort next to it and equal
+//   only themselves. SQLite's planner takes equal texts to be equally long
+//   (a join's Bloom filter hashes a text's length), so a statement's answer
+//   never depends on the plan SQLite chooses for it.
 // - Other accented Latin letters sort with their base letter (é with e) and
 //   after it where the texts are otherwise alike; anything else (symbols,
 //   other scripts) after the ASCII characters, by its folded code point.
 //
 // Two texts compare equal exactly when they are equal letter for letter once
-// folded, a comma-below letter read as its cedilla form.
+// folded (folded() below), a comma-below letter read as its cedilla form.
 #include <QString>
 #include <QStringView>
 
@@ -34,14 +41,20 @@ int compare(std::string_view a, std::string_view b);  // UTF-8, as the engine ha
 int compare(QStringView a, QStringView b);
 // One character against another (LIKE's [a-z] ranges).
 int compareChars(char32_t a, char32_t b);
-// A character as the comparison takes it for equality: its case folded, a
-// comma-below letter as its cedilla twin. Two texts compare equal exactly
+// A character as the comparison takes it for equality: its case folded (where
+// the folded letter is as long in UTF-8), a comma-below letter as its
+// cedilla twin. Two texts compare equal exactly
 // when they are equal character for character so folded (a key or a
 // fingerprint of texts made from these agrees with the comparison).
 char32_t folded(char32_t c);
 // The whole text so folded: two texts compare equal exactly when their
 // folded texts are equal (a key for a hash of names).
 QString folded(QStringView text);
+
+// Whether the bytes are well-formed UTF-8 throughout: a text, as opposed to
+// bytes a tool stored that the comparison reads a byte at a time (and Qt as
+// U+FFFD, so that no text typed or chosen in the program is ever equal).
+bool isText(std::string_view utf8);
 
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
 

@@ -61,6 +61,24 @@ private:
     sqlite3_stmt* compare_ = nullptr;
 };
 
+// Two texts and the order the comparison gives them: -1, 0 or 1.
+struct Ordine {
+    const char* a;
+    const char* b;
+    int expected;
+};
+
+// Each pair compared both ways round, by the collation in a statement and
+// by TextOrder itself.
+void verificaOrdinea(Connection& program, const std::vector<Ordine>& cazuri) {
+    for (const Ordine& c : cazuri) {
+        EXPECT_EQ(program.compare(c.a, c.b), c.expected) << c.a << " | " << c.b;
+        EXPECT_EQ(program.compare(c.b, c.a), -c.expected) << c.b << " | " << c.a;
+        EXPECT_EQ(sign(TextOrder::compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected)
+            << c.a << " | " << c.b;
+    }
+}
+
 }  // namespace
 
 TEST(TextOrderTest, AsciiTextComparesAsSqliteOwnNocase) {
@@ -99,12 +117,7 @@ TEST(TextOrderTest, AsciiTextComparesAsSqliteOwnNocase) {
 
 TEST(TextOrderTest, RomanianNamesFollowTheAlphabet) {
     Connection program(true);
-    struct Case {
-        const char* a;
-        const char* b;
-        int expected;
-    };
-    const Case cases[] = {
+    verificaOrdinea(program, {
         // a ă â b ... i î j ... s ș t ț u ... z
         {"a", "ă", -1}, {"ă", "â", -1}, {"â", "b", -1}, {"az", "ăa", -1}, {"ăz", "âa", -1}, {"âz", "ba", -1},
         {"i", "î", -1}, {"î", "j", -1}, {"iz", "îa", -1}, {"s", "ș", -1}, {"ș", "t", -1}, {"sz", "șa", -1},
@@ -118,13 +131,7 @@ TEST(TextOrderTest, RomanianNamesFollowTheAlphabet) {
         {"e", "é", -1}, {"é", "f", -1}, {"Müller", "Muller", 1}, {"Müller", "Mullez", -1}, {"Öl", "ol", 1},
         // symbols and other scripts after the letters, as before
         {"z", "°C", -1}, {"Ω", "z", 1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(program.compare(c.a, c.b), c.expected) << c.a << " | " << c.b;
-        EXPECT_EQ(program.compare(c.b, c.a), -c.expected) << c.b << " | " << c.a;
-        EXPECT_EQ(sign(TextOrder::compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b))), c.expected)
-            << c.a << " | " << c.b;
-    }
+    });
 }
 
 TEST(TextOrderTest, SortsLikeAndEqualityInTheDatabaseFollowTheOrder) {
@@ -162,6 +169,31 @@ TEST(TextOrderTest, SortsLikeAndEqualityInTheDatabaseFollowTheOrder) {
         {"SELECT count(*) FROM T WHERE Denumire NOT MATCH 'i*'", 10},
     };
     for (const Case& c : cases) EXPECT_EQ(program.scalar(c.sql), c.expected) << c.sql;
+}
+
+// Texts the comparison takes as equal are equally long in UTF-8, whatever
+// their letters: SQLite's planner counts on it (the Bloom filter of a join
+// hashes a text's length), so no answer depends on the plan it picks. A
+// letter whose other case is longer or shorter (the Kelvin sign, ſ, the Ohm
+// sign, ẞ) sorts next to it and equals only itself; the Romanian letters
+// keep their equality.
+TEST(TextOrderTest, TextsEqualInTheComparisonAreEquallyLongInUtf8) {
+    const auto length = [](char32_t c) { return QString::fromUcs4(&c, 1).toUtf8().size(); };
+    int differ = 0;
+    for (char32_t c = 1; c < 0x110000; ++c)
+        if (!QChar::isSurrogate(c) && length(TextOrder::folded(c)) != length(c)) ++differ;
+    EXPECT_EQ(differ, 0);
+
+    Connection program(true);
+    verificaOrdinea(program, {
+        {"k 327 bar", "K 327 bar", -1}, {"K 327 bar", "K 327 BAR", 1}, {"K 327 bar", "l", -1},
+        {"K", "K", 0},             {"s-12", "ſ-12", -1},         {"ſ-12", "ş", -1},
+        {"ſ", "ſ", 0},             {"ω", "Ω", -1},          {"ß", "ẞ", -1},
+        {"å", "Å", -1},
+        // as before: case, Romanian letters, other accented letters of one length
+        {"ŞUBLER", "șubler", 0},             {"Ţară", "țară", 0},               {"ĂLA", "ăla", 0},
+        {"ÉLAN", "élan", 0},                 {"ΔΈΛΤΑ", "δέλτα", 0},
+    });
 }
 
 // What an index a tool makes may hold keeps SQLite's meaning on the
@@ -259,7 +291,7 @@ TEST(TextKeyTest, CharactersTheProgramTakesAsOneHaveOneKeyWhereverTheKeyIsExact)
         }
         exact += first;
     }
-    EXPECT_EQ(exact, 26 + 5);  // the ASCII letters (k and s with their look-alikes) and ă â î ş ţ
+    EXPECT_EQ(exact, 26 + 5);  // the ASCII letters and ă â î ş ţ
 }
 
 // Texts as a bulletin number holds them: equal in the program exactly when
@@ -268,16 +300,18 @@ TEST(TextKeyTest, CharactersTheProgramTakesAsOneHaveOneKeyWhereverTheKeyIsExact)
 TEST(TextKeyTest, TextsEqualInTheProgramHaveEqualKeysOnAnyConnection) {
     Connection plain(false), program(true);
     const QStringList texte = {"ăla-1/2024", "ĂLA-1/2024", "Ala-1/2024", "Şapte", "șapte", "ȘAPTE", "Sapte",
-                               "îi 5", "ÎI 5", "ii 5", "Ţară – 7", "țară – 7", "tara – 7", "k-3", "\u212A-3", "K-3",
-                               "ſ9", "S9", "b-2", "B-2", "", "10", "9", "O'Brien"};
-    for (const QString& a : texte) {
-        EXPECT_TRUE(dao::textKeyIsExact(a)) << a.toStdString();
+                               "îi 5", "ÎI 5", "ii 5", "Ţară – 7", "țară – 7", "tara – 7", "k-3", "K-3",
+                               "S9", "b-2", "B-2", "", "10", "9", "O'Brien"};
+    // Letters with a case the key leaves as they are: the Kelvin sign and ſ
+    // equal only themselves now, but the key cannot tell that from a letter
+    // with another case, so a lookup of them compares every row.
+    const QStringList inexacte = {"Élan", "élan", "Δ-1", "ß", "\u212A-3", "ſ9", "\uFFFD", QString(QChar(0xD800)) + "1"};
+    for (const QString& a : texte + inexacte) {
+        EXPECT_EQ(dao::textKeyIsExact(a), texte.contains(a)) << a.toStdString();
         EXPECT_EQ(keyOf(plain, a), keyOf(program, a)) << a.toStdString();
-        for (const QString& b : texte)
-            EXPECT_EQ(keyOf(plain, a) == keyOf(plain, b), TextOrder::compare(a, b) == 0)
-                << a.toStdString() << " | " << b.toStdString();
+        for (const QString& b : texte + inexacte)
+            if (texte.contains(a) || texte.contains(b))
+                EXPECT_EQ(keyOf(plain, a) == keyOf(plain, b), TextOrder::compare(a, b) == 0)
+                    << a.toStdString() << " | " << b.toStdString();
     }
-    for (const QString& t : {QString("Élan"), QString("élan"), QString("Δ-1"), QString("ß"), QString("\uFFFD"),
-                             QString(QChar(0xD800)) + "1"})
-        EXPECT_FALSE(dao::textKeyIsExact(t)) << t.toStdString();
 }

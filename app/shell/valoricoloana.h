@@ -1,0 +1,52 @@
+#pragma once
+// The values of a text column as the lists the user picks from offer them
+// (the advanced selection's value lists, the document query tools), and the
+// operand the searches compare with what is picked: one rule for both, so
+// that every value listed finds its rows, whatever bytes a tool stored.
+//
+// - A value is read as text: a blob a tool wrote is the text its bytes spell,
+//   listed and found as that text (CAST(... AS TEXT)).
+// - Each value is listed once, as the program's comparison tells texts apart
+//   (Ş = ș, case), spelled as its first row writes it, in the order of the
+//   first rows (as a read of the whole table meets them).
+// - A value whose bytes are no UTF-8 (a tool wrote them so) cannot be shown,
+//   typed or picked as what it is, so it is left out; the user is told how
+//   many rows were left out, once for the same state of the file.
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace dao {
+class Database;
+}
+
+namespace valoriColoana {
+
+// The operand a statement compares in place of a text column (or "?"):
+// "CAST(operand AS TEXT)", so that a blob is compared as its text.
+QString CaText(const QString& operand);
+
+// A value read as its bytes ("CAST(... AS BLOB)") as the text it is: a null
+// QString for Null, nothing when the bytes are no text (and then, with
+// `omise` given, one more row counted as left out).
+std::optional<QString> Text(const QVariant& octeti, int* omise = nullptr);
+
+struct Lista {
+    QVariantList valori;  // the texts (QString), a null QVariant for Null
+    int omise = 0;        // rows left out: their bytes are no text
+};
+
+// The distinct values of text column `coloana` of `tabel` (both as SQL names
+// them, from the program's own lists or checked against the schema). Throws
+// dao::Error.
+Lista Distincte(dao::Database& db, const QString& tabel, const QString& coloana);
+
+// Tells the user, once, that `omise` rows of `tabel` were left out of a list
+// because their `coloana` holds bytes that are no text: nothing when none
+// was, nor when the same count for the same column of the database file at
+// `baza` was told already (a list read again after a save says nothing new).
+void AnuntaOmise(const QString& baza, const QString& tabel, const QString& coloana, int omise);
+void AnuntaOmise(const dao::Database& db, const QString& tabel, const QString& coloana, int omise);
+
+}  // namespace valoriColoana

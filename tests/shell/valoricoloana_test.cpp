@@ -1,0 +1,180 @@
+// The lists the user picks a value from (the certificate and test report
+// query tools, the advanced selection's value lists, "Existent") over rows
+// another SQLite tool wrote: in several spellings of one text, as a blob of
+// a text's bytes, as bytes that are no UTF-8 (a text or a blob), and Null.
+// Each value is listed once, and finds exactly the rows that comparing every
+// row's text with the program's comparison finds; the rows no value can
+// stand for are left out, and the user is told how many, once.
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "bulletins/bvmdata.h"
+#include "certificates/certificat.h"
+#include "fixtures.h"
+#include "platform/dao/dao.h"
+#include "platform/runtime/textorder.h"
+#include "register/frmsql.h"
+#include "register/selectionquery.h"
+#include "shell/module1.h"
+#include "shell/querytools.h"
+#include "testreports/bmdata.h"
+
+namespace {
+
+struct Lista {
+    const char* nume;
+    const char* tabel;    // as the box names it
+    const char* coloana;
+    // The rows: `coloana` holds `valoare` (an SQL expression), `cheie` the
+    // number each row is found by (its own, one per row).
+    const char* insert;   // %1 the value, %2 the row's number
+    std::function<QStringList(dao::Database&)> valori;
+    std::function<QStringList(dao::Database&, const QString&)> gasite;  // the rows' numbers
+};
+
+// The values a tool writes, in this order: five rows that stand for one text
+// in three spellings and as a blob, one more text, bytes that are no UTF-8
+// (as a text and as a blob), Null, and an ASCII twin of a Romanian text.
+const char* const kScrise[] = {
+    "'Șubler 1'", "'ŞUBLER 1'", "CAST('șubler 1' AS BLOB)", "'ȘUBLER 1'", "'K-2'",
+    "CAST(X'E081A12D31' AS TEXT)", "X'4BE2842D31'", "NULL", "'Subler 1'", "CAST('k-2' AS BLOB)",
+};
+
+QStringList sortate(QStringList l) {
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
+}  // namespace
+
+class ValueListsTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        copyShippedDatabase();
+        Module1::InitializareTabele();
+    }
+    QString baza() const { return file(QStringLiteral("tarv7.mdb")); }
+};
+
+TEST_F(ValueListsTest, EachValueListedFindsItsRowsWhateverBytesAToolStored) {
+    const std::vector<Lista> liste = {
+        {"certificate query tool", "TBCE", "Serie", "INSERT INTO TBCE (Serie, Numar) VALUES (%1, '%2')",
+         [](dao::Database& db) { return ce::ValoriCamp(db, QStringLiteral("Serie")); },
+         [](dao::Database& db, const QString& v) {
+             return ce::CautareCertificate(db, QStringLiteral("Serie"), v, QString()).numere;
+         }},
+        {"test report query tool", "TBTestare", "Domeniu", "INSERT INTO TBTestare (Domeniu, Numar) VALUES (%1, %2)",
+         [](dao::Database& db) { return bm::ValoriCamp(db, bm::Raport(), QStringLiteral("Domeniu")); },
+         [](dao::Database& db, const QString& v) {
+             return bm::CautareDocumente(db, bm::Raport(), QStringLiteral("Domeniu"), v, QString()).numere;
+         }},
+        {"advanced selection, Serie", "TAparate", "Cod_intern",
+         "INSERT INTO TAparate (Cod_intern, Nr_crt, Tip_aparat, Incadrare_aparat, Departament, Utilizator, "
+         "Interval_verificare_etalonare, Rezultat_verificare, Motiv_verificare_etalonare, Metoda_verificare_etalonare, "
+         "Norma_verificare_etalonare, Verificat_extern, Aparat_etalon, Verificator, Reparator, Stare_aparat, "
+         "Firme_constructoare, Client) SELECT %1, 100 + %2, Tip_aparat, Incadrare_aparat, Departament, Utilizator, "
+         "Interval_verificare_etalonare, Rezultat_verificare, Motiv_verificare_etalonare, Metoda_verificare_etalonare, "
+         "Norma_verificare_etalonare, Verificat_extern, Aparat_etalon, Verificator, Reparator, Stare_aparat, "
+         "Firme_constructoare, Client FROM TAparate WHERE Nr_crt = 1",
+         [](dao::Database& db) {
+             QStringList l = frmSQL::ValoriCombo(db, QStringLiteral("TAparate"), QStringLiteral("Cod_intern"));
+             l.removeAll(QStringLiteral("M-0001"));  // the shipped instrument
+             return l;
+         },
+         [](dao::Database& db, const QString& v) {
+             selectie::Selectie s;
+             s.campuri << QStringLiteral("Nr");
+             s.randuri[2].activ = true;
+             s.randuri[2].prima = selectie::Comparatie{0, v, QDate()};
+             auto rs = db.openRecordset(selectie::Construire(s, &db).sql);
+             QStringList out;
+             for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+                 out << QString::number(rs->field(0).value().toLongLong() - 100);
+             return out;
+         }},
+        {"advanced selection, a lookup list", "TClienti", "Denumire",
+         "INSERT INTO TClienti (Denumire, Client) VALUES (%1, 100 + %2)",
+         [](dao::Database& db) {
+             QStringList l = frmSQL::ValoriCombo(db, QStringLiteral("TClienti"), QStringLiteral("Denumire"));
+             l.removeFirst();  // the shipped client
+             return l;
+         },
+         [](dao::Database& db, const QString& v) {
+             // The first row of the name is the key the selection compares with.
+             const auto k = selectie::CheieLookup(db, QStringLiteral("TClienti"), v);
+             return k ? QStringList{QString::number(*k - 100)} : QStringList{};
+         }},
+        {"\"Existent\"", "TBVM", "Numar", "INSERT INTO TBVM (Numar, Cod_intern) VALUES (%1, '%2')",
+         [](dao::Database&) {
+             const Bara::NumereBuletine n = Bara::CitireNumereBuletine();
+             Bara::AnuntaNumereOmise(n);
+             return n.numere;
+         },
+         [](dao::Database& db, const QString& v) {
+             QStringList out;
+             for (const bvm::Rand& r : bvm::CitireBuletin(db, v)) out << r.codIntern;
+             return out;
+         }},
+    };
+    for (const Lista& l : liste) {
+        SCOPED_TRACE(l.nume);
+        copyShippedDatabase();
+        dao::forgetFiles();  // a fresh file for each list
+        {
+            sqlite3* unealta = nullptr;
+            ASSERT_EQ(sqlite3_open(baza().toUtf8().constData(), &unealta), SQLITE_OK);
+            int numar = 0;
+            for (const char* valoare : kScrise) {
+                const QByteArray sql = QString::fromLatin1(l.insert).arg(QString::fromUtf8(valoare)).arg(++numar).toUtf8();
+                ASSERT_EQ(sqlite3_exec(unealta, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                    << sqlite3_errmsg(unealta) << " in " << sql.constData();
+            }
+            sqlite3_close(unealta);
+        }
+        // Every row as a tool reads it: its number and its bytes.
+        std::vector<std::pair<QString, QByteArray>> randuri;
+        auto db = dao::Database::open(baza());
+        {
+            int numar = 0;
+            for (const char* valoare : kScrise) {
+                ++numar;
+                const QVariant octeti = db->scalar(QStringLiteral("SELECT CAST(%1 AS BLOB)").arg(QString::fromUtf8(valoare)));
+                if (!octeti.isNull()) randuri.emplace_back(QString::number(numar), octeti.toByteArray());
+            }
+        }
+
+        // The two rows of bytes that are no UTF-8 are told once.
+        boxes().expectContaining(QStringLiteral("2 randuri din tabelul %1 au in cimpul %2 valori scrise de alt program")
+                                     .arg(QString::fromLatin1(l.tabel), QString::fromLatin1(l.coloana)));
+        QStringList valori = l.valori(*db);
+        valori.removeAll(QStringLiteral(" "));  // Null, in the advanced selection's lists
+        EXPECT_EQ(valori, (QStringList{"Șubler 1", "K-2", "Subler 1"}));
+        EXPECT_EQ(l.valori(*db), l.valori(*db));  // read again: nothing more told
+        for (const QString& v : valori) {
+            SCOPED_TRACE(v.toStdString());
+            const QByteArray cautat = v.toUtf8();
+            QStringList asteptate;
+            for (const auto& [numar, octeti] : randuri)
+                if (TextOrder::compare(std::string_view(octeti.constData(), octeti.size()),
+                                       std::string_view(cautat.constData(), cautat.size())) == 0)
+                    asteptate << numar;
+            QStringList gasite = l.gasite(*db, v);
+            if (QString::fromLatin1(l.tabel) == u"TClienti") {
+                // The lookup gives the first row of the name.
+                ASSERT_EQ(gasite.size(), 1);
+                EXPECT_EQ(gasite.front(), asteptate.front());
+            } else {
+                EXPECT_EQ(sortate(gasite), sortate(asteptate));
+            }
+        }
+        EXPECT_EQ(boxes().pending(), 0u);
+    }
+}
