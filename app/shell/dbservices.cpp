@@ -90,7 +90,7 @@ EroareFisier scriereCopieBaza(const dao::Error& e, const QString& destinatie) {
     default:
         break;
     }
-    const FileWriter::Failure f{numar, descriere, destinatie, QFileInfo::exists(destinatie)};
+    const FileWriter::Failure f{numar, descriere, destinatie, QFileInfo::exists(destinatie), {}};
     return scriereCopie(f);
 }
 
@@ -483,7 +483,7 @@ QString MotivInlocuire(const FileWriter::Failure& e) {
 }
 
 FileWriter::Failure RefuzBaza(const QString& cale) {
-    return {70, QStringLiteral("este baza de date, deschisa de program"), cale, true};
+    return {70, QStringLiteral("este baza de date, deschisa de program"), cale, true, {}};
 }
 
 bool EsteFisierulBazei(const QString& cale) {

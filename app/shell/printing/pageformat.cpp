@@ -90,7 +90,7 @@ bool CitireFormate() {
             const QString aside = path + QStringLiteral(".bad");
             std::optional<FileWriter::Failure> e;
             if (!info.isFile() || !damaged.open(QIODevice::ReadOnly))
-                e = FileWriter::Failure{75, QStringLiteral("fisierul deteriorat nu poate fi citit"), aside, false};
+                e = FileWriter::Failure{75, QStringLiteral("fisierul deteriorat nu poate fi citit"), aside, false, {}};
             else
                 e = FileWriter::write(aside, damaged.readAll());
             if (e) {

@@ -206,7 +206,7 @@ TEST(TextOrderTest, SqlitesOwnCollationsAndFunctionsKeepTheirMeaningOnTheProgram
     const char* const expressions[] = {
         "'Şubler' = 'şubler' COLLATE NOCASE", "'Şubler' = 'Șubler' COLLATE NOCASE", "'ABC' = 'abc' COLLATE NOCASE",
         "'Ăx' < 'b' COLLATE NOCASE",          "'mX1' LIKE 'm_%'",                    "'m*' LIKE 'm*'",
-        "'mX1' LIKE 'm*'",                    "'Ăla' LIKE 'ă%'",                     "'abc' LIKE 'a\%' ESCAPE '\'",
+        "'mX1' LIKE 'm*'",                    "'Ăla' LIKE 'ă%'",                     "'abc' LIKE 'a\\%' ESCAPE '\\'",
         "round(2.5) = 3",                     "round(0.125, 2) * 1000",             "iif('0,5', 1, 0)",
         "format('%d-%s', 7, 'x') = '7-x'",    "'Abc' GLOB 'A*'",
     };
@@ -287,7 +287,9 @@ TEST(TextKeyTest, CharactersTheProgramTakesAsOneHaveOneKeyWhereverTheKeyIsExact)
         const bool first = dao::textKeyIsExact(text(members.front()));
         for (const char32_t c : members) {
             EXPECT_EQ(dao::textKeyIsExact(text(c)), first) << std::hex << uint(c) << " in the group of " << uint(folded);
-            if (first) EXPECT_EQ(keyOf(plain, text(c)), keyOf(plain, text(members.front()))) << std::hex << uint(c);
+            if (first) {
+                EXPECT_EQ(keyOf(plain, text(c)), keyOf(plain, text(members.front()))) << std::hex << uint(c);
+            }
         }
         exact += first;
     }
@@ -309,9 +311,11 @@ TEST(TextKeyTest, TextsEqualInTheProgramHaveEqualKeysOnAnyConnection) {
     for (const QString& a : texte + inexacte) {
         EXPECT_EQ(dao::textKeyIsExact(a), texte.contains(a)) << a.toStdString();
         EXPECT_EQ(keyOf(plain, a), keyOf(program, a)) << a.toStdString();
-        for (const QString& b : texte + inexacte)
-            if (texte.contains(a) || texte.contains(b))
+        for (const QString& b : texte + inexacte) {
+            if (texte.contains(a) || texte.contains(b)) {
                 EXPECT_EQ(keyOf(plain, a) == keyOf(plain, b), TextOrder::compare(a, b) == 0)
                     << a.toStdString() << " | " << b.toStdString();
+            }
+        }
     }
 }

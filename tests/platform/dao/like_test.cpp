@@ -117,7 +117,7 @@ TEST(JetLikeTest, AMatchTakesTimeInProportionToTheTextTimesThePatternWhateverThe
         for (int i = 0; i < n; ++i) s += letter;
         return s;
     };
-    for (const std::string letter : {std::string("a"), std::string("ă")}) {
+    for (const std::string& letter : {std::string("a"), std::string("ă")}) {
         const std::string fara = repeated(letter, 255);        // no "b": every way of splitting it fails
         const std::string cu = repeated(letter, 254) + "B";   // the match, at the very end
         EXPECT_EQ(p.match(pattern(20, letter), fara), 0);
