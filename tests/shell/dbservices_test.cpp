@@ -6,6 +6,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <cerrno>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -14,7 +15,7 @@
 
 #include "bulletins/bvmdata.h"
 #include "dbfailures.h"
-#include "faultydisk.h"
+#include "diskfaults.h"
 #include "fixtures.h"
 #include "othercopy.h"
 #include "platform/dao/dao.h"
@@ -397,8 +398,8 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
         "Eroare sistem: 'Fisierul luni.md_ nu a putut fi scris (discul este plin); fisierul anterior a ramas "
         "neschimbat. Eliberati spatiu pe acel disc sau alegeti alt dosar, apoi incercati din nou'.");
     {
-        FaultyDisk disc;
-        disc.fail(".luni.md_.*", FaultyDisk::Op::Write, SQLITE_FULL, 2);
+        DiskFaults disc;
+        disc.fail(DiskFaults::Write, ".luni.md_.*", ENOSPC, DiskFaults::kAlways, 2);
         fileDialogs().answer(file("copii/luni.md_"));
         boxes().expect(plin);
         Module2::BackupBD();
@@ -440,8 +441,8 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     };
     FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
     restaurare("Fisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si incercati din nou.");
-    FaultyDisk disc;
-    disc.fail("/tarv7.mdb-journal", FaultyDisk::Op::Write, SQLITE_FULL);
+    DiskFaults disc;
+    disc.fail(DiskFaults::Write, "/tarv7.mdb-journal", ENOSPC);
     restaurare("Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din nou.");
 }
 
@@ -1532,10 +1533,10 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
     // How many reads a part of the work makes of a file, in a run that fails
     // nothing: the failure is put half-way through them.
     const auto citiri = [&](const QString& parte, const std::function<void()>& lucru) {
-        FaultyDisk disc;
-        disc.fail(parte, FaultyDisk::Op::Read, 0);
+        DiskFaults disc;
+        disc.fail(DiskFaults::Read, parte, EIO, 0);
         lucru();
-        return disc.count(parte, FaultyDisk::Op::Read);
+        return disc.seen();
     };
     const auto reparare = [] { Module2::ReparareBD(); };
     const auto restaurare = [this] {
@@ -1558,24 +1559,24 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
         const char* nume;
         std::function<void()> lucru;
         QString fisier;            // the file the disk fails
-        FaultyDisk::Op op;
-        int cod;
+        DiskFaults::Operation op;
+        int eroare;                // the system's error number
         bool laJumatate;           // from half its reads on (else from the first)
         QString cutie;             // the one box
     } cazuri[] = {
-        {"a repair reading the database", reparare, "/tarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true,
+        {"a repair reading the database", reparare, "/tarv7.mdb", DiskFaults::Read, EIO, true,
          reparata + discBaza + neschimbat},
-        {"a repair checking its copy", reparare, "/ntarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true, {}},
-        {"a repair writing its copy", reparare, "/ntarv7.mdb", FaultyDisk::Op::Write, SQLITE_IOERR_WRITE, false,
+        {"a repair checking its copy", reparare, "/ntarv7.mdb", DiskFaults::Read, EIO, true, {}},
+        {"a repair writing its copy", reparare, "/ntarv7.mdb", DiskFaults::Write, EIO, false,
          reparata + discCopie + neschimbat},
-        {"a repair's copy on a full disk", reparare, "/ntarv7.mdb", FaultyDisk::Op::Write, SQLITE_FULL, false,
+        {"a repair's copy on a full disk", reparare, "/ntarv7.mdb", DiskFaults::Write, ENOSPC, false,
          reparata + "Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date). Eliberati spatiu "
                     "pe acel disc si incercati din nou." + neschimbat},
-        {"a restore checking the copy beside the database", restaurare, ".tarv7.mdb.*", FaultyDisk::Op::Read,
-         SQLITE_IOERR_READ, true, {}},
-        {"a restore writing the database", restaurare, "/tarv7.mdb", FaultyDisk::Op::Write, SQLITE_IOERR_WRITE, false,
+        {"a restore checking the copy beside the database", restaurare, ".tarv7.mdb.*", DiskFaults::Read, EIO, true,
+         {}},
+        {"a restore writing the database", restaurare, "/tarv7.mdb", DiskFaults::Write, EIO, false,
          restaurata + discBaza + neschimbata},
-        {"a backup reading the database", salvare, "/tarv7.mdb", FaultyDisk::Op::Read, SQLITE_IOERR_READ, true,
+        {"a backup reading the database", salvare, "/tarv7.mdb", DiskFaults::Read, EIO, true,
          "Eroare sistem: 'Baza de date nu a putut fi copiata; nu a fost creat niciun fisier. " + discBaza.chopped(1) +
              "'."},
     };
@@ -1593,8 +1594,8 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
             boxes().clear();
         }
         {
-            FaultyDisk disc;
-            disc.fail(c.fisier, c.op, c.cod, dupa);
+            DiskFaults disc;
+            disc.fail(c.op, c.fisier, c.eroare, DiskFaults::kAlways, dupa);
             boxes().expectAny();
             c.lucru();
         }
@@ -1662,8 +1663,8 @@ TEST_F(DatabaseFiles, ARepairDuringWhichTheFileIsMovedAwayWritesNothingAndSaysSo
 // it once the work lasts half a second), and it goes away with the work.
 TEST_F(DatabaseFiles, ALongRepairShowsThatItWorks) {
     adaugaAparate(300);
-    FaultyDisk disc;
-    disc.slow("/ntarv7.mdb", 4);
+    DiskFaults disc;
+    disc.slow(DiskFaults::Read, "/ntarv7.mdb", 4);
     QStringList vazute;
     QTimer privire;
     QObject::connect(&privire, &QTimer::timeout, [&] {

@@ -1,4 +1,5 @@
-# The splash and start-up summary, the options dialog, the database file services.
+# The splash and start-up summary, the options dialog, the database file
+# services (with a disk that fails on demand: tests/support/diskfaults.h).
 tarvex_add_test(test_shell_services
   startsummary_test.cpp
   frmset_test.cpp
@@ -6,7 +7,7 @@ tarvex_add_test(test_shell_services
   services_wiring_test.cpp
   toolindexes_test.cpp
   valoricoloana_test.cpp
-  LIBS tarvex_app SQLite::SQLite3)
+  LIBS tarvex_app SQLite::SQLite3 tarvex_diskfaults)
 # The same services with the real register window.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 tarvex_add_test(test_shell_services_register

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
@@ -16,11 +17,17 @@ namespace {
 
 struct Fault {
     DiskFaults::Operation operation;
-    QByteArray ending;
+    QByteArray file;  // a path's ending, or with a "*" after it a text it holds
     int error;
-    int remaining;  // kAlways: no end
-    int after;      // calls to let pass first
+    int remaining;    // kAlways: no end
+    int after;        // calls to let pass first
+    int delayMs;      // how long each call waits first
 };
+
+bool names(const QByteArray& file, const char* path) {
+    const QByteArray p(path);
+    return file.endsWith('*') ? p.contains(file.chopped(1)) : p.endsWith(file);
+}
 
 std::mutex& faultsLock() {
     static std::mutex m;
@@ -35,26 +42,35 @@ std::atomic<bool> anyFault{false};
 std::atomic<int> seenCalls{0};
 std::atomic<int> failedCalls{0};
 
-// True, with errno set, when a fault names this call.
+// True, with errno set, when a fault names this call; a slowing that names
+// it makes it wait first.
 bool hit(DiskFaults::Operation operation, const char* path) {
     if (!anyFault.load(std::memory_order_relaxed) || !path) return false;
     const int saved = errno;
-    std::lock_guard<std::mutex> lock(faultsLock());
-    for (Fault& f : faults()) {
-        if (f.operation != operation || !QByteArray(path).endsWith(f.ending)) continue;
-        ++seenCalls;
-        if (f.after > 0) {
-            --f.after;
-            continue;
+    bool failing = false;
+    int error = 0;
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(faultsLock());
+        for (Fault& f : faults()) {
+            if (f.operation != operation || !names(f.file, path)) continue;
+            ++seenCalls;
+            delayMs = std::max(delayMs, f.delayMs);
+            if (f.after > 0) {
+                --f.after;
+                continue;
+            }
+            if (f.remaining == 0) continue;
+            if (f.remaining > 0) --f.remaining;
+            ++failedCalls;
+            failing = true;
+            error = f.error;
+            break;
         }
-        if (f.remaining == 0) continue;
-        if (f.remaining > 0) --f.remaining;
-        ++failedCalls;
-        errno = f.error;
-        return true;
     }
-    errno = saved;
-    return false;
+    if (delayMs > 0) ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+    errno = failing ? error : saved;
+    return failing;
 }
 
 // The path a descriptor is open on.
@@ -198,6 +214,20 @@ int statx(int folder, const char* path, int flags, unsigned int mask, struct sta
     return own(folder, path, flags, mask, buffer);
 }
 
+// ---- The C library's flushes of a file to the disk --------------------------------------
+
+int fsync(int fd) {
+    if (hitOn(DiskFaults::Sync, fd)) return -1;
+    static const auto own = real<int (*)(int)>("fsync");
+    return own(fd);
+}
+
+int fdatasync(int fd) {
+    if (hitOn(DiskFaults::Sync, fd)) return -1;
+    static const auto own = real<int (*)(int)>("fdatasync");
+    return own(fd);
+}
+
 }  // extern "C"
 
 DiskFaults::DiskFaults() {
@@ -210,9 +240,15 @@ DiskFaults::~DiskFaults() {
     removeFromSqlite();
 }
 
-void DiskFaults::fail(Operation operation, const QString& ending, int error, int times, int after) {
+void DiskFaults::fail(Operation operation, const QString& file, int error, int times, int after) {
     std::lock_guard<std::mutex> lock(faultsLock());
-    faults().push_back({operation, QFile::encodeName(ending), error, times, after});
+    faults().push_back({operation, QFile::encodeName(file), error, times, after, 0});
+    anyFault = true;
+}
+
+void DiskFaults::slow(Operation operation, const QString& file, int ms) {
+    std::lock_guard<std::mutex> lock(faultsLock());
+    faults().push_back({operation, QFile::encodeName(file), 0, 0, 0, ms});
     anyFault = true;
 }
 

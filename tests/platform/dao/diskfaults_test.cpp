@@ -132,6 +132,8 @@ TEST_F(DiskFaultsTest, AJournalTheDiskCannotCreateIsToldByItsCauseAndTheNextSave
         {"journal not written: no room", DiskFaults::Write, "tarv7.mdb-journal", ENOSPC, Error::Kind::Full},
         {"journal not written: quota reached", DiskFaults::Write, "tarv7.mdb-journal", EDQUOT, Error::Kind::Full},
         {"database not written: disk error", DiskFaults::Write, "tarv7.mdb", EIO, Error::Kind::Io},
+        {"journal not flushed to the disk", DiskFaults::Sync, "tarv7.mdb-journal", EIO, Error::Kind::Io},
+        {"database not flushed to the disk", DiskFaults::Sync, "/tarv7.mdb", EIO, Error::Kind::Io},
     };
     int n = 0;
     for (const auto& c : cases) {
