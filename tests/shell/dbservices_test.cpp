@@ -1677,8 +1677,11 @@ TEST_F(DatabaseFiles, ALongRepairShowsThatItWorks) {
     EXPECT_TRUE(boxes().shown().empty());
     ASSERT_FALSE(vazute.isEmpty());
     EXPECT_EQ(vazute.front(), "Se repara baza de date...");
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<QProgressDialog*>(w)) EXPECT_FALSE(p->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* p = qobject_cast<QProgressDialog*>(w)) {
+            EXPECT_FALSE(p->isVisible());
+        }
+    }
     EXPECT_EQ(instrumente(), 301);
 }
 
