@@ -258,7 +258,9 @@ TEST_P(NumereBuletineTest, WhateverAToolDidTheLookupsGiveWhatComparingEveryLineG
             // The earlier index is in the program's order: a tool that has
             // to find its way through it may call the file damaged, as it
             // did then, and leaves it as it was.
-            if (caz.forma == Forma::Actuala) EXPECT_EQ(eroare, "") << sql;
+            if (caz.forma == Forma::Actuala) {
+                EXPECT_EQ(eroare, "") << sql;
+            }
         }
         if (caz.operatie->copie) {
             ASSERT_EQ(unealta.exec(QStringLiteral("VACUUM INTO '%1'").arg(file(QStringLiteral("copie.mdb")))), "");

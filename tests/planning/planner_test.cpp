@@ -721,6 +721,8 @@ TEST_F(PlannerTest, AReloadOnAReplacedDatabaseSaysItOncePerAction) {
         boxes().expect(a.box);
         a.action();
         EXPECT_EQ(boxes().shown().size(), 1u) << a.name;
-        if (!boxes().shown().empty()) EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare operare...")) << a.name;
+        if (!boxes().shown().empty()) {
+            EXPECT_EQ(boxes().shown()[0].title, QStringLiteral("Eroare operare...")) << a.name;
+        }
     }
 }
