@@ -166,6 +166,7 @@ QString ordine() {
 
 Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, const QString& NrSQL) {
     Interogare q;
+    q.camp = DenCamp;
     QString conditie;
     // The field's name comes from the fixed list above, never from the value.
     switch (Fel(DenCamp)) {
@@ -251,7 +252,7 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
         g.maiMulte = true;
         g.numere << n;
     }
-    valoriColoana::AnuntaOmise(db, QStringLiteral("TBVM"), QStringLiteral("Numar"), omise);
+    valoriColoana::AnuntaOmiseCautare(db, QStringLiteral("TBVM"), q.camp, QStringLiteral("Numar"), omise);
     if (primul) return g;
     // Those lines whole, by their keys, in the same order.
     QHash<qint64, Rand> linii;

@@ -115,6 +115,7 @@ struct Interogare {
     QString sql;          // "SELECT * FROM TBVM WHERE ... ORDER BY Numar, Nr_crt", "" when nothing can match
     QVariantList params;  // the value (and the number) bound
     QString conditie;     // what follows WHERE, without the order
+    QString camp;         // the field searched (DenCamp)
 };
 // The search for rows whose field DenCamp holds ValCamp (and Numar = NrSQL
 // when it is not empty). A field of no kind, a number field with no number,

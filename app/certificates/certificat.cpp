@@ -237,7 +237,7 @@ Cautare CautareCertificate(dao::Database& db, const QString& camp, const QString
             r.afisat.id = rs->field(1).value().toLongLong();
         }
     }
-    valoriColoana::AnuntaOmise(db, QStringLiteral("TBCE"), QStringLiteral("Numar"), omise);
+    valoriColoana::AnuntaOmiseCautare(db, QStringLiteral("TBCE"), camp, QStringLiteral("Numar"), omise);
     if (primul) return r;
     auto afisat = db.openRecordset(QStringLiteral("SELECT * FROM TBCE WHERE IdCE = ?"),
                                    {QVariant::fromValue<qlonglong>(r.afisat.id)});

@@ -1,5 +1,7 @@
 #include "shell/numarbuletin.h"
 
+#include <algorithm>
+
 #include <set>
 
 #include "platform/dao/dao.h"
@@ -16,24 +18,47 @@ QString IndexNumere() {
         .arg(dao::textKey(QStringLiteral("Numar")));
 }
 
-bool IndexareNumere(dao::Database& db) {
-    const QString index = IndexNumere();
-    const auto actual = [&] {
-        return db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'TBVM_Numar' "
-                                        "AND tbl_name = 'TBVM'"))
-            .toString();
-    };
-    if (actual() == index) return false;
+bool DeIndexat(dao::Database& db) {
+    return db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'TBVM_Numar' "
+                                    "AND tbl_name = 'TBVM'"))
+               .toString() != IndexNumere();
+}
+
+bool IndexareNumere(dao::Database& db, const dao::Progress& progres) {
+    if (!DeIndexat(db)) return false;
     // Dropping an index compares nothing, so one out of order goes as any other.
     dao::Transaction t = db.begin();
     // Another copy may have made it meanwhile, before this one could write.
-    if (actual() == index) return false;
+    if (!DeIndexat(db)) return false;
     db.execute(QStringLiteral("DROP INDEX IF EXISTS TBVM_Numar"));
-    // Every other index too: the file has not been brought over to this
-    // version, and an earlier one ordered texts its own way.
-    db.execute(QStringLiteral("REINDEX"));
-    db.execute(index);
+    // Every other index too, one at a time so that the user sees how far the
+    // work is: the file has not been brought over to this version, and an
+    // earlier one ordered texts its own way.
+    QStringList indexuri;
+    auto rs = db.openRecordset(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY rowid"));
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) indexuri << rs->field(0).text();
+    rs.reset();
+    // A name no brackets can hold is rebuilt with all the others at the end.
+    const bool toate = std::any_of(indexuri.cbegin(), indexuri.cend(), [](const QString& n) { return n.contains(u']'); });
+    if (toate) indexuri.removeIf([](const QString& n) { return n.contains(u']'); });
+    const qint64 total = indexuri.size() + (toate ? 2 : 1);
+    const auto inainte = [&](qint64 facut) {
+        if (progres) progres(facut, total);
+    };
+    for (qsizetype i = 0; i < indexuri.size(); ++i) {
+        inainte(i);
+        // With its schema named, REINDEX takes the name as an index or a
+        // table, never as a collation's.
+        db.execute(QStringLiteral("REINDEX main.") + dao::bracket(indexuri[i]));
+    }
+    if (toate) {
+        inainte(total - 2);
+        db.execute(QStringLiteral("REINDEX"));
+    }
+    inainte(total - 1);
+    db.execute(IndexNumere());
     t.commit();
+    inainte(total);
     return true;
 }
 

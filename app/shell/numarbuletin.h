@@ -12,9 +12,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-namespace dao {
-class Database;
-}
+#include "platform/dao/dao.h"
 
 namespace numarBuletin {
 
@@ -28,6 +26,10 @@ inline constexpr const char* kNumarText = "CAST(Numar AS TEXT)";
 // SQLite tool that writes, rebuilds or checks it keeps it as the program does.
 QString IndexNumere();
 
+// Whether the file has not been brought over to this version yet: its
+// TBVM_Numar is missing or another one (an earlier version's).
+bool DeIndexat(dao::Database& db);
+
 // Makes TBVM_Numar the index above on a file that lacks it or holds another
 // one of that name (an earlier version's, on the number under NOCASE, in the
 // order of whichever program wrote it last: the engine would call the file
@@ -37,9 +39,12 @@ QString IndexNumere();
 // index on a text column (a tool's, a UNIQUE one) in its own order, so the
 // same transaction rebuilds every index of the file from its table (REINDEX)
 // in SQLite's order, so that no update or deletion of a row fails on one.
-// True when it changed the file. Throws dao::Error when the file cannot take
-// it now (read-only; another program writing past the busy timeout).
-bool IndexareNumere(dao::Database& db);
+// The indexes are rebuilt one at a time, `progres` told before each (done,
+// total) and once more at the end (total, total); what it throws ends the
+// work, nothing changed. True when it changed the file. Throws dao::Error
+// when the file cannot take it now (read-only; another program writing past
+// the busy timeout).
+bool IndexareNumere(dao::Database& db, const dao::Progress& progres = {});
 
 // The rows whose number the program's comparison takes as `numar`: a
 // condition to put after WHERE, and its values. It finds them through

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include "platform/runtime/ansi.h"
 
@@ -13,6 +14,16 @@ bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 Reader::Reader(const QByteArray& bytes, Form form) : bytes_(bytes), form_(form) {
     if (form_ != Form::Hand) return;
+    // A UTF-16 file (Notepad's "Unicode", PowerShell's ">") is known by its
+    // byte order mark; its text is read here as the same text in UTF-8, so
+    // that the items are found by their ASCII quotes, commas and line ends.
+    const bool le = bytes_.startsWith("\xFF\xFE"), be = bytes_.startsWith("\xFE\xFF");
+    if (le || be) {
+        QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        bytes_ = QString(utf16(bytes_.mid(2))).toUtf8();
+        utf8_ = true;
+        return;
+    }
     if (bytes_.startsWith("\xEF\xBB\xBF")) bytes_.remove(0, 3);
     utf8_ = Ansi::wellFormedUtf8(bytes_);
 }
@@ -36,6 +47,7 @@ std::optional<QString> Reader::next() {
     if (pos_ >= n) return std::nullopt;
 
     QByteArray item;
+    leftOut_ = false;
     if (bytes_[pos_] == '"') {
         ++pos_;
         while (pos_ < n && bytes_[pos_] != '"' && !isLineEnd(bytes_[pos_])) item.append(bytes_[pos_++]);
@@ -54,7 +66,8 @@ std::optional<QString> Reader::next() {
         }
         whole_ = pos_ < n && bytes_[pos_] == '"';
         if (whole_) ++pos_;
-        while (pos_ < n && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) ++pos_;  // rest of the field
+        for (; pos_ < n && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_]); ++pos_)  // rest of the field
+            if (bytes_[pos_] != ' ' && bytes_[pos_] != '\t') leftOut_ = true;
     } else {
         const auto endsItem = [&](qsizetype at) {
             return bytes_[at] == ',' && (form_ == Form::Program || quotedFrom(at + 1));

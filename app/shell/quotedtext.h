@@ -25,8 +25,10 @@ public:
         // The program (a forecast file): Windows-1250, read exactly as above.
         Program,
         // The laboratory, by hand, in whatever editor (the settings files):
-        // UTF-8 when the bytes are well-formed UTF-8 (a UTF-8 byte order mark
-        // at the start is dropped), else Windows-1250; and an unquoted item
+        // UTF-16 when it begins with a UTF-16 byte order mark (either byte
+        // order); otherwise UTF-8 when the bytes are well-formed UTF-8 (a
+        // UTF-8 byte order mark at the start is dropped), else Windows-1250;
+        // and an unquoted item
         // runs to its line's end, commas and all ("SC Exemplu SA, Str. Morii
         // 3, Cluj" is one name), except at a comma followed by a quoted item
         // (0,"d:\copii" is still a flag and a folder, as Input # read it).
@@ -45,6 +47,9 @@ public:
     // Whether the item last read ended its line (CR LF, LF or CR), rather
     // than at a comma or at the end of the data.
     bool endedLine() const { return endedLine_; }
+    // Whether text after the closing quote of the item last read was
+    // skipped (the "SRL" of "Alfa" SRL): it is in no item.
+    bool leftOut() const { return leftOut_; }
 
 private:
     // Whether a quoted item begins after the blanks from `at`.
@@ -57,6 +62,7 @@ private:
     qsizetype pos_ = 0;
     bool whole_ = true;
     bool endedLine_ = false;
+    bool leftOut_ = false;
 };
 
 // Builds the bytes of a file, item by item, and writes them in one piece.

@@ -1,7 +1,10 @@
 #include "shell/settingsfiles.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -143,15 +146,51 @@ std::optional<FileWriter::Failure> ScriereSetari() {
     return FileWriter::write(path, bytes);
 }
 
+NumeCitit CitireNume(const QByteArray& octeti) {
+    NumeCitit r;
+    QuotedText::Reader reader(octeti, QuotedText::Reader::Form::Hand);
+    const std::optional<QString> nume = reader.next();
+    if (!nume) {
+        r.problema = QStringLiteral("fisierul este gol");
+    } else if (!reader.whole()) {
+        // A name cut short is not printed on the documents.
+        r.problema = QStringLiteral("numele incepe cu ghilimele, dar nu are ghilimelele de inchidere pe aceeasi linie");
+    } else if (nume->trimmed().isEmpty()) {
+        r.problema = QStringLiteral("prima linie este goala");
+    } else if (std::any_of(nume->cbegin(), nume->cend(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        // Tabs, or the zero bytes of a file saved in an encoding it does not name.
+        r.problema = QStringLiteral("numele contine caractere de control (un tab, sau un fisier salvat in alta "
+                                    "codificare decat UTF-8, UTF-16 sau Windows-1250)");
+    } else {
+        r.nume = *nume;
+        if (reader.leftOut() || (!reader.endedLine() && !reader.atEnd() && reader.next()))
+            r.problema = QStringLiteral("dupa ghilimelele de inchidere, prima linie mai are text, care nu este citit");
+    }
+    return r;
+}
+
 void CitireNumeUnitate() {
     NumeUnitate.clear();
     // The data folder's own, else the one beside the program (one name for every data folder).
-    if (const auto bytes = QuotedText::readFile(ProgramFolder::shippedFile(QStringLiteral("unitate.cfg")))) {
-        QuotedText::Reader reader(*bytes, QuotedText::Reader::Form::Hand);
-        const auto nume = reader.next();
-        // A name cut short is not printed on the documents.
-        if (reader.whole()) NumeUnitate = nume.value_or(QString());
-    }
+    const QString cale = ProgramFolder::shippedFile(QStringLiteral("unitate.cfg"));
+    const auto octeti = QuotedText::readFile(cale);
+    // No file: no name, as a laboratory may choose.
+    if (!octeti) return;
+    const NumeCitit citit = CitireNume(*octeti);
+    NumeUnitate = citit.nume;
+    if (citit.problema.isEmpty()) return;
+    MsgBox(QStringLiteral("Fisierul ") + QDir::toNativeSeparators(cale) +
+               QStringLiteral(" nu da numele unitatii asa cum este scris: ") + citit.problema + QLatin1Char('.') +
+               vb::vbCrLf +
+               QStringLiteral("Scrieti pe prima linie a fisierului numele intreg al unitatii, fie intre ghilimele "
+                              "(\"Laboratorul de Metrologie SC Exemplu SA\"), fie fara ghilimele la inceputul liniei "
+                              "(Laboratorul de Metrologie SC Exemplu SA, Str. Fabricii 3, Cluj-Napoca), salvati "
+                              "fisierul ca text (UTF-8, UTF-16 sau Windows-1250) si porniti din nou programul.") +
+               vb::vbCrLf +
+               (citit.nume.isEmpty()
+                    ? QStringLiteral("Pana atunci documentele se tiparesc fara numele unitatii.")
+                    : QStringLiteral("Pana atunci documentele poarta numele \"") + citit.nume + QStringLiteral("\".")),
+           vb::vbExclamation, QStringLiteral("Atentie..."));
 }
 
 }  // namespace Module2

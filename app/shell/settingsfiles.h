@@ -54,9 +54,22 @@ void CitireSetari();
 // it was). For the options dialog.
 std::optional<FileWriter::Failure> ScriereSetari();
 
-// NumeUnitate from the first item of unitate.cfg: the program folder's (the
-// data folder's), else the one beside the executable; empty when neither
-// exists or the file is empty.
+// The organisation's name as unitate.cfg's bytes give it: the first item
+// of the first line (quoted or not, in the encodings of the hand-written
+// files), and what keeps it from being the name as written: an empty file,
+// an empty first line, a quoted name without its closing quote or holding
+// control characters (no name then), or text after the closing quote on
+// the line, which is not read (the quoted part is the name).
+struct NumeCitit {
+    QString nume;
+    QString problema;  // empty when the name is read as written
+};
+NumeCitit CitireNume(const QByteArray& octeti);
+
+// NumeUnitate from unitate.cfg: the program folder's (the data folder's),
+// else the one beside the executable; empty when neither exists. A file
+// that gives no name, or not the name as written, is told in one box that
+// names the file and what to write in it.
 void CitireNumeUnitate();
 
 // The 18-byte record and back (little-endian 16-bit integers; missing bytes read as 0).

@@ -1,10 +1,17 @@
 #include "shell/startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QProgressDialog>
 #include <QTranslator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -12,6 +19,7 @@
 #include "platform/dao/dao.h"
 #include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
+#include "platform/ui/longwork.h"
 #include "platform/ui/msgbox.h"
 #include "shell/dbservices.h"
 #include "shell/numarbuletin.h"
@@ -136,15 +144,20 @@ void EroareBazaDatePornire(const QString& path, const dao::Error& e) {
 }
 
 bool BazaDatePornire(const QString& path) {
-    if (const auto eroare = EroareBazaDate(path)) {
-        EroareBazaDatePornire(path, *eroare);
-        return false;
-    }
-    // Every table and column the program reads, as a restore asks of a copy:
-    // a file that lacks one would fail later, at every read of it, in the
-    // engine's words.
+    // A file another program holds past the busy timeout (another copy
+    // bringing it over to this version, a tool writing) is waited for:
+    // "Reincearca" looks again, "Renunta" ends the program.
     std::optional<dao::Error> eroare;
-    const QString lipsuri = ServiciiBD::LipsuriSchema(path, &eroare);
+    QString lipsuri;
+    for (;;) {
+        eroare = EroareBazaDate(path);
+        // Every table and column the program reads, as a restore asks of a
+        // copy: a file that lacks one would fail later, at every read of
+        // it, in the engine's words.
+        if (!eroare) lipsuri = ServiciiBD::LipsuriSchema(path, &eroare);
+        if (!eroare || eroare->kind() != dao::Error::Kind::Busy) break;
+        if (!AsteptareBazaOcupata(path, *eroare)) return false;
+    }
     if (eroare) {
         EroareBazaDatePornire(path, *eroare);
         return false;
@@ -167,16 +180,124 @@ void IndexareBazaDate(const QString& path) {
     }
 }
 
+namespace {
+
+// "Baza de date X trebuie adusa la zi ...": the first words of every box
+// about bringing the file over to this version.
+QString TextAducere(const QString& path) {
+    return QStringLiteral("Baza de date ") + QDir::toNativeSeparators(path) +
+           QStringLiteral(" trebuie adusa la zi pentru aceasta versiune a programului inainte de lucru: "
+                          "indexurile ei, scrise de o versiune anterioara, se refac o singura data. ");
+}
+
+// The sign that the bringing over goes on, and how far: a box with the
+// count of indexes rebuilt and a bar, over the desktop (start-up shows no
+// window yet), while the program answers (LongWork).
+class AratareAducere {
+public:
+    explicit AratareAducere(const QString& path) : path_(path) {}
+
+    void arata(qint64 facut, qint64 total) {
+        if (!QApplication::instance()) return;
+        if (!bara_) {
+            bara_ = std::make_unique<QProgressDialog>(QString(), QString(), 0, 0);
+            bara_->setObjectName(QStringLiteral("AducereLaZi"));
+            bara_->setWindowTitle(vb::AppTitle);
+            bara_->setCancelButton(nullptr);
+            bara_->setMinimumDuration(0);
+            bara_->setAutoClose(false);
+            bara_->setAutoReset(false);
+            bara_->setMinimumWidth(480);
+        }
+        bara_->setLabelText(QStringLiteral("Baza de date ") + QDir::toNativeSeparators(path_) +
+                            QStringLiteral(" se aduce la zi pentru aceasta versiune a programului (o singura data): "
+                                           "se refac indexurile ei, %1 din %2 gata.")
+                                .arg(facut)
+                                .arg(total));
+        bara_->setMaximum(static_cast<int>(total));
+        bara_->setValue(static_cast<int>(facut));
+        if (!bara_->isVisible()) bara_->show();
+        lucru_.step();
+    }
+    bool keepGoing() { return lucru_.keepGoing(); }
+    bool oprit() const { return lucru_.stopped(); }
+
+private:
+    QString path_;
+    std::unique_ptr<QProgressDialog> bara_;
+    LongWork lucru_;
+};
+
+}  // namespace
+
+bool AsteptareBazaOcupata(const QString& path, const dao::Error& e) {
+    return MsgBox(NuSePoateDeschide(path) + vb::vbCrLf +
+                      QStringLiteral("Alt program lucreaza acum cu baza de date (poate alta copie a programului, care "
+                                     "o aduce la zi pentru aceasta versiune, sau un program SQLite). Asteptati sa "
+                                     "termine, apoi alegeti Reincearca. Renunta inchide programul."),
+                  vb::vbRetryCancel | vb::vbExclamation, windowkit::TitluEroareBazaDate(e), e.technical()) == vb::vbRetry;
+}
+
+bool VersiuneAnterioaraDeschisa(const QString& path) {
+    // An earlier version held, while it had the database open, a read lock
+    // on byte 1 of "<file>-lock" (and byte 0 while it waited to replace it).
+    const QByteArray blocare = QFile::encodeName(QFileInfo(path).absoluteFilePath() + QStringLiteral("-lock"));
+    const int fd = ::open(blocare.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 2;
+    int r = ::fcntl(fd, F_OFD_GETLK, &fl);
+    if (r != 0 && errno == EINVAL) {
+        fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_len = 2;
+        r = ::fcntl(fd, F_GETLK, &fl);
+    }
+    ::close(fd);
+    return r == 0 && fl.l_type != F_UNLCK;
+}
+
 bool AducereLaZiBazaDate(const QString& path) {
     for (;;) {
         try {
-            numarBuletin::IndexareNumere(*dao::Database::open(path));
+            auto db = dao::Database::open(path);
+            if (!numarBuletin::DeIndexat(*db)) return true;
+            // A copy of the earlier version would go on writing through the
+            // indexes in its own order: the file waits until it is closed.
+            if (VersiuneAnterioaraDeschisa(path)) {
+                db.reset();
+                const int raspuns = MsgBox(
+                    TextAducere(path) +
+                        QStringLiteral("O copie a versiunii anterioare a programului lucreaza acum cu baza de date (pe "
+                                       "acest calculator sau pe altul), iar sub ea indexurile nu se pot reface.") +
+                        vb::vbCrLf +
+                        QStringLiteral("Inchideti versiunea anterioara a programului pe toate calculatoarele si nu o "
+                                       "mai porniti pe aceasta baza de date, apoi alegeti Reincearca. Renunta inchide "
+                                       "programul."),
+                    vb::vbRetryCancel | vb::vbExclamation, QStringLiteral("Atentie..."));
+                if (raspuns != vb::vbRetry) return false;
+                continue;
+            }
+            AratareAducere aratare(path);
+            const dao::ProgressScope pas(*db, [&aratare] { return aratare.keepGoing(); });
+            try {
+                numarBuletin::IndexareNumere(*db, [&aratare](qint64 facut, qint64 total) {
+                    aratare.arata(facut, total);
+                    return true;
+                });
+            } catch (const LongWork::Stopped&) {
+                return false;
+            } catch (const dao::Error&) {
+                // A request to close the program stops the work, nothing changed.
+                if (aratare.oprit()) return false;
+                throw;
+            }
             return true;
         } catch (const dao::Error& e) {
-            const QString aducere =
-                QStringLiteral("Baza de date ") + QDir::toNativeSeparators(path) +
-                QStringLiteral(" trebuie adusa la zi pentru aceasta versiune a programului inainte de lucru: "
-                               "indexurile ei, scrise de o versiune anterioara, se refac o singura data. ");
             switch (e.kind()) {
             case dao::Error::Kind::ReadOnly:
             case dao::Error::Kind::NoAccess:
@@ -184,7 +305,8 @@ bool AducereLaZiBazaDate(const QString& path) {
                 // index either: it is used as it stands.
                 return true;
             case dao::Error::Kind::Damaged:
-                MsgBox(aducere + QStringLiteral("Acest lucru nu a reusit:") + vb::vbCrLf + e.message() + vb::vbCrLf +
+                MsgBox(TextAducere(path) + QStringLiteral("Acest lucru nu a reusit:") + vb::vbCrLf + e.message() +
+                           vb::vbCrLf +
                            QStringLiteral("Reparati baza de date (meniul Fisier-Reparare baza de date) inainte de orice "
                                           "alta lucrare."),
                        vb::vbCritical, windowkit::TitluEroareBazaDate(e), e.technical());
@@ -193,7 +315,7 @@ bool AducereLaZiBazaDate(const QString& path) {
                 break;
             }
             const int raspuns =
-                MsgBox(aducere + QStringLiteral("Acum nu se poate:") + vb::vbCrLf + e.message() + vb::vbCrLf +
+                MsgBox(TextAducere(path) + QStringLiteral("Acum nu se poate:") + vb::vbCrLf + e.message() + vb::vbCrLf +
                            QStringLiteral("Inchideti celelalte programe care lucreaza cu baza de date (alte copii ale "
                                           "programului, programe SQLite), apoi alegeti Reincearca. Renunta inchide "
                                           "programul."),

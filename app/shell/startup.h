@@ -88,7 +88,24 @@ void IndexareBazaDate(const QString& path);
 // gives false and the program ends. A file nobody may write is used as it
 // stands (no save can reach an index); a damaged one is used after a box
 // that asks for a repair first.
+//
+// The first start of this version on an earlier version's file shows the
+// work and how far it is (a box: the indexes rebuilt, of how many). A copy
+// of the earlier version that has the file open (VersiuneAnterioaraDeschisa)
+// is waited for first, with the same "Reincearca"/"Renunta".
 bool AducereLaZiBazaDate(const QString& path);
+
+// Whether a copy of the earlier version of the program, which guarded the
+// database with the file "<database>-lock", has the database at `path` open
+// now: it holds a lock on that file's bytes while it does (on this machine,
+// or on another whose share keeps the locks of every machine).
+bool VersiuneAnterioaraDeschisa(const QString& path);
+
+// The box of a database that another program holds at start-up past the
+// busy timeout (another copy bringing it over to this version, a tool
+// inside a write): true when the user chose "Reincearca", false for
+// "Renunta" (the program then ends).
+bool AsteptareBazaOcupata(const QString& path, const dao::Error& e);
 
 // Removes from the program folder the copies that a write or a replacement
 // killed half-way left behind (".tarv7.mdb.XXXXXX" of a restore with the

@@ -1,7 +1,7 @@
 #include "shell/valoricoloana.h"
 
 #include <QFileInfo>
-#include <QHash>
+#include <QSet>
 
 #include <string_view>
 
@@ -46,34 +46,63 @@ Lista Distincte(dao::Database& db, const QString& tabel, const QString& coloana)
     return lista;
 }
 
+namespace {
+
+QString faraParanteze(QString n) { return n.remove(u'[').remove(u']'); }
+
+// Whether the box of `cheie` (in the database file at `baza`) is still to
+// be given in this run; true once.
+bool deSpus(const QString& baza, const QString& cheie) {
+    static QSet<QString> spuse;
+    const QString toata = QFileInfo(baza).absoluteFilePath() + u'\n' + cheie;
+    if (spuse.contains(toata)) return false;
+    spuse.insert(toata);
+    return true;
+}
+
+QString SfatIT(int omise) {
+    return omise == 1 ? QStringLiteral(" Anuntati responsabilul IT: valoarea trebuie scrisa din nou, ca text, "
+                                       "cu programul care a scris-o.")
+                      : QStringLiteral(" Anuntati responsabilul IT: valorile trebuie scrise din nou, ca text, "
+                                       "cu programul care le-a scris.");
+}
+
+}  // namespace
+
 void AnuntaOmise(const dao::Database& db, const QString& tabel, const QString& coloana, int omise) {
     AnuntaOmise(db.path(), tabel, coloana, omise);
 }
 
 void AnuntaOmise(const QString& baza, const QString& tabel, const QString& coloana, int omise) {
-    static QHash<QString, int> spuse;
-    const QString cheie = QFileInfo(baza).absoluteFilePath() + u'\n' + tabel + u'\n' + coloana;
-    const auto spus = spuse.constFind(cheie);
-    if (spus == spuse.constEnd() ? omise == 0 : *spus == omise) return;
-    spuse.insert(cheie, omise);
-    if (omise == 0) return;
-    const auto nume = [](QString n) { return n.remove(u'[').remove(u']'); };
+    if (omise == 0 || !deSpus(baza, tabel + u'\n' + coloana)) return;
     const QString text =
         omise == 1
             ? QStringLiteral("Un rand din tabelul %1 are in cimpul %2 o valoare scrisa de alt program care nu este text "
                              "(octeti care nu sint UTF-8). Valoarea lui nu apare in lista si nu poate fi gasita dupa "
                              "acest cimp.")
-                  .arg(nume(tabel), nume(coloana))
+                  .arg(faraParanteze(tabel), faraParanteze(coloana))
             : QStringLiteral("%1 randuri din tabelul %2 au in cimpul %3 valori scrise de alt program care nu sint text "
                              "(octeti care nu sint UTF-8). Valorile lor nu apar in lista si nu pot fi gasite dupa "
                              "acest cimp.")
                   .arg(omise)
-                  .arg(nume(tabel), nume(coloana));
-    MsgBox(text + (omise == 1 ? QStringLiteral(" Anuntati responsabilul IT: valoarea trebuie scrisa din nou, ca text, "
-                                               "cu programul care a scris-o.")
-                              : QStringLiteral(" Anuntati responsabilul IT: valorile trebuie scrise din nou, ca text, "
-                                               "cu programul care le-a scris.")),
-           vb::vbExclamation, QStringLiteral("Atentie..."));
+                  .arg(faraParanteze(tabel), faraParanteze(coloana));
+    MsgBox(text + SfatIT(omise), vb::vbExclamation, QStringLiteral("Atentie..."));
+}
+
+void AnuntaOmiseCautare(const dao::Database& db, const QString& tabel, const QString& cautat, const QString& coloana,
+                        int omise) {
+    if (omise == 0 || !deSpus(db.path(), tabel + QStringLiteral("\ncautare\n") + cautat)) return;
+    const QString text =
+        omise == 1
+            ? QStringLiteral("Unul dintre randurile gasite dupa cimpul %1 are in cimpul %2 o valoare scrisa de alt "
+                             "program care nu este text (octeti care nu sint UTF-8), asa ca nu este aratat.")
+                  .arg(faraParanteze(cautat), faraParanteze(coloana))
+            : QStringLiteral("Unele dintre randurile gasite dupa cimpul %1 (%2) au in cimpul %3 valori scrise de alt "
+                             "program care nu sint text (octeti care nu sint UTF-8), asa ca nu sint aratate.")
+                  .arg(faraParanteze(cautat))
+                  .arg(omise)
+                  .arg(faraParanteze(coloana));
+    MsgBox(text + SfatIT(omise), vb::vbExclamation, QStringLiteral("Atentie..."));
 }
 
 }  // namespace valoriColoana

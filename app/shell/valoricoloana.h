@@ -11,7 +11,7 @@
 //   first rows (as a read of the whole table meets them).
 // - A value whose bytes are no UTF-8 (a tool wrote them so) cannot be shown,
 //   typed or picked as what it is, so it is left out; the user is told how
-//   many rows were left out, once for the same state of the file.
+//   many rows of the column were left out, once a run.
 #include <QString>
 #include <QVariantList>
 
@@ -42,11 +42,19 @@ struct Lista {
 // dao::Error.
 Lista Distincte(dao::Database& db, const QString& tabel, const QString& coloana);
 
-// Tells the user, once, that `omise` rows of `tabel` were left out of a list
-// because their `coloana` holds bytes that are no text: nothing when none
-// was, nor when the same count for the same column of the database file at
-// `baza` was told already (a list read again after a save says nothing new).
+// Tells the user that `omise` rows of `tabel` were left out of a list
+// because their `coloana` holds bytes that are no text: `omise` is the
+// column's own total, and the box is given once per run for the column of
+// the database file at `baza` (nothing when no row was left out), so that
+// lists read again and again say nothing new.
 void AnuntaOmise(const QString& baza, const QString& tabel, const QString& coloana, int omise);
 void AnuntaOmise(const dao::Database& db, const QString& tabel, const QString& coloana, int omise);
+
+// Tells the user that `omise` of the rows a search by the field `cautat`
+// found were left out, their `coloana` (the number the documents are opened
+// by) being bytes that are no text: of those rows alone, once per run for
+// each field searched.
+void AnuntaOmiseCautare(const dao::Database& db, const QString& tabel, const QString& cautat, const QString& coloana,
+                        int omise);
 
 }  // namespace valoriColoana

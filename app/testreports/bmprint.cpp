@@ -138,7 +138,9 @@ void PaginaRaport(const DateRaport& d, const Asezare& a, int p) {
         textInCaseta(false, 9, 20, 100, 30 + 38 * H, H, d.sef, 0, 30 + 40 * H);
         textInCaseta(false, 9, 200, 60, 30 + 38 * H, H, d.executant, 0, 30 + 40 * H);
     }
-    textInCaseta(false, 8, 20, 30, 30 + 40 * H, H, CoduriDocumente[2], 0, 30 + 42 * H);
+    // The code may take the footer line up to the page counter: a long code
+    // stays on that line, above the edge of the page.
+    textInCaseta(false, 8, 20, 175, 30 + 40 * H, H, CoduriDocumente[2], 0);
     PrintInBoxAt(false, 8, 200, 30, 30 + 40 * H, H, QStringLiteral("Pagina: %1/%2").arg(p).arg(NumarPagini), 0, 0);
 
     if (p < 1 || p > static_cast<int>(a.pagini.size())) return;

@@ -355,8 +355,8 @@ TEST_F(BulletinTest, ANumberAToolWroteAsABlobIsFoundAsItsTextAndBytesThatAreNoUt
     // "2024-03-15", "A-1" (its blob line too), "B-2"; the line whose number
     // is bytes that are no UTF-8 is left out (no bulletin opens by it), and
     // the user told once, however often the search runs.
-    boxes().expectContaining(QStringLiteral("Un rand din tabelul TBVM are in cimpul Numar o valoare scrisa de alt "
-                                            "program care nu este text"));
+    boxes().expectContaining(QStringLiteral("Unul dintre randurile gasite dupa cimpul Laborator are in cimpul Numar "
+                                            "o valoare scrisa de alt program care nu este text"));
     for (int i = 0; i < 2; ++i) {
         const Gasite g = CautareBuletine(
             *d, ConditieInterogare(QStringLiteral("Laborator"), QStringLiteral("Laborator presiune"), QString()));

@@ -165,9 +165,11 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
     const QString dosar =
         QStringLiteral("In locul fisierului se afla un dosar sau o legatura fara tinta. Mutati-l in alt loc, apoi ") +
         copie;
+    // A file another program holds is waited for; "Renunta" ends the program.
     const QString ocupat = QStringLiteral(
-        "Baza de date este folosita in acest moment de alt utilizator sau de alt program (poate o alta copie a "
-        "programului). Asteptati cateva momente, apoi porniti din nou programul.");
+        "Alt program lucreaza acum cu baza de date (poate alta copie a programului, care o aduce la zi pentru "
+        "aceasta versiune, sau un program SQLite). Asteptati sa termine, apoi alegeti Reincearca. Renunta inchide "
+        "programul.");
     std::unique_ptr<HeldDatabase> held;
     struct Case {
         const char* name;
@@ -225,7 +227,7 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
         boxes().clear();
         const QString text = QStringLiteral("Nu se poate deschide baza de date ") + path + QStringLiteral("!\r\n") +
                              c.reason;
-        boxes().expect(text);
+        boxes().expect(text, c.reason == ocupat ? vb::vbCancel : vb::vbOK);
         frmMain w;
         EXPECT_FALSE(w.Form_Load()) << c.name;
         ASSERT_EQ(boxes().shown().size(), 1u) << c.name;
@@ -238,7 +240,7 @@ TEST_F(Startup, ADatabaseThatCannotBeUsedEndsTheProgramWithAMessageNamingIt) {
         if (c.reason == ocupat) {
             EXPECT_FALSE(box.details.contains(QStringLiteral("Unrecognized"))) << box.details.toStdString();
         }
-        EXPECT_EQ(box.buttons, vb::vbCritical) << c.name;
+        EXPECT_EQ(box.buttons, c.reason == ocupat ? vb::vbRetryCancel | vb::vbExclamation : vb::vbCritical) << c.name;
         EXPECT_EQ(box.title, QStringLiteral("Eroare operare...")) << c.name;
         EXPECT_TRUE(boxes().unexpected().isEmpty()) << c.name << ": " << boxes().unexpected().join(u'|').toStdString();
         // Nothing after the check runs, and nothing is created or changed.

@@ -1,6 +1,7 @@
 // The settings files as start-up reads them: quoted-text form, coduri.cfg,
 // cale_salvare.cfg, setari.cfg and unitate.cfg.
 #include <QFile>
+#include <QStringEncoder>
 #include <QFileDevice>
 #include <QTemporaryDir>
 
@@ -216,6 +217,7 @@ TEST_F(SettingsFiles, NumeUnitateFromUnitateCfg) {
     Module2::CitireNumeUnitate();
     EXPECT_EQ(NumeUnitate, QStringLiteral("SC Metrologia, Bra\u015Fov SRL"));
     writeFile(QStringLiteral("unitate.cfg"), "");
+    boxes().expectContaining(QStringLiteral("nu da numele unitatii asa cum este scris: fisierul este gol."));
     Module2::CitireNumeUnitate();
     EXPECT_EQ(NumeUnitate, QString());
 }
@@ -251,6 +253,10 @@ TEST_F(SettingsFiles, UnitateCfgInTheDataFolderElseBesideTheExecutable) {
         QFile::remove(langaProgram);
         if (c.dateFolder) scrie(file(QStringLiteral("unitate.cfg")), c.dateFolder);
         if (c.besideProgram) scrie(langaProgram, c.besideProgram);
+        // An empty file is told (it names the data folder's file).
+        if (c.dateFolder && !*c.dateFolder)
+            boxes().expectContaining(QDir::toNativeSeparators(file(QStringLiteral("unitate.cfg"))) +
+                                     QStringLiteral(" nu da numele unitatii"));
         NumeUnitate = QStringLiteral("old");
         Module2::CitireNumeUnitate();
         EXPECT_EQ(NumeUnitate, QString::fromLatin1(c.expected)) << c.name;
@@ -291,6 +297,7 @@ TEST_F(SettingsFiles, AFileCutInsideItsLastItemIsNotReadAsIfWhole) {
 
     // unitate.cfg: a name cut short is never printed as the organisation's name.
     writeFile(QStringLiteral("unitate.cfg"), "\"SC Metrologia Bra");
+    boxes().expectContaining(QStringLiteral("nu are ghilimelele de inchidere"));
     Module2::CitireNumeUnitate();
     EXPECT_EQ(NumeUnitate, QString());
 }
@@ -377,14 +384,28 @@ TEST(QuotedText, AFileWrittenByHandIsReadAsItsEditorWroteIt) {
 }
 
 // The three settings files the laboratory edits by hand, as a Linux editor
-// saves them (UTF-8) and as Windows did (Windows-1250): read back whole.
+// saves them (UTF-8), as Windows did (Windows-1250), and as Notepad's
+// "Unicode" and PowerShell's ">" do (UTF-16 with its byte order mark, little
+// or big end first, CR LF): read back whole.
 TEST_F(SettingsFiles, EveryFileTheLaboratoryEditsIsReadInTheFormItsEditorWrote) {
     const QString unitate = QStringLiteral("Laboratorul de Metrologie SC \u0162ar\u0103 Nou\u0103 SA, Str. G\u0103rii 3, Ia\u015Fi");
     const QString cod = QStringLiteral("QM-7.6-04-8 \u00EEnc\u0103lzire");
     const QString dosar = QStringLiteral("/srv/copii/\u0218tiin\u021B\u0103");
-    for (const bool utf8 : {true, false}) {
-        SCOPED_TRACE(utf8 ? "UTF-8" : "Windows-1250");
-        const auto bytes = [utf8](const QString& t) { return utf8 ? t.toUtf8() : Ansi::encode(t); };
+    enum class Forma { Utf8, Ansi, Utf16LE, Utf16BE };
+    for (const Forma forma : {Forma::Utf8, Forma::Ansi, Forma::Utf16LE, Forma::Utf16BE}) {
+        SCOPED_TRACE(static_cast<int>(forma));
+        const bool utf8 = forma != Forma::Ansi;
+        const auto bytes = [forma](QString t) -> QByteArray {
+            switch (forma) {
+            case Forma::Utf8: return t.toUtf8();
+            case Forma::Ansi: return Ansi::encode(t);
+            default: break;
+            }
+            t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+            QStringEncoder e(forma == Forma::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             QStringConverter::Flag::WriteBom);
+            return e(t);
+        };
         writeFile(QStringLiteral("unitate.cfg"), bytes(unitate) + "\n");
         writeFile(QStringLiteral("coduri.cfg"), bytes(QStringLiteral("Fisa aparat\nQM-1\nCertificat etalonare\n") + cod +
                                                       QStringLiteral("\nRaport testare metrologica\nQM-3\n")));
@@ -399,4 +420,62 @@ TEST_F(SettingsFiles, EveryFileTheLaboratoryEditsIsReadInTheFormItsEditorWrote) 
         EXPECT_EQ(CaleSalvare, utf8 ? dosar : Ansi::cedila(dosar));
         EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), coduri);  // read, not rewritten
     }
+}
+
+// A unitate.cfg that gives no name, or not the name as written, is told at
+// start-up in one box naming the file and what to write in it; the
+// documents then carry what was read (no name, or the quoted part).
+TEST_F(SettingsFiles, AUnitateCfgThatGivesNoNameAsWrittenIsToldInOneBox) {
+    const auto utf16 = [](const QString& t) -> QByteArray {
+        QStringEncoder e(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QByteArray b = e(t);
+        return b.isEmpty() ? QByteArray("\xFF\xFE") : b;  // the mark alone
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;  // nullptr: no box
+        QString expected;
+    } cases[] = {
+        {"empty file", "", "fisierul este gol", ""},
+        {"empty UTF-16 file", utf16(QString()), "fisierul este gol", ""},
+        {"blank first line", "\r\n\"Laborator Alfa\"\r\n", "prima linie este goala", ""},
+        {"blanks only", "   \t \n", "prima linie este goala", ""},
+        {"text after the closing quote", "\"Laborator Alfa\" SRL, Cluj\r\n",
+         "dupa ghilimelele de inchidere, prima linie mai are text", "Laborator Alfa"},
+        {"another item after a comma", "\"Laborator Alfa\", \"Cluj\"\n",
+         "dupa ghilimelele de inchidere, prima linie mai are text", "Laborator Alfa"},
+        {"no closing quote", "\"Laborator Alfa SRL\r\n", "nu are ghilimelele de inchidere", ""},
+        {"a tab inside", "\"Laborator\tAlfa\"\r\n", "caractere de control", ""},
+        {"UTF-16 without its mark", QByteArray("L\0a\0b\0\r\0\n\0", 10), "caractere de control", ""},
+        {"whole line, commas", "Laborator Alfa SRL, Cluj\r\n", nullptr, "Laborator Alfa SRL, Cluj"},
+        {"quoted with quotes inside", "\"SC \"Alfa\" SRL\"\r\n", nullptr, "SC \"Alfa\" SRL"},
+        {"UTF-16 name", utf16(QStringLiteral("\"Laborator \u021Aar\u0103\"\r\n")), nullptr,
+         QStringLiteral("Laborator \u021Aar\u0103")},
+    };
+    const QString cale = QDir::toNativeSeparators(file(QStringLiteral("unitate.cfg")));
+    for (const auto& c : cases) {
+        writeFile(QStringLiteral("unitate.cfg"), c.bytes);
+        boxes().clear();
+        if (c.reason) boxes().expectAny();
+        NumeUnitate = QStringLiteral("old");
+        Module2::CitireNumeUnitate();
+        EXPECT_EQ(NumeUnitate, c.expected) << c.name;
+        ASSERT_EQ(boxes().shown().size(), c.reason ? 1u : 0u) << c.name;
+        if (!c.reason) continue;
+        const MsgBoxCall& box = boxes().shown()[0];
+        EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Fisierul ") + cale + QStringLiteral(" nu da numele unitatii")))
+            << c.name;
+        EXPECT_TRUE(box.prompt.contains(QString::fromLatin1(c.reason))) << c.name << ": " << box.prompt.toStdString();
+        // What to write, and what the documents carry meanwhile.
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("Scrieti pe prima linie a fisierului numele intreg al unitatii")))
+            << c.name;
+        EXPECT_TRUE(box.prompt.endsWith(c.expected.isEmpty()
+                                            ? QStringLiteral("fara numele unitatii.")
+                                            : QStringLiteral("poarta numele \"") + c.expected + QStringLiteral("\".")))
+            << c.name;
+        EXPECT_EQ(box.title, QStringLiteral("Atentie...")) << c.name;
+        EXPECT_TRUE(boxes().unexpected().isEmpty()) << c.name;
+    }
+    boxes().clear();
 }

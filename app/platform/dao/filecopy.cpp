@@ -9,6 +9,9 @@
 
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/dao/connection.h"
 
 namespace dao {
@@ -57,6 +60,11 @@ struct Raw {
 // The copy's own connection: a new file, no journal (a copy that fails is
 // thrown away whole), no sync (it is synced, or read back, by whoever keeps it).
 void openCopy(Raw& copy, const QString& path) {
+    // Made first as any new file (0666 less the umask): SQLite would make it
+    // 0644 whatever the umask, which a folder shared by a group cannot use.
+    if (const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd >= 0)
+        ::close(fd);
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &copy.db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
         throw failureOn(copy.db, CopyError::Side::Copy, QStringLiteral("Could not make the copy '%1': ").arg(shown(path)));

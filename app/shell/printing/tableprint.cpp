@@ -9,6 +9,7 @@
 #include "shell/globals.h"
 #include "shell/printing/pageformat.h"
 #include "shell/printing/printdialogs.h"
+#include "shell/printing/printprimitives.h"
 #include "shell/printing/printprotocol.h"
 #include "shell/printing/printstate.h"
 #include "shell/printing/tableprint_latime.h"
@@ -65,7 +66,19 @@ void drawRules(PrinterObject& printer, const PlanTabel& plan, const std::vector<
 
 void printPage(PrinterObject& printer, const TabelText& table, const PlanTabel& plan, int p) {
     const double L = plan.L, X0 = plan.X0, Y0 = plan.Y0;
-    for (int k = 0; k <= 4; ++k) printAt(printer, X0, (k + 1) * L, AntetTiparire[k]);
+    for (int k = 1; k <= 4; ++k) printAt(printer, X0, (k + 1) * L, AntetTiparire[k]);
+    // Line 0, the organisation's name, may be longer than the table's width
+    // (lines 1 to 4 hold 60 characters, which every layout takes): it is
+    // then broken into lines, or printed smaller, in the room from the top
+    // of the page down to line 1, never past the page's edge.
+    const double latime = printer.scaleWidth() - 30;
+    if (printer.textWidth(AntetTiparire[0]) <= latime) {
+        printAt(printer, X0, L, AntetTiparire[0]);
+    } else {
+        SetPrintPos(static_cast<float>(X0), 0, printer);
+        PrintInBoxPotrivit(0, static_cast<float>(X0), static_cast<float>(X0 + latime), 0, static_cast<float>(2 * L),
+                           AntetTiparire[0].trimmed(), 0);
+    }
 
     const PlanTabel::Pagina& page = plan.pagini[static_cast<std::size_t>(p - 1)];
     if (table.rows > 0 && table.cols > 0) {
