@@ -3,11 +3,16 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <QFileDevice>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixtures.h"
+#include "othercopy.h"
+#include "platform/dao/dao.h"
 #include "platform/runtime/ansi.h"
 #include "platform/runtime/filewriter.h"
 #include "platform/runtime/programfolder.h"
@@ -478,4 +483,91 @@ TEST_F(SettingsFiles, AUnitateCfgThatGivesNoNameAsWrittenIsToldInOneBox) {
         EXPECT_TRUE(boxes().unexpected().isEmpty()) << c.name;
     }
     boxes().clear();
+}
+
+// The README's recipe for several workstations: one data folder owned by the
+// laboratory's group with its set-group bit, and a umask of 002 for every
+// user. The first start (scripts/datafolder.sh, the step of scripts/run.sh
+// that makes the data folder) and the program's own files take the umask as
+// any new file does, so that every file there, the database first, is the
+// group's to write; as the administrator, a second user of the group then
+// saves into the database and rewrites a settings file.
+TEST_F(SettingsFiles, TheFirstStartInAFolderSharedByAGroupMakesEveryFileTheGroupsToWrite) {
+    const bool administrator = ::geteuid() == 0;
+    const gid_t laborator = administrator ? otherGroup() : ::getegid();
+    const QString comun = file(QStringLiteral("comun"));
+    const QString date = comun + QStringLiteral("/Tarvex30");
+    const auto cale = [](const QString& p) { return QFile::encodeName(p); };
+    ASSERT_EQ(::chmod(cale(folder()).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(cale(comun).constData(), 0775), 0);
+    if (administrator) ASSERT_EQ(::chown(cale(comun).constData(), static_cast<uid_t>(-1), laborator), 0);
+    ASSERT_EQ(::chmod(cale(comun).constData(), 02775), 0);
+    const auto stare = [&](const QString& nume) {
+        struct stat st {};
+        EXPECT_EQ(::stat(cale(date + u'/' + nume).constData(), &st), 0) << nume.toStdString();
+        return st;
+    };
+
+    const mode_t umaskVechi = ::umask(002);
+    QProcess script;
+    script.start(QStringLiteral("bash"), {QStringLiteral(TARVEX_SOURCE_DIR "/scripts/datafolder.sh"), date,
+                                          QStringLiteral(TARVEX_SHIPPED_DB)});
+    ASSERT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    // What the program makes at its first start there: the settings files,
+    // and the journal of a write (SQLite gives it the database's mode).
+    ProgramFolder::setPath(date);
+    Module2::CitireCoduri();
+    boxes().expectContaining(QStringLiteral("Cale salvare"));
+    EXPECT_EQ(Module2::CitireCaleSalvare(), 1);
+    boxes().clear();
+    Setari = SetariRecord{};
+    EXPECT_FALSE(Module2::ScriereSetari());
+    mode_t jurnal = 0;
+    {
+        auto db = dao::Database::open(date + QStringLiteral("/tarv7.mdb"));
+        dao::Transaction t = db->begin();
+        db->execute(QStringLiteral("UPDATE TAparate SET Observatii = 'prima' WHERE Nr_crt = 1"));
+        jurnal = stare(QStringLiteral("tarv7.mdb-journal")).st_mode & 07777;
+        t.commit();
+    }
+    ::umask(umaskVechi);
+
+    EXPECT_EQ(stare(QString()).st_mode & 07777, 02775u);  // the folder keeps the set-group bit
+    EXPECT_EQ(jurnal, 0664u);
+    for (const char* nume : {"tarv7.mdb", "coduri.cfg", "cale_salvare.cfg", "setari.cfg"}) {
+        const struct stat st = stare(QString::fromLatin1(nume));
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << nume;
+        EXPECT_EQ(st.st_gid, laborator) << nume;
+    }
+    // The shipped database was copied, not its mode: its content is the same.
+    QFile livrata(QStringLiteral(TARVEX_SHIPPED_DB));
+    ASSERT_TRUE(livrata.open(QIODevice::ReadOnly));
+    {
+        QFile facuta(date + QStringLiteral("/tarv7.mdb"));
+        ASSERT_TRUE(facuta.open(QIODevice::ReadOnly));
+        EXPECT_EQ(facuta.size(), livrata.size());
+    }
+    if (!administrator) GTEST_SKIP() << "a second user of the group needs the administrator";
+
+    // A second user of the laboratory's group, with that group alone.
+    OtherCopy alt([&](OtherCopy&) {
+        if (!OtherCopy::becomeUser(OtherCopy::nobody(), laborator)) return 3;
+        ::umask(002);
+        try {
+            auto db = dao::Database::open(date + QStringLiteral("/tarv7.mdb"));
+            db->execute(QStringLiteral("UPDATE TAparate SET Observatii = 'a doua' WHERE Nr_crt = 1"));
+        } catch (const dao::Error&) {
+            return 4;
+        }
+        if (FileWriter::write(date + QStringLiteral("/coduri.cfg"), kCoduriImplicite)) return 5;
+        return 0;
+    });
+    EXPECT_EQ(alt.wait(), 0);
+    auto db = dao::Database::open(date + QStringLiteral("/tarv7.mdb"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Observatii FROM TAparate WHERE Nr_crt = 1")).toString(),
+              QStringLiteral("a doua"));
+    const struct stat coduri = stare(QStringLiteral("coduri.cfg"));
+    EXPECT_EQ(coduri.st_mode & 07777, 0664u);
+    EXPECT_EQ(coduri.st_gid, laborator);
 }

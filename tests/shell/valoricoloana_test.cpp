@@ -23,6 +23,7 @@
 #include "register/frmsql.h"
 #include "register/selectionquery.h"
 #include "shell/module1.h"
+#include "shell/numarbuletin.h"
 #include "shell/querytools.h"
 #include "testreports/bmdata.h"
 
@@ -176,5 +177,74 @@ TEST_F(ValueListsTest, EachValueListedFindsItsRowsWhateverBytesAToolStored) {
             }
         }
         EXPECT_EQ(boxes().pending(), 0u);
+    }
+}
+
+// A file with one bulletin line and one certificate whose numbers a tool
+// wrote in bytes that are no UTF-8: whatever the user looks up, and however
+// often, each column's warning comes once a run with the column's own
+// total, and a search speaks only of the rows it found itself, once for
+// each field searched (never "cannot be found by this field" of a field the
+// user did not search by).
+TEST_F(ValueListsTest, AWarningComesOncePerRunAndColumnAndASearchSpeaksOfItsOwnRows) {
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(baza().toUtf8().constData(), &unealta), SQLITE_OK);
+        const char* sql =
+            "DELETE FROM TBVM; DELETE FROM TBCE;"
+            "INSERT INTO TBVM (Numar, Laborator, Data, cod_intern) VALUES ('10', 'Lab A', '2024-03-01', 'S-1');"
+            "INSERT INTO TBVM (Numar, Laborator, Data, cod_intern) VALUES ('11', 'Lab B', '2024-03-01', 'S-2');"
+            "INSERT INTO TBVM (Numar, Laborator, Data, cod_intern) VALUES (CAST(X'E081A12D31' AS TEXT), 'Lab A', "
+            "'2024-03-01', 'S-3');"
+            "INSERT INTO TBCE (Numar, Obiect, Serie) VALUES ('1/2024', 'Balanta', 'B-1');"
+            "INSERT INTO TBCE (Numar, Obiect, Serie) VALUES (CAST(X'E081A12D32' AS TEXT), 'Balanta', 'B-2');";
+        ASSERT_EQ(sqlite3_exec(unealta, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(unealta);
+    }
+    auto db = dao::Database::open(baza());
+    const auto cautare = [&](const char* camp, const char* valoare) {
+        return bvm::CautareBuletine(*db, bvm::ConditieInterogare(QString::fromLatin1(camp), QString::fromLatin1(valoare),
+                                                                 QString()));
+    };
+    // The list of bulletin numbers ("Existent", the value tool of "Numar"),
+    // read again and again: told once, with the column's total.
+    boxes().expectContaining(QStringLiteral("Un rand din tabelul TBVM are in cimpul Numar o valoare scrisa de alt program"));
+    for (int i = 0; i < 5; ++i) {
+        Bara::NumereBuletine n;
+        n.baza = baza();
+        n.numere = numarBuletin::NumereBuletine(*db, &n.omise);
+        EXPECT_EQ(n.numere, (QStringList{"10", "11"}));
+        Bara::AnuntaNumereOmise(n);
+    }
+    EXPECT_EQ(boxes().shown().size(), 1u);
+    // A bulletin looked up by its number, many times: nothing left out of it.
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(cautare("Numar", "10").numere, QStringList{"10"});
+    EXPECT_EQ(boxes().shown().size(), 1u);
+    // A search that finds the line: its own rows, its own field, once.
+    boxes().expectContaining(QStringLiteral("Unul dintre randurile gasite dupa cimpul Laborator are in cimpul Numar"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cautare("Laborator", "Lab A").numere, QStringList{"10"});
+    EXPECT_EQ(boxes().shown().size(), 2u);
+    // Another field searched is another search: told once for it.
+    boxes().expectContaining(QStringLiteral("gasite dupa cimpul Data are in cimpul Numar"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cautare("Data", "01.03.2024").numere, (QStringList{"10", "11"}));
+    // A search that does not find the line says nothing.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cautare("Serie/nr.", "S-2").numere, QStringList{"11"});
+    EXPECT_EQ(boxes().shown().size(), 3u);
+
+    // The certificates: the number list once; a search by Serie that finds
+    // only sound rows says nothing; one by Obiect speaks of Obiect, once.
+    boxes().expectContaining(QStringLiteral("Un rand din tabelul TBCE are in cimpul Numar"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ce::ValoriCamp(*db, QStringLiteral("Numar")), QStringList{"1/2024"});
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(ce::CautareCertificate(*db, QStringLiteral("Serie"), QStringLiteral("B-1"), QString()).gasit);
+    EXPECT_EQ(boxes().shown().size(), 4u);
+    boxes().expectContaining(QStringLiteral("Unul dintre randurile gasite dupa cimpul Obiect are in cimpul Numar"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ce::CautareCertificate(*db, QStringLiteral("Obiect"), QStringLiteral("Balanta"), QString()).numere,
+                  QStringList{"1/2024"});
+    EXPECT_EQ(boxes().shown().size(), 5u);
+    for (const MsgBoxCall& b : boxes().shown()) {
+        EXPECT_EQ(b.title, QStringLiteral("Atentie..."));
+        // No box speaks of Serie, the field no search found a row by.
+        EXPECT_FALSE(b.prompt.contains(QStringLiteral("Serie"))) << b.prompt.toStdString();
     }
 }
