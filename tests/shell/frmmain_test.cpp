@@ -8,9 +8,11 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <string_view>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -725,3 +727,166 @@ TEST_F(Startup, AnEarlierVersionsFileHasEveryIndexRebuiltOnceSoThatNoSaveFailsOn
     }
     EXPECT_EQ(readFile(QStringLiteral("tarv7.mdb")), inainte);
 }
+
+namespace {
+
+// Boxes answered by a function of the test, which may act before it answers
+// (let another program go, say), as the user does while a box waits.
+class BoxesAnswered : public MessageService {
+public:
+    explicit BoxesAnswered(std::function<int(const MsgBoxCall&)> answer) : answer_(std::move(answer)) {}
+    int show(const MsgBoxCall& call) override {
+        shown.push_back(call);
+        return answer_(call);
+    }
+    std::vector<MsgBoxCall> shown;
+
+private:
+    std::function<int(const MsgBoxCall&)> answer_;
+};
+
+// Catches the shows of start-up's box of the bringing over and what it says.
+class ProgressWatch : public QObject {
+public:
+    std::function<void()> onShow;
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("AducereLaZi")) {
+            if (auto* d = qobject_cast<QProgressDialog*>(o)) texts << d->labelText();
+            if (onShow) std::exchange(onShow, nullptr)();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// The first start on an earlier version's file shows, in a box, that it
+// brings the file over and how far it is (the indexes rebuilt, of how
+// many). A second copy started meanwhile is not told to start again: it
+// waits with "Reincearca"/"Renunta", both while the first one writes and
+// while its write keeps the file to itself; once the first has finished,
+// "Reincearca" goes on with nothing more to do.
+TEST_F(Startup, TheFirstStartOnAnEarlierFileShowsHowFarItIsAndASecondCopyWaitsMeanwhile) {
+    copyShippedDatabase();
+    const QString baza = file(QStringLiteral("tarv7.mdb"));
+    ASSERT_NO_FATAL_FAILURE(fisierAnterior(baza));
+    const int indexuri = dao::Database::open(baza)
+                             ->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'"))
+                             .toInt();
+    const int wait = dao::busyTimeout();
+    dao::setBusyTimeout(100);
+
+    // The second copy starts while the first rebuilds: it finds the file
+    // being written, and waits; its user gives up this time.
+    ProgressWatch watch;
+    qApp->installEventFilter(&watch);
+    bool aDoua = false;
+    watch.onShow = [&] {
+        boxes().expectContaining(QStringLiteral(" trebuie adusa la zi pentru aceasta versiune"), vb::vbCancel);
+        EXPECT_TRUE(BazaDatePornire(baza));
+        EXPECT_FALSE(AducereLaZiBazaDate(baza));
+        aDoua = true;
+    };
+    EXPECT_TRUE(AducereLaZiBazaDate(baza));
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(aDoua);
+    ASSERT_EQ(watch.texts.size(), 1);
+    EXPECT_EQ(watch.texts[0], QStringLiteral("Baza de date ") + QDir::toNativeSeparators(baza) +
+                                  QStringLiteral(" se aduce la zi pentru aceasta versiune a programului (o singura "
+                                                 "data): se refac indexurile ei, 0 din %1 gata.")
+                                      .arg(indexuri));
+    ASSERT_EQ(boxes().shown().size(), 1u);
+    EXPECT_EQ(boxes().shown()[0].buttonSet(), vb::vbRetryCancel);
+    EXPECT_EQ(indexNumere(baza), bvm::IndexNumere());
+    QString constatari;
+    EXPECT_TRUE(dao::plainIntegrityCheck(baza, &constatari)) << constatari.toStdString();
+
+    // The first copy's write keeps the file to itself (a large file's): the
+    // second copy's first look waits, "Reincearca" once it is done goes on.
+    sqlite3* prima = nullptr;
+    ASSERT_EQ(sqlite3_open(baza.toUtf8().constData(), &prima), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(prima, "BEGIN EXCLUSIVE; REINDEX", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto raspunsuri = std::make_shared<BoxesAnswered>([&](const MsgBoxCall&) {
+        sqlite3_exec(prima, "COMMIT", nullptr, nullptr, nullptr);
+        return vb::vbRetry;
+    });
+    const auto anterior = setMessageService(raspunsuri);
+    const bool pornita = BazaDatePornire(baza) && AducereLaZiBazaDate(baza);
+    setMessageService(anterior);
+    sqlite3_close(prima);
+    dao::setBusyTimeout(wait);
+    EXPECT_TRUE(pornita);
+    ASSERT_EQ(raspunsuri->shown.size(), 1u);
+    const MsgBoxCall& box = raspunsuri->shown[0];
+    EXPECT_EQ(box.prompt, NuSePoateDeschide(baza) + QStringLiteral("\r\n") +
+                              QStringLiteral("Alt program lucreaza acum cu baza de date (poate alta copie a programului, "
+                                             "care o aduce la zi pentru aceasta versiune, sau un program SQLite). "
+                                             "Asteptati sa termine, apoi alegeti Reincearca. Renunta inchide "
+                                             "programul."));
+    EXPECT_EQ(box.buttonSet(), vb::vbRetryCancel);
+    EXPECT_TRUE(EnglishWords(box.prompt).isEmpty());
+}
+
+// A copy of the earlier version that has the file open holds its lock on
+// tarv7.mdb-lock: the new version does not rebuild the indexes under it but
+// waits, saying so, until it is closed. The lock file an earlier version
+// left behind, with nobody holding it, changes nothing.
+TEST_F(Startup, ACopyOfTheEarlierVersionStillOpenOnTheFileIsWaitedFor) {
+    copyShippedDatabase();
+    const QString baza = file(QStringLiteral("tarv7.mdb"));
+    ASSERT_NO_FATAL_FAILURE(fisierAnterior(baza));
+    writeFile(QStringLiteral("tarv7.mdb-lock"), "5f1c2a\n");
+    EXPECT_FALSE(VersiuneAnterioaraDeschisa(baza));
+    // The earlier copy: a read lock on byte 1 while it has the database open.
+    int veche = ::open(QFile::encodeName(file(QStringLiteral("tarv7.mdb-lock"))).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(veche, 0);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(veche, F_OFD_SETLK, &fl), 0);
+    EXPECT_TRUE(VersiuneAnterioaraDeschisa(baza));
+
+    int runda = 0;
+    auto cutii = std::make_shared<BoxesAnswered>([&](const MsgBoxCall&) {
+        EXPECT_EQ(indexNumere(baza), kIndexAnterior);
+        // The user closes the earlier version after the second box.
+        if (++runda == 2) {
+            ::close(veche);
+            veche = -1;
+        }
+        return vb::vbRetry;
+    });
+    const auto anterior = setMessageService(cutii);
+    const bool adusa = AducereLaZiBazaDate(baza);
+    setMessageService(anterior);
+    if (veche >= 0) ::close(veche);
+    EXPECT_TRUE(adusa);
+    ASSERT_EQ(cutii->shown.size(), 2u);
+    const MsgBoxCall& box = cutii->shown[0];
+    EXPECT_TRUE(box.prompt.contains(QStringLiteral("O copie a versiunii anterioare a programului lucreaza acum cu baza "
+                                                   "de date")))
+        << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.contains(QStringLiteral("nu o mai porniti pe aceasta baza de date")));
+    EXPECT_EQ(box.buttonSet(), vb::vbRetryCancel);
+    EXPECT_EQ(indexNumere(baza), bvm::IndexNumere());
+
+    // "Renunta" ends the program with the file as it was.
+    {
+        auto db = dao::Database::open(baza);
+        db->execute(QStringLiteral("DROP INDEX TBVM_Numar"));
+        db->execute(kIndexAnterior);
+    }
+    writeFile(QStringLiteral("tarv7.mdb-lock"), "5f1c2a\n");
+    veche = ::open(QFile::encodeName(file(QStringLiteral("tarv7.mdb-lock"))).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::fcntl(veche, F_OFD_SETLK, &fl), 0);
+    boxes().expectContaining(QStringLiteral("O copie a versiunii anterioare"), vb::vbCancel);
+    EXPECT_FALSE(AducereLaZiBazaDate(baza));
+    ::close(veche);
+    EXPECT_EQ(indexNumere(baza), kIndexAnterior);
+}
+
