@@ -123,7 +123,17 @@ void pagina(const DatePagina& d, const Asezare& a, const std::vector<RandSubsol>
     PrinterObject& p = Printer();
     const double latime = p.scaleWidth();
     const FontSpec bold12{QStringLiteral("Courier New"), 12, true};
-    for (int i = 0; i < 5; ++i) textInCaseta(5, 1 + i, h, latime, 1, kCurier, AntetTiparire[static_cast<size_t>(i)]);
+    for (int i = 0; i < 5; ++i) {
+        const QString& rand = AntetTiparire[static_cast<size_t>(i)];
+        // A line too long for the page's width (the issuing unit's long name)
+        // may take the empty line above it, broken in two, before it is
+        // printed smaller.
+        const bool susLiber = i > 0 && AntetTiparire[static_cast<size_t>(i - 1)].trimmed().isEmpty();
+        if (susLiber && TextMetrics::width(kCurier, rand) > latime - 5)
+            textInCaseta(5, i, h, latime, 2, kCurier, rand);
+        else
+            textInCaseta(5, 1 + i, h, latime, 1, kCurier, rand);
+    }
     text(75, 6, h, bold12, QStringLiteral("BULETIN DE VERIFICARE METROLOGICA"));
     // The number and the date share line 8; each may take the blank line 9.
     textInCaseta(75, 8, h, 115 - litera(kBold10), 2, kBold10, QStringLiteral("Nr. ") + d.numar);

@@ -539,7 +539,7 @@ void frmBVM::GenerareBVM() {
         return;
     }
     txtAutoriz->setText(autorizatie.toString());
-    txtClient->setText(NumeUnitate);
+    foaie::textDeLaInceput(txtClient, NumeUnitate);
     golireUnelteInterogare();
     try {
         umplereListe(QString(), false);
@@ -581,7 +581,7 @@ void frmBVM::GenerareBVM() {
 void frmBVM::BVMExistent(const QString& NrBVM) {
     golireUnelteInterogare();
     if (!loaded_) Form_Load();
-    txtClient->setText(NumeUnitate);
+    foaie::textDeLaInceput(txtClient, NumeUnitate);
     txtNrBVM->setText(NrBVM);
     cboRezultate->show();
     cboVerificatori->show();
@@ -749,7 +749,7 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
     TipLinii = QList<qint64>(k, 0);
     AparatLinii = QList<qint64>(k, 0);
     AparatNou.reset();
-    txtClient->setText(NumeUnitate);
+    foaie::textDeLaInceput(txtClient, NumeUnitate);
     cboVerificatori->show();
     txtVerificator->hide();
     buton(2)->setEnabled(true);

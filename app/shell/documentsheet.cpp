@@ -186,10 +186,23 @@ void potrivireColoane(FlexGrid& grila, std::vector<int> dorite, std::vector<int>
 
 void inceputVizibil(std::initializer_list<QLineEdit*> casete) {
     // Setting a text puts the cursor after it, also when the text is the same.
-    for (QLineEdit* e : casete)
+    // A box the user types in keeps his cursor while it has the focus; a
+    // locked one (the organisation's name) takes no typing, so every new text
+    // in it is the program's and shows from its start, focus or not (the
+    // window gives its first box the focus).
+    for (QLineEdit* e : casete) {
         QObject::connect(e, &QLineEdit::cursorPositionChanged, e, [e](int, int acum) {
             if (acum != 0 && !e->hasFocus()) e->setCursorPosition(0);
         });
+        QObject::connect(e, &QLineEdit::textChanged, e, [e] {
+            if (e->isReadOnly()) e->setCursorPosition(0);
+        });
+    }
+}
+
+void textDeLaInceput(QLineEdit* caseta, const QString& text) {
+    caseta->setText(text);
+    caseta->setCursorPosition(0);
 }
 
 void laRedimensionare(QWidget* w, std::function<void()> f) { new Redimensionare(w, std::move(f)); }

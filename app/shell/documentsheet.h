@@ -50,8 +50,13 @@ void potrivireColoane(FlexGrid& grila, std::vector<int> dorite, std::vector<int>
                       std::function<void()> dupa = {});
 
 // A text the program puts in one of `casete` shows from its start, also when
-// it is longer than the box; what the user types keeps his cursor.
+// it is longer than the box (in a read-only box also while it has the
+// focus); what the user types keeps his cursor.
 void inceputVizibil(std::initializer_list<QLineEdit*> casete);
+// Puts `text` in `caseta` shown from its start, whatever the box holds and
+// whether or not it has the focus (the organisation's name in the locked
+// client box of the documents).
+void textDeLaInceput(QLineEdit* caseta, const QString& text);
 
 // Calls `f` after each change of `w`'s size, for as long as `w` lives.
 void laRedimensionare(QWidget* w, std::function<void()> f);

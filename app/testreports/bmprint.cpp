@@ -228,7 +228,13 @@ CampuriBuletin AsezareAntet(const DateBuletin& d, double latimePagina, double h)
         fp.size = p.marime;
         a.texte.push_back({x, linie, p.text, fp});
     };
-    for (int i = 0; i < 5; ++i) inCaseta(20, 1 + i, latimePagina, 1, kCurier10, AntetTiparire[static_cast<size_t>(i)]);
+    // The organisation's name (line 0) too long for the page's width may take
+    // the free line above it, broken in two, before it is printed smaller.
+    if (TextMetrics::width(kCurier10, AntetTiparire[0]) > latimePagina - 20)
+        inCaseta(20, 0, latimePagina, 2, kCurier10, AntetTiparire[0].trimmed());
+    else
+        inCaseta(20, 1, latimePagina, 1, kCurier10, AntetTiparire[0]);
+    for (int i = 1; i < 5; ++i) inCaseta(20, 1 + i, latimePagina, 1, kCurier10, AntetTiparire[static_cast<size_t>(i)]);
     // The 14 point title on line 6 is taller than a line: the number's line
     // under it moves down, into the blank line 8, as far as it takes to keep a
     // millimetre and a half between the title's capitals and its own.

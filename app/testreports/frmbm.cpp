@@ -577,7 +577,7 @@ void frmBM::StergereTool(const QString& NumeTool) {
 void frmBM::GenerareBM() {
     if (!Form_Load()) return;
     dtp1->setDate(Clock::today());
-    txtClient->setText(NumeUnitate);
+    foaie::textDeLaInceput(txtClient, NumeUnitate);
     if (cb::Tool* t = activeBar().tool(QStringLiteral("1002"))) t->setVisible(false);
     StergereTool(QStringLiteral("Interogare1"));
     buton(2)->setEnabled(false);
@@ -648,7 +648,7 @@ void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, con
         for (int c = 0; c < 9; ++c) TabelBM->setTextMatrix(k, c, r[coloane[c]]);
     }
     txtNrBM->setReadOnly(true);
-    txtClient->setText(NumeUnitate);
+    foaie::textDeLaInceput(txtClient, NumeUnitate);
     txtInput->hide();
     buton(2)->setEnabled(true);
     pregatireTabel();

@@ -549,7 +549,7 @@ void frmBM2::GenerareBM() {
     }
     if (!Form_Load()) return;
     dtp1->setDate(Clock::today());
-    txtClient->setText(NumeUnitate);
+    foaie::textDeLaInceput(txtClient, NumeUnitate);
     if (cb::Tool* t = activeBar().tool(QStringLiteral("1006"))) t->setVisible(false);
     StergereTool(QStringLiteral("Interogare12"));
     buton(2)->setEnabled(false);
@@ -632,7 +632,7 @@ void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, co
         txtExecutant->setText(r["Executant"]);
     }
     txtNrBM->setReadOnly(true);
-    txtClient->setText(NumeUnitate);
+    foaie::textDeLaInceput(txtClient, NumeUnitate);
     buton(2)->setEnabled(true);
     pregatireTabel(true);
     TabelBM->setToolTip(ModStocat);

@@ -1,5 +1,7 @@
 // The printed bulletin on the recording printer: the page, the table's rules
 // and rows, the footer's columns, pagination and the print state left behind.
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 
@@ -343,6 +345,14 @@ TEST_F(BulletinPrintTest, LongTextsPrintWholeInsideTheirCells) {
 // whatever editor, is the issuing unit every page of the bulletin prints:
 // every letter, the address after its commas.
 TEST_F(BulletinPrintTest, TheNameTypedInUnitateCfgIsPrintedWholeWhateverTheEditor) {
+    const auto utf16 = [](const QString& t, bool mare) {
+        QByteArray b;
+        for (const QChar c : t) {
+            const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode() & 0xFF);
+            b.append(mare ? hi : lo).append(mare ? lo : hi);
+        }
+        return b;
+    };
     const QString nume = QStringLiteral("Laboratorul de Metrologie SC \u0162ar\u0103 Nou\u0103 SA");
     const QString cuAdresa = QStringLiteral("SC \u015Etiin\u0163a SA, Str. G\u0103rii 3, Ia\u015Fi");
     const QString virgulaJos = QStringLiteral("Laborator \u0218tef\u0103ne\u0219ti d'Est, \u021Aicleni");
@@ -359,6 +369,10 @@ TEST_F(BulletinPrintTest, TheNameTypedInUnitateCfgIsPrintedWholeWhateverTheEdito
         {"UTF-8 with a byte order mark, commas inside the quotes", "\xEF\xBB\xBF\"" + cuAdresa.toUtf8() + "\"\r\n",
          cuAdresa},
         {"comma-below letters and an apostrophe", virgulaJos.toUtf8() + "\n", virgulaJos},
+        // Notepad's "Unicode" and PowerShell's ">": UTF-16 with its mark.
+        {"UTF-16, little end first", QByteArray("\xFF\xFE") + utf16(u'"' + nume + QStringLiteral("\"\r\n"), false), nume},
+        {"UTF-16, big end first, unquoted", QByteArray("\xFE\xFF") + utf16(cuAdresa + QStringLiteral("\r\n"), true),
+         cuAdresa},
     };
     alege(1);
     for (const auto& c : cases) {
@@ -377,4 +391,35 @@ TEST_F(BulletinPrintTest, TheNameTypedInUnitateCfgIsPrintedWholeWhateverTheEdito
         ASSERT_TRUE(antet) << c.name;
         EXPECT_NEAR(antet->pos.y(), 2 * h, 0.01) << c.name;
     }
+
+    // A name of 150 characters: the window's box shows its start, and the
+    // printout keeps it whole inside the page.
+    const QString lung = TextLung(150, QLatin1Char('U'));
+    writeFile(QStringLiteral("unitate.cfg"), '"' + lung.toUtf8() + "\"\r\n");
+    Module2::CitireNumeUnitate();
+    w->GenerareBVM();
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->txtClient->text(), lung);
+    EXPECT_EQ(w->txtClient->cursorPosition(), 0);
+    // Also when the box has the focus (the window gives it to its first box)
+    // as the window fills it again.
+    QApplication::setActiveWindow(w->window());
+    w->txtClient->setFocus();
+    w->txtClient->end(false);
+    w->GenerareBVM();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->txtClient->text(), lung);
+    EXPECT_EQ(w->txtClient->cursorPosition(), 0);
+    if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty()) {
+        w->txtClient->grab().save(poze + QStringLiteral("/buletin-unitate-lunga.png"));
+        w->window()->grab().save(poze + QStringLiteral("/buletin-fereastra.png"));
+    }
+    recorder->clear();
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    w->TiparireBVM();
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    VerificareAsezare(recorder->last(), QStringLiteral("buletin-unitate-lunga"));
+    EXPECT_TRUE(TiparitIntreg(recorder->last().pages.at(0), QStringLiteral("Unitatea emitenta: ") + lung));
 }

@@ -397,3 +397,41 @@ TEST_F(BmPrintTest, LongTextsPrintWholeInsideTheirCells) {
     std::cout << "measurement bulletin, 19 long lines: " << buletin.pages.size() << " pages, table right rule at "
               << dreapta << " mm\n";
 }
+
+// A 30-character document code stays on the test report's footer line, left
+// of the page counter, on every page; a 150-character organisation name is
+// printed whole inside the page on the measurement bulletin, whose first
+// header line it is.
+TEST_F(BmPrintTest, ALongCodeAndALongOrganisationNameStayInsideThePage) {
+    const QString cod = TextLung(30, QLatin1Char('Z'), false);
+    CoduriDocumente[2] = cod;
+    NumeUnitate = TextLung(150, QLatin1Char('U'));
+    for (int i = 0; i < 40; ++i) linieRaport(5, QStringLiteral("S%1").arg(i), "Cmd 1");
+    frmBM w;
+    w.InterogareBMDupa("Numar", "5");
+    PrintAnswers::choosePrinter("Recorder");
+    PrintAnswers::allPages();
+    w.Toolbar1_ButtonClick("Tiparire");
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    const PrintedDocument& raport = recorder->last();
+    VerificareAsezare(raport, QStringLiteral("raport-cod-lung"));
+    for (const PrintedPage& p : raport.pages) {
+        const auto paginii = p.containing(QStringLiteral("Pagina: "));
+        ASSERT_EQ(paginii.size(), 1u);
+        const PrintedText* pagina = paginii[0];
+        const PrintedText* text = p.find(cod);
+        ASSERT_NE(pagina, nullptr);
+        ASSERT_NE(text, nullptr) << "the code on one line";
+        EXPECT_NEAR(text->pos.y(), pagina->pos.y(), 0.5);
+        EXPECT_LT(text->pos.x() + TextMetrics::width(text->font, text->text), pagina->pos.x());
+        EXPECT_EQ(text->font.size, 8);
+    }
+
+    recorder->clear();
+    fileDialogs().answer("Recorder");
+    PrintAnswers::allPages();
+    bm::TiparireBuletin(buletin(3));
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    VerificareAsezare(recorder->last(), QStringLiteral("buletin-masurare-nume-lung"));
+    for (const PrintedPage& p : recorder->last().pages) EXPECT_TRUE(TiparitIntreg(p, NumeUnitate));
+}

@@ -6,11 +6,14 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStringEncoder>
 
 #include <functional>
 
 #include "platform/grid/flexgrid.h"
+#include "printcheck.h"
 #include "printfixture.h"
+#include "shell/settingsfiles.h"
 #include "shell/printing/pageformat.h"
 #include "shell/printing/tableprint.h"
 #include "shell/printing/tableprint_latime.h"
@@ -549,3 +552,39 @@ TEST_F(TablePrintTest, ATableOnThePdfPrinterReadsBack) {
 }
 
 }  // namespace
+
+// The organisation's name as the laboratory may write it: 150 characters,
+// in unitate.cfg saved as UTF-16 (Notepad's "Unicode"). Read back, it is
+// printed whole on every page of every layout, inside the page and over
+// no other text; a name that fits the line prints where it always did.
+TEST_F(TablePrintTest, ALongOrganisationNameFromAUtf16FileStaysInsideThePage) {
+    const QString nume = TextLung(150, QLatin1Char('U'));
+    QStringEncoder utf16(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    writeFile(QStringLiteral("unitate.cfg"), utf16(QLatin1Char('"') + nume + QStringLiteral("\"\r\n")));
+    Module2::CitireNumeUnitate();
+    ASSERT_EQ(NumeUnitate, nume);
+    for (const Geometry& g : kLayouts) {
+        SCOPED_TRACE(g.layout);
+        format(g.layout);
+        recorder->clear();
+        print(generated(60, 3));
+        ASSERT_FALSE(pages().empty());
+        VerificareAsezare(recorder->last(), QStringLiteral("tabel-nume-lung-%1").arg(g.layout));
+        for (const PrintedPage& p : pages()) {
+            EXPECT_TRUE(TiparitIntreg(p, nume));
+            for (const PrintedText& t : p.texts) {
+                EXPECT_LE(t.pos.x() + TextMetrics::width(t.font, t.text), p.printable.width()) << t.text.toStdString();
+                EXPECT_GE(t.pos.y(), 0);
+            }
+        }
+    }
+    // A name that fits: at line 1 of the header, in the table's font.
+    NumeUnitate = QStringLiteral("Laboratorul de Metrologie SC \u021Aar\u0103 SA");
+    format(0);
+    recorder->clear();
+    print(generated(3));
+    const PrintedText* antet = pages().at(0).find(NumeUnitate);
+    ASSERT_NE(antet, nullptr);
+    EXPECT_DOUBLE_EQ(antet->pos.x(), 20);
+    EXPECT_EQ(antet->font.size, 10);
+}
