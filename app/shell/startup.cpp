@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QHash>
 #include <QProgressDialog>
 #include <QTranslator>
@@ -207,7 +208,12 @@ public:
             bara_->setMinimumDuration(0);
             bara_->setAutoClose(false);
             bara_->setAutoReset(false);
-            bara_->setMinimumWidth(480);
+            // The file's path may be long: the text is broken into lines.
+            auto* eticheta = new QLabel;
+            eticheta->setWordWrap(true);
+            eticheta->setMinimumWidth(440);
+            bara_->setLabel(eticheta);
+            bara_->setFixedWidth(480);
         }
         bara_->setLabelText(QStringLiteral("Baza de date ") + QDir::toNativeSeparators(path_) +
                             QStringLiteral(" se aduce la zi pentru aceasta versiune a programului (o singura data): "

@@ -754,7 +754,11 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Show && o->objectName() == QLatin1String("AducereLaZi")) {
-            if (auto* d = qobject_cast<QProgressDialog*>(o)) texts << d->labelText();
+            if (auto* d = qobject_cast<QProgressDialog*>(o)) {
+                texts << d->labelText();
+                if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty())
+                    d->grab().save(poze + QStringLiteral("/aducere-la-zi.png"));
+            }
             if (onShow) std::exchange(onShow, nullptr)();
         }
         return false;
