@@ -500,7 +500,9 @@ TEST_F(SettingsFiles, TheFirstStartInAFolderSharedByAGroupMakesEveryFileTheGroup
     const auto cale = [](const QString& p) { return QFile::encodeName(p); };
     ASSERT_EQ(::chmod(cale(folder()).constData(), 0755), 0);
     ASSERT_EQ(::mkdir(cale(comun).constData(), 0775), 0);
-    if (administrator) ASSERT_EQ(::chown(cale(comun).constData(), static_cast<uid_t>(-1), laborator), 0);
+    if (administrator) {
+        ASSERT_EQ(::chown(cale(comun).constData(), static_cast<uid_t>(-1), laborator), 0);
+    }
     ASSERT_EQ(::chmod(cale(comun).constData(), 02775), 0);
     const auto stare = [&](const QString& nume) {
         struct stat st {};
