@@ -164,6 +164,10 @@ const QString kSfatNereparabil = QStringLiteral(
 
 QString tabelNecitit(const dao::Rebuild& r) {
     const QString& tabel = r.unreadableTable;
+    if (r.headerDamaged)
+        return QStringLiteral("Antetul fisierului bazei de date (inceputul lui, care spune cum este asezat) este "
+                              "deteriorat, asa ca programul nu poate citi fisierul si nu il poate repara. ") +
+               kSfatNereparabil;
     if (tabel.compare(QLatin1String("sqlite_master"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Schema bazei de date (lista tabelelor si a indexurilor ei") +
                (r.damagedObject.isEmpty() ? QString() : QStringLiteral(", la ") + r.damagedObject) +

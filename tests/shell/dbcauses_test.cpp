@@ -299,11 +299,14 @@ void strica(const QString& cale, const char* fel) {
                      nullptr, nullptr, nullptr);
     }
     sqlite3_close(u);
+    QFile f(cale);
+    f.open(QIODevice::ReadWrite);
     if (QByteArray(fel) == "page 1") {
-        QFile f(cale);
-        f.open(QIODevice::ReadWrite);
         f.seek(100);  // the b-tree page header after the file header
         f.write(QByteArray(8, '\x55'));
+    } else if (QByteArray(fel) == "file header") {
+        f.seek(16);  // the page size: no power of two
+        f.write(QByteArray("\x03\x00", 2));
     }
 }
 
@@ -319,7 +322,7 @@ TEST_F(DatabaseCauses, ASchemaTheRepairCannotMendIsNamedAndNoLaterBoxAdvisesTheR
     Module2::BackupBD();
     const QByteArray bun = readFile("tarv7.mdb");
     const QByteArray copieBuna = readFile("copii/luni.md_");
-    for (const char* fel : {"index", "table", "page 1"}) {
+    for (const char* fel : {"index", "table", "page 1", "file header"}) {
         SCOPED_TRACE(fel);
         writeFile("tarv7.mdb", bun);
         dao::forgetFiles();
@@ -330,7 +333,10 @@ TEST_F(DatabaseCauses, ASchemaTheRepairCannotMendIsNamedAndNoLaterBoxAdvisesTheR
         Module2::ReparareBD();
         ASSERT_EQ(boxes().shown().size(), 1u);
         const QString t = boxes().shown().front().prompt;
-        EXPECT_TRUE(t.startsWith("Baza de date nu a putut fi reparata!\r\nSchema bazei de date")) << t.toStdString();
+        EXPECT_TRUE(t.startsWith(QByteArray(fel) == "file header"
+                                     ? "Baza de date nu a putut fi reparata!\r\nAntetul fisierului bazei de date"
+                                     : "Baza de date nu a putut fi reparata!\r\nSchema bazei de date"))
+            << t.toStdString();
         EXPECT_TRUE(t.contains("Refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) "
                                "si anuntati responsabilul IT."))
             << t.toStdString();

@@ -271,6 +271,7 @@ struct Rebuild {
                               // statement in the schema is damaged, when known;
                               // with duplicateKeys, the unique index refusing them
     bool duplicateKeys = false;  // the table holds rows a unique key of it refuses
+    bool headerDamaged = false;  // with "sqlite_master": the file's header itself
     bool stopped() const { return !done && unreadableTable.isEmpty(); }  // `progress` asked to stop
 };
 Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize = 0, const Progress& progress = {});

@@ -226,9 +226,11 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
             // table or an index in it) is damage the rebuild cannot mend.
             const QString words = QString::fromUtf8(sqlite3_errmsg(db));
             const int code = sqlite3_extended_errcode(db) & 0xFF;
-            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || words.contains(QLatin1String("malformed"))) {
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || words.contains(QLatin1String("malformed")) ||
+                words.contains(QLatin1String("not a database"))) {
                 Rebuild damaged;
                 damaged.unreadableTable = QStringLiteral("sqlite_master");
+                damaged.headerDamaged = code == SQLITE_NOTADB || words.contains(QLatin1String("not a database"));
                 damaged.detail = words;
                 return damaged;
             }

@@ -375,8 +375,13 @@ bool noDatabase(int code) {
 // for a file that no SQLite program can write (no database).
 sqlite3* takeWriteLock(const QString& database, qint64 waitMs, std::optional<ExclusiveUse::Refusal>& refusal) {
     sqlite3* db = nullptr;
+    // `code` is the failure's own: a look made after it (the journal mode)
+    // has cleared the connection's, and a lock another program holds is
+    // that program at work, never a disk error.
     const auto fail = [&](int code) -> sqlite3* {
-        if (!noDatabase(code)) refusal = refusalOfEngine(db);
+        const int primary = code & 0xFF;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) refusal = ExclusiveUse::Refusal::Writing;
+        else if (!noDatabase(code)) refusal = refusalOfEngine(db);
         sqlite3_close_v2(db);
         return nullptr;
     };
