@@ -143,8 +143,13 @@ TEST_F(DatabaseCauses, EachOperationTellsTheCauseTheSystemGaveForEveryCallAndErr
         const char* nume;
         DiskFaults::Operation op;
         const char* fisier;  // the files it fails: the database, its journal and the work files beside it
+        int ori = DiskFaults::kAlways;
+        int dupa = 0;
     } apeluri[] = {
         {"open", DiskFaults::Open, "tarv7.mdb*"},
+        // The second opening of the database (for writing, after a look for
+        // reading) fails once: SQLite's own would open it read-only.
+        {"open for writing", DiskFaults::Open, "/tarv7.mdb", 1, 1},
         {"journal creation", DiskFaults::Open, "tarv7.mdb-journal"},
         {"status", DiskFaults::Status, "tarv7.mdb*"},
         {"read", DiskFaults::Read, "tarv7.mdb*"},
@@ -167,7 +172,7 @@ TEST_F(DatabaseCauses, EachOperationTellsTheCauseTheSystemGaveForEveryCallAndErr
                 int lovite = 0;
                 {
                     DiskFaults disc;
-                    disc.fail(a.op, QString::fromLatin1(a.fisier), eroare);
+                    disc.fail(a.op, QString::fromLatin1(a.fisier), eroare, a.ori, a.dupa);
                     text = o.lucru();
                     lovite = disc.failed();
                 }

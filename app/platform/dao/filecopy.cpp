@@ -122,19 +122,29 @@ QByteArray rowsOf(sqlite3* db, const QString& table, const QString& sql) {
     return "INSERT INTO main." + name + " (" + list + ") SELECT " + list + " FROM src." + name + " NOT INDEXED";
 }
 
-// The text encoding of the database at `database` ("UTF-8", "UTF-16le",
-// "UTF-16be"), read by a connection of its own; empty when it cannot be read
-// (the rebuild then meets the cause itself).
-QByteArray encodingOf(const QString& database) {
+// The text encoding of the database at `database` when it is UTF-16
+// ("UTF-16le", "UTF-16be"; empty for UTF-8), read by a connection of its
+// own. A header the engine cannot read says nothing here (the rebuild names
+// that damage); a failure to read it for another cause (the disk) is thrown.
+QByteArray encodingOf(const QString& database, const QString& prefix) {
     Raw look;
-    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &look.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    const auto failed = [&] {
+        const int code = sqlite3_extended_errcode(look.db) & 0xFF;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return false;
+        throw failureOn(look.db, CopyError::Side::Database, prefix);
+    };
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &look.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        failed();
         return {};
+    }
+    sqlite3_extended_result_codes(look.db, 1);
     sqlite3_busy_timeout(look.db, busyTimeout());
     sqlite3_stmt* st = nullptr;
     QByteArray encoding;
     if (sqlite3_prepare_v2(look.db, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
         encoding = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
+    if (encoding.isEmpty()) failed();
     return encoding == "UTF-16le" || encoding == "UTF-16be" ? encoding : QByteArray();
 }
 
@@ -210,7 +220,7 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     // The copy takes the database's text encoding before anything is written
     // into it: SQLite attaches only a database of the same encoding, and
     // keeps a file's encoding for its life.
-    const QByteArray encoding = encodingOf(database);
+    const QByteArray encoding = encodingOf(database, prefix);
     if (!encoding.isEmpty() && !run(db, "PRAGMA main.encoding='" + encoding + "'"))
         throw failed0(db, prefix);
     // The database is read through the copy's connection, as "src".
