@@ -185,7 +185,7 @@ TEST_F(DatabaseCauses, EachOperationTellsTheCauseTheSystemGaveForEveryCallAndErr
                 if (!text.isEmpty()) {
                     ++esuate;
                     if (eroare == ENOSPC || eroare == EDQUOT)
-                        EXPECT_TRUE(spuneLoc(text) || spuneDisc(text)) << text.toStdString();
+                        EXPECT_TRUE(spuneLoc(text)) << text.toStdString();
                     else
                         EXPECT_TRUE(spuneDisc(text)) << text.toStdString();
                     if (eroare == EIO || eroare == EACCES) {
