@@ -222,7 +222,8 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     if (q.sql.isEmpty()) return g;
     // The numbers (as their bytes) and keys of the lines found, in the
     // search's order.
-    auto rs = db.openRecordset(QStringLiteral("SELECT CAST(Numar AS BLOB), Nr_crt FROM TBVM WHERE ") + q.conditie +
+    auto rs = db.openRecordset(QStringLiteral("SELECT ") + valoriColoana::Octeti(db, QStringLiteral("Numar")) +
+                                   QStringLiteral(", Nr_crt FROM TBVM WHERE ") + q.conditie +
                                    ordine(),
                                q.params);
     // A number changes where the program's comparison says so: the lines of

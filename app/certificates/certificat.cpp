@@ -207,7 +207,8 @@ Cautare CautareCertificate(dao::Database& db, const QString& camp, const QString
     // Only the numbers (as their bytes) and keys of the certificates found
     // are read (a search may find thousands); the one shown is read whole
     // afterwards.
-    QString sql = QStringLiteral("SELECT CAST(Numar AS BLOB), IdCE FROM TBCE WHERE %1 = ?").arg(comparat(db, col));
+    QString sql = QStringLiteral("SELECT %2, IdCE FROM TBCE WHERE %1 = ?")
+                      .arg(comparat(db, col), valoriColoana::Octeti(db, QStringLiteral("Numar")));
     QVariantList params{valoareSQL};
     if (!numar.isEmpty()) {
         sql += QStringLiteral(" AND ") + kNumarEgal;

@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 
 #include <sqlite3.h>
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <memory>
@@ -36,14 +37,22 @@ const QString kLucru = QStringLiteral("ntarv7.mdb");
 QString nume(const QString& cale) { return QFileInfo(cale).fileName(); }
 QString aratat(const QString& cale) { return QDir::toNativeSeparators(QFileInfo(cale).absoluteFilePath()); }
 
+// True when no file stands at `cale` (nothing, or a folder), as the system
+// says; a status the disk cannot give says nothing of it.
+bool lipseste(const QString& cale) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(cale).constData(), &st) == 0) return !S_ISREG(st.st_mode);
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 EroareFisier negasit(const QString& cale) {
-    return {53, QStringLiteral("Fisierul ") + nume(cale) + QStringLiteral(" nu a fost gasit"), std::nullopt};
+    return {53, QStringLiteral("Fisierul ") + nume(cale) + QStringLiteral(" nu a fost gasit"), std::nullopt, false, {}};
 }
 EroareFisier necitit(const QString& cale, bool permisiune) {
     return {permisiune ? 70 : 75, QStringLiteral("Fisierul ") + nume(cale) + QStringLiteral(" nu poate fi citit"),
-            std::nullopt};
+            std::nullopt, false, {}};
 }
-EroareFisier scriere(const FileWriter::Failure& f) { return {f.number, f.message(), f}; }
+EroareFisier scriere(const FileWriter::Failure& f) { return {f.number, f.message(), f, false, {}}; }
 
 // What to do about a backup that could not be written where the user chose.
 // (The box puts the description between quotes and ends it: no full stop.)
@@ -63,7 +72,7 @@ QString sfatCopie(int numar) {
 
 // The backup's failure to write its file, with what to do.
 EroareFisier scriereCopie(const FileWriter::Failure& f) {
-    return {f.number, f.message() + QStringLiteral(". ") + sfatCopie(f.number), f};
+    return {f.number, f.message() + QStringLiteral(". ") + sfatCopie(f.number), f, false, {}};
 }
 
 // A sentence without its full stop, for the middle of a box's description.
@@ -82,6 +91,10 @@ EroareFisier scriereCopieBaza(const dao::Error& e, const QString& destinatie) {
         numar = 61;
         descriere = QStringLiteral("discul este plin");
         break;
+    case dao::Error::Kind::TooLarge:
+        numar = 61;
+        descriere = QStringLiteral("fisierul ar depasi marimea maxima permisa programului de sistem");
+        break;
     case dao::Error::Kind::ReadOnly:
     case dao::Error::Kind::NoAccess:
         numar = 70;
@@ -91,7 +104,35 @@ EroareFisier scriereCopieBaza(const dao::Error& e, const QString& destinatie) {
         break;
     }
     const FileWriter::Failure f{numar, descriere, destinatie, QFileInfo::exists(destinatie), {}};
+    if (e.kind() == dao::Error::Kind::TooLarge)
+        return {numar, f.message() + QStringLiteral(". Cereti responsabilului IT sa ridice limita de marime a "
+                                                    "fisierelor sau alegeti un fisier pe alt disc, apoi incercati din nou"),
+                f, false, {}};
     return scriereCopie(f);
+}
+
+// A backup refused because the database is damaged: one description that
+// says so, what became of the file chosen, and what to do.
+EroareFisier copieDeteriorata(const QString& baza, const QString& destinatie, bool exista, const QString& constatari) {
+    EroareFisier e;
+    e.numar = 75;
+    e.deteriorata = true;
+    e.constatari = constatari;
+    e.descriere =
+        QStringLiteral("Baza de date nu a fost salvata in fisierul ") + aratat(destinatie) +
+        QStringLiteral(": baza de date este deteriorata (nu trece verificarea integritatii), iar o copie a ei nu ar "
+                       "putea fi folosita la refacere.") +
+        vb::vbCrLf +
+        (exista ? QStringLiteral("Copia de siguranta anterioara din acest fisier a ramas neschimbata; pastrati-o.")
+                : QStringLiteral("Nu a fost creat niciun fisier.")) +
+        vb::vbCrLf +
+        (dao::repairRefused(baza)
+             ? QStringLiteral("Programul nu poate repara baza de date. Refaceti baza de date din cea mai recenta copie "
+                              "de siguranta buna (meniul Fisier-Refacere baza de date) si anuntati responsabilul IT.")
+             : QStringLiteral("Reparati baza de date (meniul Fisier-Reparare baza de date), apoi salvati-o din nou. "
+                              "Daca repararea nu reuseste, refaceti baza de date din cea mai recenta copie de "
+                              "siguranta buna (meniul Fisier-Refacere baza de date) si anuntati responsabilul IT."));
+    return e;
 }
 
 // The copy of `sursa` into the temporary file of `copie` (a Replacement
@@ -115,22 +156,53 @@ const QString kSfatDisc = QStringLiteral("Verificati discul sau legatura la rete
 
 // A table of the database that cannot be read whole: why the repair cannot
 // mend the file, and what to do.
-QString tabelNecitit(const QString& tabel) {
-    const QString ce = tabel.compare(QLatin1String("sqlite_master"), Qt::CaseInsensitive) == 0
-                           ? QStringLiteral("Lista tabelelor bazei de date (schema ei) nu poate fi citita")
-                           : QStringLiteral("Tabelul ") + tabel + QStringLiteral(" nu poate fi citit in intregime");
-    return ce + QStringLiteral(
-                    ": fisierul este deteriorat in paginile datelor, nu doar intr-un index, si programul nu il poate "
-                    "repara fara sa piarda date. Refaceti baza de date dintr-o copie de siguranta (meniul "
-                    "Fisier-Refacere baza de date) si anuntati responsabilul IT.");
+// What a repair cannot mend, named, and where to go instead: the last
+// backup and IT, never the repair again.
+const QString kSfatNereparabil = QStringLiteral(
+    "Refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) si anuntati "
+    "responsabilul IT.");
+
+QString tabelNecitit(const dao::Rebuild& r) {
+    const QString& tabel = r.unreadableTable;
+    if (r.headerDamaged)
+        return QStringLiteral("Antetul fisierului bazei de date (inceputul lui, care spune cum este asezat) este "
+                              "deteriorat, asa ca programul nu poate citi fisierul si nu il poate repara. ") +
+               kSfatNereparabil;
+    if (tabel.compare(QLatin1String("sqlite_master"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Schema bazei de date (lista tabelelor si a indexurilor ei") +
+               (r.damagedObject.isEmpty() ? QString() : QStringLiteral(", la ") + r.damagedObject) +
+               QStringLiteral(") este deteriorata, asa ca programul nu poate sti ce contine fisierul si nu il poate "
+                              "repara. ") +
+               kSfatNereparabil;
+    if (r.duplicateKeys)
+        return QStringLiteral("Tabelul ") + tabel +
+               QStringLiteral(" are randuri care se repeta acolo unde o cheie unica") +
+               (r.damagedObject.isEmpty() ? QString() : QStringLiteral(" (") + r.damagedObject + QStringLiteral(")")) +
+               QStringLiteral(" nu permite: programul nu poate alege care dintre ele sa le pastreze fara sa piarda "
+                              "date. ") +
+               kSfatNereparabil;
+    return QStringLiteral("Tabelul ") + tabel +
+           QStringLiteral(" nu poate fi citit in intregime: fisierul este deteriorat in paginile datelor, nu doar "
+                          "intr-un index, si programul nu il poate repara fara sa piarda date. ") +
+           kSfatNereparabil;
 }
 
 // A failure of the work on the database (taking it, writing the new content)
 // as the user reads it.
 Rezultat esec(const dao::Error& e) {
     Rezultat r;
-    r.motiv = e.message();
     r.detalii = e.technical();
+    if (e.kind() == dao::Error::Kind::Unconfirmed) {
+        // The new content went in; only the look afterwards failed.
+        r.motiv = QStringLiteral(
+            "Continutul nou a fost scris in baza de date, dar programul nu a putut confirma ca fisierul tarv7.mdb este "
+            "tot cel scris: starea lui nu a putut fi citita (discul sau legatura la retea a dat o eroare). Verificati "
+            "discul sau legatura la retea, apoi inchideti programul, porniti-l din nou si verificati datele.");
+        r.neschimbat = false;
+        r.neconfirmat = true;
+        return r;
+    }
+    r.motiv = e.message();
     r.neschimbat = e.kind() != dao::Error::Kind::Replaced;
     return r;
 }
@@ -208,6 +280,10 @@ std::optional<dao::Error> verificare(const QString& cale, bool schemaIntreaga) {
 // in for the database: a disk error of the database's folder, never a fault
 // of the backup or of the database's content.
 QString copieNecitita(const dao::Error& e) {
+    if (e.kind() == dao::Error::Kind::TooLarge)
+        return QStringLiteral("Copia de lucru din dosarul bazei de date (cat baza de date) ar depasi marimea maxima de "
+                              "fisier pe care sistemul o permite programului (limita de marime a fisierelor). Cereti "
+                              "responsabilului IT sa ridice aceasta limita si incercati din nou.");
     if (e.kind() == dao::Error::Kind::Full)
         return QStringLiteral("Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date). "
                               "Eliberati spatiu pe acel disc si incercati din nou.");
@@ -248,22 +324,41 @@ std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& d
     if (auto e = copiereInTemporar(sursa, copie)) return e;
     if (verificare) {
         const QString motiv = verificare(copie.temporaryPath());
-        if (!motiv.isEmpty()) return EroareFisier{0, motiv, std::nullopt};
+        if (!motiv.isEmpty()) return EroareFisier{0, motiv, std::nullopt, false, {}};
     }
     if (auto e = copie.commit()) return scriere(*e);
     return std::nullopt;
 }
 
 std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& destinatie, const dao::Progress& progres) {
-    if (!QFileInfo(baza).isFile()) return negasit(baza);
+    // A status the disk cannot give is no missing file: the copy meets it.
+    if (lipseste(baza)) return negasit(baza);
     FileWriter::Replacement copie(destinatie);
     if (auto e = copie.open()) return scriereCopie(*e);
+    const bool exista = QFileInfo::exists(destinatie);
     try {
         if (!dao::backupInto(baza, copie.temporaryPath(), progres)) return EroareFisier{};
+        // The copy is checked as a restore checks it before it takes the
+        // backup's name: a damaged database never replaces a good backup.
+        QString constatari;
+        bool sanatoasa = false;
+        {
+            const dao::PrivateFile privat(copie.temporaryPath());
+            const FisiereAlaturate alaturate(copie.temporaryPath());
+            try {
+                sanatoasa = dao::plainIntegrityCheck(copie.temporaryPath(), &constatari);
+            } catch (const dao::Error& e) {
+                // The copy could not be read back: its own disk's failure.
+                copie.discard();
+                return scriereCopieBaza(e, destinatie);
+            }
+        }
+        if (!sanatoasa) throw dao::CopyError(dao::Error(constatari, dao::Error::Kind::Damaged), dao::CopyError::Side::Database);
     } catch (const dao::CopyError& e) {
         copie.discard();
         if (e.side() == dao::CopyError::Side::Copy) return scriereCopieBaza(e, destinatie);
-        const QString rezultat = QFileInfo::exists(destinatie)
+        if (e.kind() == dao::Error::Kind::Damaged) return copieDeteriorata(baza, destinatie, exista, e.detail());
+        const QString rezultat = exista
                                      ? QStringLiteral("; fisierul ") + nume(destinatie) + QStringLiteral(" a ramas neschimbat. ")
                                      : QStringLiteral("; nu a fost creat niciun fisier. ");
         switch (e.kind()) {
@@ -274,11 +369,11 @@ std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& de
                                 QStringLiteral("Baza de date nu a putut fi copiata intr-o stare unitara: alt program "
                                                "sau alt utilizator scrie in ea de prea mult timp") +
                                     rezultat + QStringLiteral("Asteptati sa termine scrierea, apoi incercati din nou"),
-                                std::nullopt};
+                                std::nullopt, false, {}};
         default:
             // The database's own failure (its disk, damage), in the words every box uses.
             return EroareFisier{75, QStringLiteral("Baza de date nu a putut fi copiata") + rezultat + faraPunct(e.message()),
-                                std::nullopt};
+                                std::nullopt, false, {}};
         }
     }
     if (auto e = copie.commit()) return scriereCopie(*e);
@@ -368,7 +463,7 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
 Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
     const QFileInfo info(cale);
     const QString lucru = QDir(info.absolutePath()).filePath(kLucru);
-    if (!info.isFile()) {
+    if (lipseste(cale)) {
         Rezultat r = refuz(QStringLiteral("Fisierul ") + aratat(cale) +
                            QStringLiteral(" nu exista. Refaceti baza de date dintr-o copie de siguranta (meniul "
                                           "Fisier-Refacere baza de date)."));
@@ -394,17 +489,25 @@ Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
         // index that is damaged, or disagrees with its table, is not read.
         const dao::Rebuild refacut = dao::rebuildInto(cale, lucru, singur->inWalMode() ? singur->pageSize() : 0, progres);
         if (refacut.stopped()) return oprit();
-        if (!refacut.done) return refuz(tabelNecitit(refacut.unreadableTable), refacut.detail);
+        if (!refacut.done) {
+            dao::noteRepairRefused(cale);
+            return refuz(tabelNecitit(refacut), refacut.detail);
+        }
     } catch (const dao::CopyError& e) {
+        if (e.side() == dao::CopyError::Side::Database && e.kind() == dao::Error::Kind::Damaged) {
+            dao::noteRepairRefused(cale);
+            return refuz(dao::explain(dao::Error::Kind::Damaged, e.detail(), cale), e.technical());
+        }
         if (e.side() == dao::CopyError::Side::Database) return esec(e);
         return refuz(copieNecitita(e), e.technical());
     }
     IndexareBazaDate(lucru);
     if (const auto e = verificare(lucru, false)) {
         if (disc(*e)) return refuz(copieNecitita(*e), e->technical());
+        dao::noteRepairRefused(cale);
         return refuz(QStringLiteral("Copia reparata nu trece verificarea integritatii, asa ca programul nu a pus-o in "
-                                    "locul bazei de date. Refaceti baza de date dintr-o copie de siguranta (meniul "
-                                    "Fisier-Refacere baza de date) si anuntati responsabilul IT."),
+                                    "locul bazei de date. ") +
+                         kSfatNereparabil,
                      e->technical());
     }
     try {
@@ -464,7 +567,7 @@ QString MotivInlocuire(const FileWriter::Failure& e) {
     QString ceFaceti;
     switch (e.number) {
     case 61:
-        ceFaceti = QStringLiteral("Eliberati spatiu pe disc si incercati din nou.");
+        ceFaceti = e.remedy.isEmpty() ? QStringLiteral("Eliberati spatiu pe disc si incercati din nou.") : e.remedy + QStringLiteral(" si incercati din nou.");
         break;
     case 70:
         ceFaceti = QStringLiteral("Cereti responsabilului IT drept de scriere la fisier, la dosarul lui si pe "
@@ -604,7 +707,10 @@ void BackupBD() {
                 e = ServiciiBD::CopieBazaDate(caleBaza(), *cale, lucru.progres());
             }
             // An empty description: stopped on request, nothing to say.
-            if (e && !e->descriere.isEmpty()) {
+            if (e && e->deteriorata) {
+                MsgBox(e->descriere, vb::vbCritical, windowkit::TitluEroareOperare, e->constatari);
+                spus = true;
+            } else if (e && !e->descriere.isEmpty()) {
                 windowkit::eroareSistem(e->numar, e->descriere);
                 spus = true;
             }
@@ -631,7 +737,11 @@ void RestaurareBD() {
         r = ServiciiBD::Restaurare(*cale, caleBaza(), lucru.progres());
     }
     const bool spus = !r.motiv.isEmpty() && !r.oprit;
-    if (spus)
+    if (spus && r.neconfirmat)
+        MsgBox(QStringLiteral("Baza de date a fost restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
+                   QStringLiteral(", dar restaurarea nu a putut fi confirmata.") + vb::vbCrLf + r.motiv,
+               vb::vbCritical, windowkit::TitluEroareOperare, r.detalii);
+    else if (spus)
         MsgBox(QStringLiteral("Baza de date nu poate fi restaurata din fisierul ") + QDir::toNativeSeparators(*cale) +
                    QStringLiteral("!") + vb::vbCrLf + r.motiv +
                    (r.neschimbat ? vb::vbCrLf + QStringLiteral("Baza de date curenta a ramas neschimbata.") : QString()),
@@ -647,7 +757,11 @@ void ReparareBD() {
         r = ServiciiBD::Reparare(caleBaza(), lucru.progres());
     }
     const bool spus = !r.motiv.isEmpty() && !r.oprit;
-    if (spus)
+    if (spus && r.neconfirmat)
+        MsgBox(QStringLiteral("Baza de date a fost reparata, dar repararea nu a putut fi confirmata.") + vb::vbCrLf +
+                   r.motiv,
+               vb::vbCritical, windowkit::TitluEroareOperare, r.detalii);
+    else if (spus)
         MsgBox(QStringLiteral("Baza de date nu a putut fi reparata!") + vb::vbCrLf + r.motiv +
                    (r.neschimbat ? vb::vbCrLf + QStringLiteral("Fisierul tarv7.mdb a ramas neschimbat.") : QString()),
                vb::vbCritical, windowkit::TitluEroareOperare, r.detalii);

@@ -70,6 +70,10 @@ struct EroareFisier {
     int numar = 0;
     QString descriere;
     std::optional<FileWriter::Failure> scriere;
+    // The backup was refused because the database is damaged: `descriere`
+    // says so whole, `constatari` holds the engine's findings.
+    bool deteriorata = false;
+    QString constatari;
 };
 
 // Copies `sursa` to `destinatie` (replacing it) through FileWriter; when
@@ -116,6 +120,8 @@ struct Rezultat {
                             // none, or another file stands there now, moved
                             // in by someone else)
     bool oprit = false;     // stopped on request: nothing changed, nothing to say
+    bool neconfirmat = false; // the new content went in, but the file at the
+                              // path could not be looked at afterwards
     bool reusit() const { return motiv.isEmpty() && !oprit; }
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/textorder.h"
+#include "shell/valoricoloana.h"
 
 namespace numarBuletin {
 
@@ -98,7 +99,8 @@ QStringList NumereBuletine(dao::Database& db, int* omise) {
         if (rs->field(0).isNull()) continue;
         const QString numar = rs->field(0).text();
         if (numar.contains(QChar::ReplacementCharacter) &&
-            db.scalar(QStringLiteral("SELECT CAST(Numar AS BLOB) FROM TBVM WHERE Nr_crt = ?"), {rs->field(1).value()})
+            db.scalar(QStringLiteral("SELECT %1 FROM TBVM WHERE Nr_crt = ?").arg(valoriColoana::Octeti(db, QStringLiteral("Numar"))),
+                      {rs->field(1).value()})
                     .toByteArray() != numar.toUtf8()) {
             if (omise) *omise += rs->field(2).value().toInt();
             continue;

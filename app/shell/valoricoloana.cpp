@@ -13,6 +13,11 @@ namespace valoriColoana {
 
 QString CaText(const QString& operand) { return QStringLiteral("CAST(%1 AS TEXT)").arg(operand); }
 
+QString Octeti(dao::Database& db, const QString& operand) {
+    const bool utf8 = db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
+    return QString::fromLatin1(utf8 ? "CAST(%1 AS BLOB)" : "CAST(%1 AS TEXT)").arg(operand);
+}
+
 std::optional<QString> Text(const QVariant& octeti, int* omise) {
     if (octeti.isNull()) return QString();
     const QByteArray b = octeti.toByteArray();
@@ -27,8 +32,8 @@ Lista Distincte(dao::Database& db, const QString& tabel, const QString& coloana)
     // One value per group as the program's comparison tells them apart
     // (Null one of its own), as DISTINCT keeps it: the first row it meets
     // on a read of the whole table; read back as its bytes.
-    auto rs = db.openRecordset(QStringLiteral("SELECT CAST(v AS BLOB) FROM (SELECT DISTINCT %1 COLLATE TARVEX AS v FROM %2)")
-                                   .arg(CaText(coloana), tabel));
+    auto rs = db.openRecordset(QStringLiteral("SELECT %3 FROM (SELECT DISTINCT %1 COLLATE TARVEX AS v FROM %2)")
+                                   .arg(CaText(coloana), tabel, Octeti(db, QStringLiteral("v"))));
     Lista lista;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
         const QVariant octeti = rs->field(0).value();

@@ -27,7 +27,13 @@ namespace valoriColoana {
 // "CAST(operand AS TEXT)", so that a blob is compared as its text.
 QString CaText(const QString& operand);
 
-// A value read as its bytes ("CAST(... AS BLOB)") as the text it is: a null
+// The operand that reads a text column (or any operand) as the bytes Text
+// takes: its UTF-8 bytes ("CAST(operand AS BLOB)") where the database keeps
+// its text in UTF-8; where it keeps it in UTF-16 (either byte order), the
+// text itself, which the engine gives in UTF-8 (its bytes would be UTF-16).
+QString Octeti(dao::Database& db, const QString& operand);
+
+// A value read as its bytes (Octeti) as the text it is: a null
 // QString for Null, nothing when the bytes are no text (and then, with
 // `omise` given, one more row counted as left out).
 std::optional<QString> Text(const QVariant& octeti, int* omise = nullptr);

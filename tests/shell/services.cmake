@@ -4,6 +4,7 @@ tarvex_add_test(test_shell_services
   startsummary_test.cpp
   frmset_test.cpp
   dbservices_test.cpp
+  dbcauses_test.cpp
   services_wiring_test.cpp
   toolindexes_test.cpp
   valoricoloana_test.cpp

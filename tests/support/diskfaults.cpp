@@ -101,6 +101,7 @@ using ReadCall = ssize_t (*)(int, void*, size_t);
 using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
 using WriteCall = ssize_t (*)(int, const void*, size_t);
 using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+using TruncateCall = int (*)(int, off_t);
 
 struct SqliteCalls {
     OpenCall open = nullptr;
@@ -110,6 +111,7 @@ struct SqliteCalls {
     WriteCall write = nullptr;
     PwriteCall pwrite = nullptr;
     PwriteCall pwrite64 = nullptr;
+    TruncateCall ftruncate = nullptr;
 } sqliteOwn;
 
 int faultyOpen(const char* path, int flags, int mode) {
@@ -141,7 +143,14 @@ ssize_t faultyPwrite64(int fd, const void* buffer, size_t n, off_t at) {
     return sqliteOwn.pwrite64(fd, buffer, n, at);
 }
 
-sqlite3_vfs* unixVfs() { return sqlite3_vfs_find("unix"); }
+// The default file system: the program's own where it has made one (which
+// puts "open" beneath its own look at the errors), else SQLite's.
+int faultyFtruncate(int fd, off_t size) {
+    if (hitOn(DiskFaults::Truncate, fd)) return -1;
+    return sqliteOwn.ftruncate(fd, size);
+}
+
+sqlite3_vfs* unixVfs() { return sqlite3_vfs_find(nullptr); }
 
 template <typename F>
 void replace(const char* name, F& own, F faulty) {
@@ -158,11 +167,12 @@ void installInSqlite() {
     replace("write", sqliteOwn.write, faultyWrite);
     replace("pwrite", sqliteOwn.pwrite, faultyPwrite);
     replace("pwrite64", sqliteOwn.pwrite64, faultyPwrite64);
+    replace("ftruncate", sqliteOwn.ftruncate, faultyFtruncate);
 }
 
 void removeFromSqlite() {
     sqlite3_vfs* vfs = unixVfs();
-    for (const char* name : {"open", "read", "pread", "pread64", "write", "pwrite", "pwrite64"})
+    for (const char* name : {"open", "read", "pread", "pread64", "write", "pwrite", "pwrite64", "ftruncate"})
         vfs->xSetSystemCall(vfs, name, nullptr);  // SQLite's own again
 }
 

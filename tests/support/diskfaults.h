@@ -12,12 +12,16 @@
 //   - Open: SQLite cannot open the file (a journal it creates, say).
 //   - Read: SQLite's reads of the file fail.
 //   - Write: SQLite's writes to the file fail.
+//   - Truncate: SQLite's truncations of the file (a journal emptied, the
+//     database cut to its pages) fail.
+// A journal the disk cannot create is an Open fault on "-journal".
 // Status and Sync meet the program's own calls, Qt's and SQLite's alike: the
 // test program that links this layer replaces those functions of the C
 // library with its own (no preloading), which pass every call on to the
 // library's but those a fault names. Open, Read and Write go through the
-// system calls SQLite's own file system makes (its xSetSystemCall), so only
-// SQLite meets them. Every connection meets the faults, whenever opened.
+// system calls SQLite's own file system makes (its xSetSystemCall, through
+// the default file system, so beneath the program's own), so only SQLite
+// meets them. Every connection meets the faults, whenever opened.
 //
 //   DiskFaults faults;                                          // nothing fails yet
 //   faults.fail(DiskFaults::Status, "tarv7.mdb", EIO, 1);        // the next look fails
@@ -27,7 +31,7 @@
 
 class DiskFaults {
 public:
-    enum Operation { Status, Open, Read, Write, Sync };
+    enum Operation { Status, Open, Read, Write, Sync, Truncate };
     static constexpr int kAlways = -1;
 
     DiskFaults();

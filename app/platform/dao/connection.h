@@ -150,6 +150,17 @@ Error engineError(sqlite3* db, const QString& prefix = QString());
 // (SQLITE_IOERR_READ): SQLite's own tells it as a damaged file system,
 // which reaches the program as a damaged database. Once; openHandle does it.
 void useDiskErrorVfs();
+// The system call of the file layer that failed last on this thread, and
+// the system's error number it failed with (0: none since the last clear).
+// The engine's sqlite3_system_errno gives that number too.
+enum class SystemCall { None, Open, Status, Read, Write, Sync, Truncate, Lock };
+struct SystemFailure {
+    SystemCall call = SystemCall::None;
+    int error = 0;
+    QByteArray path;  // the file an opening failed on (empty for other calls)
+};
+SystemFailure lastSystemFailure();
+void clearSystemFailure();
 // Opens an existing database file for reading and writing (or for reading
 // only), with the busy timeout, never creating it. A missing file, a folder,
 // a file that cannot be read or has no SQLite header, and a file the engine

@@ -59,6 +59,8 @@ public:
         UnfinishedWrite,  // another user left a write unfinished (its journal
                           // beside the file) that this user has no right to
                           // roll back
+        TooLarge,  // a write past the largest file the system lets the
+                   // program write (its file-size limit, EFBIG)
         Unconfirmed,  // a change was committed, but whether the file at the
                       // database's path is still the one written could not
                       // be read (a disk or network error)
@@ -66,6 +68,13 @@ public:
     };
     explicit Error(const QString& detail, Kind kind = Kind::Failed);
     Kind kind() const { return kind_; }
+    // The database file the failure met, where the layer knows it (empty
+    // otherwise); set by the layer.
+    QString file() const { return file_; }
+    Error& onFile(const QString& path) {
+        file_ = path;
+        return *this;
+    }
     // The technical text (the engine's message, the file and column named).
     QString detail() const { return detail_; }
     // What the user reads: explain(kind(), detail()), Romanian throughout.
@@ -81,13 +90,21 @@ public:
 private:
     QString detail_;
     Kind kind_;
+    QString file_;
 };
 
 // The one wording of database failures: a Romanian sentence saying what
 // happened and what to do. The technical detail (the engine's own words) is
 // not part of it: boxes keep it apart, behind "Detalii tehnice". A Text
-// error is its detail alone.
-QString explain(Error::Kind kind, const QString& detail);
+// error is its detail alone. The advice never names an action already
+// refused for the file in this run (`file`, or a file the detail names):
+// damage a repair could not mend is sent to the last backup and IT only.
+QString explain(Error::Kind kind, const QString& detail, const QString& file = QString());
+
+// A repair of the database at `path` was refused for damage it cannot
+// mend: from now on in this run no box advises repairing it.
+void noteRepairRefused(const QString& path);
+bool repairRefused(const QString& file, const QString& detail = QString());
 
 // How long a connection waits for another one to let go of the file before
 // it gives up with a Busy error (5000 ms; tests shorten it).
@@ -144,6 +161,8 @@ public:
         Writing,        // another program (an SQLite tool) is inside a write on it
         UnfinishedWrite,  // another user's unfinished write, which this user
                           // may not roll back, lies beside it
+        Full,           // no room on its disk (or the user's quota met) to begin
+        TooLarge,       // past the file-size limit the system sets the program
     };
     // Takes the file at `path` alone, waiting up to half the busy timeout
     // for the other copies' connections to close (their openings wait for
@@ -248,6 +267,11 @@ struct Rebuild {
     QString unreadableTable;    // else a table that cannot be read whole
                                 // ("sqlite_master": the schema itself)
     QString detail;             // the engine's words about it
+    QString damagedObject;    // with "sqlite_master": the table or index whose
+                              // statement in the schema is damaged, when known;
+                              // with duplicateKeys, the unique index refusing them
+    bool duplicateKeys = false;  // the table holds rows a unique key of it refuses
+    bool headerDamaged = false;  // with "sqlite_master": the file's header itself
     bool stopped() const { return !done && unreadableTable.isEmpty(); }  // `progress` asked to stop
 };
 Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize = 0, const Progress& progress = {});

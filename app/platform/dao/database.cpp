@@ -20,7 +20,7 @@ namespace dao {
 Error::Error(const QString& detail, Kind kind)
     : std::runtime_error(detail.toStdString()), detail_(detail), kind_(kind) {}
 
-QString Error::message() const { return explain(kind_, detail_); }
+QString Error::message() const { return explain(kind_, detail_, file_); }
 
 QString Error::technical() const { return kind_ == Kind::Text ? QString() : detail_; }
 

@@ -1,15 +1,32 @@
 // The file system the database layer's connections use: SQLite's own for
-// the platform, with one difference. When the disk fails a read (EIO, a
-// network drive gone for a moment), SQLite's own reports a damaged file
-// system (SQLITE_IOERR_CORRUPTFS), which reaches the program as a damaged
-// database (SQLITE_CORRUPT); the user would then be told to put a backup
-// over a file that is whole. Here such a read is what it is, a read the disk
-// failed (SQLITE_IOERR_READ), told as a disk or network error. And a write
-// refused for the user's quota is a full disk (SQLITE_FULL), as SQLite's own
-// tells a disk with no room. Everything else goes to SQLite's own unchanged.
+// the platform, with three differences, all about telling the true cause of
+// a failure.
+//
+// - The system's error number of the call that failed is kept, per thread,
+//   at the moment it fails (SQLite reads `errno` later, when another call
+//   may have changed it, and keeps none for a full disk), and is what
+//   sqlite3_system_errno gives for it: every failure of a database is then
+//   classified from the system's own error (errorkind.cpp).
+// - When the disk fails a read (EIO, a network drive gone for a moment),
+//   SQLite's own reports a damaged file system (SQLITE_IOERR_CORRUPTFS),
+//   which reaches the program as a damaged database (SQLITE_CORRUPT); the
+//   user would then be told to put a backup over a file that is whole. Here
+//   such a read is what it is, a read the disk failed (SQLITE_IOERR_READ).
+//   A write refused for the user's quota or for lack of room is a full disk
+//   (SQLITE_FULL), at whichever call the system says so.
+// - A database file SQLite could not open for writing for another cause
+//   than a missing right (a disk error, a full disk, a refusal the file's
+//   rights do not explain) is not opened for reading instead, as SQLite's
+//   own does: every write would then be told as a file protected against
+//   writing. The opening fails with the system's error.
+// Everything else goes to SQLite's own unchanged. It is the default file
+// system of the process from the program's first statement on (a static
+// registration below, and useDiskErrorVfs before every opening).
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 #include "platform/dao/connection.h"
 
@@ -18,6 +35,33 @@ namespace dao {
 namespace {
 
 sqlite3_vfs* base = nullptr;
+
+// The last failure a call of this file system met on this thread.
+thread_local SystemFailure lastFailure;
+
+int failed(int rc, SystemCall call, int err, const char* path = nullptr) {
+    lastFailure = {call, err, path ? QByteArray(path) : QByteArray()};
+    return rc;
+}
+
+bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
+
+// A result of SQLite's own that is a failure of the system (a busy lock is
+// another program at work, not the system's).
+bool systemFailure(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+           primary == SQLITE_READONLY || primary == SQLITE_PERM;
+}
+
+// What SQLite's own returned for `call`, the error number kept with it; a
+// full disk or a quota is SQLITE_FULL at any call.
+int checked(int rc, SystemCall call) {
+    if (rc == SQLITE_OK || !systemFailure(rc)) return rc;
+    const int err = errno;
+    if (noRoom(err) && (rc & 0xFF) == SQLITE_IOERR) rc = SQLITE_FULL;
+    return failed(rc, call, err);
+}
 
 // A file of this VFS: SQLite's own file, laid right after it.
 struct File {
@@ -35,21 +79,32 @@ int xClose(sqlite3_file* f) {
 }
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     const int rc = realMethods(f)->xRead(of(f)->real(), buffer, amount, offset);
-    return rc == SQLITE_IOERR_CORRUPTFS ? SQLITE_IOERR_READ : rc;
+    if (rc == SQLITE_IOERR_SHORT_READ) return rc;  // past the end: no failure
+    return checked(rc == SQLITE_IOERR_CORRUPTFS ? SQLITE_IOERR_READ : rc, SystemCall::Read);
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    errno = 0;
     const int rc = realMethods(f)->xWrite(of(f)->real(), buffer, amount, offset);
-    // A quota reached is a full disk for this user, as SQLite's own tells
-    // a full disk (it tells a quota as a disk error).
-    return rc == SQLITE_IOERR_WRITE && errno == EDQUOT ? SQLITE_FULL : rc;
+    // SQLite's own tells a full disk as SQLITE_FULL but keeps no error
+    // number for it; a short write with no error is a full disk too.
+    if ((rc & 0xFF) == SQLITE_FULL && errno == 0) return failed(rc, SystemCall::Write, ENOSPC);
+    return checked(rc, SystemCall::Write);
 }
-int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return realMethods(f)->xTruncate(of(f)->real(), size); }
-int xSync(sqlite3_file* f, int flags) { return realMethods(f)->xSync(of(f)->real(), flags); }
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return realMethods(f)->xFileSize(of(f)->real(), size); }
-int xLock(sqlite3_file* f, int lock) { return realMethods(f)->xLock(of(f)->real(), lock); }
-int xUnlock(sqlite3_file* f, int lock) { return realMethods(f)->xUnlock(of(f)->real(), lock); }
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    return checked(realMethods(f)->xTruncate(of(f)->real(), size), SystemCall::Truncate);
+}
+int xSync(sqlite3_file* f, int flags) { return checked(realMethods(f)->xSync(of(f)->real(), flags), SystemCall::Sync); }
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return checked(realMethods(f)->xFileSize(of(f)->real(), size), SystemCall::Status);
+}
+int xLock(sqlite3_file* f, int lock) { return checked(realMethods(f)->xLock(of(f)->real(), lock), SystemCall::Lock); }
+int xUnlock(sqlite3_file* f, int lock) { return checked(realMethods(f)->xUnlock(of(f)->real(), lock), SystemCall::Lock); }
 int xCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f)->xCheckReservedLock(of(f)->real(), out); }
-int xFileControl(sqlite3_file* f, int op, void* arg) { return realMethods(f)->xFileControl(of(f)->real(), op, arg); }
+int xFileControl(sqlite3_file* f, int op, void* arg) {
+    const int rc = realMethods(f)->xFileControl(of(f)->real(), op, arg);
+    // Growing the file ahead of its pages writes to it.
+    return op == SQLITE_FCNTL_SIZE_HINT ? checked(rc, SystemCall::Write) : rc;
+}
 int xSectorSize(sqlite3_file* f) { return realMethods(f)->xSectorSize(of(f)->real()); }
 int xDeviceCharacteristics(sqlite3_file* f) { return realMethods(f)->xDeviceCharacteristics(of(f)->real()); }
 int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
@@ -78,12 +133,43 @@ const sqlite3_io_methods* methodsFor(int version) {
     return &v[std::clamp(version, 1, 3) - 1];
 }
 
+// The first error number an opening met (SQLite's own tries a file it
+// could not open for writing once more for reading, which leaves its own).
+thread_local int openingError = 0;
+thread_local bool opening = false;
+// The system's open beneath the recording: SQLite's own, or what a caller
+// of xSetSystemCall("open") put there (a test's failing disk).
+sqlite3_syscall_ptr ownOpen = nullptr;
+sqlite3_syscall_ptr defaultOpen = nullptr;
+
+int recordingOpen(const char* path, int flags, int mode) {
+    const int fd = reinterpret_cast<int (*)(const char*, int, int)>(ownOpen)(path, flags, mode);
+    if (fd < 0 && opening && openingError == 0) openingError = errno;
+    return fd;
+}
+
+bool missingRight(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
 int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = of(f);
     file->self.pMethods = nullptr;
-    const int rc = base->xOpen(base, name, file->real(), flags, outFlags);
+    int given = 0;
+    openingError = 0;
+    opening = true;
+    int rc = base->xOpen(base, name, file->real(), flags, &given);
+    opening = false;
+    const int err = openingError != 0 ? openingError : errno;
+    if (outFlags) *outFlags = given;
     // SQLite's own file may hold methods even when opening failed (to close it).
     if (file->real()->pMethods) file->self.pMethods = methodsFor(file->real()->pMethods->iVersion);
+    if (rc != SQLITE_OK) return failed(rc, SystemCall::Open, err, name);
+    // Opened for reading after the disk refused it for writing: the cause
+    // is the disk's, not a right the user lacks; so said, not hidden.
+    if ((flags & SQLITE_OPEN_READWRITE) && (given & SQLITE_OPEN_READONLY) && openingError != 0 &&
+        (!missingRight(openingError) || (name && ::access(name, W_OK) == 0))) {
+        if (file->self.pMethods) xClose(f);
+        return failed(SQLITE_CANTOPEN, SystemCall::Open, openingError, name);
+    }
     return rc;
 }
 int xDelete(sqlite3_vfs*, const char* name, int syncDir) { return base->xDelete(base, name, syncDir); }
@@ -98,12 +184,28 @@ void xDlClose(sqlite3_vfs*, void* handle) { base->xDlClose(base, handle); }
 int xRandomness(sqlite3_vfs*, int size, char* out) { return base->xRandomness(base, size, out); }
 int xSleep(sqlite3_vfs*, int microseconds) { return base->xSleep(base, microseconds); }
 int xCurrentTime(sqlite3_vfs*, double* out) { return base->xCurrentTime(base, out); }
-int xGetLastError(sqlite3_vfs*, int size, char* out) { return base->xGetLastError(base, size, out); }
-int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return base->xCurrentTimeInt64(base, out); }
-int xSetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr call) {
-    return base->xSetSystemCall(base, name, call);
+// What sqlite3_system_errno gives: the error number kept when the call failed.
+int xGetLastError(sqlite3_vfs*, int size, char* out) {
+    if (lastFailure.error != 0) return lastFailure.error;
+    return base->xGetLastError(base, size, out);
 }
-sqlite3_syscall_ptr xGetSystemCall(sqlite3_vfs*, const char* name) { return base->xGetSystemCall(base, name); }
+int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return base->xCurrentTimeInt64(base, out); }
+bool isOpen(const char* name) { return name && ownOpen && std::strcmp(name, "open") == 0; }
+// The system call "open" set here goes beneath the recording of its errors.
+int xSetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr call) {
+    if (!name) {
+        ownOpen = defaultOpen;
+        const int rc = base->xSetSystemCall(base, nullptr, nullptr);
+        base->xSetSystemCall(base, "open", reinterpret_cast<sqlite3_syscall_ptr>(recordingOpen));
+        return rc;
+    }
+    if (!isOpen(name)) return base->xSetSystemCall(base, name, call);
+    ownOpen = call ? call : defaultOpen;
+    return SQLITE_OK;
+}
+sqlite3_syscall_ptr xGetSystemCall(sqlite3_vfs*, const char* name) {
+    return isOpen(name) ? ownOpen : base->xGetSystemCall(base, name);
+}
 const char* xNextSystemCall(sqlite3_vfs*, const char* name) { return base->xNextSystemCall(base, name); }
 
 }  // namespace
@@ -113,6 +215,9 @@ void useDiskErrorVfs() {
     std::call_once(once, [] {
         base = sqlite3_vfs_find(nullptr);
         if (!base || base->iVersion < 3) return;
+        // The openings of SQLite's own, each failure's error number kept.
+        defaultOpen = ownOpen = base->xGetSystemCall(base, "open");
+        if (ownOpen) base->xSetSystemCall(base, "open", reinterpret_cast<sqlite3_syscall_ptr>(recordingOpen));
         static sqlite3_vfs vfs = {3, static_cast<int>(sizeof(File)) + base->szOsFile, base->mxPathname, nullptr,
                                   "tarvex", nullptr, xOpen, xDelete, xAccess, xFullPathname, xDlOpen, xDlError,
                                   xDlSym, xDlClose, xRandomness, xSleep, xCurrentTime, xGetLastError,
@@ -120,5 +225,13 @@ void useDiskErrorVfs() {
         sqlite3_vfs_register(&vfs, 1);
     });
 }
+
+SystemFailure lastSystemFailure() { return lastFailure; }
+void clearSystemFailure() { lastFailure = {}; }
+
+namespace {
+// In place before the program's first statement, whoever opens first.
+[[maybe_unused]] const bool registered = (useDiskErrorVfs(), true);
+}  // namespace
 
 }  // namespace dao

@@ -1,9 +1,15 @@
-// Which kind of failure the user is told: from the engine's result code, the
-// system's error number, and, where those two cannot tell the cause (a file
-// the engine could not open, a file it found moved), a look at the file. A
-// disk or network error is told as such, never as a missing file, a missing
-// right, damage or a replaced file: the advice for those (restore a backup,
-// ask for rights, restart) would do harm or nothing on a sound file.
+// Which kind of failure the user is told: one reading for every box. The
+// system's error number of the call that failed (kept by the layer's file
+// system, diskerrorvfs.cpp, and given by sqlite3_system_errno) decides the
+// kind: no room or a quota met (ENOSPC, EDQUOT) at any call is a full disk,
+// a file-size limit (EFBIG) is that limit, a missing right (EACCES, EPERM,
+// EROFS) only where the file or its folder truly refuses it (looked at), a
+// lock another program holds is that program at work, and every other
+// error a disk or network error. Damage is told only where the engine finds
+// it with no failing call behind it. A disk or network error is never told
+// as a missing file, a missing right, damage or a replaced file: the advice
+// for those (restore a backup, ask for rights, restart) would do harm or
+// nothing on a sound file.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +38,8 @@ Error::Kind kindOfErrno(int err) {
     case ENOSPC:
     case EDQUOT:
         return Error::Kind::Full;
+    case EFBIG:
+        return Error::Kind::TooLarge;
     case EMFILE:
     case ENFILE:
     case ENOMEM:
@@ -44,11 +52,38 @@ Error::Kind kindOfErrno(int err) {
 
 namespace {
 QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// The right the file at `file` or its folder lacks (reading, writing), as
+// the system answers a look (access) at them; Io when none is lacking (the
+// disk or the network refused for another cause); `claimed` when the look
+// itself cannot tell.
+Error::Kind rightsOf(const QByteArray& file, Error::Kind claimed) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
+    const auto lacks = [](const QByteArray& path, int mode, Error::Kind kind) -> std::optional<Error::Kind> {
+        if (::access(path.constData(), mode) == 0) return std::nullopt;
+        switch (errno) {
+        case EACCES:
+        case EPERM:
+            return kind;
+        case EROFS:
+            return Error::Kind::ReadOnly;
+        default:
+            return Error::Kind::Io;
+        }
+    };
+    if (const auto k = lacks(folder, X_OK, Error::Kind::NoAccess)) return *k == Error::Kind::Io ? claimed : *k;
+    if (::access(file.constData(), F_OK) != 0) return claimed;
+    if (const auto k = lacks(file, R_OK, Error::Kind::NoAccess)) return *k;
+    if (const auto k = lacks(file, W_OK, Error::Kind::ReadOnly)) return *k;
+    return Error::Kind::Io;
+}
 }  // namespace
 
 Error fileError(int err, const QString& path) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const Error::Kind kind = kindOfErrno(err);
+    Error::Kind kind = kindOfErrno(err);
+    // A right counts only where the file or its folder truly lacks it.
+    if (err == EACCES || err == EPERM || err == EROFS) kind = rightsOf(QFile::encodeName(path), kind);
     if (kind == Error::Kind::Missing) return Error(QStringLiteral("Could not find file '%1'.").arg(shown), kind);
     return Error(QStringLiteral("Could not open database '%1': %2.").arg(shown, systemText(err)), kind);
 }
@@ -110,36 +145,69 @@ std::optional<Error::Kind> lacking(const QByteArray& path, int mode) {
     }
 }
 
-// The engine could not open a file of the database: the database itself,
-// its journal as a write begins, or a temporary file. The file and its
-// folder are looked at first: a file no longer there is missing, a status
-// the disk cannot give is a disk error, a right the user lacks is the
-// cause. With all in place, the system's error number says why; it cannot
-// come first, as the engine tries a file it could not open for writing once
-// more for reading (a journal the disk failed to create then leaves "no
-// such file"), and it may be an earlier failure's.
-Error::Kind kindOfCantOpen(const char* database, int err) {
-    if (database && *database) {
-        const QByteArray file(database);
+// The kind a system error number stands for, met by the engine on a file
+// of `database` (the database, its journal, a temporary file), checked
+// against the file and its folder where the number names a right or a file
+// gone: a right counts only where it is truly missing, a file gone only
+// where the database is. `opening`: the engine could not open a file
+// (SQLITE_CANTOPEN); `lock`: a lock it could not take.
+Error::Kind kindOfSystemError(const char* database, int err, bool opening, bool lock) {
+    const bool named = database && *database;
+    const QByteArray file(named ? database : "");
+    const auto lookAtFile = [&]() -> std::optional<Error::Kind> {
+        if (!named) return std::nullopt;
         struct stat st {};
         if (::stat(file.constData(), &st) != 0)
             return errno == ENOENT || errno == ENOTDIR ? Error::Kind::Missing : Error::Kind::Io;
+        return std::nullopt;
+    };
+    const auto lookAtRights = [&]() -> std::optional<Error::Kind> {
+        if (!named) return std::nullopt;
         if (const auto k = lacking(file, R_OK)) return *k;
+        if (const auto k = lacking(file, W_OK)) return *k == Error::Kind::Missing ? Error::Kind::Io : *k;
         const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
         if (const auto k = lacking(folder, W_OK | X_OK)) return *k == Error::Kind::Missing ? Error::Kind::Io : *k;
-    } else if (err == 0) {
-        return Error::Kind::NoAccess;
-    }
+        return std::nullopt;
+    };
     switch (err) {
+    case 0:
+        // No system error behind it (an older engine, a file system of
+        // another's): what the file and its folder show.
+        if (const auto k = lookAtFile()) return *k;
+        if (const auto k = lookAtRights()) return *k;
+        return opening && !named ? Error::Kind::NoAccess : Error::Kind::Io;
+    case EAGAIN:
+    case EBUSY:
+        return lock ? Error::Kind::Busy : Error::Kind::Io;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        if (lock && err != EROFS) return Error::Kind::Busy;
+        if (const auto k = lookAtFile()) return *k;
+        if (const auto k = lookAtRights()) return *k;
+        // The file and its folder may be written: the disk or the network
+        // refused it for another cause.
+        return Error::Kind::Io;
     case ENOENT:
     case ENOTDIR:
-        // Every file and folder is in place: the journal or the database went
-        // missing between the engine's look and its opening, or the engine's
-        // second try for reading said so after the disk failed the first.
-        return Error::Kind::Io;
+        if (const auto k = lookAtFile()) return *k;
+        // The database is there: a journal that went between the engine's
+        // look and its opening was another program's, which ended its write.
+        return opening ? Error::Kind::Busy : Error::Kind::Io;
     default:
         return kindOfErrno(err);
     }
+}
+
+// The system's error number behind the engine's last failure on `db`: what
+// the engine kept for it, else what it keeps for the database file, else
+// what the layer's file system recorded at the call that failed (some of
+// the engine's paths keep none).
+int systemErrorOf(sqlite3* db) {
+    if (const int err = sqlite3_system_errno(db)) return err;
+    int err = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &err) == SQLITE_OK && err != 0) return err;
+    return lastSystemFailure().error;
 }
 
 }  // namespace
@@ -170,14 +238,34 @@ namespace {
 Error::Kind kindOfFailure(sqlite3* db, QString* detail) {
     const int code = sqlite3_extended_errcode(db);
     const char* database = sqlite3_db_filename(db, "main");
+    // A connection whose opening failed has no file yet: the file the layer
+    // failed to open is the one looked at.
+    const SystemFailure opening = lastSystemFailure();
+    if ((!database || !*database) && (code & 0xFF) == SQLITE_CANTOPEN && opening.call == SystemCall::Open)
+        database = opening.path.constData();
     // The engine found the file moved before a write: another file in its
     // place, unless its look failed for a moment (a disk or network error).
     if (code == SQLITE_READONLY_DBMOVED)
         return placeOfFile(db, database) == FilePlace::Other ? Error::Kind::Replaced : Error::Kind::Io;
+    const int primary = code & 0xFF;
     const Error::Kind kind = kindOfResult(code);
-    if (kind != Error::Kind::Io && kind != Error::Kind::NoAccess && kind != Error::Kind::ReadOnly) return kind;
+    if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY && primary != SQLITE_PERM)
+        return kind;
+    // The system's error of the call that failed decides.
     const auto refined = [&] {
-        return (code & 0xFF) == SQLITE_CANTOPEN ? kindOfCantOpen(database, sqlite3_system_errno(db)) : kind;
+        const bool lock = code == SQLITE_IOERR_LOCK || code == SQLITE_IOERR_RDLOCK || code == SQLITE_IOERR_UNLOCK ||
+                          code == SQLITE_IOERR_CHECKRESERVEDLOCK;
+        if (primary == SQLITE_READONLY) {
+            // The connection is read-only (opened so by the engine for a file
+            // the system refused to open for writing for a missing right: the
+            // layer's file system lets no other refusal end so; or by the
+            // program itself), or a journal could not be made in the folder:
+            // the right the file or its folder lacks, as looked at.
+            const auto k = kindOfSystemError(database, EACCES, false, false);
+            if (code == SQLITE_READONLY_DIRECTORY) return k;
+            return k == Error::Kind::Io ? Error::Kind::ReadOnly : k;
+        }
+        return kindOfSystemError(database, systemErrorOf(db), primary == SQLITE_CANTOPEN, lock);
     };
     if (!database || !*database) return refined();
     // A journal that is not empty is the mark of a write left unfinished; a
@@ -202,12 +290,15 @@ Error engineError(sqlite3* db, const QString& prefix) {
     QString text = prefix + QString::fromUtf8(sqlite3_errmsg(db));
     // What the system said of a file the engine could not open, for IT: the
     // engine's own words do not tell a disk error from a missing right.
-    const int err = sqlite3_system_errno(db);
-    if ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CANTOPEN && err != 0)
+    const int primary = sqlite3_extended_errcode(db) & 0xFF;
+    const int err = primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR ? systemErrorOf(db) : 0;
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && err != 0)
         text += QStringLiteral(" (%1)").arg(systemText(err));
     if (sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED && kind == Error::Kind::Io)
         text += QStringLiteral(" (the status of the database file could not be read)");
-    return Error(text + journal, kind);
+    Error e(text + journal, kind);
+    if (const char* file = sqlite3_db_filename(db, "main"); file && *file) e.onFile(QFile::decodeName(file));
+    return e;
 }
 
 }  // namespace dao

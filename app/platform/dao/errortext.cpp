@@ -3,6 +3,9 @@
 // engine's own words) is not part of it: boxes keep it behind their
 // "Detalii tehnice" button.
 #include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include "platform/dao/dao.h"
 
@@ -10,7 +13,18 @@ namespace dao {
 
 namespace {
 
-QString sentence(Error::Kind kind) {
+struct RefusedRepairs {
+    QMutex mutex;
+    QSet<QString> files;  // absolute paths
+};
+RefusedRepairs& refusedRepairs() {
+    static RefusedRepairs r;
+    return r;
+}
+
+QString absolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QString sentence(Error::Kind kind, bool repairable) {
     switch (kind) {
     case Error::Kind::Missing:
         return QStringLiteral(
@@ -22,10 +36,19 @@ QString sentence(Error::Kind kind) {
             "Baza de date este folosita in acest moment de alt utilizator sau de alt program (poate o alta "
             "copie a programului). Asteptati cateva momente si incercati din nou.");
     case Error::Kind::Damaged:
+        if (!repairable)
+            return QStringLiteral(
+                "Fisierul bazei de date este deteriorat, iar programul nu il poate repara. Refaceti baza de date "
+                "dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) si anuntati responsabilul IT.");
         return QStringLiteral(
             "Fisierul bazei de date este deteriorat sau nu este o baza de date a programului. Refaceti baza "
             "de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) sau reparati-o "
             "(meniul Fisier-Reparare baza de date).");
+    case Error::Kind::TooLarge:
+        return QStringLiteral(
+            "Baza de date nu a putut fi scrisa: fisierul ar depasi marimea maxima pe care sistemul o permite "
+            "programului (limita de marime a fisierelor). Fisierul a ramas cum era. Cereti responsabilului IT sa "
+            "ridice aceasta limita si incercati din nou.");
     case Error::Kind::Full:
         return QStringLiteral(
             "Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din nou.");
@@ -83,8 +106,23 @@ QString sentence(Error::Kind kind) {
 
 }  // namespace
 
-QString explain(Error::Kind kind, const QString& detail) {
-    const QString s = sentence(kind);
+void noteRepairRefused(const QString& path) {
+    RefusedRepairs& r = refusedRepairs();
+    QMutexLocker locker(&r.mutex);
+    r.files.insert(absolutePath(path));
+}
+
+bool repairRefused(const QString& file, const QString& detail) {
+    RefusedRepairs& r = refusedRepairs();
+    QMutexLocker locker(&r.mutex);
+    if (!file.isEmpty()) return r.files.contains(absolutePath(file));
+    for (const QString& f : r.files)
+        if (detail.contains(QDir::toNativeSeparators(f))) return true;
+    return false;
+}
+
+QString explain(Error::Kind kind, const QString& detail, const QString& file) {
+    const QString s = sentence(kind, kind != Error::Kind::Damaged || !repairRefused(file, detail));
     return s.isEmpty() ? detail : s;
 }
 
@@ -100,7 +138,7 @@ QString ExclusiveUse::explain(Refusal refusal, const QString& path) {
             "Baza de date este deschisa de alti utilizatori (alte copii ale programului, pe acest calculator sau "
             "in retea). Rugati-i sa inchida programul si incercati din nou.");
     case Refusal::Replaced:
-        return sentence(Error::Kind::Replaced);
+        return sentence(Error::Kind::Replaced, true);
     case Refusal::NoWriteAccess:
         return file + QStringLiteral(
                           " nu poate fi deschis pentru scriere: nu aveti drept de scriere la el. Cereti responsabilului "
@@ -127,7 +165,13 @@ QString ExclusiveUse::explain(Refusal refusal, const QString& path) {
             "Alt program scrie in acest moment in baza de date (de exemplu un program de baze de date deschis de "
             "responsabilul IT). Asteptati sa termine sau rugati sa fie inchis acel program, apoi incercati din nou.");
     case Refusal::UnfinishedWrite:
-        return sentence(Error::Kind::UnfinishedWrite);
+        return sentence(Error::Kind::UnfinishedWrite, true);
+    case Refusal::Full:
+        return file + QStringLiteral(
+                          " nu a putut fi pregatit pentru scriere: nu mai este loc pe discul lui (sau s-a atins "
+                          "cota de spatiu a utilizatorului). Eliberati spatiu pe acel disc si incercati din nou.");
+    case Refusal::TooLarge:
+        return sentence(Error::Kind::TooLarge, true);
     }
     return {};
 }

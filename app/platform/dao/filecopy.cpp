@@ -130,6 +130,34 @@ QByteArray rowsOf(sqlite3* db, const QString& table, const QString& sql) {
     return "INSERT INTO main." + name + " (" + list + ") SELECT " + list + " FROM src." + name + " NOT INDEXED";
 }
 
+// The text encoding of the database at `database` when it is UTF-16
+// ("UTF-16le", "UTF-16be"; empty for UTF-8), read by a connection of its
+// own. A header the engine cannot read says nothing here (the rebuild names
+// that damage); a failure to read it for another cause (the disk) is thrown.
+QByteArray encodingOf(const QString& database, const QString& prefix) {
+    Raw look;
+    const auto failed = [&] {
+        const int code = sqlite3_extended_errcode(look.db) & 0xFF;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return false;
+        throw failureOn(look.db, CopyError::Side::Database, prefix);
+    };
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &look.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        failed();
+        return {};
+    }
+    sqlite3_extended_result_codes(look.db, 1);
+    sqlite3_busy_timeout(look.db, busyTimeout());
+    sqlite3_stmt* st = nullptr;
+    QByteArray encoding;
+    if (sqlite3_prepare_v2(look.db, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        encoding = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    if (encoding.isEmpty()) failed();
+    return encoding == "UTF-16le" || encoding == "UTF-16be" ? encoding : QByteArray();
+}
+
+CopyError failed0(sqlite3* db, const QString& prefix) { return failureOn(db, CopyError::Side::Copy, prefix); }
+
 }  // namespace
 
 bool backupInto(const QString& database, const QString& copy, const Progress& progress) {
@@ -167,13 +195,28 @@ bool backupInto(const QString& database, const QString& copy, const Progress& pr
             return false;
         }
     }
+    // The backup's failure reaches the copy's connection as it ends, with
+    // the system's error of the call that failed.
     sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throw CopyError(Error(prefix + QString::fromUtf8(sqlite3_errstr(rc)), kindOfResult(rc)), sideOf(rc));
+    if (rc != SQLITE_DONE) {
+        const CopyError::Side side = sideOf(rc);
+        Error e = (sqlite3_errcode(target.db) & 0xFF) == (rc & 0xFF)
+                      ? engineError(target.db, prefix)
+                      : Error(prefix + QString::fromUtf8(sqlite3_errstr(rc)), kindOfResult(rc));
+        if (side == CopyError::Side::Database) e.onFile(database);
+        throw CopyError(e, side);
+    }
     // A copy of a database another program keeps in WAL mode carries the
-    // header's mark of it: the copy is one whole file in rollback mode.
-    if (!run(target.db, "PRAGMA main.journal_mode=DELETE"))
+    // header's mark of it: the copy is one whole file in rollback mode. Its
+    // first page read back as damaged is the database's damage, copied.
+    if (!run(target.db, "PRAGMA main.journal_mode=DELETE")) {
+        const int code = sqlite3_extended_errcode(target.db) & 0xFF;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+            Error e(prefix + QString::fromUtf8(sqlite3_errmsg(target.db)), Error::Kind::Damaged);
+            throw CopyError(e.onFile(database), CopyError::Side::Database);
+        }
         throw failureOn(target.db, CopyError::Side::Copy, prefix);
+    }
     return true;
 }
 
@@ -182,6 +225,12 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     Raw target;
     openCopy(target, copy);
     sqlite3* db = target.db;
+    // The copy takes the database's text encoding before anything is written
+    // into it: SQLite attaches only a database of the same encoding, and
+    // keeps a file's encoding for its life.
+    const QByteArray encoding = encodingOf(database, prefix);
+    if (!encoding.isEmpty() && !run(db, "PRAGMA main.encoding='" + encoding + "'"))
+        throw failed0(db, prefix);
     // The database is read through the copy's connection, as "src".
     {
         sqlite3_stmt* st = nullptr;
@@ -190,7 +239,21 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
         sqlite3_bind_text(st, 1, path.constData(), path.size(), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(st);
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) throw failureOn(db, CopyError::Side::Database, prefix);
+        if (rc != SQLITE_DONE) {
+            // A schema the engine cannot read (its page, or the text of a
+            // table or an index in it) is damage the rebuild cannot mend.
+            const QString words = QString::fromUtf8(sqlite3_errmsg(db));
+            const int code = sqlite3_extended_errcode(db) & 0xFF;
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || words.contains(QLatin1String("malformed")) ||
+                words.contains(QLatin1String("not a database"))) {
+                Rebuild damaged;
+                damaged.unreadableTable = QStringLiteral("sqlite_master");
+                damaged.headerDamaged = code == SQLITE_NOTADB || words.contains(QLatin1String("not a database"));
+                damaged.detail = words;
+                return damaged;
+            }
+            throw failureOn(db, CopyError::Side::Database, prefix);
+        }
     }
     Rebuild result;
     const auto failed = [&](CopyError::Side side) { return failureOn(db, side, prefix); };
@@ -200,7 +263,10 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     // naming it; a request to stop ends it quietly; any other cause is thrown.
     const auto readFailed = [&](const QString& table) {
         if (stopped()) return result;
-        if (failure() != SQLITE_CORRUPT && failure() != SQLITE_NOTADB) throw failed(sideOf(sqlite3_extended_errcode(db)));
+        // Rows a unique constraint of the table refuses (a damaged index let
+        // them in): no row may be dropped for them, so the table is named.
+        if (failure() == SQLITE_CONSTRAINT) result.duplicateKeys = true;
+        else if (failure() != SQLITE_CORRUPT && failure() != SQLITE_NOTADB) throw failed(sideOf(sqlite3_extended_errcode(db)));
         result.unreadableTable = table;
         result.detail = QString::fromUtf8(sqlite3_errmsg(db));
         return result;
@@ -241,10 +307,27 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     // One read of the database for the whole copy.
     if (!run(db, "BEGIN")) throw failed(CopyError::Side::Database);
     const auto isInternal = [](const QString& name) { return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); };
+    // A statement of the schema the engine refuses to run again (its text
+    // damaged) is damage of the schema, named; any other failure is the copy's.
+    const auto schemaFailed = [&](const Object& o) {
+        if (stopped()) return result;
+        if (failure() == SQLITE_CONSTRAINT) {
+            result.duplicateKeys = true;
+            result.unreadableTable = o.table;
+            result.damagedObject = o.name;
+            result.detail = QString::fromUtf8(sqlite3_errmsg(db));
+            return result;
+        }
+        if (failure() != SQLITE_ERROR) throw failed(CopyError::Side::Copy);
+        result.unreadableTable = QStringLiteral("sqlite_master");
+        result.damagedObject = o.name;
+        result.detail = QString::fromUtf8(sqlite3_errmsg(db));
+        return result;
+    };
     // The tables, empty, with the indexes their constraints make.
     for (const Object& o : schema) {
         if (o.type != QLatin1String("table") || o.rootpage == 0 || isInternal(o.name)) continue;
-        if (!run(db, o.sql.toUtf8())) throw failed(CopyError::Side::Copy);
+        if (!run(db, o.sql.toUtf8())) return schemaFailed(o);
     }
     // Their rows, read through each table alone.
     for (const Object& o : schema) {
@@ -267,10 +350,7 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     // Every index built afresh from the rows.
     for (const Object& o : schema) {
         if (o.type != QLatin1String("index") || o.sql.isEmpty()) continue;
-        if (!run(db, o.sql.toUtf8())) {
-            if (stopped()) return result;
-            throw failed(CopyError::Side::Copy);
-        }
+        if (!run(db, o.sql.toUtf8())) return schemaFailed(o);
     }
     // Views, triggers and virtual tables hold no rows: their entries as they were.
     if (!run(db, "PRAGMA writable_schema=ON; INSERT INTO main.sqlite_master SELECT * FROM src.sqlite_master WHERE "

@@ -349,6 +349,10 @@ ExclusiveUse::Refusal refusalOfEngine(sqlite3* db) {
     case Error::Kind::ReadOnly:
     case Error::Kind::NoAccess:
         return ExclusiveUse::Refusal::NoWriteAccess;
+    case Error::Kind::Full:
+        return ExclusiveUse::Refusal::Full;
+    case Error::Kind::TooLarge:
+        return ExclusiveUse::Refusal::TooLarge;
     default:
         return ExclusiveUse::Refusal::Unreadable;
     }
@@ -371,8 +375,13 @@ bool noDatabase(int code) {
 // for a file that no SQLite program can write (no database).
 sqlite3* takeWriteLock(const QString& database, qint64 waitMs, std::optional<ExclusiveUse::Refusal>& refusal) {
     sqlite3* db = nullptr;
+    // `code` is the failure's own: a look made after it (the journal mode)
+    // has cleared the connection's, and a lock another program holds is
+    // that program at work, never a disk error.
     const auto fail = [&](int code) -> sqlite3* {
-        if (!noDatabase(code)) refusal = refusalOfEngine(db);
+        const int primary = code & 0xFF;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) refusal = ExclusiveUse::Refusal::Writing;
+        else if (!noDatabase(code)) refusal = refusalOfEngine(db);
         sqlite3_close_v2(db);
         return nullptr;
     };
@@ -401,10 +410,18 @@ void releaseWriteLock(sqlite3*& db) {
     db = nullptr;
 }
 
-ExclusiveUse::Refusal refusalOf(int err) {
+// The refusal for a system error met on the file at `database`: a right
+// only where the file or its folder truly lacks it.
+ExclusiveUse::Refusal refusalOf(int err, const QString& database) {
     switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return ExclusiveUse::Refusal::Full;
     case EACCES:
     case EPERM:
+        if (::access(native(database).constData(), W_OK) == 0 &&
+            ::access(native(QFileInfo(database).absolutePath()).constData(), W_OK | X_OK) == 0)
+            return ExclusiveUse::Refusal::Unreadable;
         return ExclusiveUse::Refusal::NoWriteAccess;
     case EROFS:
         return ExclusiveUse::Refusal::ReadOnlyDisk;
@@ -519,13 +536,13 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
             // Nobody can have open a file that is not there: the content
             // put in place makes it.
             if (errno == ENOENT) return granted();
-            return giveUp(refusalOf(errno), refusal);
+            return giveUp(refusalOf(errno, database), refusal);
         }
         if (e.met && !(atPath == e.id)) return giveUp(Refusal::Replaced, refusal);
         if (e.fd < 0 || !e.writable) {
             bool writable = false;
             const int fd = openForLocks(database, true, writable);
-            if (fd < 0) return giveUp(refusalOf(errno), refusal);
+            if (fd < 0) return giveUp(refusalOf(errno, database), refusal);
             const FileId id = idOfDescriptor(fd);
             if (e.met && !(id == e.id)) {
                 ::close(fd);
@@ -591,10 +608,17 @@ namespace {
 
 constexpr int kPagesAtOnce = 256;
 
-Error backupError(int code, const QString& database) {
-    return Error(QStringLiteral("Could not write the new content into the database '%1': %2")
-                     .arg(shownName(database), QString::fromUtf8(sqlite3_errstr(code))),
-                 kindOfResult(code));
+// A failed step of the backup into the database: its error is on the
+// database's connection, read as every failure is.
+Error backupError(sqlite3* db, const QString& database) {
+    return engineError(db, QStringLiteral("Could not write the new content into the database '%1': ").arg(shownName(database)));
+}
+
+// Whether the file held is still at the path, for a holder that must know
+// before it writes (a status the disk cannot give: nothing is written, a
+// disk error).
+void checkStillHeld(const QString& database, const FileId& held) {
+    if (!stillHeldAt(database, held)) throw replacedError(database);
 }
 
 // The copy as the file held can take it: a database in rollback mode (its
@@ -686,11 +710,19 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
         throw e;
     };
     int rc = sqlite3_backup_step(backup, 0);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) giveUp(backupError(rc, database_));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        // The backup's failure reaches its connection as it ends.
+        sqlite3_backup_finish(backup);
+        throw backupError(db, database_);
+    }
     if (dataVersion(db) != dataVersion_)
         giveUp(Error(QStringLiteral("Another program committed into the database '%1' meanwhile.").arg(shownName(database_)),
                      Error::Kind::Busy));
-    if (!stillAt(database_, held)) giveUp(replacedError(database_));
+    try {
+        checkStillHeld(database_, held);
+    } catch (const Error& e) {
+        giveUp(e);
+    }
     const qint64 total = sqlite3_backup_pagecount(backup);
     while (rc == SQLITE_OK) {
         if (progress && !progress(total - sqlite3_backup_remaining(backup), total)) {
@@ -700,12 +732,23 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
         rc = sqlite3_backup_step(backup, kPagesAtOnce);
     }
     sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) throw backupError(rc, database_);
+    if (rc != SQLITE_DONE) throw backupError(db, database_);
     dataVersion_ = dataVersion(db);
     if (progress) progress(total, total);
     // The content went into the file held; another program that moved it
-    // away meanwhile left another one at the path.
-    if (!stillAt(database_, held)) throw replacedError(database_);
+    // away meanwhile left another one at the path. A status the disk cannot
+    // give says neither: the content is in the file held, unconfirmed.
+    FileId now;
+    if (fileAt(database_, now)) {
+        if (!(now == held)) throw replacedError(database_);
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        throw replacedError(database_);
+    } else {
+        throw Error(QStringLiteral("The new content is in the database '%1', but its status could not be read "
+                                   "afterwards: %2.")
+                        .arg(shownName(database_), QString::fromLocal8Bit(std::strerror(errno))),
+                    Error::Kind::Unconfirmed);
+    }
     return true;
 }
 

@@ -58,16 +58,26 @@ bool injectedFailure(Step step) {
 // ---- Texts ---------------------------------------------------------------------
 
 Failure failure(int err, const QString& path, bool existed, const QString& description = {}) {
+    // A right counts only where the folder (or the file kept) truly lacks
+    // it; a refusal of a file already open (a network share's) is the disk's.
+    if ((err == EACCES || err == EPERM) && description.isEmpty() &&
+        ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK) == 0 &&
+        (!existed || ::access(QFile::encodeName(path).constData(), W_OK) == 0))
+        err = EIO;
     Failure f;
     f.path = path;
     f.existed = existed;
     switch (err) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         f.number = 61;
         f.description = QStringLiteral("discul este plin");
         f.remedy = QStringLiteral("Eliberati spatiu pe disc");
+        break;
+    case EFBIG:
+        f.number = 61;
+        f.description = QStringLiteral("fisierul ar depasi marimea maxima permisa programului de sistem");
+        f.remedy = QStringLiteral("Cereti responsabilului IT sa ridice limita de marime a fisierelor");
         break;
     case EROFS:
         f.number = 70;

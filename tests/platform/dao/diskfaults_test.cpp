@@ -31,6 +31,7 @@ const char* kindName(Error::Kind k) {
     case Error::Kind::NoLocks: return "NoLocks";
     case Error::Kind::NotSaved: return "NotSaved";
     case Error::Kind::UnfinishedWrite: return "UnfinishedWrite";
+    case Error::Kind::TooLarge: return "TooLarge";
     case Error::Kind::Unconfirmed: return "Unconfirmed";
     case Error::Kind::Text: return "Text";
     }
@@ -90,8 +91,10 @@ TEST_F(DiskFaultsTest, ADatabaseWhoseStatusOrPagesTheDiskCannotGiveIsToldAsADisk
         {"a network drive that does not answer", DiskFaults::Status, ETIMEDOUT, 1, Error::Kind::Io},
         {"header unreadable for a moment", DiskFaults::Read, EIO, 1, Error::Kind::Io},
         {"pages unreadable", DiskFaults::Read, EIO, DiskFaults::kAlways, Error::Kind::Io},
+        // A right the system refuses while the file and its folder have it
+        // (a network share's refusal) is the disk's, not a right to ask for.
+        {"a refusal the file's rights do not explain", DiskFaults::Status, EACCES, 1, Error::Kind::Io},
         // The true causes stay what they were.
-        {"no right to the file", DiskFaults::Status, EACCES, 1, Error::Kind::NoAccess},
         {"no such file", DiskFaults::Status, ENOENT, 1, Error::Kind::Missing},
     };
     db.reset();
@@ -126,14 +129,17 @@ TEST_F(DiskFaultsTest, AJournalTheDiskCannotCreateIsToldByItsCauseAndTheNextSave
         {"journal not created: disk error", DiskFaults::Open, "tarv7.mdb-journal", EIO, Error::Kind::Io},
         {"journal not created: network drive gone", DiskFaults::Open, "tarv7.mdb-journal", ENXIO, Error::Kind::Io},
         {"journal not created: no room", DiskFaults::Open, "tarv7.mdb-journal", ENOSPC, Error::Kind::Full},
-        {"journal not created: folder not writable", DiskFaults::Open, "tarv7.mdb-journal", EACCES,
-         Error::Kind::ReadOnly},
+        {"journal not created: a refusal the folder's rights do not explain", DiskFaults::Open, "tarv7.mdb-journal",
+         EACCES, Error::Kind::Io},
+        {"journal not created: quota reached", DiskFaults::Open, "tarv7.mdb-journal", EDQUOT, Error::Kind::Full},
         {"journal not written: disk error", DiskFaults::Write, "tarv7.mdb-journal", EIO, Error::Kind::Io},
         {"journal not written: no room", DiskFaults::Write, "tarv7.mdb-journal", ENOSPC, Error::Kind::Full},
         {"journal not written: quota reached", DiskFaults::Write, "tarv7.mdb-journal", EDQUOT, Error::Kind::Full},
         {"database not written: disk error", DiskFaults::Write, "tarv7.mdb", EIO, Error::Kind::Io},
         {"journal not flushed to the disk", DiskFaults::Sync, "tarv7.mdb-journal", EIO, Error::Kind::Io},
         {"database not flushed to the disk", DiskFaults::Sync, "/tarv7.mdb", EIO, Error::Kind::Io},
+        {"journal not flushed: no room", DiskFaults::Sync, "tarv7.mdb-journal", ENOSPC, Error::Kind::Full},
+        {"database not flushed: quota reached", DiskFaults::Sync, "/tarv7.mdb", EDQUOT, Error::Kind::Full},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -59,7 +59,9 @@ TEST_F(FileWriterTest, AFailureAtAnyStepKeepsTheOldFileAndLeavesNothingBehind) {
         int number;
         const char* description;
     } cases[] = {
-        {FileWriter::Step::Open, EACCES, 70, "dosarul nu poate fi scris"},
+        // A refusal the folder's rights do not explain (a network share's) is the disk's.
+        {FileWriter::Step::Open, EACCES, 75, "eroare de scriere pe disc"},
+        {FileWriter::Step::Write, EFBIG, 61, "fisierul ar depasi marimea maxima permisa programului de sistem"},
         {FileWriter::Step::Write, ENOSPC, 61, "discul este plin"},
         {FileWriter::Step::Write, EDQUOT, 61, "discul este plin"},
         {FileWriter::Step::Sync, ENOSPC, 61, "discul este plin"},  // the data reached the disk only at the sync

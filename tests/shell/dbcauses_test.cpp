@@ -1,0 +1,653 @@
+// What the user is told when start-up, a save, a backup, a restore or a
+// repair fails: the cause the system gave (a disk error, a full disk or a
+// quota, a missing right only where one truly lacks, another program at
+// work, damage only where the engine finds it), what became of the file,
+// and what to do; never the action just refused, nor a work file left.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "diskfaults.h"
+#include "fixtures.h"
+#include "platform/dao/dao.h"
+#include "shell/dbservices.h"
+#include "shell/documentservices.h"
+#include "shell/startup.h"
+#include "shell/valoricoloana.h"
+
+namespace {
+
+class DatabaseCauses : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        copyShippedDatabase();
+        savedHooks_ = startupHooks();
+        savedServices_ = documentServices();
+        startupHooks().showRegister = [] {};
+        documentServices().frmTabele.Unload = [] {};
+        QDir(folder()).mkdir("copii");
+    }
+    void TearDown() override {
+        startupHooks() = savedHooks_;
+        documentServices() = savedServices_;
+        ProgramFolderTest::TearDown();
+    }
+    QString baza() const { return file("tarv7.mdb"); }
+    std::unique_ptr<dao::Database> db() { return dao::Database::open(baza()); }
+    int instrumente() { return db()->scalar("SELECT count(*) FROM TAparate").toInt(); }
+    QStringList fisiere(const QString& dosar) const {
+        return QDir(dosar).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    // What any SQLite program reads of the file: "ok" or the first finding.
+    QString verificare(const QString& cale) {
+        QString constatari;
+        dao::plainIntegrityCheck(cale, &constatari);
+        return constatari.section(QLatin1Char('\n'), 0, 0);
+    }
+    // One statement on a plain connection, as a tool runs it.
+    void unealta(const QString& cale, const char* sql) {
+        sqlite3* u = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(cale).constData(), &u), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(u, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(u);
+        sqlite3_close(u);
+    }
+    // The prompts of the boxes shown since the last clear.
+    QStringList cutii() {
+        QStringList out;
+        for (const MsgBoxCall& b : boxes().shown()) out << b.prompt;
+        return out;
+    }
+
+    StartupHooks savedHooks_;
+    DocumentServices savedServices_;
+};
+
+// The words that tell each cause.
+bool spuneDisc(const QString& t) {
+    return t.contains("eroare de disc sau de retea") || t.contains("discul sau legatura la retea a dat o eroare") ||
+           t.contains("eroare de scriere pe disc");
+}
+bool spuneLoc(const QString& t) { return t.contains("loc pe disc") || t.contains("discul este plin"); }
+
+}  // namespace
+
+// Every operation against every call the disk can fail and every error
+// number it can fail with, from the first such call on. The box names the
+// system's cause: a disk or network error for EIO, and for EACCES too where
+// the file and its folder may be written (a network share's refusal); a
+// full disk for ENOSPC and EDQUOT. None calls it damage, another file, a
+// missing right or the other users, none sends the user to the repair or
+// to a backup; a box that says the file is unchanged tells the truth; no
+// work file stays.
+TEST_F(DatabaseCauses, EachOperationTellsTheCauseTheSystemGaveForEveryCallAndErrorNumber) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    ASSERT_TRUE(boxes().shown().empty());
+    const QByteArray inainte = readFile("tarv7.mdb");
+    const int randuri = instrumente();
+    QStringList nespuse;  // box texts: none may be missing for a failure that reached the user
+    struct Operatie {
+        const char* nume;
+        std::function<QString()> lucru;  // the box's text, or empty when it went through
+    } operatii[] = {
+        {"start-up",
+         [&] {
+             boxes().expectAny();
+             const bool bun = BazaDatePornire(baza());
+             const QString t = cutii().isEmpty() ? QString() : cutii().back();
+             return bun ? QString() : t;
+         }},
+        {"save",
+         [&] {
+             try {
+                 auto d = db();
+                 dao::Transaction tx = d->begin();
+                 d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'Salvat', 1)");
+                 tx.commit();
+             } catch (const dao::Error& e) {
+                 return e.message();
+             }
+             return QString();
+         }},
+        {"backup",
+         [&] {
+             boxes().expectAny();
+             fileDialogs().answer(file("copii/noua.md_"));
+             Module2::BackupBD();
+             return cutii().isEmpty() ? QString() : cutii().back();
+         }},
+        {"restore",
+         [&] {
+             boxes().expectAny();
+             fileDialogs().answer(file("copii/b.md_"));
+             Module2::RestaurareBD();
+             return cutii().isEmpty() ? QString() : cutii().back();
+         }},
+        {"repair",
+         [&] {
+             boxes().expectAny();
+             Module2::ReparareBD();
+             return cutii().isEmpty() ? QString() : cutii().back();
+         }},
+    };
+    struct Apel {
+        const char* nume;
+        DiskFaults::Operation op;
+        const char* fisier;  // the files it fails: the database, its journal and the work files beside it
+        int ori = DiskFaults::kAlways;
+        int dupa = 0;
+    } apeluri[] = {
+        {"open", DiskFaults::Open, "tarv7.mdb*"},
+        // The second opening of the database (for writing, after a look for
+        // reading) fails once: SQLite's own would open it read-only.
+        {"open for writing", DiskFaults::Open, "/tarv7.mdb", 1, 1},
+        {"journal creation", DiskFaults::Open, "tarv7.mdb-journal"},
+        {"status", DiskFaults::Status, "tarv7.mdb*"},
+        {"read", DiskFaults::Read, "tarv7.mdb*"},
+        {"write", DiskFaults::Write, "tarv7.mdb*"},
+        {"sync", DiskFaults::Sync, "tarv7.mdb*"},
+        {"truncate", DiskFaults::Truncate, "tarv7.mdb*"},
+        {"backup's write", DiskFaults::Write, "md_*"},
+        {"backup's sync", DiskFaults::Sync, "md_*"},
+    };
+    const int erori[] = {EIO, ENOSPC, EDQUOT, EACCES};
+    int esuate = 0;
+    for (const Operatie& o : operatii) {
+        for (const Apel& a : apeluri) {
+            if (QByteArray(a.fisier) == "md_*" && QByteArray(o.nume) != "backup") continue;
+            for (const int eroare : erori) {
+                const std::string unde = std::string(o.nume) + ", " + a.nume + ", " + std::strerror(eroare);
+                SCOPED_TRACE(unde);
+                boxes().clear();
+                QString text;
+                int lovite = 0;
+                {
+                    DiskFaults disc;
+                    disc.fail(a.op, QString::fromLatin1(a.fisier), eroare, a.ori, a.dupa);
+                    text = o.lucru();
+                    lovite = disc.failed();
+                }
+                EXPECT_LE(boxes().shown().size(), 1u);
+                if (lovite > 0 && text.isEmpty() && QByteArray(o.nume) != "start-up") {
+                    // Went through all the same: only what no write needed failed
+                    // (a sync of a file SQLite then checks another way, say).
+                    nespuse << QString::fromStdString(unde);
+                }
+                if (!text.isEmpty()) {
+                    ++esuate;
+                    if (eroare == ENOSPC || eroare == EDQUOT)
+                        EXPECT_TRUE(spuneLoc(text)) << text.toStdString();
+                    else
+                        EXPECT_TRUE(spuneDisc(text)) << text.toStdString();
+                    if (eroare == EIO || eroare == EACCES) {
+                        EXPECT_FALSE(spuneLoc(text)) << text.toStdString();
+                    }
+                    for (const char* gresit : {"deteriorat", "Reparare", "reparati", "inlocuita", "protejat la scriere",
+                                               "drept de", "alt utilizator", "Alt program", "Alegeti alta"})
+                        EXPECT_FALSE(text.contains(QString::fromLatin1(gresit))) << text.toStdString();
+                    EXPECT_EQ(EnglishWords(text), QStringList()) << text.toStdString();
+                }
+                // The file as any SQLite program reads it: unchanged, unless
+                // the operation went through (a save adds its row).
+                dao::forgetFiles();
+                EXPECT_EQ(verificare(baza()), "ok");
+                const int acum = instrumente();
+                if (!text.isEmpty() || QByteArray(o.nume) != "save") {
+                    EXPECT_EQ(acum, randuri);
+                }
+                EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+                EXPECT_EQ(fisiere(folder() + "/copii").filter(".md_."), QStringList());
+                // The next one starts from the same file.
+                writeFile("tarv7.mdb", inainte);
+                QFile::remove(file("copii/noua.md_"));
+                dao::forgetFiles();
+            }
+        }
+    }
+    boxes().clear();
+    EXPECT_GT(esuate, 100);
+    // A failure that nothing told is one of a flush SQLite does not need.
+    for (const QString& n : nespuse) EXPECT_TRUE(n.contains("sync") || n.contains("truncate")) << n.toStdString();
+}
+
+// The status of tarv7.mdb the disk fails to give once, at each look a
+// restore makes in turn: the box tells what happened to the file. Refused
+// with the database unchanged, or done; where the content went in and the
+// last look failed, done but unconfirmed, saying what to check; never
+// another file in its place, and never the hidden work copy left.
+TEST_F(DatabaseCauses, ARestoreWhoseDatabaseStatusFailsOnceAtAnyLookTellsWhatBecameOfTheFile) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    unealta(baza(), "INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'dupa copie', 1)");
+    const QByteArray inainte = readFile("tarv7.mdb");
+    const int vechi = instrumente(), nou = vechi - 1;
+    const auto restaurare = [&] {
+        boxes().clear();
+        boxes().expectAny();
+        fileDialogs().answer(file("copii/b.md_"));
+        Module2::RestaurareBD();
+    };
+    int priviri = 0;
+    {
+        DiskFaults disc;
+        disc.fail(DiskFaults::Status, "/tarv7.mdb", EIO, 0);
+        restaurare();
+        priviri = disc.seen();
+    }
+    ASSERT_TRUE(boxes().shown().empty());
+    ASSERT_GE(priviri, 3);
+    int neconfirmate = 0, refuzate = 0, facute = 0;
+    for (int n = 0; n < priviri; ++n) {
+        SCOPED_TRACE("look " + std::to_string(n + 1));
+        writeFile("tarv7.mdb", inainte);
+        dao::forgetFiles();
+        {
+            DiskFaults disc;
+            disc.fail(DiskFaults::Status, "/tarv7.mdb", EIO, 1, n);
+            restaurare();
+        }
+        dao::forgetFiles();
+        const int acum = instrumente();
+        ASSERT_LE(boxes().shown().size(), 1u);
+        if (boxes().shown().empty()) {
+            EXPECT_EQ(acum, nou);
+            ++facute;
+        } else {
+            const QString t = boxes().shown().front().prompt;
+            EXPECT_FALSE(t.contains("inlocuita")) << t.toStdString();
+            EXPECT_TRUE(spuneDisc(t)) << t.toStdString();
+            if (t.startsWith("Baza de date a fost restaurata")) {
+                EXPECT_TRUE(t.contains("nu a putut fi confirmata")) << t.toStdString();
+                EXPECT_TRUE(t.contains("verificati datele")) << t.toStdString();
+                EXPECT_EQ(acum, nou);
+                ++neconfirmate;
+            } else {
+                EXPECT_TRUE(t.contains("a ramas neschimbata")) << t.toStdString();
+                EXPECT_EQ(acum, vechi);
+                ++refuzate;
+            }
+        }
+        EXPECT_EQ(verificare(baza()), "ok");
+        EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+    }
+    EXPECT_GT(neconfirmate, 0);
+    EXPECT_GT(refuzate, 0);
+    boxes().clear();
+}
+
+namespace {
+
+// The schema of the database at `cale` damaged as `fel` says: the text of an
+// index's statement, the text of a table's statement, or the header of
+// page 1's b-tree (the list of the schema itself).
+void strica(const QString& cale, const char* fel) {
+    sqlite3* u = nullptr;
+    sqlite3_open(QFile::encodeName(cale).constData(), &u);
+    if (QByteArray(fel) == "index") {
+        sqlite3_exec(u,
+                     "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = 'CREATE INDEX TBVM_Numar ON TBVM(Numar' "
+                     "WHERE name = 'TBVM_Numar'; PRAGMA writable_schema=OFF;",
+                     nullptr, nullptr, nullptr);
+    } else if (QByteArray(fel) == "table") {
+        sqlite3_exec(u,
+                     "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = 'CREATE TABLE TBVM (Nr_crt INTEGER PRIM' "
+                     "WHERE name = 'TBVM'; PRAGMA writable_schema=OFF;",
+                     nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(u);
+    QFile f(cale);
+    f.open(QIODevice::ReadWrite);
+    if (QByteArray(fel) == "page 1") {
+        f.seek(100);  // the b-tree page header after the file header
+        f.write(QByteArray(8, '\x55'));
+    } else if (QByteArray(fel) == "file header") {
+        f.seek(16);  // the page size: no power of two
+        f.write(QByteArray("\x03\x00", 2));
+    }
+}
+
+}  // namespace
+
+// A repair refused for a damaged schema names it and sends the user to the
+// last backup and to IT, never back to the repair; the next box about the
+// damaged file in the same run does not advise the repair either. A backup
+// of that file over the backup of the same name keeps the earlier one and
+// says so in one box, blaming no disk.
+TEST_F(DatabaseCauses, ASchemaTheRepairCannotMendIsNamedAndNoLaterBoxAdvisesTheRepairOrLosesTheLastBackup) {
+    fileDialogs().answer(file("copii/luni.md_"));
+    Module2::BackupBD();
+    const QByteArray bun = readFile("tarv7.mdb");
+    const QByteArray copieBuna = readFile("copii/luni.md_");
+    for (const char* fel : {"index", "table", "page 1", "file header"}) {
+        SCOPED_TRACE(fel);
+        writeFile("tarv7.mdb", bun);
+        dao::forgetFiles();
+        strica(baza(), fel);
+        const QByteArray stricat = readFile("tarv7.mdb");
+        boxes().clear();
+        boxes().expectAny();
+        Module2::ReparareBD();
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        const QString t = boxes().shown().front().prompt;
+        EXPECT_TRUE(t.startsWith(QByteArray(fel) == "file header"
+                                     ? "Baza de date nu a putut fi reparata!\r\nAntetul fisierului bazei de date"
+                                     : "Baza de date nu a putut fi reparata!\r\nSchema bazei de date"))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains("Refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) "
+                               "si anuntati responsabilul IT."))
+            << t.toStdString();
+        EXPECT_TRUE(t.endsWith("Fisierul tarv7.mdb a ramas neschimbat.")) << t.toStdString();
+        EXPECT_FALSE(t.contains("Reparare")) << t.toStdString();
+        EXPECT_FALSE(spuneDisc(t)) << t.toStdString();
+        EXPECT_EQ(readFile("tarv7.mdb"), stricat);
+        EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+
+        // Every later box about the damaged file leaves the repair out.
+        std::optional<dao::Error> e = EroareBazaDate(baza());
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->kind(), dao::Error::Kind::Damaged);
+        EXPECT_FALSE(e->message().contains("Reparare")) << e->message().toStdString();
+
+        // A backup over the last good one: refused, the good one kept.
+        boxes().clear();
+        boxes().expectAny();
+        fileDialogs().answer(file("copii/luni.md_"));
+        Module2::BackupBD();
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        const QString s = boxes().shown().front().prompt;
+        EXPECT_TRUE(s.contains("baza de date este deteriorata")) << s.toStdString();
+        EXPECT_TRUE(s.contains("Copia de siguranta anterioara din acest fisier a ramas neschimbata")) << s.toStdString();
+        EXPECT_FALSE(s.contains("Reparare")) << s.toStdString();
+        EXPECT_FALSE(spuneDisc(s)) << s.toStdString();
+        EXPECT_EQ(readFile("copii/luni.md_"), copieBuna);
+        EXPECT_EQ(fisiere(folder() + "/copii"), QStringList{"luni.md_"});
+    }
+}
+
+// A backup of a database damaged in a table's page, over the backup of the
+// same name: one box saying the database is damaged, the earlier backup
+// kept, and what to do (the repair, not yet refused); never the backup's
+// disk blamed.
+TEST_F(DatabaseCauses, ABackupOfADamagedDatabaseKeepsTheEarlierBackupAndSaysWhatToDo) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 0; i < 400; ++i)
+            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')", {QStringLiteral("N-%1").arg(i)});
+        tx.commit();
+    }
+    fileDialogs().answer(file("copii/marti.md_"));
+    Module2::BackupBD();
+    const QByteArray copieBuna = readFile("copii/marti.md_");
+    // A page of TBVM overwritten in the middle.
+    {
+        const int pagina = db()->scalar("PRAGMA page_size").toInt();
+        const int pagini = db()->scalar("PRAGMA page_count").toInt();
+        sqlite3* u = nullptr;
+        sqlite3_open(QFile::encodeName(baza()).constData(), &u);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(u, "SELECT pageno FROM dbstat WHERE name = 'TBVM' AND pagetype = 'leaf' LIMIT 1 OFFSET 3", -1,
+                           &st, nullptr);
+        const int p = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        sqlite3_close(u);
+        ASSERT_GT(p, 1);
+        ASSERT_LE(p, pagini);
+        QFile f(baza());
+        f.open(QIODevice::ReadWrite);
+        f.seek(static_cast<qint64>(p - 1) * pagina);
+        f.write(QByteArray(12, '\0'));
+    }
+    dao::forgetFiles();
+    ASSERT_NE(verificare(baza()), "ok");
+    boxes().expectAny();
+    fileDialogs().answer(file("copii/marti.md_"));
+    Module2::BackupBD();
+    ASSERT_EQ(boxes().shown().size(), 1u);
+    const MsgBoxCall& b = boxes().shown().front();
+    EXPECT_EQ(b.prompt.toStdString(),
+              ("Baza de date nu a fost salvata in fisierul " + QDir::toNativeSeparators(file("copii/marti.md_")) +
+               ": baza de date este deteriorata (nu trece verificarea integritatii), iar o copie a ei nu ar putea fi "
+               "folosita la refacere.\r\nCopia de siguranta anterioara din acest fisier a ramas neschimbata; "
+               "pastrati-o.\r\nReparati baza de date (meniul Fisier-Reparare baza de date), apoi salvati-o din nou. "
+               "Daca repararea nu reuseste, refaceti baza de date din cea mai recenta copie de siguranta buna (meniul "
+               "Fisier-Refacere baza de date) si anuntati responsabilul IT.")
+                  .toStdString());
+    EXPECT_EQ(b.title, "Eroare operare...");
+    EXPECT_FALSE(b.details.isEmpty());
+    EXPECT_EQ(readFile("copii/marti.md_"), copieBuna);
+    EXPECT_EQ(fisiere(folder() + "/copii"), QStringList{"marti.md_"});
+    // A new name: nothing made.
+    boxes().clear();
+    boxes().expectAny();
+    fileDialogs().answer(file("copii/noua.md_"));
+    Module2::BackupBD();
+    ASSERT_EQ(boxes().shown().size(), 1u);
+    EXPECT_TRUE(boxes().shown().front().prompt.contains("Nu a fost creat niciun fisier."));
+    EXPECT_EQ(fisiere(folder() + "/copii"), QStringList{"marti.md_"});
+}
+
+// Under a file-size limit smaller than what the work writes, a repair, a
+// restore and a backup fail their write (the program ignores SIGXFSZ, as
+// its start does) and say so in one box naming the limit; the database is
+// unchanged and no work file stays. Each runs in a child process, whose
+// limit stays its own.
+TEST_F(DatabaseCauses, UnderAFileSizeLimitRepairRestoreAndBackupAreOneBoxNamingTheLimit) {
+    // A database larger than the limit; its backup made before the limit.
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 0; i < 2000; ++i)
+            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Observatii) VALUES (1, ?, 1, ?)",
+                       {QStringLiteral("L-%1").arg(i), QString(200, QLatin1Char('x'))});
+        tx.commit();
+    }
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    const QByteArray inainte = readFile("tarv7.mdb");
+    const qint64 limita = inainte.size() / 2;
+    const struct {
+        const char* nume;
+        std::function<void()> lucru;
+    } cazuri[] = {
+        {"repair", [] { Module2::ReparareBD(); }},
+        {"restore",
+         [this] {
+             fileDialogs().answer(file("copii/b.md_"));
+             Module2::RestaurareBD();
+         }},
+        {"backup",
+         [this] {
+             fileDialogs().answer(file("copii/noua.md_"));
+             Module2::BackupBD();
+         }},
+    };
+    for (const auto& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        const QString raspuns = file("raspuns.txt");
+        const pid_t copil = fork();
+        ASSERT_GE(copil, 0);
+        if (copil == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit lim {static_cast<rlim_t>(limita), static_cast<rlim_t>(limita)};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            boxes().clear();
+            boxes().expectAny();
+            c.lucru();
+            QByteArray iesire;
+            for (const MsgBoxCall& b : boxes().shown()) iesire += b.prompt.toUtf8() + "\n--\n";
+            if (qEnvironmentVariableIsSet("DETALII")) for (const MsgBoxCall& b : boxes().shown()) fprintf(stderr, "%s\n", qPrintable(b.details));
+            const struct rlimit fara {RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &fara);  // lowering is all a process may do; the answer is small
+            QFile f(raspuns);
+            f.open(QIODevice::WriteOnly);
+            f.write(iesire);
+            f.close();
+            _exit(0);
+        }
+        int stare = 0;
+        ASSERT_EQ(waitpid(copil, &stare, 0), copil);
+        ASSERT_TRUE(WIFEXITED(stare)) << "ended by signal " << (WIFSIGNALED(stare) ? WTERMSIG(stare) : 0);
+        const QString iesire = QString::fromUtf8(readFile("raspuns.txt"));
+        QFile::remove(raspuns);
+        const QStringList spuse = iesire.split("\n--\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(spuse.size(), 1) << iesire.toStdString();
+        EXPECT_TRUE(spuse.front().contains("marime")) << iesire.toStdString();
+        EXPECT_FALSE(spuneDisc(spuse.front())) << iesire.toStdString();
+        EXPECT_FALSE(spuse.front().contains("Reparare")) << iesire.toStdString();
+        dao::forgetFiles();
+        EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+        EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+        EXPECT_EQ(fisiere(folder() + "/copii"), QStringList{"b.md_"});
+    }
+}
+
+namespace {
+
+// The database at `sursa` copied into a new file `tinta` of the text
+// encoding `codare`, as a tool's dump reloaded into a new file makes it:
+// every table's statement and rows, then the indexes.
+void copieInCodare(const QString& sursa, const QString& tinta, const char* codare) {
+    sqlite3* in = nullptr;
+    sqlite3* out = nullptr;
+    sqlite3_open_v2(QFile::encodeName(sursa).constData(), &in, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open(QFile::encodeName(tinta).constData(), &out);
+    sqlite3_exec(out, (QByteArray("PRAGMA encoding='") + codare + "'; BEGIN").constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* schema = nullptr;
+    sqlite3_prepare_v2(in, "SELECT type, name, sql FROM sqlite_master WHERE sql NOT NULL AND name NOT LIKE 'sqlite_%' "
+                           "ORDER BY type = 'index', rowid",
+                       -1, &schema, nullptr);
+    while (sqlite3_step(schema) == SQLITE_ROW) {
+        const QByteArray tip = reinterpret_cast<const char*>(sqlite3_column_text(schema, 0));
+        const QByteArray nume = reinterpret_cast<const char*>(sqlite3_column_text(schema, 1));
+        sqlite3_exec(out, reinterpret_cast<const char*>(sqlite3_column_text(schema, 2)), nullptr, nullptr, nullptr);
+        if (tip != "table") continue;
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(in, ("SELECT * FROM \"" + nume + "\"").constData(), -1, &rows, nullptr);
+        const int n = sqlite3_column_count(rows);
+        QByteArray semne;
+        for (int i = 0; i < n; ++i) semne += i ? ",?" : "?";
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(out, ("INSERT INTO \"" + nume + "\" VALUES (" + semne + ")").constData(), -1, &ins, nullptr);
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) sqlite3_bind_value(ins, i + 1, sqlite3_column_value(rows, i));
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_finalize(rows);
+    }
+    sqlite3_finalize(schema);
+    sqlite3_exec(out, "INSERT INTO sqlite_sequence SELECT * FROM sqlite_sequence WHERE 0; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(out);
+    sqlite3_close(in);
+}
+
+}  // namespace
+
+// A database in UTF-16 (either byte order: a tool's dump reloaded into a
+// new file) is repaired into a copy of its own encoding, every row kept,
+// and its texts with Romanian letters are read as text in the value lists:
+// none left out, none told as another program's bytes.
+TEST_F(DatabaseCauses, AUtf16DatabaseIsRepairedInItsOwnEncodingAndItsTextsListed) {
+    {
+        auto d = db();
+        d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Model) VALUES (1, ?, 1, 'x')",
+                   {QStringLiteral("Î-100 âţș")});
+        d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, ?, 1)", {QStringLiteral("ă'B")});
+    }
+    const QByteArray utf8 = readFile("tarv7.mdb");
+    const int randuri = instrumente();
+    for (const char* codare : {"UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(codare);
+        QFile::remove(file("u.mdb"));
+        copieInCodare(baza(), file("u.mdb"), codare);
+        QFile::remove(baza());
+        ASSERT_TRUE(QFile::rename(file("u.mdb"), baza()));
+        dao::forgetFiles();
+        ASSERT_EQ(db()->scalar("PRAGMA encoding").toString(), QString::fromLatin1(codare));
+        boxes().clear();
+        Module2::ReparareBD();
+        EXPECT_TRUE(boxes().shown().empty()) << (boxes().shown().empty() ? "" : boxes().shown().front().prompt.toStdString());
+        dao::forgetFiles();
+        EXPECT_EQ(db()->scalar("PRAGMA encoding").toString(), QString::fromLatin1(codare));
+        EXPECT_EQ(verificare(baza()), "ok");
+        EXPECT_EQ(instrumente(), randuri);
+        auto d = db();
+        const valoriColoana::Lista lista = valoriColoana::Distincte(*d, "TAparate", "Cod_intern");
+        EXPECT_EQ(lista.omise, 0);
+        EXPECT_TRUE(lista.valori.contains(QVariant(QStringLiteral("Î-100 âţș"))));
+        EXPECT_TRUE(lista.valori.contains(QVariant(QStringLiteral("ă'B"))));
+        EXPECT_EQ(d->scalar("SELECT count(*) FROM TAparate WHERE CAST(Cod_intern AS TEXT) = ? COLLATE TARVEX",
+                            {QStringLiteral("î-100 ÂŢŞ")})
+                      .toInt(),
+                  1);
+        d.reset();
+        writeFile("tarv7.mdb", utf8);
+        dao::forgetFiles();
+    }
+}
+
+// A plain connection of another program commits one row after another
+// while the program repairs and restores, again and again: each either goes
+// through or is refused as another program at work, never as a disk error;
+// no commit the tool saw succeed is lost to a repair.
+TEST_F(DatabaseCauses, AToolCommittingFastIsToldAsAnotherProgramAtWorkNeverAsADiskError) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    unealta(baza(), "CREATE TABLE Jurnal (n INTEGER)");
+    const int asteptare = dao::busyTimeout();
+    dao::setBusyTimeout(300);
+    const QByteArray cale = QFile::encodeName(baza());
+    const QString oprire = file("oprire");
+    const pid_t copil = fork();
+    ASSERT_GE(copil, 0);
+    if (copil == 0) {
+        sqlite3* u = nullptr;
+        sqlite3_open_v2(cale.constData(), &u, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(u, 2000);
+        for (int i = 0; i < 20000 && ::access(QFile::encodeName(oprire).constData(), F_OK) != 0; ++i) {
+            sqlite3_exec(u, "INSERT INTO Jurnal VALUES (1)", nullptr, nullptr, nullptr);
+            ::usleep(500);
+        }
+        sqlite3_close(u);
+        _exit(0);
+    }
+    int refuzuri = 0;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        boxes().clear();
+        boxes().expectAny();
+        if (i % 2 == 0) {
+            Module2::ReparareBD();
+        } else {
+            fileDialogs().answer(file("copii/b.md_"));
+            Module2::RestaurareBD();
+        }
+        ASSERT_LE(boxes().shown().size(), 1u);
+        if (boxes().shown().empty()) continue;
+        ++refuzuri;
+        const QString t = boxes().shown().front().prompt;
+        EXPECT_FALSE(spuneDisc(t)) << t.toStdString();
+        EXPECT_TRUE(t.contains("Alt program scrie") || t.contains("folosita in acest moment")) << t.toStdString();
+        EXPECT_TRUE(t.contains("neschimbat")) << t.toStdString();
+    }
+    boxes().clear();
+    writeFile("oprire", "");
+    int stare = 0;
+    waitpid(copil, &stare, 0);
+    dao::setBusyTimeout(asteptare);
+    dao::forgetFiles();
+    EXPECT_EQ(verificare(baza()), "ok");
+    EXPECT_EQ(fisiere(folder()), (QStringList{"oprire", "tarv7.mdb"}));
+    RecordProperty("refused", refuzuri);
+}
