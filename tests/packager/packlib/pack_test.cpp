@@ -62,13 +62,14 @@ struct Item {
 struct Read {
   std::vector<Item> items;
   std::vector<unsigned char> methods;  // of the blocks, in order
+  std::map<std::string, uint16_t> folders;  // the folders' modes the package carries
 };
 
 // Reads a package as the stub does; fails the test on any flaw.
 Read ReadPackage(const std::string& pkg) {
   Read out;
   const auto* p = reinterpret_cast<const unsigned char*>(pkg.data());
-  EXPECT_EQ(pkg.substr(0, 4), "VPK3");
+  EXPECT_EQ(pkg.substr(0, 4), "VPK4");
   if (pkg.size() < 4 + vpk::kEndMarkSize) {
     ADD_FAILURE() << "too short";
     return out;
@@ -111,7 +112,9 @@ Read ReadPackage(const std::string& pkg) {
   EXPECT_EQ(unpack(at, dir, method), pkg.size() - vpk::kEndMarkSize);
   const auto* d = reinterpret_cast<const unsigned char*>(dir.data());
   uint64_t fileEnd = 0;
-  for (std::size_t k = 0; k < dir.size();) {
+  const uint32_t files = vpk::GetU32(end + 1);
+  std::size_t k = 0;
+  while (k < dir.size() && out.items.size() < files) {
     const uint16_t len = vpk::GetU16(d + k);
     Item it{dir.substr(k + 2, len), ""};
     const uint64_t offset = fileEnd + vpk::GetU64(d + k + 2 + len);
@@ -126,6 +129,11 @@ Read ReadPackage(const std::string& pkg) {
         << it.name;
     out.items.push_back(std::move(it));
     k += vpk::kEntryFixedSize + len;
+  }
+  while (k < dir.size()) {
+    const uint16_t len = vpk::GetU16(d + k);
+    out.folders[dir.substr(k + 2, len)] = vpk::GetU16(d + k + 2 + len);
+    k += vpk::kFolderFixedSize + len;
   }
   EXPECT_EQ(vpk::GetU32(end + 1), out.items.size());
   return out;

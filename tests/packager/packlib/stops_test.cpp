@@ -107,7 +107,7 @@ TEST_F(StubStopsTest, AReportNobodyReadsNeverStopsAnInstallationNorChangesItsExi
     fs::remove_all(target);
     if (c.update) {
       WriteFile(target / "Data" / "D0" / "f0.txt", "old 0");
-      WriteFile(target / "Data" / "D1" / ".vask-00000000000000aa.tmp", "a killed run's copy");
+      LeaveKilledRunsCopies(target, "00000000000000aa", {"Data/D1"});
     }
     childrun::Spec spec{{prog.string(), "--target", t}, dir, {}};
     spec.stdoutBroken = c.out;
@@ -119,6 +119,7 @@ TEST_F(StubStopsTest, AReportNobodyReadsNeverStopsAnInstallationNorChangesItsExi
     EXPECT_EQ(ReadFile(target / "Data" / "D0" / "f0.txt"), "new 0");
     EXPECT_EQ(ReadFile(target / "Data" / "D1" / "f19.txt"), "new 19");
     EXPECT_EQ(CopiesIn(target / "Data" / "D1"), 0u);
+    EXPECT_FALSE(fs::exists(target / ".vask-00000000000000aa.run"));
   }
 
   // A list that standard output cannot take is no list; a run that fails
