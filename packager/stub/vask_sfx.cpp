@@ -344,9 +344,9 @@ std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg)
     // utility made it.
     if (std::memcmp(magic, vpk::kMagicFamily, sizeof vpk::kMagicFamily) == 0)
       return "the package is of the format " + Printable(std::string(reinterpret_cast<char*>(magic), sizeof magic)) +
-             ", " + (magic[3] > vpk::kMagic[3] ? "newer than those" : "not one of those") +
-             " this installer reads (" + kFormatsNote.desc + "); install it with the installer of the release whose " +
-             "build utility made it";
+             (magic[3] > vpk::kMagic[3] ? ", newer than this installer reads (" + std::string(kFormatsNote.desc) +
+                                              "): the program was put together with the stub of an earlier release"
+                                        : ", which this installer does not read (" + std::string(kFormatsNote.desc) + ")");
     return "no package found after the program";
   }
   const std::size_t fixedSize = pkg.carriesTimes ? vpk::kEntryFixedSize : vpk::kEntryFixedSizeV2;

@@ -475,6 +475,20 @@ TEST_F(PackTest, DamagedOrHostileProgramsWriteNothing) {
        }(),
        "the package is damaged"},
       {"section header offset wraps", MakeProgram(HandPackage({a}), 0, wrapped), "no package found"},
+      {"a name of the installer's copies", MakeProgram(HandPackage({a, {"Data\\.vask-0123456789abcdef-00000000.tmp", "x"}}, true), 0),
+       "unsafe file name: Data\\.vask-0123456789abcdef-00000000.tmp (\".vask-0123456789abcdef-00000000.tmp\" is a name "
+       "the installer keeps for its own temporary files"},
+      {"an earlier version's copy name", MakeProgram(HandPackage({a, {"Data\\.vask-0123456789abcdef.tmp", "x"}}), 0),
+       "is a name the installer keeps"},
+      {"a folder of the installer's marks", MakeProgram(HandPackage({a, {".vask-1.run\\x", "x"}}, true), 0),
+       "is a name the installer keeps"},
+      {"a newer format", [&] {
+         std::string pkg = HandPackage({a}, true);
+         pkg[3] = '5';
+         return MakeProgram(pkg, 0);
+       }(),
+       "the package is of the format VPK5, newer than this installer reads (VPK2 VPK3 VPK4): the program was put "
+       "together with the stub of an earlier release"},
       {"bare stub", ReadFile(kDist + "/Vask.sfx"), "no package is attached to this program"},
       {"stub and trailer only", MakeProgram("", 0), "no package"},
   };

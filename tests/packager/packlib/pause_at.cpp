@@ -10,6 +10,9 @@
 //   PAUSE_MARK=path    made when the run stands there
 //   PAUSE_LOG=path     a line "file NAME" or "folder NAME" is added for
 //                      every file or folder the run made
+//   RAISE_AT_START=N   the signal N is raised as the library is loaded,
+//                      before the program's own start-up (its C++ run time,
+//                      its main) runs
 //   FAIL_CHMOD=ERRNO   every change of mode (chmod, fchmod, fchmodat) fails
 //                      with ENOSYS, EPERM or EOPNOTSUPP, as on a file
 //                      system that keeps no modes
@@ -19,6 +22,7 @@
 // miss one that came between two waits).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -55,6 +59,7 @@ int ChmodFailure() {
 }
 
 __attribute__((constructor)) void FindTheLibrarysOwn() {
+  if (const char* sig = std::getenv("RAISE_AT_START")) ::kill(::getpid(), std::atoi(sig));
   g_openat = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
   g_mkdirat = reinterpret_cast<MkdirAt>(::dlsym(RTLD_NEXT, "mkdirat"));
   g_renameat = reinterpret_cast<RenameAt>(::dlsym(RTLD_NEXT, "renameat"));

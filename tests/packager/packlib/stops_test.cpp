@@ -78,6 +78,23 @@ TEST_F(StubStopsTest, EverySignalThatWouldEndTheRunTakesBackWhatItMadeAndIsNamed
   }
 }
 
+TEST_F(StubStopsTest, ASignalFromTheProgramsFirstMomentsIsNamed) {
+  // A signal that comes as the program starts, before its own start-up (the
+  // C++ run time's, its main) has run: a library loaded with it raises it
+  // as the system loads it. The run writes nothing, says which signal
+  // stopped it, and ends by it.
+  const fs::path target = dir / "T";
+  for (const auto& [sig, name] : childrun::StopSignals()) {
+    if (sig == SIGPIPE || sig == SIGXFSZ) continue;  // raised by the process itself: its own failed write
+    SCOPED_TRACE(name);
+    const childrun::Outcome r = childrun::Run(
+        {{prog.string(), "--target", target.string()}, dir, {"LD_PRELOAD=" + kPauseAtLib, "RAISE_AT_START=" + std::to_string(sig)}});
+    EXPECT_EQ(r.signal, sig) << r.out;
+    EXPECT_EQ(r.out, "Error: the extraction was stopped by " + name + "; nothing was written\n");
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
 TEST_F(StubStopsTest, AReportNobodyReadsNeverStopsAnInstallationNorChangesItsExitCode) {
   // Standard output, standard error or both are pipes whose reader has gone
   // (Setup.exe | true), with SIGPIPE at its default: into a new folder, and
