@@ -527,7 +527,12 @@ class Unpacker {
         std::lock_guard<std::mutex> lock(mutex_);
         window_ = started == 0 ? 1 : started + 2;
         alone_ = started == 0;
-        slots_.assign(window_, Slot{});
+        // The slots keep their bytes from the check for the extraction.
+        if (slots_.size() != window_) {
+          slots_.clear();
+          slots_.resize(window_);
+        }
+        for (Slot& slot : slots_) slot.ready = false;
         go_ = true;
       }
       cv_.notify_all();
@@ -544,7 +549,7 @@ class Unpacker {
     // The window's memory is kept from the check for the extraction (its
     // pages are not faulted in twice), and goes back once the files are
     // written, before they are put in place or taken back.
-    if (sink) slots_ = {};
+    if (sink) slots_.clear();
     return err;
   }
 
@@ -554,11 +559,32 @@ class Unpacker {
   static constexpr std::uint64_t kSlotBytes = 2 * vpk::kBlockSize;
   static constexpr std::uint64_t kSpareBytes = 16u << 20;
 
+  // Bytes of a slot, kept from block to block and never cleared: each
+  // block's bytes are read or unpacked over them (a cleared 4 MiB would cost
+  // more than its unpacking).
+  struct Bytes {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t room = 0;
+    // Room for n bytes; raises std::bad_alloc.
+    void Fit(std::size_t n) {
+      if (n <= room) return;
+      bytes.reset();
+      room = 0;
+      bytes.reset(new unsigned char[n]);
+      room = n;
+    }
+    unsigned char* data() const { return bytes.get(); }
+    void Free() {
+      bytes.reset();
+      room = 0;
+    }
+  };
+
   // A block in the window. A worker allocates nothing but its bytes: what
   // went wrong is kept as flags and an errno, and put in words by the
   // consumer.
   struct Slot {
-    std::vector<unsigned char> raw, packed;
+    Bytes raw, packed;
     std::uint64_t start = 0;  // its first byte in the stream
     std::uint32_t rawLen = 0;
     bool ready = false;
@@ -605,12 +631,12 @@ class Unpacker {
   // Reads and unpacks a block into its slot.
   void Fill(Slot& slot, const Record& r, std::uint64_t packedAt) {
     try {
-      slot.raw.resize(r.rawLen);
+      slot.raw.Fit(r.rawLen);
       if (r.method == vpk::kStored) {
         if (!file_.ReadAt(packedAt, slot.raw.data(), r.rawLen)) Failed(slot);
         return;
       }
-      slot.packed.resize(r.packedLen);
+      slot.packed.Fit(r.packedLen);
       if (!file_.ReadAt(packedAt, slot.packed.data(), r.packedLen)) {
         Failed(slot);
         return;
@@ -619,8 +645,8 @@ class Unpacker {
       slot.damaged = unpacked == Unpacked::Damaged;
       slot.noMemory = unpacked == Unpacked::NoMemory;
     } catch (const std::bad_alloc&) {
-      slot.raw = {};
-      slot.packed = {};
+      slot.raw.Free();
+      slot.packed.Free();
       slot.noMemory = true;
     }
   }
