@@ -40,6 +40,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,6 +67,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "elf_image.h"
@@ -560,18 +562,23 @@ class Unpacker {
   static constexpr std::uint64_t kSpareBytes = 16u << 20;
 
   // Bytes of a slot, kept from block to block and never cleared: each
-  // block's bytes are read or unpacked over them (a cleared 4 MiB would cost
-  // more than its unpacking).
+  // block's bytes are read or unpacked over them. Their whole 2 MiB are
+  // marked for huge pages where the system gives them, so that a window of
+  // blocks costs a few hundred page faults, not thousands (each one dear
+  // in a virtual machine).
   struct Bytes {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t room = 0;
     // Room for n bytes; raises std::bad_alloc.
     void Fit(std::size_t n) {
       if (n <= room) return;
-      bytes.reset();
-      room = 0;
+      Free();
       bytes.reset(new unsigned char[n]);
       room = n;
+      constexpr std::uintptr_t kHuge = 2u << 20;
+      const auto from = (reinterpret_cast<std::uintptr_t>(bytes.get()) + kHuge - 1) / kHuge * kHuge;
+      const auto to = (reinterpret_cast<std::uintptr_t>(bytes.get()) + n) / kHuge * kHuge;
+      if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     }
     unsigned char* data() const { return bytes.get(); }
     void Free() {
