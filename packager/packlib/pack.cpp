@@ -611,7 +611,8 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
     // set-group and sticky bits never go into a package.
     DirEntry entry{storedName, start, size, crc, static_cast<std::uint16_t>(st.st_mode & vpk::kModeBits), st.st_mtim};
     if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(64, 2 * entries_.size()));
-    folders_.reserve(folders_.size() + folders.size());
+    if (folders_.size() + folders.size() > folders_.capacity())
+      folders_.reserve(std::max<std::size_t>(64, 2 * (folders_.size() + folders.size())));
     for (const auto& f : folders) folderKnown_.insert(f.first);
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) folders_.push_back(it->second);
     directoryBytes_ = directory;
