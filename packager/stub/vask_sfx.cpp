@@ -11,8 +11,10 @@
 // written beside its place and takes it only once every file is written:
 // no file ever stands cut short under its name, and a file that exists
 // keeps its old bytes until then. A file gets the mode and time it was
-// packed with; one that replaces a file never a wider mode than that
-// file's, and always its owner. Should a write still fail, or a signal that
+// packed with, a folder its mode; one that replaces a file never a wider
+// mode than that file's, and always its owner; an existing folder is only
+// ever narrowed. A file system that keeps no modes takes the files as it
+// makes them, with one warning. Should a write still fail, or a signal that
 // would end the run come, whatever the run made is removed, and the run
 // says truly what that was.
 //
@@ -24,10 +26,10 @@
 //
 // A run that is killed outright (SIGKILL: the out-of-memory killer, a
 // forced logout) cannot take anything back; the copies it was writing stay
-// beside the files under their own pattern (.vask-<16 hex digits>.tmp).
-// The next run clears the copies it finds in the folders of its package
-// that no running extraction may need (ClearLeftCopies), before it writes
-// anything of its own. A write past the file size limit, or into a pipe
+// beside the files under its own names (.vask-<run>-<copy>.tmp), with the
+// mark in which it recorded their folders (.vask-<run>.run, RunMark). The
+// next run into the target removes them, and only them, once it can take
+// the mark's lock (ClearLeftCopies), before it writes anything of its own. A write past the file size limit, or into a pipe
 // whose reader has gone, fails as any failed write does; a report nobody
 // can read never stops an installation. Memory or threads that cannot be
 // had are a message, a
