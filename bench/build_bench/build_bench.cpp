@@ -13,7 +13,8 @@
 // shared); the best time of each is kept, with the processor time (user and
 // system, of the command and its children) and the peak memory (largest
 // resident set) of that run. Printed per image: time, processor time, peak
-// memory and size of each side, and the ratios. Processor time over wall
+// memory and size of each side, the ratios, and the processor time per
+// file of a fresh installation beside tar's. Processor time over wall
 // time tells how many cores a side really had: on a busy machine the
 // scheduler may give a whole session little more than one.
 //
@@ -195,8 +196,8 @@ int main(int argc, char** argv) {
   }
   const std::string build = fs::absolute(dist).string() + "/build";
   std::printf("build utility: %s\nruns of each side: %d, best time kept\n\n", build.c_str(), runs);
-  std::printf("%-6s | %-9s %7s %7s %8s %10s | %-9s %7s %7s %8s %10s | %6s %6s %6s\n", "image", "side", "time s",
-              "cpu s", "peak", "bytes", "side", "time s", "cpu s", "peak", "bytes", "time", "size", "peak");
+  std::printf("%-6s | %-9s %7s %7s %8s %10s | %-9s %7s %7s %8s %10s | %6s %6s %6s %6s\n", "image", "side", "time s",
+              "cpu s", "peak", "bytes", "side", "time s", "cpu s", "peak", "bytes", "time", "cpu", "size", "peak");
 
   for (const std::string& name : images) {
     const fs::path work = dir / name;
@@ -238,27 +239,29 @@ int main(int argc, char** argv) {
     }
     const auto sBuild = fs::file_size(work / "Setup.exe");
     const auto sTar = fs::file_size(work / "image.tgz");
-    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10llu | %-9s %7.2f %7.2f %8s %10llu | %6.2f %6.3f %6.2f\n",
+    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10llu | %-9s %7.2f %7.2f %8s %10llu | %6.2f %6.2f %6.3f %6.2f\n",
                 name.c_str(), "build", build1.seconds, build1.cpu, Mib(build1.peakKiB).c_str(),
                 static_cast<unsigned long long>(sBuild), "tar -czf", tarc.seconds, tarc.cpu,
                 Mib(tarc.peakKiB).c_str(), static_cast<unsigned long long>(sTar), build1.seconds / tarc.seconds,
-                static_cast<double>(sBuild) / static_cast<double>(sTar),
+                build1.cpu / tarc.cpu, static_cast<double>(sBuild) / static_cast<double>(sTar),
                 static_cast<double>(build1.peakKiB) / static_cast<double>(tarc.peakKiB));
-    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10s | %-9s %7.2f %7.2f %8s %10s | %6.2f %6s %6.2f\n", "", "extract",
+    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10s | %-9s %7.2f %7.2f %8s %10s | %6.2f %6.2f %6s %6.2f\n", "", "extract",
                 extract.seconds, extract.cpu, Mib(extract.peakKiB).c_str(), "", "tar -xzf", tarx.seconds, tarx.cpu,
-                Mib(tarx.peakKiB).c_str(), "", extract.seconds / tarx.seconds, "",
+                Mib(tarx.peakKiB).c_str(), "", extract.seconds / tarx.seconds, extract.cpu / tarx.cpu, "",
                 static_cast<double>(extract.peakKiB) / static_cast<double>(tarx.peakKiB));
-    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10s | %-9s %7.2f %7.2f %8s %10s | %6.2f %6s %6.2f\n", "", "update",
+    std::printf("%-6s | %-9s %7.2f %7.2f %8s %10s | %-9s %7.2f %7.2f %8s %10s | %6.2f %6.2f %6s %6.2f\n", "", "update",
                 update.seconds, update.cpu, Mib(update.peakKiB).c_str(), "", "tar again", tarUpdate.seconds,
-                tarUpdate.cpu, Mib(tarUpdate.peakKiB).c_str(), "", update.seconds / tarUpdate.seconds, "",
+                tarUpdate.cpu, Mib(tarUpdate.peakKiB).c_str(), "", update.seconds / tarUpdate.seconds,
+                update.cpu / tarUpdate.cpu, "",
                 static_cast<double>(update.peakKiB) / static_cast<double>(tarUpdate.peakKiB));
-    std::printf("       (%s: %d files, %llu bytes)\n", img.what.c_str(), img.files,
-                static_cast<unsigned long long>(img.bytes));
+    std::printf("       (%s: %d files, %llu bytes; processor time per file: extract %.1f us, tar -xzf %.1f us)\n",
+                img.what.c_str(), img.files, static_cast<unsigned long long>(img.bytes), extract.cpu * 1e6 / img.files,
+                tarx.cpu * 1e6 / img.files);
     std::fflush(stdout);
     fs::remove_all(work);
   }
-  std::printf("\nratios are ours / tar's: time, output size, peak memory (the extraction holds a window of\n"
-              "blocks, two per core and more, whatever the program's size)\n");
+  std::printf("\nratios are ours / tar's: time, processor time, output size, peak memory (the extraction holds\n"
+              "a window of blocks, two per core and more, whatever the program's size)\n");
   if (own) fs::remove_all(dir);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -282,7 +283,14 @@ void CopyDirectory(const std::string& SourceDir, const std::string& DestDir, boo
   const std::string Dest = qvFileUtils::AddBackslash(DestDir);
   qvFileUtils::TWalkGuard walk(Source);  // a folder link back into the tree
   if (!walk.Entered()) return;
+  const bool fresh = !qvFileUtils::DirectoryExists(Dest);
   qvFileUtils::ForceDirectories(Dest);
+  // A folder the copy makes takes its source's mode, which the pack library
+  // packs with it (the set-group bit too); the owner keeps every right on
+  // it, as the run writes into it and removes it.
+  struct stat folder {};
+  if (fresh && ::stat(Source.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+    ::chmod(Dest.c_str(), (folder.st_mode & vpk::kFolderModeBits) | S_IRWXU);
   if (qvFileUtils::DirectoryExists(Source)) CheckReadableFolder(Source);
   for (const FoundFile& file : PackedFilesIn(Source)) {
     CheckStop();
@@ -522,7 +530,10 @@ void CompressData() {
 
 // The stub must be a bare installer stub: an ELF program whose own image
 // ends where the file ends. Anything else gives a program that cannot run.
-void CheckStub() {
+// It must read the package format this build writes, as the formats it
+// names in its note say: the error text when it does not (a stub of another
+// release), or empty.
+std::string CheckStub() {
   const std::string Stub = AppDir + "Vask.sfx";
   struct stat st {};
   if (::stat(Stub.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) Raise<EInOutError>("The stub " + Stub + " is not found");
@@ -540,6 +551,25 @@ void CheckStub() {
   if (image != bytes.size())
     Raise<EInOutError>("The stub " + Stub + " is not a bare stub: " + std::to_string(bytes.size() - image) +
                        " bytes follow its program");
+  bool found = false;
+  std::string formats = vpk::ElfNote(p, bytes.size(), vpk::kNoteOwner, vpk::kFormatsNote, found);
+  const std::string writes(vpk::kMagic, sizeof vpk::kMagic);
+  if (!found)
+    return "The stub " + Stub + " does not say which package formats it reads (a stub of an earlier release): " +
+           "it cannot install the packages of this build (format " + writes + "); put the Vask.sfx of this " +
+           "release beside build";
+  formats.erase(std::find(formats.begin(), formats.end(), '\0'), formats.end());
+  std::vector<std::string> read;
+  for (std::size_t at = 0; at <= formats.size();) {
+    std::size_t end = formats.find(' ', at);
+    if (end == std::string::npos) end = formats.size();
+    if (end > at) read.push_back(formats.substr(at, end - at));
+    at = end + 1;
+  }
+  if (std::find(read.begin(), read.end(), writes) == read.end())
+    return "The stub " + Stub + " reads the package formats " + vpk::Printable(formats) + ", not " + writes +
+           " that this build writes: put the Vask.sfx of this release beside build";
+  return {};
 }
 
 [[noreturn]] void CannotWrite(const std::string& File, int Error) {
@@ -729,6 +759,14 @@ int DoRun(int argc, char** argv) {
   if (ImageDir.empty() || !qvFileUtils::DirectoryExists(ImageDir))
     return InputError("Image directory is not exists!");
 
+  // A stub that cannot read what this build packs is found before anything
+  // is written.
+  const std::string StubError = CheckStub();
+  if (!StubError.empty()) {
+    qvUtils::ErrorBox(StubError);
+    return ExitException;
+  }
+
   // The image's folders in whatever case they were copied with; Presetup
   // is made when there is none.
   std::string PresetupName = ImageFolder("Presetup");
@@ -752,8 +790,6 @@ int DoRun(int argc, char** argv) {
   if (qvFileUtils::DirectoryExists(ExeFile)) return InputError("Output file " + ExeName + " names a directory!");
 
   if (!qvFileUtils::DirectoryExists(PresetupDir)) return InputError("Presetup directory is not exists!");
-
-  CheckStub();
 
   // The output folder must exist and take new files before anything is done.
   const std::string OutDir = qvSysUtils::ExtractFilePath(ExeFile);
@@ -886,6 +922,8 @@ std::string ExceptionReport(const std::exception& E) {
   return std::string(head) + "\n" + Message + "\n";
 }
 
+void CatchStops() { vpk::CatchStopSignals(OnStopSignal); }
+
 int Run(int argc, char** argv) {
   // Every signal that would end the process (an interrupt, a kill, a closed
   // terminal, Ctrl-\ (SIGQUIT), an alarm, ...) stops the run at its next step,
@@ -895,8 +933,7 @@ int Run(int argc, char** argv) {
   // into a pipe whose reader has gone, is a failed write like any other:
   // it fails with "File too large" or "Broken pipe", raises, and the work
   // folder and the partial output are removed.
-  StopSignal = 0;
-  vpk::CatchStopSignals(OnStopSignal);
+  CatchStops();
   if (!vpk::MemoryToStart()) {
     // Said without taking memory, as the exception report would say it.
     vpk::SayFixed("Exception EOutOfMemory in module build at 00000000.\nNot enough memory to start.\n", STDOUT_FILENO,

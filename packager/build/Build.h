@@ -16,6 +16,11 @@ constexpr int ExitInputError = 2;  // one of the input errors the run tests for
 // The whole run; the exit code. Exceptions are reported here.
 int Run(int argc, char** argv);
 
+// Catches every signal that would end the process (vpk_signals.h): the run
+// stops at its next step and says which signal stopped it. The program
+// calls it before anything else of it runs (main.cpp); Run again.
+void CatchStops();
+
 // Writes Text and a line end to standard output and flushes it; raises
 // EInOutError when standard output cannot be written.
 void WriteLine(const std::string& Text);

@@ -21,12 +21,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
+#include <string_view>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -233,6 +236,19 @@ struct DirEntry {
 
 std::uint64_t DirectoryBytes(const DirEntry& e) { return vpk::kEntryFixedSize + e.name.size(); }
 
+// A folder of the package whose mode is known: the mode of the source's
+// folder of the same name (see FolderModes).
+struct DirFolder {
+  std::string name;    // its stored path, "\\" separators
+  std::uint16_t mode;  // its permission bits and set-group bit
+};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 // The open package.
 class Package {
  public:
@@ -278,6 +294,8 @@ class Package {
     directoryBytes_ = 0;
     where_.clear();
     names_.Clear();
+    folders_.clear();
+    folderKnown_.clear();
     current_.reset();
     spare_.clear();
     todo_.clear();
@@ -411,6 +429,13 @@ class Package {
       dir.append(reinterpret_cast<const char*>(fixed + 2), sizeof fixed - 2);
       ++count;
     }
+    for (const DirFolder& f : folders_) {
+      unsigned char fixed[vpk::kFolderFixedSize];
+      vpk::PutU16(fixed, static_cast<std::uint16_t>(f.name.size()));
+      vpk::PutU16(fixed + 2, f.mode);
+      dir.append(reinterpret_cast<const char*>(fixed), 2).append(f.name);
+      dir.append(reinterpret_cast<const char*>(fixed + 2), 2);
+    }
     const std::uint64_t dirOffset = offset_;
     const auto* raw = reinterpret_cast<const unsigned char*>(dir.data());
     std::vector<unsigned char> packed(compressBound(static_cast<uLong>(dir.size())) + 64);
@@ -442,6 +467,8 @@ class Package {
   std::uint64_t directoryBytes_ = 0;  // of the entries not replaced
   std::map<std::string, std::size_t> where_;  // a stored name's entry
   vpk::NameSet names_;
+  std::vector<DirFolder> folders_;      // in the order first met
+  std::set<std::string> folderKnown_;  // their parts, each followed by a NUL
   std::unique_ptr<Block> current_;
   std::vector<std::unique_ptr<Block>> spare_;
 
@@ -456,6 +483,36 @@ class Package {
 };
 
 Package g;
+
+// The folders of a stored name (parts) whose modes are not known yet and
+// can be had from the source: the deepest first, each as long as the
+// source's folders bear the names of the stored ones (ignoring case, as
+// the installer does), so that a file of an image tree gives its folders
+// their modes and a linked file, whose source lies elsewhere, none. The
+// parts' keys come with them.
+std::vector<std::pair<std::string, DirFolder>> FolderModes(const std::string& source,
+                                                           const std::vector<std::string>& parts,
+                                                           const std::set<std::string>& known) {
+  std::vector<std::pair<std::string, DirFolder>> found;
+  std::size_t end = source.rfind('/');
+  for (std::size_t i = parts.size() - 1; i-- > 0 && end != std::string::npos && end > 0;) {
+    std::string key, name;
+    for (std::size_t k = 0; k <= i; ++k) {
+      key += parts[k] + '\0';
+      name += (k ? "\\" : "") + parts[k];
+    }
+    if (known.count(key)) break;  // and so are the folders above it, as far as they can be had
+    const std::string folder = source.substr(0, end);
+    const std::size_t cut = folder.rfind('/');
+    const std::string_view last = cut == std::string::npos ? std::string_view(folder)
+                                                            : std::string_view(folder).substr(cut + 1);
+    struct stat st {};
+    if (!SameIgnoringCase(last, parts[i]) || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+    found.push_back({key, {name, static_cast<std::uint16_t>(st.st_mode & vpk::kFolderModeBits)}});
+    end = cut;
+  }
+  return found;
+}
 
 int32_t Package::Add(const char* fileName, const char* storedName, PackCallback cb) {
   if (fd_ < 0 || !fileName || !storedName) {
@@ -482,8 +539,10 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
   std::string key;
   for (const std::string& part : parts) key += part + '\0';
   // The directory must stay within what the stub takes.
-  const std::uint64_t directory = directoryBytes_ + vpk::kEntryFixedSize + nameLen -
-                                  (clash == vpk::NameSet::Clash::Same ? DirectoryBytes(entries_[where_[key]]) : 0);
+  const auto folders = FolderModes(fileName, parts, folderKnown_);
+  std::uint64_t directory = directoryBytes_ + vpk::kEntryFixedSize + nameLen -
+                            (clash == vpk::NameSet::Clash::Same ? DirectoryBytes(entries_[where_[key]]) : 0);
+  for (const auto& f : folders) directory += vpk::kFolderFixedSize + f.second.name.size();
   if (directory > vpk::kMaxDirectorySize) {
     errno = EFBIG;
     return 0;
@@ -552,6 +611,10 @@ int32_t Package::Add(const char* fileName, const char* storedName, PackCallback 
     // set-group and sticky bits never go into a package.
     DirEntry entry{storedName, start, size, crc, static_cast<std::uint16_t>(st.st_mode & vpk::kModeBits), st.st_mtim};
     if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(64, 2 * entries_.size()));
+    if (folders_.size() + folders.size() > folders_.capacity())
+      folders_.reserve(std::max<std::size_t>(64, 2 * (folders_.size() + folders.size())));
+    for (const auto& f : folders) folderKnown_.insert(f.first);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) folders_.push_back(it->second);
     directoryBytes_ = directory;
     if (clash == vpk::NameSet::Clash::Same) entries_[where_[key]].replaced = true;
     names_.Insert(parts);

@@ -4,8 +4,10 @@
 // A stored name is split at "\" and "/"; "." and empty parts inside it are
 // dropped. It is refused when it is absolute, names a drive, climbs out with
 // "..", names a folder (its last part is empty, "." or ".."), holds a NUL,
-// or is absurdly long or deep. Two names of one package may neither be the
-// same file nor put a file where the other needs a folder.
+// is absurdly long or deep, or has a part of the names the installer keeps
+// for its own files beside the installed ones (IsInstallerName). Two names
+// of one package may neither be the same file nor put a file where the
+// other needs a folder.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,15 @@ inline std::string Printable(const std::string& name) {
   return s;
 }
 
+// The names of the files the installer keeps beside the installed ones while
+// it runs: the copies it writes (".vask-" ... ".tmp") and the mark of its run
+// (".vask-" ... ".run"). No package may carry such a name, so that the
+// installer never takes a file a package installed for one of its own.
+inline bool IsInstallerName(const std::string& part) {
+  auto ends = [&](const char* tail) { return part.compare(part.size() - 4, 4, tail) == 0; };
+  return part.size() >= 10 && part.compare(0, 6, ".vask-") == 0 && (ends(".tmp") || ends(".run"));
+}
+
 // Splits a stored name into its parts. Returns the empty text when the name
 // may be extracted, otherwise why it may not.
 inline std::string SplitName(const std::string& name, std::vector<std::string>& parts) {
@@ -53,6 +64,8 @@ inline std::string SplitName(const std::string& name, std::vector<std::string>& 
       if (end && (part.empty() || part == ".")) return "it names a folder, not a file";
       if (!part.empty() && part != ".") {
         if (part.size() > kMaxPartLength) return "one of its parts is longer than 255 bytes";
+        if (IsInstallerName(part))
+          return "\"" + Printable(part) + "\" is a name the installer keeps for its own temporary files (.vask-*.tmp, .vask-*.run)";
         if (parts.size() == kMaxNameDepth) return "it is more than 128 levels deep";
         parts.push_back(part);
       }

@@ -11,8 +11,10 @@
 // written beside its place and takes it only once every file is written:
 // no file ever stands cut short under its name, and a file that exists
 // keeps its old bytes until then. A file gets the mode and time it was
-// packed with; one that replaces a file never a wider mode than that
-// file's, and always its owner. Should a write still fail, or a signal that
+// packed with, a folder its mode; one that replaces a file never a wider
+// mode than that file's, and always its owner; an existing folder is only
+// ever narrowed. A file system that keeps no modes takes the files as it
+// makes them, with one warning. Should a write still fail, or a signal that
 // would end the run come, whatever the run made is removed, and the run
 // says truly what that was.
 //
@@ -24,10 +26,10 @@
 //
 // A run that is killed outright (SIGKILL: the out-of-memory killer, a
 // forced logout) cannot take anything back; the copies it was writing stay
-// beside the files under their own pattern (.vask-<16 hex digits>.tmp).
-// The next run clears the copies it finds in the folders of its package
-// that no running extraction may need (ClearLeftCopies), before it writes
-// anything of its own. A write past the file size limit, or into a pipe
+// beside the files under its own names (.vask-<run>-<copy>.tmp), with the
+// mark in which it recorded their folders (.vask-<run>.run, RunMark). The
+// next run into the target removes them, and only them, once it can take
+// the mark's lock (ClearLeftCopies), before it writes anything of its own. A write past the file size limit, or into a pipe
 // whose reader has gone, fails as any failed write does; a report nobody
 // can read never stops an installation. Memory or threads that cannot be
 // had are a message, a
@@ -40,6 +42,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,6 +69,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "elf_image.h"
@@ -77,6 +81,18 @@
 namespace {
 
 using vpk::Printable;
+
+// The package formats this stub reads, in an ELF note that the build
+// utility reads before it packs anything (vpk_format.h): a build never
+// writes a program its stub cannot install.
+struct FormatsNote {
+  std::uint32_t nameSize = sizeof vpk::kNoteOwner;
+  std::uint32_t descSize = 15;
+  std::uint32_t type = vpk::kFormatsNote;
+  char name[8] = "Vask";
+  char desc[16] = "VPK2 VPK3 VPK4";
+};
+[[gnu::used, gnu::section(".note.vask.formats")]] alignas(4) const FormatsNote kFormatsNote{};
 
 // The signal that stops the run (every signal that ends a process by
 // default, vpk_signals.h). It is checked before every write and between the
@@ -213,11 +229,19 @@ struct Entry {
 struct Package {
   std::uint64_t at = 0;      // where the package starts in the program
   std::uint64_t length = 0;  // its bytes
-  bool carriesTimes = false;  // the entries hold the files' modes and times (not the previous format)
+  bool carriesTimes = false;    // the entries hold the files' modes and times (not VPK2)
+  bool carriesFolders = false;  // the directory holds the folders' modes (VPK4)
   std::uint32_t blocks = 0;
   std::uint64_t streamLength = 0;
   std::vector<unsigned char> directory;  // unpacked: the entries' names lie in it
   std::vector<Entry> entries;            // in stream order
+  struct Folder {
+    std::uint32_t nameAt = 0;  // in the directory
+    std::uint16_t nameLen = 0;
+    std::uint16_t mode = 0;  // its permission bits and set-group bit
+  };
+  std::vector<Folder> folders;  // as the directory lists them
+  std::map<std::string, std::uint16_t> folderModes;  // by the folder's parts joined with "/" (CheckNames)
   std::string_view View(const Entry& e) const {
     return std::string_view(reinterpret_cast<const char*>(directory.data()) + e.nameAt, e.nameLen);
   }
@@ -317,9 +341,18 @@ std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg)
   unsigned char magic[sizeof vpk::kMagic], end[vpk::kEndMarkSize];
   if (!file.ReadAt(pkg.at, magic, sizeof magic) || !file.ReadAt(pkg.at + n - sizeof end, end, sizeof end))
     return ReadFailure();
-  pkg.carriesTimes = std::memcmp(magic, vpk::kMagic, sizeof magic) == 0;
-  if (!pkg.carriesTimes && std::memcmp(magic, vpk::kMagicV2, sizeof magic) != 0)
+  pkg.carriesFolders = std::memcmp(magic, vpk::kMagic, sizeof magic) == 0;
+  pkg.carriesTimes = pkg.carriesFolders || std::memcmp(magic, vpk::kMagicV3, sizeof magic) == 0;
+  if (!pkg.carriesTimes && std::memcmp(magic, vpk::kMagicV2, sizeof magic) != 0) {
+    // A format of the family that this stub does not know: a newer build
+    // utility made it.
+    if (std::memcmp(magic, vpk::kMagicFamily, sizeof vpk::kMagicFamily) == 0)
+      return "the package is of the format " + Printable(std::string(reinterpret_cast<char*>(magic), sizeof magic)) +
+             (magic[3] > vpk::kMagic[3] ? ", newer than this installer reads (" + std::string(kFormatsNote.desc) +
+                                              "): the program was put together with the stub of an earlier release"
+                                        : ", which this installer does not read (" + std::string(kFormatsNote.desc) + ")");
     return "no package found after the program";
+  }
   const std::size_t fixedSize = pkg.carriesTimes ? vpk::kEntryFixedSize : vpk::kEntryFixedSizeV2;
   if (end[0] != vpk::kEndTag || vpk::GetU64(end + 25) != n) return "the package's end mark is damaged";
   const std::uint32_t files = vpk::GetU32(end + 1);
@@ -356,7 +389,7 @@ std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg)
   packed = {};
   std::size_t k = 0;
   std::uint64_t next = 0;  // files lie in stream order and never overlap
-  while (k < d.size()) {
+  while (k < d.size() && !(pkg.carriesFolders && pkg.entries.size() == files)) {
     Entry e;
     if (d.size() - k < 2) return damaged;
     e.nameLen = vpk::GetU16(&d[k]);
@@ -381,6 +414,18 @@ std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg)
     next = e.offset + e.size;
     pkg.entries.push_back(e);
   }
+  // Then the folders whose modes the package carries (CheckNames checks
+  // that each is a folder of its files).
+  while (k < d.size()) {
+    Package::Folder f;
+    if (d.size() - k < vpk::kFolderFixedSize) return damaged;
+    f.nameLen = vpk::GetU16(&d[k]);
+    if (d.size() - k < vpk::kFolderFixedSize + f.nameLen) return damaged;
+    f.nameAt = static_cast<std::uint32_t>(k + 2);
+    f.mode = vpk::GetU16(&d[k + 2 + f.nameLen]) & vpk::kFolderModeBits;
+    k += vpk::kFolderFixedSize + f.nameLen;
+    pkg.folders.push_back(f);
+  }
   if (pkg.entries.size() != files) return "the package's file count is wrong";
   return {};
 }
@@ -390,7 +435,7 @@ std::string ParsePackage(const ProgramFile& file, std::uint64_t n, Package& pkg)
 // joined by NUL bytes, are sorted: a clash then lies between neighbours
 // (a name's folders sort right after it). The first entry, in package
 // order, that clashes with another is named.
-std::string CheckNames(const Package& pkg) {
+std::string CheckNames(Package& pkg) {
   const std::size_t n = pkg.entries.size();
   std::string keys;
   keys.reserve(pkg.directory.size());
@@ -420,10 +465,29 @@ std::string CheckNames(const Package& pkg) {
       twice = same;
     }
   }
-  if (worst == n) return {};
-  const std::string name = Printable(pkg.Name(pkg.entries[worst]));
-  return twice ? "the package holds the file " + name + " twice"
-               : "the package holds " + name + " both as a file and as a folder";
+  if (worst != n) {
+    const std::string name = Printable(pkg.Name(pkg.entries[worst]));
+    return twice ? "the package holds the file " + name + " twice"
+                 : "the package holds " + name + " both as a file and as a folder";
+  }
+  // Each folder whose mode the package carries is a folder of its files,
+  // once: the first key that sorts after the folder's own lies below it.
+  for (const Package::Folder& f : pkg.folders) {
+    const std::string name(reinterpret_cast<const char*>(pkg.directory.data()) + f.nameAt, f.nameLen);
+    const std::string why = vpk::SplitName(name, parts);
+    if (!why.empty()) return "the package holds an unsafe folder name: " + Printable(name) + " (" + why + ")";
+    std::string folder;
+    for (std::size_t p = 0; p < parts.size(); ++p) (folder += p ? std::string(1, '\0') : std::string()) += parts[p];
+    folder += '\0';
+    const auto first = std::lower_bound(order.begin(), order.end(), folder,
+                                        [&](std::uint32_t a, const std::string& k) { return key(a) < k; });
+    if (first == order.end() || key(*first).substr(0, folder.size()) != folder)
+      return "the package's directory is damaged";
+    std::replace(folder.begin(), folder.end(), '\0', '/');
+    folder.pop_back();
+    if (!pkg.folderModes.emplace(folder, f.mode).second) return "the package's directory is damaged";
+  }
+  return {};
 }
 
 // Where the unpacked files go.
@@ -467,7 +531,12 @@ class Unpacker {
         std::lock_guard<std::mutex> lock(mutex_);
         window_ = started == 0 ? 1 : started + 2;
         alone_ = started == 0;
-        slots_.assign(window_, Slot{});
+        // The slots keep their bytes from the check for the extraction.
+        if (slots_.size() != window_) {
+          slots_.clear();
+          slots_.resize(window_);
+        }
+        for (Slot& slot : slots_) slot.ready = false;
         go_ = true;
       }
       cv_.notify_all();
@@ -484,7 +553,7 @@ class Unpacker {
     // The window's memory is kept from the check for the extraction (its
     // pages are not faulted in twice), and goes back once the files are
     // written, before they are put in place or taken back.
-    if (sink) slots_ = {};
+    if (sink) slots_.clear();
     return err;
   }
 
@@ -494,11 +563,37 @@ class Unpacker {
   static constexpr std::uint64_t kSlotBytes = 2 * vpk::kBlockSize;
   static constexpr std::uint64_t kSpareBytes = 16u << 20;
 
+  // Bytes of a slot, kept from block to block and never cleared: each
+  // block's bytes are read or unpacked over them. Their whole 2 MiB are
+  // marked for huge pages where the system gives them, so that a window of
+  // blocks costs a few hundred page faults, not thousands (each one dear
+  // in a virtual machine).
+  struct Bytes {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t room = 0;
+    // Room for n bytes; raises std::bad_alloc.
+    void Fit(std::size_t n) {
+      if (n <= room) return;
+      Free();
+      bytes.reset(new unsigned char[n]);
+      room = n;
+      constexpr std::uintptr_t kHuge = 2u << 20;
+      const auto from = (reinterpret_cast<std::uintptr_t>(bytes.get()) + kHuge - 1) / kHuge * kHuge;
+      const auto to = (reinterpret_cast<std::uintptr_t>(bytes.get()) + n) / kHuge * kHuge;
+      if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    unsigned char* data() const { return bytes.get(); }
+    void Free() {
+      bytes.reset();
+      room = 0;
+    }
+  };
+
   // A block in the window. A worker allocates nothing but its bytes: what
   // went wrong is kept as flags and an errno, and put in words by the
   // consumer.
   struct Slot {
-    std::vector<unsigned char> raw, packed;
+    Bytes raw, packed;
     std::uint64_t start = 0;  // its first byte in the stream
     std::uint32_t rawLen = 0;
     bool ready = false;
@@ -545,12 +640,12 @@ class Unpacker {
   // Reads and unpacks a block into its slot.
   void Fill(Slot& slot, const Record& r, std::uint64_t packedAt) {
     try {
-      slot.raw.resize(r.rawLen);
+      slot.raw.Fit(r.rawLen);
       if (r.method == vpk::kStored) {
         if (!file_.ReadAt(packedAt, slot.raw.data(), r.rawLen)) Failed(slot);
         return;
       }
-      slot.packed.resize(r.packedLen);
+      slot.packed.Fit(r.packedLen);
       if (!file_.ReadAt(packedAt, slot.packed.data(), r.packedLen)) {
         Failed(slot);
         return;
@@ -559,8 +654,8 @@ class Unpacker {
       slot.damaged = unpacked == Unpacked::Damaged;
       slot.noMemory = unpacked == Unpacked::NoMemory;
     } catch (const std::bad_alloc&) {
-      slot.raw = {};
-      slot.packed = {};
+      slot.raw.Free();
+      slot.packed.Free();
       slot.noMemory = true;
     }
   }
@@ -664,11 +759,11 @@ class Unpacker {
 // Opens a folder below dir without following a link; creates it when it is
 // missing and create is set (made tells whether it did). -1 with errno set
 // on failure (ELOOP for a link).
-int OpenFolderAt(int dir, const std::string& name, bool create, bool* made = nullptr) {
+int OpenFolderAt(int dir, const std::string& name, bool create, bool* made = nullptr, mode_t mode = 0755) {
   if (made) *made = false;
   int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || errno != ENOENT || !create) return fd;
-  const bool mine = ::mkdirat(dir, name.c_str(), 0755) == 0;
+  const bool mine = ::mkdirat(dir, name.c_str(), mode) == 0;
   if (!mine && errno != EEXIST) return -1;
   fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && mine) {  // made but not to be had (no descriptor left): not left behind
@@ -732,21 +827,41 @@ int OpenFolderBelow(int dir, std::string_view rel) {
 }
 
 // The copies a run writes every file to before it puts them in their
-// places: ".vask-", 16 hexadecimal digits (a random number), ".tmp".
-// Whatever bears this pattern in a folder of the package is a copy of a run
-// of this stub.
-constexpr char kCopyFormat[] = ".vask-%016llx.tmp";
-constexpr std::size_t kCopyNameSize = 6 + 16 + 4;
+// places: ".vask-", the run's number (16 hexadecimal digits, random),
+// "-", the copy's number (8 hexadecimal digits), ".tmp". The run records
+// where it writes them in its mark (RunMark). No package may carry such a
+// name (vpk::IsInstallerName).
+constexpr char kCopyFormat[] = ".vask-%016llx-%08x.tmp";
+constexpr std::size_t kCopyNameSize = 6 + 16 + 1 + 8 + 4;
+constexpr char kMarkFormat[] = ".vask-%016llx.run";
+constexpr std::size_t kMarkNameSize = 6 + 16 + 4;
 
-void CopyName(std::uint64_t number, PartBuffer& name) {
-  std::snprintf(name, sizeof name, kCopyFormat, static_cast<unsigned long long>(number));
+void CopyName(std::uint64_t run, std::uint32_t number, PartBuffer& name) {
+  std::snprintf(name, sizeof name, kCopyFormat, static_cast<unsigned long long>(run), number);
 }
 
-bool IsCopyName(const char* name) {
-  if (std::strlen(name) != kCopyNameSize || std::strncmp(name, ".vask-", 6) != 0 ||
-      std::strcmp(name + 22, ".tmp") != 0)
-    return false;
-  return std::all_of(name + 6, name + 22, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+// The number in hexadecimal digits [p, p + n) (lower case, as written).
+bool HexNumber(const char* p, std::size_t n, std::uint64_t& value) {
+  value = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    value = value << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  return true;
+}
+
+// Whether name is a copy's name; run: the number of the run that wrote it.
+bool IsCopyName(const char* name, std::uint64_t& run) {
+  std::uint64_t number = 0;
+  return std::strlen(name) == kCopyNameSize && std::strncmp(name, ".vask-", 6) == 0 && name[22] == '-' &&
+         std::strcmp(name + 31, ".tmp") == 0 && HexNumber(name + 6, 16, run) && HexNumber(name + 23, 8, number);
+}
+
+// Whether name is a run's mark; run: its number.
+bool IsMarkName(const char* name, std::uint64_t& run) {
+  return std::strlen(name) == kMarkNameSize && std::strncmp(name, ".vask-", 6) == 0 &&
+         std::strcmp(name + 22, ".run") == 0 && HexNumber(name + 6, 16, run);
 }
 
 // What stands at a name below dir, without following a link.
@@ -1000,18 +1115,30 @@ class Target {
 // Whether the file that replaces an existing one can be given its owner and
 // group, as an update must never change them: the superuser can; another
 // user only for a file of its own whose group it is in.
-bool CanKeepOwner(const struct stat& st) {
-  if (::geteuid() == 0) return true;
-  if (st.st_uid != ::geteuid()) return false;
-  if (st.st_gid == ::getegid()) return true;
+bool InMyGroups(gid_t gid) {
+  if (gid == ::getegid()) return true;
   static const std::vector<gid_t> groups = [] {
     std::vector<gid_t> g(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
     const int n = ::getgroups(static_cast<int>(g.size()), g.data());
     g.resize(static_cast<std::size_t>(std::max(n, 0)));
     return g;
   }();
-  return std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+  return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
+
+bool CanKeepOwner(const struct stat& st) {
+  if (::geteuid() == 0) return true;
+  return st.st_uid == ::geteuid() && InMyGroups(st.st_gid);
+}
+
+// Whether the user may give a folder of the group gid the set-group bit:
+// the superuser, or a member of the group (the system drops it otherwise).
+bool MaySetGroup(gid_t gid) { return ::geteuid() == 0 || InMyGroups(gid); }
+
+// A change of mode or time that fails with one of these errors finds a file
+// system that keeps no modes or times of its own (FAT, some FUSE ones): its
+// files and folders are as it makes them, as tar leaves them there.
+bool KeepsNoModes(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS; }
 
 // Checks, before anything is written, what the target holds where the
 // package puts its files: no link, file or special file where it puts a
@@ -1206,6 +1333,72 @@ class TargetHold {
   bool held_ = false;
 };
 
+// The mark of a run: the file ".vask-<run>.run" in the target folder, held
+// (an exclusive flock) for the run's whole life, in which the run records
+// its number and every folder in which it writes copies, before its first
+// copy there. A run killed outright leaves it with its copies; a later run
+// into the target that can take its lock knows that run is over, removes
+// the copies it records and then the mark (ClearLeftCopies). Nothing else
+// is ever taken for a copy.
+class RunMark {
+ public:
+  RunMark() = default;
+  RunMark(const RunMark&) = delete;
+  RunMark& operator=(const RunMark&) = delete;
+  ~RunMark() { Remove(); }
+
+  // Makes and holds the mark in the target; false, and no mark, where that
+  // cannot be done (a file system without locks): the copies of the run
+  // are then not recorded, and stay should it be killed outright.
+  bool Make(int target, std::uint64_t run) {
+    std::snprintf(name_, sizeof name_, kMarkFormat, static_cast<unsigned long long>(run));
+    target_ = ::fcntl(target, F_DUPFD_CLOEXEC, 0);
+    if (target_ < 0) return false;
+    fd_ = ::openat(target_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    char head[32];
+    const int n = std::snprintf(head, sizeof head, "vask-run %016llx", static_cast<unsigned long long>(run));
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && FileId::Of(fd_, id_) &&
+        vpk::WriteAll(fd_, reinterpret_cast<const unsigned char*>(head), static_cast<std::size_t>(n) + 1))
+      return true;
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlinkat(target_, name_, 0);
+    }
+    ::close(target_);
+    fd_ = target_ = -1;
+    return false;
+  }
+
+  // Records the folder rel (the folder part of a stored name) before the
+  // run writes a copy there; the error text, or empty.
+  std::string Record(std::string_view rel) {
+    if (fd_ < 0 || (any_ && rel == last_)) return {};
+    last_.assign(rel);
+    any_ = true;
+    if (!recorded_.insert(last_).second) return {};
+    if (!vpk::WriteAll(fd_, reinterpret_cast<const unsigned char*>(last_.c_str()), last_.size() + 1))
+      return WithReason(std::string("cannot write the installation's mark ") + name_, errno);
+    return {};
+  }
+
+  // Removes the mark, while it is the one made; the run's copies are gone.
+  void Remove() {
+    if (fd_ < 0) return;
+    RemoveIfSame(target_, name_, id_);
+    ::close(fd_);
+    ::close(target_);
+    fd_ = target_ = -1;
+  }
+
+ private:
+  int fd_ = -1, target_ = -1;
+  PartBuffer name_ = {};
+  FileId id_;
+  std::string last_;  // the folder recorded last
+  bool any_ = false;
+  std::set<std::string> recorded_;
+};
+
 // Writes the entries below the target folder. Every file is written to a
 // copy beside its place (made exclusively; with its mode where it is new,
 // the user's alone where it replaces a file until its mode is known),
@@ -1226,7 +1419,8 @@ class TargetHold {
 // made) is made again, and the run goes on.
 class Extractor : public Sink {
  public:
-  Extractor(Target& target, const Package& pkg, mode_t umask) : target_(target), pkg_(pkg), umask_(umask) {
+  Extractor(Target& target, const Package& pkg, mode_t umask, std::uint64_t run, RunMark& mark)
+      : target_(target), pkg_(pkg), umask_(umask), run_(run), mark_(mark) {
     stack_.push_back({"", ::fcntl(target.Fd(), F_DUPFD_CLOEXEC, 0)});
   }
   ~Extractor() override {
@@ -1244,6 +1438,8 @@ class Extractor : public Sink {
     Reserve(files_);
     File file{static_cast<std::uint32_t>(&e - pkg_.entries.data()), 0, {}, e.exists};
     reopened_ = 0;
+    std::string recorded = mark_.Record(FolderPart(pkg_.View(e)));
+    if (!recorded.empty()) return recorded;
     for (;;) {
       std::string err = Enter();
       if (!err.empty()) return err;
@@ -1292,7 +1488,7 @@ class Extractor : public Sink {
           break;
         }
       }
-      CopyName(f.copy, copy);
+      CopyName(run_, f.copy, copy);
       const bool named = LastPart(stored, name);
       if (!named || (f.existed ? ::renameat(dir, copy, dir, name) : PlaceNew(dir, copy, name)) != 0) {
         const int e = errno;
@@ -1305,6 +1501,7 @@ class Extractor : public Sink {
       if (f.existed) ++replaced_;
     }
     if (dir >= 0) ::close(dir);
+    if (err.empty()) err = SettleFolders();
     return err;
   }
 
@@ -1320,13 +1517,16 @@ class Extractor : public Sink {
       if (it->placed && it->existed) continue;  // it replaced a file: that keeps its new bytes
       const std::string_view stored = pkg_.View(pkg_.entries[it->entry]);
       if (it->placed) LastPart(stored, name);
-      else CopyName(it->copy, name);
+      else CopyName(run_, it->copy, name);
       // A copy of a new file is that file in the making: it counts among the
       // files the run created. A copy of an existing one changed nothing.
       if (Remove(FolderPart(stored), name, it->id, back) && !it->existed) ++back.files;
     }
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
       if (LastPart(it->rel, name) && Remove(FolderPart(it->rel), name, it->id, back)) ++back.folders;
+    // The copies are gone: so goes the mark that records them, before the
+    // target's folders that the run made.
+    mark_.Remove();
     target_.Unmake(back);
   }
 
@@ -1334,7 +1534,7 @@ class Extractor : public Sink {
   // A file the run writes: its copy, and once placed the file itself.
   struct File {
     std::uint32_t entry;  // in the package
-    std::uint64_t copy;   // the number in its copy's name
+    std::uint32_t copy;   // the number in its copy's name
     FileId id;
     bool existed;         // it replaces a file that was there
     bool placed = false;  // the copy has taken its place
@@ -1399,22 +1599,13 @@ class Extractor : public Sink {
     return result == RemoveResult::Removed;
   }
 
-  // A seed for the copies' numbers, had without any failure to report.
-  static std::uint64_t Seed() {
-    std::uint64_t seed = 0;
-    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
-      seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return seed ^ static_cast<std::uint64_t>(::getpid());
-  }
-
   // Makes the copy of the file in dir: out_ and the copy's number and
   // identity in file; false with errno set.
   bool CreateCopy(int dir, File& file) {
-    static std::mt19937_64 rng(Seed());
     PartBuffer name;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      file.copy = rng();
-      CopyName(file.copy, name);
+      file.copy = nextCopy_++;
+      CopyName(run_, file.copy, name);
       // A new file's copy is made with its mode (less the umask, as the
       // system makes it); one that replaces a file is the user's alone
       // until its mode is known (Settle).
@@ -1450,15 +1641,70 @@ class Extractor : public Sink {
           return WithReason("cannot give the new " + shown_ + " the owner and group of the file it replaces", errno);
       }
     }
-    // A file system that keeps no modes or times of its own (FAT) says so
-    // with these errors: its files are as it makes them.
-    auto keepsNone = [](int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP; };
-    if (chmod && ::fchmod(fd, mode) != 0 && !keepsNone(errno))
-      return WithReason("cannot set the mode of " + shown_, errno);
+    if (chmod && ::fchmod(fd, mode) != 0) {
+      if (!KeepsNoModes(errno)) return WithReason("cannot set the mode of " + shown_, errno);
+      KeepsNone(errno);
+    }
     if (pkg_.carriesTimes) {
       const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(e.mtimeSec), static_cast<long>(e.mtimeNsec)}};
-      if (::futimens(fd, times) != 0 && !keepsNone(errno))
-        return WithReason("cannot set the time of " + shown_, errno);
+      if (::futimens(fd, times) != 0) {
+        if (!KeepsNoModes(errno)) return WithReason("cannot set the time of " + shown_, errno);
+        KeepsNone(errno);
+      }
+    }
+    return {};
+  }
+
+  // A file system that keeps no modes or times: said once, on standard
+  // error; the run goes on, as tar does there.
+  void KeepsNone(int error) {
+    if (warned_) return;
+    warned_ = true;
+    WriteText(STDERR_FILENO, "Warning: the file system of " + target_.Shown("") + " keeps no modes or times (" +
+                                 std::strerror(error) + "): the files and folders take those it gives\n");
+  }
+
+  // Gives the package's folders the modes it carries, once every file is
+  // in place, the deepest first (a folder that withholds its owner's
+  // rights is set after those below it): a folder the run made takes its
+  // packed mode less the umask, and the set-group bit only where the user
+  // may set it; an existing one its own bits narrowed by the packed ones,
+  // never widened, its set-user, set-group and sticky bits as they were; a
+  // folder of another user stays as it is. The error text, or empty.
+  std::string SettleFolders() {
+    if (pkg_.folderModes.empty()) return {};
+    std::map<std::string_view, const FileId*> made;
+    for (const MadeFolder& m : madeFolders_) made[m.rel] = &m.id;
+    const uid_t me = ::geteuid();
+    for (auto it = pkg_.folderModes.rbegin(); it != pkg_.folderModes.rend(); ++it) {
+      if (g_signal) return StoppedText();
+      const std::string& rel = it->first;
+      const mode_t packed = it->second;
+      const int fd = OpenFolderBelow(target_.Fd(), rel);
+      if (fd < 0) return WithReason("cannot open the folder " + target_.Shown(rel), errno);
+      struct stat st {};
+      FileId id;
+      if (::fstat(fd, &st) != 0 || !FileId::Of(fd, id)) {
+        const int e = errno;
+        ::close(fd);
+        return WithReason("cannot read the folder " + target_.Shown(rel), e);
+      }
+      const auto mine = made.find(rel);
+      const bool isMade = mine != made.end() && *mine->second == id;
+      mode_t want = st.st_mode & 07777;
+      if (isMade) {
+        want = (packed & 0777 & ~umask_) | (st.st_mode & S_ISGID);
+        if ((packed & S_ISGID) && MaySetGroup(st.st_gid)) want |= S_ISGID;
+      } else if (me == 0 || st.st_uid == me) {
+        want = (st.st_mode & 07000) | (st.st_mode & packed & 0777);
+      }
+      std::string err;
+      if (want != (st.st_mode & 07777) && ::fchmod(fd, want) != 0) {
+        if (KeepsNoModes(errno)) KeepsNone(errno);
+        else err = WithReason("cannot set the mode of the folder " + target_.Shown(rel), errno);
+      }
+      ::close(fd);
+      if (!err.empty()) return err;
     }
     return {};
   }
@@ -1500,7 +1746,11 @@ class Extractor : public Sink {
       Reserve(madeFolders_);
       Reserve(stack_);
       bool made = false;
-      level.second = OpenFolderAt(stack_.back().second, level.first, true, &made);
+      // A folder whose mode the package carries is made with it, the
+      // owner's rights added until its files are in (SettleFolders).
+      const auto packed = pkg_.folderModes.find(record.rel);
+      const mode_t mode = packed == pkg_.folderModes.end() ? 0755 : (packed->second & 0777) | S_IRWXU;
+      level.second = OpenFolderAt(stack_.back().second, level.first, true, &made, mode);
       if (level.second < 0) {
         if (errno == ENOENT && Reopen()) continue;
         if (errno == ELOOP) return "a symbolic link stands where the package puts " + target_.Shown(record.rel);
@@ -1523,6 +1773,10 @@ class Extractor : public Sink {
   Target& target_;
   const Package& pkg_;
   const mode_t umask_;
+  const std::uint64_t run_;  // the run's number, in its copies' names
+  RunMark& mark_;
+  std::uint32_t nextCopy_ = 0;
+  bool warned_ = false;  // the file system keeps no modes: said
   std::vector<std::pair<std::string, int>> stack_;  // open folders from the target down
   std::vector<std::string> parts_;                  // of the file being written
   const Entry* entry_ = nullptr;                    // the file being written
@@ -1534,117 +1788,112 @@ class Extractor : public Sink {
   std::size_t replaced_ = 0;
 };
 
-// The folders that hold this run's target, from its parent up to the root,
-// each locked shared (flock) for as long as the run clears copies: a run
-// whose target holds this one's holds its target exclusively for its whole
-// run, and its copies may lie in this run's folders. Free tells whether no
-// such run is going (and none can start until Release); a folder that
-// cannot be opened or locked for another cause leaves Free false too.
-class FoldersAbove {
- public:
-  explicit FoldersAbove(int target) {
-    int below = target;
-    for (;;) {
-      const int up = ::openat(below, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (up < 0) return;
-      struct stat a {}, b {};
-      if (::fstat(up, &a) != 0 || ::fstat(below, &b) != 0 || (a.st_dev == b.st_dev && a.st_ino == b.st_ino)) {
-        ::close(up);  // the root
-        break;
-      }
-      held_.push_back(up);
-      if (::flock(up, LOCK_SH | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL &&
-          errno != ENOSYS)
-        return;
-      below = up;
-    }
-    free_ = true;
-  }
-  ~FoldersAbove() {
-    for (int fd : held_) ::close(fd);
-  }
-  FoldersAbove(const FoldersAbove&) = delete;
-  FoldersAbove& operator=(const FoldersAbove&) = delete;
-  bool Free() const { return free_; }
-
- private:
-  std::vector<int> held_;
-  bool free_ = false;
-};
-
-// Removes, in the folder dir (rel below the target), the copies that a run
-// killed outright left: regular files of the copies' pattern, never a link,
-// never a name the package itself puts there (own). The count removed.
-std::size_t ClearFolder(int dir, const std::string& rel, const std::set<std::string>& own) {
+// Removes, in the folder dir, the copies of the run numbered run that it
+// left: regular files of its copies' names, of this user, with a copy's
+// mode (no set-user, set-group or sticky bit) and no other name. The count
+// removed.
+std::size_t ClearFolder(int dir, std::uint64_t run) {
   std::vector<std::string> names;
   const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
   if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+    std::uint64_t of = 0;
     while (const dirent* entry = ::readdir(d))
-      if (IsCopyName(entry->d_name) && !own.count(rel.empty() ? entry->d_name : rel + "/" + entry->d_name))
-        names.push_back(entry->d_name);
+      if (IsCopyName(entry->d_name, of) && of == run) names.push_back(entry->d_name);
     ::closedir(d);
   } else if (listed >= 0) {
     ::close(listed);
   }
   std::size_t removed = 0;
-  for (const std::string& name : names)
-    if (KindAt(dir, name) == Kind::File && ::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() && st.st_nlink == 1 && (st.st_mode & 07000) == 0 &&
+        ::unlinkat(dir, name.c_str(), 0) == 0)
+      ++removed;
+  }
   return removed;
 }
 
-// Removes the copies that runs killed outright left in the folders of the
-// package that exist, and no copy that a running extraction may still
-// need. The run holds its target (TargetHold), so no other run writes there
-// but one whose target lies above or below it. One above: nothing is
-// cleared (FoldersAbove). One below holds its target: that folder is passed
-// over with everything below it, as is a folder that an earlier version of
-// this stub holds while it keeps copies there. The folders are walked from
-// the target down, each one locked exclusively while what lies below it is
-// cleared, so that no such run starts there meanwhile: the descriptors are
-// those of one path, never one per folder. The files removed are counted.
-std::size_t ClearLeftCopies(int target, const Package& pkg) {
-  FoldersAbove above(target);
-  if (!above.Free()) return 0;
-  // The package's folders as their parts joined by NUL bytes: sorted so,
-  // everything below a folder comes right after it.
-  std::set<std::string> folders, own;
-  std::vector<std::string> parts;
-  for (const Entry& e : pkg.entries) {
-    vpk::SplitName(pkg.Name(e), parts);
-    std::string key;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) folders.insert(key += (i ? std::string(1, '\0') : "") + parts[i]);
-    if (IsCopyName(parts.back().c_str())) own.insert(Join(parts, parts.size()));
+// Whether a folder recorded in a mark lies below the target: no ".." part.
+bool StaysBelow(std::string_view rel) {
+  for (std::size_t i = 0; i <= rel.size();) {
+    std::size_t j = i;
+    while (j < rel.size() && rel[j] != '/' && rel[j] != '\\') ++j;
+    if (rel.substr(i, j - i) == "..") return false;
+    i = j + 1;
   }
-  auto below = [](const std::string& key, const std::string& folder) {
-    return key.size() > folder.size() && key[folder.size()] == '\0' && key.compare(0, folder.size(), folder) == 0;
-  };
-  std::size_t removed = ClearFolder(target, "", own);
-  std::vector<std::pair<std::string, int>> path;  // the folders locked, from the target down
-  std::string passed;                               // a folder passed over with all below it
-  for (const std::string& key : folders) {
+  return true;
+}
+
+// Removes the copies that runs killed outright left, as their marks in the
+// target folder record them (RunMark): only a mark of this user's, of a
+// mark's name and mode, whose run is over (its lock can be had), and only
+// the copies of that run in the folders it records; then the mark. A copy
+// of a run still going, a file of the copies' names that no such mark
+// records, another user's file and a file a package installed (no package
+// carries such names) stay. The files removed are counted.
+std::size_t ClearLeftCopies(int target, std::uint64_t own) {
+  std::vector<std::pair<std::string, std::uint64_t>> marks;
+  const int listed = ::fcntl(target, F_DUPFD_CLOEXEC, 0);
+  if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+    std::uint64_t run = 0;
+    while (const dirent* entry = ::readdir(d))
+      if (IsMarkName(entry->d_name, run) && run != own) marks.emplace_back(entry->d_name, run);
+    ::closedir(d);
+  } else if (listed >= 0) {
+    ::close(listed);
+  }
+  std::size_t removed = 0;
+  for (const auto& [name, run] : marks) {
     if (g_signal) break;
-    if (!passed.empty() && below(key, passed)) continue;
-    passed.clear();
-    while (!path.empty() && !below(key, path.back().first)) {
-      ::close(path.back().second);
-      path.pop_back();
+    const int fd = ::openat(target, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    FileId id;
+    std::string text;
+    const bool its = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                     st.st_nlink == 1 && (st.st_mode & 07777 & ~0600) == 0 && st.st_size <= (64 << 20) &&
+                     ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 1 &&
+                     FileId::Of(fd, id);
+    if (its) {
+      text.resize(static_cast<std::size_t>(st.st_size));
+      ssize_t got = 0;
+      while ((got = ::pread(fd, text.data(), text.size(), 0)) < 0 && errno == EINTR) {
+      }
+      text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     }
-    const std::size_t cut = key.find_last_of('\0');
-    const std::string name = cut == std::string::npos ? key : key.substr(cut + 1);
-    const int fd = ::openat(path.empty() ? target : path.back().second, name.c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (fd >= 0) ::close(fd);
-      passed = key;
-      continue;
+    // The run's number, then the folders, each closed by a NUL; a record
+    // cut short by the kill names no folder that holds a copy yet.
+    char head[32];
+    std::snprintf(head, sizeof head, "vask-run %016llx", static_cast<unsigned long long>(run));
+    const std::size_t headEnd = text.find('\0');
+    if (its && headEnd != std::string::npos && text.compare(0, headEnd, head) == 0) {
+      for (std::size_t at = headEnd + 1; at < text.size();) {
+        const std::size_t end = text.find('\0', at);
+        if (end == std::string::npos) break;
+        const std::string_view rel = std::string_view(text).substr(at, end - at);
+        at = end + 1;
+        if (!StaysBelow(rel)) continue;
+        const int dir = OpenFolderBelow(target, rel);
+        if (dir < 0) continue;
+        removed += ClearFolder(dir, run);
+        ::close(dir);
+      }
+      RemoveIfSame(target, name.c_str(), id);
     }
-    path.push_back({key, fd});
-    std::string rel = key;
-    std::replace(rel.begin(), rel.end(), '\0', '/');
-    removed += ClearFolder(fd, rel, own);
+    ::close(fd);
   }
-  for (const auto& level : path) ::close(level.second);
   return removed;
+}
+
+// The run's number, in the names of its copies and its mark: random, had
+// without any failure to report.
+std::uint64_t RunNumber() {
+  std::uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
+    seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(::getpid()) << 32);
+  return seed;
 }
 
 // The folder the files go to when no target is given: the program's name
@@ -1694,6 +1943,9 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
   if (err.empty()) err = Planner(*where, pkg).Check();
   if (!err.empty()) return Fail(err);
 
+  // The run's mark, made once the target is held (RunMark).
+  RunMark mark;
+
   // The target is made, then held for the rest of the run. A run that held
   // it first may have changed what stands there meanwhile, or taken back
   // the folder it had made: the target is then checked anew.
@@ -1723,14 +1975,16 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
   }
 
   try {
+    const std::uint64_t run = RunNumber();
     if (hold.Held()) {
       g_doing = "clear the copies of interrupted installations";
-      const std::size_t cleared = ClearLeftCopies(where->Fd(), pkg);
+      const std::size_t cleared = ClearLeftCopies(where->Fd(), run);
       if (cleared > 0)
         Report("Removed " + Counted(cleared, "temporary file") + " that an interrupted installation left in " + path);
+      mark.Make(where->Fd(), run);
     }
     g_doing = "extract the files";
-    Extractor out(*where, pkg, g_umask);
+    Extractor out(*where, pkg, g_umask, run, mark);
     try {
       err = unpacker.Run(&out);
       if (err.empty()) err = out.Finish();
@@ -1740,16 +1994,19 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
     if (!err.empty()) {
       TakenBack back;
       out.Undo(back);
+      mark.Remove();
       return Ended(FailTakenBack(err, back));
     }
   } catch (const std::bad_alloc&) {
     // Before the extraction had made anything: only the target's folders.
     TakenBack back;
+    mark.Remove();
     where->Unmake(back);
     char doing[128];
     std::snprintf(doing, sizeof doing, "not enough memory to %s", g_doing);
     return Ended(FailTakenBack(doing, back));
   }
+  mark.Remove();
   hold.Release();
   // The files are in place: the exit code says so, whatever becomes of the
   // line that tells it.
@@ -1827,14 +2084,23 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+
+// Every signal that would end the run stops it at its next step, where it
+// takes back what it made and says so; the signal then ends it. A write
+// past the file size limit (ulimit -f, or a service's limit) fails with
+// "File too large", and one into a pipe whose reader has gone with "Broken
+// pipe", as any failed write does: the default signals would end the run
+// on the spot, with a file cut short or between clearing and installing.
+// They are caught before anything else of the program runs, the C++ run
+// time's own start-up included: the system runs the functions of this list
+// first, once it has loaded the program and its libraries.
+void CatchStopsFirst() { vpk::CatchStopSignals(OnStopSignal); }
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kCatchStopsFirst)() = CatchStopsFirst;
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // Every signal that would end the run stops it at its next step, where it
-  // takes back what it made and says so; the signal then ends it. A write
-  // past the file size limit (ulimit -f, or a service's limit) fails with
-  // "File too large", and one into a pipe whose reader has gone with "Broken
-  // pipe", as any failed write does: the default signals would end the run
-  // on the spot, with a file cut short or between clearing and installing.
-  vpk::CatchStopSignals(OnStopSignal);
   if (!vpk::MemoryToStart()) {
     vpk::SayFixed("Error: not enough memory to start\n", STDERR_FILENO);
     return 1;

@@ -750,6 +750,17 @@ TEST_F(BuildTest, OddEntriesOfTheImageEndTheRunBeforeTheOutputGoes) {
          WriteFile(image / "Data" / "Deep" / "SUB" / "y", "y");
        },
        "", "The files to pack hold both Data\\Deep\\SUB and Data\\Deep\\Sub: names", true},
+      {"a data file named as the installer's copies",
+       [&] { WriteFile(image / "Data" / "Sub" / ".vask-0123456789abcdef-00000000.tmp", "x"); }, "",
+       "File " + (image / "Data" / "Sub").string() + "/.vask-0123456789abcdef-00000000.tmp cannot be packed as "
+           "Data\\Sub\\.vask-0123456789abcdef-00000000.tmp: \".vask-0123456789abcdef-00000000.tmp\" is a name the "
+           "installer keeps for its own temporary files (.vask-*.tmp, .vask-*.run).",
+       true},
+      {"a folder named as the installer's marks", [&] { WriteFile(image / "Data" / ".vask-x.run" / "y.txt", "y"); },
+       "", "File " + (image / "Data" / ".vask-x.run" / "y.txt").string() +
+               " cannot be packed as Data\\.vask-x.run\\y.txt: \".vask-x.run\" is a name the installer keeps", true},
+      {"a link stored under such a name", [] {}, "Presetup\\.vask-1.tmp=src/l.txt\r\n",
+       "File src/l.txt cannot be packed as Presetup\\.vask-1.tmp: \".vask-1.tmp\" is a name the installer keeps", true},
       {"presetup files that differ only in case",
        [&] {
          WriteFile(image / "Presetup" / "Setup.ini", "1");
@@ -843,6 +854,57 @@ TEST_F(BuildTest, AStubWithoutWriteBitsGivesAWritableExecutableProgram) {
   EXPECT_EQ(fs::status(proj / "Setup.exe").permissions(), fs::perms(0700));
 }
 
+TEST_F(BuildTest, AStubThatCannotReadThePackagesOfThisBuildIsRefusedBeforeAnythingIsWritten) {
+  // The stub names the package formats it reads in a note; a stub of
+  // another release (one that reads only earlier formats, or one that names
+  // none at all) is refused with one line naming it, before the pack
+  // library is loaded or anything is written: the earlier program stays.
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "a.txt", "a");
+  WriteProject("ImagePath=image\r\n");
+  const std::string stub = ReadFile(kDist / "Vask.sfx");
+  const std::string note = std::string("Vask\0\0\0\0VPK2 VPK3 VPK4\0", 23);
+  ASSERT_NE(stub.find(note), std::string::npos);
+  struct Case {
+    std::string what, note, message;
+  };
+  const std::string shown = (util / "Vask.sfx").string();
+  const std::vector<Case> cases = {
+      {"a stub of the previous format", std::string("Vask\0\0\0\0VPK2 VPK3\0\0\0\0\0\0", 23),
+       "Error: The stub " + shown +
+           " reads the package formats VPK2 VPK3, not VPK4 that this build writes: put the Vask.sfx of this "
+           "release beside build\n"},
+      {"a stub of a later format alone", std::string("Vask\0\0\0\0VPK5\0\0\0\0\0\0\0\0\0\0\0", 23),
+       "Error: The stub " + shown +
+           " reads the package formats VPK5, not VPK4 that this build writes: put the Vask.sfx of this release "
+           "beside build\n"},
+      {"a stub that names no format", std::string("Xask\0\0\0\0VPK2 VPK3 VPK4\0", 23),
+       "Error: The stub " + shown +
+           " does not say which package formats it reads (a stub of an earlier release): it cannot install the "
+           "packages of this build (format VPK4); put the Vask.sfx of this release beside build\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string other = stub;
+    other.replace(other.find(note), note.size(), c.note);
+    fs::remove(util / "Vask.sfx");
+    WriteFile(util / "Vask.sfx", other);
+    fs::permissions(util / "Vask.sfx", fs::perms(0755));
+    WriteFile(proj / "Setup.exe", "the earlier program");
+    fs::remove(fake / "calls.log");
+    const Result r = Build("project");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, kBannerOut);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(ReadFile(proj / "Setup.exe"), "the earlier program");
+    EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    EXPECT_FALSE(fs::exists(fake / "calls.log"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
+  InstallStub();
+  EXPECT_EQ(Build("project").code, 0);
+}
+
 TEST_F(BuildTest, EverySignalThatWouldEndTheBuildCleansUpAndIsNamed) {
   // Each signal that ends a process by default and can be caught, sent while
   // the library packs Data\a.txt: the build closes the package, removes the
@@ -869,6 +931,29 @@ TEST_F(BuildTest, EverySignalThatWouldEndTheBuildCleansUpAndIsNamed) {
     EXPECT_EQ(r.out.find("Exception"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
     EXPECT_FALSE(fs::exists(proj / "Setup.1"));
+    EXPECT_FALSE(WorkFoldersLeft());
+  }
+}
+
+TEST_F(BuildTest, ASignalFromTheProgramsFirstMomentsIsNamed) {
+  // A signal that comes as the program starts, before its own start-up
+  // (the C++ run time's, its main) has run: a library loaded with it raises
+  // it as the system loads it. The build is stopped and says so, as at any
+  // later moment, and ends by the signal.
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  WriteFile(image / "Data" / "a.txt", "a");
+  WriteProject("ImagePath=image\r\n");
+  for (const auto& [sig, name] : childrun::StopSignals()) {
+    if (sig == SIGPIPE || sig == SIGXFSZ) continue;  // raised by the process itself: its own failed write
+    SCOPED_TRACE(name);
+    const childrun::Outcome r = childrun::Run(
+        {{(util / "build").string(), "project"},
+         proj,
+         {"TMPDIR=" + tmp.string(), "FAKE_PACK_DIR=" + fake.string(), std::string("LD_PRELOAD=") + PAUSE_AT_LIB,
+          "RAISE_AT_START=" + std::to_string(sig)}});
+    EXPECT_EQ(r.signal, sig) << r.out;
+    EXPECT_NE(r.out.find("The build was stopped by " + name + ".\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(proj / "Setup.exe"));
     EXPECT_FALSE(WorkFoldersLeft());
   }
 }
@@ -1210,6 +1295,57 @@ TEST_F(RealBuildTest, AProgramPackedByTheBuildStartsOnceInstalledAndAnUpdateKeep
   EXPECT_EQ(modeOf(out / "Data" / "readme.txt"), 0600u);
   EXPECT_EQ(modeOf(out / "Data" / "scripts" / "start.sh"), 0750u);
   starts();
+}
+
+TEST_F(RealBuildTest, FoldersCarryTheirModesFreshAndNarrowedOverExistingOnes) {
+  // Folders of the image of modes 0700, 0750, 02770 and 0755, installed
+  // under umask 022 and 077: a new folder takes its mode less the umask,
+  // its set-group bit too (the superuser, or a member of its group, may set
+  // it); an existing folder keeps its own bits narrowed by the packed ones,
+  // never wider, and its own set-group bit.
+  const std::vector<mode_t> packed = {0700, 0750, 02770, 0755};
+  const std::vector<int> existing = {-1, 0777, 0750, 02755};
+  auto name = [](mode_t p, int e) {
+    char b[32];
+    std::snprintf(b, sizeof b, "d%04o_%s%04o", static_cast<unsigned>(p), e < 0 ? "new" : "over",
+                  static_cast<unsigned>(e < 0 ? 0 : e));
+    return std::string(b);
+  };
+  WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
+  for (mode_t p : packed)
+    for (int e : existing) {
+      WriteFile(image / "Data" / name(p, e) / "file.txt", name(p, e));
+      ASSERT_EQ(::chmod((image / "Data" / name(p, e)).c_str(), p), 0);
+    }
+  WriteProject("ImagePath=image\r\n");
+  const Result r = Build("project");
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  auto modeOf = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  const bool mayGroup = ::geteuid() == 0;  // the folders are of the user's own group anyway
+  for (const mode_t umaskBits : {022, 077}) {
+    const fs::path out = root / ("out" + std::to_string(umaskBits));
+    for (mode_t p : packed)
+      for (int e : existing)
+        if (e >= 0) {
+          fs::create_directories(out / "Data" / name(p, e));
+          ASSERT_EQ(::chmod((out / "Data" / name(p, e)).c_str(), static_cast<mode_t>(e)), 0);
+        }
+    const std::string cmd = "cd " + Quote(proj) + " && umask " + std::to_string(umaskBits == 022 ? 22 : 77) +
+                            " && ./Setup.exe --target " + Quote(out) + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (mode_t p : packed)
+      for (int e : existing) {
+        SCOPED_TRACE(name(p, e) + " under umask 0" + std::to_string(umaskBits == 022 ? 22 : 77));
+        const mode_t want = e < 0 ? (p & 0777 & ~umaskBits) | (mayGroup ? p & 02000 : 0)
+                                  : (static_cast<mode_t>(e) & 07000) | (static_cast<mode_t>(e) & p & 0777);
+        EXPECT_EQ(modeOf(out / "Data" / name(p, e)), want);
+        EXPECT_EQ(ReadFile(out / "Data" / name(p, e) / "file.txt"), name(p, e));
+      }
+  }
 }
 
 TEST_F(RealBuildTest, FilesBelow2GiBEachPackWhateverTheirSumAndLargerOnesAreRefused) {

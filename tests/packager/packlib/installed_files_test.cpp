@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -216,6 +219,130 @@ TEST_F(InstalledFilesTest, AFileThatWouldChangeItsOwnerIsNotReplacedAndNothingIs
                        "owner; nothing was written\n");
   EXPECT_EQ(Tree(target), before);
   EXPECT_EQ(StatOf(target / "Data" / "root.txt").uid, 0u);
+}
+
+TEST_F(InstalledFilesTest, AFileSystemThatKeepsNoModesTakesAnUpdateWithOneWarning) {
+  // An update through a layer whose change of mode fails as a file system
+  // that keeps no modes answers it (ENOSYS through FUSE, EPERM, EOPNOTSUPP):
+  // the new bytes are in place, each file and folder keeps what the file
+  // system gives (here: the copy's mode, never wider), one warning says so,
+  // and the run ends with exit code 0. Where modes are kept, the same
+  // update narrows them as always.
+  const fs::path img = dir / "img";
+  WriteFile(img / "Data" / "app.sh", "new app");
+  WriteFile(img / "Data" / "Sub" / "conf.txt", "new conf");
+  ASSERT_EQ(::chmod((img / "Data" / "app.sh").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((img / "Data" / "Sub" / "conf.txt").c_str(), 0640), 0);
+  ASSERT_EQ(::chmod((img / "Data" / "Sub").c_str(), 0750), 0);
+  ASSERT_NE(lib.create((dir / "pkg").c_str()), 0);
+  ASSERT_NE(lib.add((img / "Data" / "app.sh").c_str(), "Data\\app.sh", nullptr), 0);
+  ASSERT_NE(lib.add((img / "Data" / "Sub" / "conf.txt").c_str(), "Data\\Sub\\conf.txt", nullptr), 0);
+  ASSERT_NE(lib.close(), 0);
+  const fs::path prog = Program("Setup.exe", ReadFile(dir / "pkg.1"));
+  const fs::path target = dir / "T";
+  const std::string t = target.string();
+  struct Case {
+    std::string layer;  // FAIL_CHMOD, or empty: the file system keeps modes
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{{"ENOSYS", std::strerror(ENOSYS)},
+                                         {"EPERM", std::strerror(EPERM)},
+                                         {"EOPNOTSUPP", std::strerror(EOPNOTSUPP)},
+                                         {"", ""}}) {
+    SCOPED_TRACE(c.layer.empty() ? "modes kept" : c.layer);
+    fs::remove_all(target);
+    WriteFile(target / "Data" / "app.sh", "old app");
+    WriteFile(target / "Data" / "Sub" / "conf.txt", "old conf");
+    ASSERT_EQ(::chmod((target / "Data" / "app.sh").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((target / "Data" / "Sub" / "conf.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((target / "Data" / "Sub").c_str(), 0777), 0);
+    childrun::Spec spec{{prog.string(), "--target", t}, dir, {}};
+    if (!c.layer.empty()) spec.env = {"LD_PRELOAD=" + kPauseAtLib, "FAIL_CHMOD=" + c.layer};
+    spec.umaskBits = 022;
+    const childrun::Outcome r = childrun::Run(spec);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(ReadFile(target / "Data" / "app.sh"), "new app");
+    EXPECT_EQ(ReadFile(target / "Data" / "Sub" / "conf.txt"), "new conf");
+    EXPECT_EQ(CopiesIn(target / "Data"), 0u);
+    if (c.layer.empty()) {
+      EXPECT_EQ(r.out, "2 files extracted to " + t + "\n");
+      EXPECT_EQ(Octal(StatOf(target / "Data" / "app.sh").mode), "0644");
+      EXPECT_EQ(Octal(StatOf(target / "Data" / "Sub" / "conf.txt").mode), "0640");
+      EXPECT_EQ(Octal(StatOf(target / "Data" / "Sub").mode), "0750");
+    } else {
+      EXPECT_EQ(r.out, "Warning: the file system of " + t + " keeps no modes or times (" + c.error +
+                           "): the files and folders take those it gives\n2 files extracted to " + t + "\n");
+      EXPECT_EQ(Octal(StatOf(target / "Data" / "app.sh").mode), "0600");
+      EXPECT_EQ(Octal(StatOf(target / "Data" / "Sub" / "conf.txt").mode), "0600");
+      EXPECT_EQ(Octal(StatOf(target / "Data" / "Sub").mode), "0777");
+    }
+  }
+}
+
+TEST_F(InstalledFilesTest, OnlyTheCopiesAKilledRunMadeAreRemovedNeverAFileOfTheirName) {
+  // Files named like the installer's copies stand in the target's folders
+  // across an installation and an update: the user's own (of a run that no
+  // mark records, and of the killed run's number but not its copy's kind),
+  // another user's (of the killed run's number, in a folder its mark
+  // records), one an earlier version's package installed, and another
+  // user's mark with its copy. Only the copies the killed run made are
+  // removed, and its mark.
+  std::vector<HandFile> first, second;
+  for (int i = 0; i < 5; ++i) {
+    first.push_back({"Data\\A\\f" + std::to_string(i) + ".txt", "first " + std::to_string(i)});
+    second.push_back({"Data\\A\\f" + std::to_string(i) + ".txt", "second " + std::to_string(i)});
+  }
+  const fs::path one = Program("One.exe", HandPackage(first, true));
+  const fs::path two = Program("Two.exe", HandPackage(second, true));
+  const fs::path target = dir / "T", a = target / "Data" / "A";
+  const std::string t = target.string();
+  WriteFile(a / ".vask-1111111111111111-00000000.tmp", "the user's own");
+  WriteFile(a / ".vask-0123456789abcdef.tmp", "installed by an earlier version's package");
+  ASSERT_EQ(Install(one, target, 022).out, "5 files extracted to " + t + "\n");
+
+  // A run killed outright once its copies are written.
+  const Pause pause{dir / "held"};
+  pause.Clear();
+  childrun::Child killed = childrun::Start({{one.string(), "--target", t}, dir, pause.Env("rename:1")});
+  ASSERT_TRUE(pause.Reached());
+  ::kill(killed.pid, SIGKILL);
+  EXPECT_EQ(childrun::Wait(killed, std::chrono::minutes(1)).signal, SIGKILL);
+  EXPECT_EQ(CopiesIn(a), 6u);  // its 5, and the user's own
+  std::string run;
+  for (const auto& e : fs::directory_iterator(target)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() == 26 && name.rfind(".vask-", 0) == 0 && name.substr(22) == ".run") run = name.substr(6, 16);
+  }
+  ASSERT_EQ(run.size(), 16u);
+  WriteFile(a / (".vask-" + run + "-ffffffff.tmp"), "the user's own, hard-linked elsewhere");
+  fs::create_hard_link(a / (".vask-" + run + "-ffffffff.tmp"), dir / "elsewhere.txt");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    WriteFile(a / (".vask-" + run + "-fffffffe.tmp"), "another user's");
+    ASSERT_EQ(::chown((a / (".vask-" + run + "-fffffffe.tmp")).c_str(), kOtherUser, kOtherUser), 0);
+    LeaveKilledRunsCopies(target, "2222222222222222", {"Data/A"});
+    for (const fs::path& p : {target / ".vask-2222222222222222.run", a / ".vask-2222222222222222-00000000.tmp"})
+      ASSERT_EQ(::chown(p.c_str(), kOtherUser, kOtherUser), 0);
+  }
+
+  const childrun::Outcome r = Install(two, target, 022);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "Removed 5 temporary files that an interrupted installation left in " + t +
+                       "\n5 files extracted to " + t + "\n");
+  EXPECT_FALSE(fs::exists(target / (".vask-" + run + ".run")));
+  EXPECT_EQ(ReadFile(a / ".vask-1111111111111111-00000000.tmp"), "the user's own");
+  EXPECT_EQ(ReadFile(a / ".vask-0123456789abcdef.tmp"), "installed by an earlier version's package");
+  EXPECT_EQ(ReadFile(a / (".vask-" + run + "-ffffffff.tmp")), "the user's own, hard-linked elsewhere");
+  if (root) {
+    EXPECT_EQ(ReadFile(a / (".vask-" + run + "-fffffffe.tmp")), "another user's");
+    EXPECT_TRUE(fs::exists(target / ".vask-2222222222222222.run"));
+    EXPECT_TRUE(fs::exists(a / ".vask-2222222222222222-00000000.tmp"));
+  }
+  EXPECT_EQ(ReadFile(a / "f3.txt"), "second 3");
+
+  // The next update finds nothing to remove.
+  const childrun::Outcome again = Install(one, target, 022);
+  EXPECT_EQ(again.out, "5 files extracted to " + t + "\n");
 }
 
 }  // namespace

@@ -62,13 +62,14 @@ struct Item {
 struct Read {
   std::vector<Item> items;
   std::vector<unsigned char> methods;  // of the blocks, in order
+  std::map<std::string, uint16_t> folders;  // the folders' modes the package carries
 };
 
 // Reads a package as the stub does; fails the test on any flaw.
 Read ReadPackage(const std::string& pkg) {
   Read out;
   const auto* p = reinterpret_cast<const unsigned char*>(pkg.data());
-  EXPECT_EQ(pkg.substr(0, 4), "VPK3");
+  EXPECT_EQ(pkg.substr(0, 4), "VPK4");
   if (pkg.size() < 4 + vpk::kEndMarkSize) {
     ADD_FAILURE() << "too short";
     return out;
@@ -111,7 +112,9 @@ Read ReadPackage(const std::string& pkg) {
   EXPECT_EQ(unpack(at, dir, method), pkg.size() - vpk::kEndMarkSize);
   const auto* d = reinterpret_cast<const unsigned char*>(dir.data());
   uint64_t fileEnd = 0;
-  for (std::size_t k = 0; k < dir.size();) {
+  const uint32_t files = vpk::GetU32(end + 1);
+  std::size_t k = 0;
+  while (k < dir.size() && out.items.size() < files) {
     const uint16_t len = vpk::GetU16(d + k);
     Item it{dir.substr(k + 2, len), ""};
     const uint64_t offset = fileEnd + vpk::GetU64(d + k + 2 + len);
@@ -126,6 +129,11 @@ Read ReadPackage(const std::string& pkg) {
         << it.name;
     out.items.push_back(std::move(it));
     k += vpk::kEntryFixedSize + len;
+  }
+  while (k < dir.size()) {
+    const uint16_t len = vpk::GetU16(d + k);
+    out.folders[dir.substr(k + 2, len)] = vpk::GetU16(d + k + 2 + len);
+    k += vpk::kFolderFixedSize + len;
   }
   EXPECT_EQ(vpk::GetU32(end + 1), out.items.size());
   return out;
@@ -467,6 +475,20 @@ TEST_F(PackTest, DamagedOrHostileProgramsWriteNothing) {
        }(),
        "the package is damaged"},
       {"section header offset wraps", MakeProgram(HandPackage({a}), 0, wrapped), "no package found"},
+      {"a name of the installer's copies", MakeProgram(HandPackage({a, {"Data\\.vask-0123456789abcdef-00000000.tmp", "x"}}, true), 0),
+       "unsafe file name: Data\\.vask-0123456789abcdef-00000000.tmp (\".vask-0123456789abcdef-00000000.tmp\" is a name "
+       "the installer keeps for its own temporary files"},
+      {"an earlier version's copy name", MakeProgram(HandPackage({a, {"Data\\.vask-0123456789abcdef.tmp", "x"}}), 0),
+       "is a name the installer keeps"},
+      {"a folder of the installer's marks", MakeProgram(HandPackage({a, {".vask-1.run\\x", "x"}}, true), 0),
+       "is a name the installer keeps"},
+      {"a newer format", [&] {
+         std::string pkg = HandPackage({a}, true);
+         pkg[3] = '5';
+         return MakeProgram(pkg, 0);
+       }(),
+       "the package is of the format VPK5, newer than this installer reads (VPK2 VPK3 VPK4): the program was put "
+       "together with the stub of an earlier release"},
       {"bare stub", ReadFile(kDist + "/Vask.sfx"), "no package is attached to this program"},
       {"stub and trailer only", MakeProgram("", 0), "no package"},
   };

@@ -10,12 +10,19 @@
 //   PAUSE_MARK=path    made when the run stands there
 //   PAUSE_LOG=path     a line "file NAME" or "folder NAME" is added for
 //                      every file or folder the run made
+//   RAISE_AT_START=N   the signal N is raised as the library is loaded,
+//                      before the program's own start-up (its C++ run time,
+//                      its main) runs
+//   FAIL_CHMOD=ERRNO   every change of mode (chmod, fchmod, fchmodat) fails
+//                      with ENOSYS, EPERM or EOPNOTSUPP, as on a file
+//                      system that keeps no modes
 // The run goes on once the file PAUSE_MARK + ".go" exists. A test that
 // signals a held run makes that file after the signal: the run has met the
 // signal by the time it sees the file (waiting on the signal itself could
 // miss one that came between two waits).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -41,7 +48,18 @@ MkdirAt g_mkdirat;
 RenameAt g_renameat;
 RenameAt2 g_renameat2;
 
+// The error every change of mode fails with (FAIL_CHMOD), or 0.
+int ChmodFailure() {
+  const char* e = std::getenv("FAIL_CHMOD");
+  if (!e) return 0;
+  if (std::strcmp(e, "ENOSYS") == 0) return ENOSYS;
+  if (std::strcmp(e, "EPERM") == 0) return EPERM;
+  if (std::strcmp(e, "EOPNOTSUPP") == 0) return EOPNOTSUPP;
+  return 0;
+}
+
 __attribute__((constructor)) void FindTheLibrarysOwn() {
+  if (const char* sig = std::getenv("RAISE_AT_START")) ::kill(::getpid(), std::atoi(sig));
   g_openat = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
   g_mkdirat = reinterpret_cast<MkdirAt>(::dlsym(RTLD_NEXT, "mkdirat"));
   g_renameat = reinterpret_cast<RenameAt>(::dlsym(RTLD_NEXT, "renameat"));
@@ -87,9 +105,13 @@ extern "C" __attribute__((visibility("default"))) int openat(int dir, const char
     mode = static_cast<mode_t>(va_arg(args, int));
     va_end(args);
   }
-  if (flags & O_CREAT) PauseIfAt("create", ++g_creates);
+  // The mark of the run (".vask-<run>.run") is none of the files it
+  // installs: it is neither counted nor logged.
+  const std::size_t n = std::strlen(path);
+  const bool mark = n >= 10 && std::strncmp(path, ".vask-", 6) == 0 && std::strcmp(path + n - 4, ".run") == 0;
+  if ((flags & O_CREAT) && !mark) PauseIfAt("create", ++g_creates);
   const int fd = g_openat(dir, path, flags, mode);
-  if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL)) Log("file", path);
+  if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL) && !mark) Log("file", path);
   return fd;
 }
 
@@ -109,4 +131,36 @@ extern "C" __attribute__((visibility("default"))) int renameat2(int from, const 
                                                                 unsigned int flags) {
   PauseIfAt("rename", ++g_renames);
   return g_renameat2(from, old, to, name, flags);
+}
+
+// A file system that keeps no modes, when FAIL_CHMOD names its error; the
+// C library's own calls otherwise.
+extern "C" __attribute__((visibility("default"))) int fchmod(int fd, mode_t mode) {
+  if (const int e = ChmodFailure()) {
+    errno = e;
+    return -1;
+  }
+  using F = int (*)(int, mode_t);
+  static const F own = reinterpret_cast<F>(::dlsym(RTLD_NEXT, "fchmod"));
+  return own(fd, mode);
+}
+
+extern "C" __attribute__((visibility("default"))) int fchmodat(int dir, const char* path, mode_t mode, int flags) {
+  if (const int e = ChmodFailure()) {
+    errno = e;
+    return -1;
+  }
+  using F = int (*)(int, const char*, mode_t, int);
+  static const F own = reinterpret_cast<F>(::dlsym(RTLD_NEXT, "fchmodat"));
+  return own(dir, path, mode, flags);
+}
+
+extern "C" __attribute__((visibility("default"))) int chmod(const char* path, mode_t mode) {
+  if (const int e = ChmodFailure()) {
+    errno = e;
+    return -1;
+  }
+  using F = int (*)(const char*, mode_t);
+  static const F own = reinterpret_cast<F>(::dlsym(RTLD_NEXT, "chmod"));
+  return own(path, mode);
 }

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -193,17 +194,37 @@ inline std::map<std::string, std::string> Tree(const fs::path& root) {
   return got;
 }
 
-// The copies of existing files that a run writes in a folder, as it names
-// them: regular files ".vask-", 16 lower-case hexadecimal digits, ".tmp".
+// The copies that a run writes in a folder, as it names them: regular
+// files ".vask-", the run's 16 lower-case hexadecimal digits, "-", the
+// copy's 8, ".tmp".
+inline bool IsCopyName(const std::string& name) {
+  return name.size() == 35 && name.rfind(".vask-", 0) == 0 && name[22] == '-' && name.substr(31) == ".tmp" &&
+         name.find_first_not_of("0123456789abcdef", 6) == 22 && name.find_first_not_of("0123456789abcdef", 23) == 31;
+}
 inline std::size_t CopiesIn(const fs::path& folder) {
   std::size_t n = 0;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    n += e.is_regular_file() && !e.is_symlink() && name.size() == 26 && name.rfind(".vask-", 0) == 0 &&
-         name.substr(22) == ".tmp" &&
-         name.find_first_not_of("0123456789abcdef", 6) == 22;
-  }
+  for (const auto& e : fs::directory_iterator(folder))
+    n += e.is_regular_file() && !e.is_symlink() && IsCopyName(e.path().filename().string());
   return n;
+}
+
+// What a run killed outright leaves of its own: its mark in the target
+// (".vask-<run>.run", the user's alone, recording the run's number and the
+// folders of its copies) and a copy in each of those folders (relative to
+// the target, "" for the target itself).
+inline void LeaveKilledRunsCopies(const fs::path& target, const std::string& run,
+                                  const std::vector<std::string>& folders) {
+  std::string mark = "vask-run " + run + std::string(1, '\0');
+  int n = 0;
+  for (const std::string& folder : folders) {
+    mark += folder + std::string(1, '\0');
+    char number[16];
+    std::snprintf(number, sizeof number, "%08x", n++);
+    WriteFile(target / folder / (".vask-" + run + "-" + number + ".tmp"), "a killed run's copy");
+  }
+  const fs::path markPath = target / (".vask-" + run + ".run");
+  WriteFile(markPath, mark);
+  fs::permissions(markPath, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // The library preloaded into a program to hold it at one moment, or to log

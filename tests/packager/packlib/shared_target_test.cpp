@@ -222,9 +222,11 @@ TEST_F(SharedTargetTest, AnUndoTakesBackOnlyWhatIsStillTheRunsOwn) {
 TEST_F(SharedTargetTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) {
   // Over an earlier installation every file is written to a copy beside it,
   // and the copies take the files' places once all are written. A run killed
-  // outright before that leaves its copies; the next run clears them, but
-  // not the copies of a run still going, nor anything of another name, a
-  // link, or what lies in a folder the package does not write.
+  // outright before that leaves its copies and its mark, which records
+  // where it wrote them; the next run clears them, wherever the mark says
+  // (also in a folder of One's alone), but not the copies of a run still
+  // going, nor a file of the copies' names that no mark records, nor
+  // anything of another name or a link.
   std::vector<HandFile> first, second;
   for (int i = 0; i < 40; ++i) {
     const std::string name = "Data\\A\\f" + std::to_string(i) + ".txt";
@@ -237,12 +239,13 @@ TEST_F(SharedTargetTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) 
   const fs::path target = dir / "T", a = target / "Data" / "A";
   const std::string t = target.string();
   ASSERT_EQ(childrun::Run(Run(one, target)).code, 0);
-  fs::create_symlink("../../../outside.txt", a / ".vask-0123456789abcdef.tmp");
+  fs::create_symlink("../../../outside.txt", a / ".vask-0123456789abcdef-00000000.tmp");
   WriteFile(a / ".vask-0123456789ABCDEF.tmp", "another pattern");
-  WriteFile(a / ".vask-0123.tmp", "another pattern");
-  WriteFile(a / "x.vask-0123456789abcdef.tmp", "another pattern");
-  fs::create_directories(a / ".vask-00000000000000bb.tmp");
-  WriteFile(target / "Other" / ".vask-00000000000000aa.tmp", "not in the package's folders");
+  WriteFile(a / ".vask-0123456789abcdef.tmp", "an earlier version's pattern");
+  WriteFile(a / "x.vask-0123456789abcdef-00000000.tmp", "another pattern");
+  fs::create_directories(a / ".vask-00000000000000bb-00000000.tmp");
+  WriteFile(target / "Data" / ".vask-00000000000000cc-00000000.tmp", "the user's own, recorded by no mark");
+  WriteFile(target / "Other" / ".vask-00000000000000aa-00000000.tmp", "not in the package's folders");
   const auto installed = Tree(target);
 
   // The run to be killed is held once all its copies are written.
@@ -250,8 +253,6 @@ TEST_F(SharedTargetTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) 
   ASSERT_TRUE(Held(one));
   EXPECT_EQ(CopiesIn(a), 40u);
   EXPECT_EQ(CopiesIn(target / "Data" / "B"), 1u);
-  // A copy of a run of another package, in a folder of Two's: cleared too.
-  WriteFile(target / "Data" / ".vask-00000000000000cc.tmp", "left by another package's run");
 
   // Another run meanwhile waits, and leaves the copies of the one going.
   childrun::Child meanwhile = Start(Run(two, target));
@@ -264,12 +265,12 @@ TEST_F(SharedTargetTest, ARunAfterAKillClearsTheKilledRunsCopiesAndNothingElse) 
   EXPECT_EQ(m.out, "Waiting for another installation into " + t + " to finish...\nRemoved 41 temporary files that "
                    "an interrupted installation left in " + t + "\n40 files extracted to " + t + "\n");
   EXPECT_EQ(ReadFile(a / "f7.txt"), "second 7");
+  EXPECT_EQ(CopiesIn(target / "Data" / "B"), 0u);
 
-  // The killed run's copy in B, a folder of One's alone, goes with One's run.
+  // Nothing of the killed run is left for One's next run to clear.
   const childrun::Outcome after = childrun::Run(Run(one, target));
   EXPECT_EQ(after.code, 0) << after.out;
-  EXPECT_EQ(after.out, "Removed 1 temporary file that an interrupted installation left in " + t +
-                           "\n41 files extracted to " + t + "\n");
+  EXPECT_EQ(after.out, "41 files extracted to " + t + "\n");
   EXPECT_EQ(Tree(target), installed);
 }
 

@@ -78,6 +78,23 @@ TEST_F(StubStopsTest, EverySignalThatWouldEndTheRunTakesBackWhatItMadeAndIsNamed
   }
 }
 
+TEST_F(StubStopsTest, ASignalFromTheProgramsFirstMomentsIsNamed) {
+  // A signal that comes as the program starts, before its own start-up (the
+  // C++ run time's, its main) has run: a library loaded with it raises it
+  // as the system loads it. The run writes nothing, says which signal
+  // stopped it, and ends by it.
+  const fs::path target = dir / "T";
+  for (const auto& [sig, name] : childrun::StopSignals()) {
+    if (sig == SIGPIPE || sig == SIGXFSZ) continue;  // raised by the process itself: its own failed write
+    SCOPED_TRACE(name);
+    const childrun::Outcome r = childrun::Run(
+        {{prog.string(), "--target", target.string()}, dir, {"LD_PRELOAD=" + kPauseAtLib, "RAISE_AT_START=" + std::to_string(sig)}});
+    EXPECT_EQ(r.signal, sig) << r.out;
+    EXPECT_EQ(r.out, "Error: the extraction was stopped by " + name + "; nothing was written\n");
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
 TEST_F(StubStopsTest, AReportNobodyReadsNeverStopsAnInstallationNorChangesItsExitCode) {
   // Standard output, standard error or both are pipes whose reader has gone
   // (Setup.exe | true), with SIGPIPE at its default: into a new folder, and
@@ -107,7 +124,7 @@ TEST_F(StubStopsTest, AReportNobodyReadsNeverStopsAnInstallationNorChangesItsExi
     fs::remove_all(target);
     if (c.update) {
       WriteFile(target / "Data" / "D0" / "f0.txt", "old 0");
-      WriteFile(target / "Data" / "D1" / ".vask-00000000000000aa.tmp", "a killed run's copy");
+      LeaveKilledRunsCopies(target, "00000000000000aa", {"Data/D1"});
     }
     childrun::Spec spec{{prog.string(), "--target", t}, dir, {}};
     spec.stdoutBroken = c.out;
@@ -119,6 +136,7 @@ TEST_F(StubStopsTest, AReportNobodyReadsNeverStopsAnInstallationNorChangesItsExi
     EXPECT_EQ(ReadFile(target / "Data" / "D0" / "f0.txt"), "new 0");
     EXPECT_EQ(ReadFile(target / "Data" / "D1" / "f19.txt"), "new 19");
     EXPECT_EQ(CopiesIn(target / "Data" / "D1"), 0u);
+    EXPECT_FALSE(fs::exists(target / ".vask-00000000000000aa.run"));
   }
 
   // A list that standard output cannot take is no list; a run that fails
