@@ -317,6 +317,16 @@ Translated translate(const QString& jetSql) {
             const int j = nextSolid(toks, i);
             if (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u"(")
                 t.text = QStringLiteral("jet_") + t.text.toLower();
+        } else if (isWord(t, "INNER")) {
+            // Every INNER JOIN the program writes starts from the instruments
+            // (or the documents) and reaches each lookup list by its key.
+            // SQLite keeps the written order of a CROSS JOIN, so no
+            // statistics a tool gathered can make it loop over the product
+            // of the small lists first and probe the big table for each
+            // combination; the rows are the same.
+            const int j = nextSolid(toks, i);
+            if (j >= 0 && isWord(toks[j], "JOIN")) t.text = t.text.front().isUpper() ? QStringLiteral("CROSS")
+                                                                                      : QStringLiteral("cross");
         } else if (isWord(t, "LIKE")) {
             // Jet's LIKE (its wildcards, the program's equality of letters) is
             // SQLite's MATCH operator, which calls the program's match(): the

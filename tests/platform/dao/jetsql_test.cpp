@@ -41,6 +41,11 @@ TEST(JetTranslation, EachJetFormBecomesItsSQLiteForm) {
         // LEFT() and RIGHT() are functions, LEFT JOIN stays a join
         {"select left(a, 2), Right (a,1) from t left join u on t.x = u.x",
          "select jet_left(a, 2), jet_right (a,1) from t left join u on t.x = u.x"},
+        // an INNER JOIN keeps the written order of its tables (SQLite's CROSS
+        // JOIN): statistics can never turn it round; a name in brackets stays
+        {"select * from ((TAparate) INNER JOIN TTipuri AS tta ON a = b) inner  join [Inner] on c = d",
+         "select * from ((TAparate) CROSS JOIN TTipuri AS tta ON a = b) cross  join [Inner] on c = d"},
+        {"select inner, Inner(x) from t", "select inner, Inner(x) from t"},
         // Jet's Round, Format, IIf and LIKE by the program's names, so that
         // SQLite's own keep their meaning; a name in brackets stays a name
         {"select Round(x, 2), format(d, 'dd.mm.yyyy'), IIf(a > 1, 'x', 'y') from t",
@@ -66,7 +71,7 @@ TEST(JetTranslation, SelectIntoBecomesCreateTableAs) {
                                                "(taparate inner join [TInterval verificare] ON a = b) where x=1"))
                   .toStdString(),
               "CREATE TABLE [prgAnual] AS select nr_crt as nr, cod_intern as serie from "
-              "(taparate inner join [TInterval verificare] ON a = b) where x=1");
+              "(taparate cross join [TInterval verificare] ON a = b) where x=1");
     // INTO inside a subquery or an INSERT is no SELECT ... INTO
     EXPECT_EQ(dao::translateJet(QStringLiteral("INSERT INTO t (a) SELECT a FROM u")).toStdString(),
               "INSERT INTO t (a) SELECT a FROM u");
