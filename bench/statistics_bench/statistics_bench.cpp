@@ -5,8 +5,7 @@
 // and advanced selections of every shape (number, text, lookup and date
 // rows; "=", ">=", "<="; several rows; sort keys). Each is timed in the
 // register window, best of three, on the clock and in processor time, and
-// its rows are checked to be the same on both files (in the same order where
-// the statement gives one). Each selection is also run bare through SQLite
+// its rows are checked to be the same on both files, in the same order. Each selection is also run bare through SQLite
 // as SQLite took it before its joins kept their written order (the product
 // of the lookup lists first), stopped after a limit.
 //
@@ -79,13 +78,17 @@ double cpuMs() {
 }
 
 // A Jet statement run bare through SQLite as it was translated before an
-// INNER JOIN kept its written order, stopped after `limitS` seconds:
+// INNER JOIN kept its written order and the table a join starts from was
+// read by its key or whole, stopped after `limitS` seconds:
 // milliseconds, or a negative number when stopped.
 double inainte(const QString& path, const QString& jetSql, double limitS) {
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
     dao::registerJetFunctions(db);
-    const QByteArray sql = dao::translateJet(jetSql).replace(QStringLiteral("CROSS JOIN"), QStringLiteral("INNER JOIN")).toUtf8();
+    const QByteArray sql = dao::translateJet(jetSql)
+                               .replace(QStringLiteral(" NOT INDEXED"), QString())
+                               .replace(QStringLiteral("CROSS JOIN"), QStringLiteral("INNER JOIN"))
+                               .toUtf8();
     QElapsedTimer t;
     t.start();
     struct Limita {
@@ -108,19 +111,17 @@ double inainte(const QString& path, const QString& jetSql, double limitS) {
 }
 
 struct Cautare {
-    Cautare(const char* n, std::function<void(frmTabele&)> r, bool o = true, QString j = QString())
-        : nume(QString::fromLatin1(n)), run(std::move(r)), ordonata(o), jet(std::move(j)) {}
+    Cautare(const char* n, std::function<void(frmTabele&)> r, QString j = QString())
+        : nume(QString::fromLatin1(n)), run(std::move(r)), jet(std::move(j)) {}
     QString nume;
     std::function<void(frmTabele&)> run;
-    bool ordonata;  // the statement gives the order (else rows compared as a set)
-    QString jet;    // an advanced selection's statement (for the earlier shape)
+    QString jet;  // an advanced selection's statement (for the earlier shape)
 };
 
-// Column 0 of the grid (the instrument's key), in the grid's order or sorted.
-std::vector<qint64> chei(frmTabele& w, bool ordonate) {
+// Column 0 of the grid (the instrument's key), in the grid's order.
+std::vector<qint64> chei(frmTabele& w) {
     std::vector<qint64> out;
     for (int r = 1; r < w.Tabel().Rows(); ++r) out.push_back(w.Tabel().TextMatrix(r, 0).trimmed().toLongLong());
-    if (!ordonate) std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -300,7 +301,7 @@ int main(int argc, char** argv) {
                                SirSQL = sql;
                                f.SelectBD("Aparate - interogare", 1, true, 0);
                            },
-                           !s.ordonare.isEmpty(), sql});
+                           sql});
     }
     db.reset();
 
@@ -317,7 +318,7 @@ int main(int argc, char** argv) {
                 const double c0 = cpuMs();
                 best[f] = std::min(best[f], benchkit::timed([&] { c.run(w); }));
                 cpu[f] = std::min(cpu[f], cpuMs() - c0);
-                randuri[f] = chei(w, c.ordonata);
+                randuri[f] = chei(w);
             }
         const double ratio = cpu[0] / cpu[1];
         const bool inLimita = cpu[0] <= 1.5 * cpu[1] + 50;
@@ -327,7 +328,7 @@ int main(int argc, char** argv) {
         celMaiRau = std::max(celMaiRau, ratio);
         std::printf("%-50s %9.1f %9.1f %9.1f %9.1f %6.2f %6s %8zu %s\n", qPrintable(c.nume), best[0], cpu[0], best[1],
                     cpu[1], ratio, inLimita ? "ok" : "OVER", randuri[0].size(),
-                    aceleasi ? (c.ordonata ? "same order" : "same set") : "DIFFERENT");
+                    aceleasi ? "same order" : "DIFFERENT");
         std::fflush(stdout);
     }
     std::printf("worst processor-time ratio %.2f; %d over 1.5x + 50 ms, %d with other rows\n", celMaiRau, depasite, diferite);

@@ -11,6 +11,7 @@
 #include <map>
 #include <string_view>
 
+#include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/textorder.h"
 #include "register/selectionquery.h"
@@ -32,6 +33,64 @@ Comparatie cu(int op, const QString& valoare) { return Comparatie{op, valoare, Q
 Comparatie laData(int op, const QDate& d) { return Comparatie{op, QString(), d}; }
 
 enum Op { EQ = 0, GT = 1, LT = 2, GE = 3, LE = 4 };
+
+// A statement as SQLite receives it from the program, with its joins left
+// free as in a tool's statement: SQLite may take the tables in any order and
+// read each through any index, an automatic one included.
+QString joinuriLibere(const QString& jetSql) {
+    return dao::translateJet(jetSql)
+        .replace(QStringLiteral(" NOT INDEXED"), QString())
+        .replace(QStringLiteral("CROSS JOIN"), QStringLiteral("JOIN"));
+}
+
+// A statement in SQLite's own words, run as given (not translated again) on
+// a connection of the file with the program's functions and comparison.
+class SqliteDirect {
+public:
+    explicit SqliteDirect(const QString& cale) {
+        sqlite3_open_v2(cale.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        dao::registerJetFunctions(db_);
+    }
+    ~SqliteDirect() { sqlite3_close(db_); }
+    SqliteDirect(const SqliteDirect&) = delete;
+    SqliteDirect& operator=(const SqliteDirect&) = delete;
+    // Column `c` of every row as text.
+    QStringList coloana(const QString& sql, int c) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        sqlite3_finalize(st);
+        return out;
+    }
+    // Column 0 of every row, as numbers, sorted.
+    QList<qint64> numereSortate(const QString& sql) {
+        QList<qint64> out;
+        for (const QString& t : coloana(sql, 0)) out << t.toLongLong();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The lines of its plan.
+    QStringList plan(const QString& sql) { return coloana("EXPLAIN QUERY PLAN " + sql, 3); }
+    // The tables of its plan in the order SQLite loops over them (the SCAN
+    // and SEARCH lines, their table or alias).
+    QStringList bucle(const QString& sql) {
+        QStringList out;
+        for (const QString& linie : plan(sql))
+            for (const char* fel : {"SCAN ", "SEARCH "})
+                if (linie.startsWith(QLatin1String(fel))) {
+                    QString tabel = linie.mid(static_cast<int>(strlen(fel)));
+                    for (const char* pana : {" USING ", " ("})
+                        if (tabel.contains(QLatin1String(pana))) tabel = tabel.left(tabel.indexOf(QLatin1String(pana)));
+                    out << tabel;
+                }
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
 
 // A statement on a connection of another SQLite tool.
 void unealtaExec(sqlite3* unealta, const QString& sql) {
@@ -407,16 +466,12 @@ TEST_F(SelectionQueryTest, ATextConditionFindsWhatComparingEveryInstrumentFindsW
                 EXPECT_EQ(sortate(rez.sql), scanare(true));
                 // The statement as SQLite receives it, its joins free to be
                 // reordered as a tool's statement would be.
-                QString bare = dao::translateJet(rez.sql).replace(QStringLiteral("CROSS JOIN"), QStringLiteral("JOIN"));
+                QString bare = joinuriLibere(rez.sql);
                 bare.replace(QStringLiteral("CAST(%1 AS TEXT)").arg(coloana), coloana);
                 ASSERT_FALSE(bare.contains(QStringLiteral("CAST(%1 AS TEXT)").arg(coloana)));
-                EXPECT_EQ(sortate(bare), scanare(false));
-                if (op == EQ && !automat) {
-                    auto d = db();
-                    auto plan = d->openRecordset("EXPLAIN QUERY PLAN " + bare);
-                    for (plan->moveFirst(); !plan->eof(); plan->moveNext())
-                        automat = automat || plan->field(3).text().contains("AUTOMATIC");
-                }
+                SqliteDirect direct(cale);
+                EXPECT_EQ(direct.numereSortate(bare), scanare(false));
+                if (op == EQ && !automat) automat = direct.plan(bare).join(' ').contains("AUTOMATIC");
             }
         }
     }
@@ -425,24 +480,6 @@ TEST_F(SelectionQueryTest, ATextConditionFindsWhatComparingEveryInstrumentFindsW
 }
 
 namespace {
-
-// The tables of a plan in the order SQLite loops over them (EXPLAIN QUERY
-// PLAN's SCAN and SEARCH lines, their table or alias).
-QStringList bucle(dao::Database& d, const QString& sqliteSql) {
-    QStringList out;
-    auto plan = d.openRecordset("EXPLAIN QUERY PLAN " + sqliteSql);
-    for (plan->moveFirst(); !plan->eof(); plan->moveNext()) {
-        const QString linie = plan->field(3).text();
-        for (const char* fel : {"SCAN ", "SEARCH "})
-            if (linie.startsWith(QLatin1String(fel))) {
-                QString tabel = linie.mid(static_cast<int>(strlen(fel)));
-                for (const char* pana : {" USING ", " ("})
-                    if (tabel.contains(QLatin1String(pana))) tabel = tabel.left(tabel.indexOf(QLatin1String(pana)));
-                out << tabel;
-            }
-    }
-    return out;
-}
 
 // The sqlite_stat1 rows as a tool reads them.
 QStringList statistici(const QString& cale) {
@@ -469,9 +506,10 @@ QStringList statistici(const QString& cale) {
 // would loop over the product of the lookup lists and look the instruments
 // up for each combination. Every shape of selection (number, text, lookup and
 // date rows, "=", ">=", "<=", a second comparison, several rows, sort keys)
-// starts from the instruments and finds exactly the rows, in the same order,
-// that it finds on the same file without statistics; the tool's statistics
-// stay as the tool left them.
+// starts from the instruments, reads them by key or whole whatever indexes
+// the tool added, and finds exactly the rows, in the same order, that it
+// finds on the same file without statistics; the tool's statistics stay as
+// the tool left them.
 TEST_F(SelectionQueryTest, OnAFileAToolAnalyzedEverySelectionStartsFromTheInstrumentsAndFindsTheSameRows) {
     const QString cale = file(QStringLiteral("tarv7.mdb"));
     {
@@ -573,31 +611,37 @@ TEST_F(SelectionQueryTest, OnAFileAToolAnalyzedEverySelectionStartsFromTheInstru
         const QString sqlite = dao::translateJet(rez.sql);
         // The joins as a tool's statement has them: SQLite takes the product
         // (where no sort key leads it to the instruments first).
-        const QString liber = QString(sqlite).replace(QStringLiteral("CROSS JOIN"), QStringLiteral("JOIN"));
-        const QStringList produs = bucle(*cuStatistici, liber);
+        const QString liber = joinuriLibere(rez.sql);
+        SqliteDirect direct(cale);
+        const QStringList produs = direct.bucle(liber);
         ASSERT_EQ(produs.size(), 17);
-        if (c.ordonare.isEmpty()) EXPECT_GE(produs.indexOf(QStringLiteral("TAparate")), 2) << produs.join(", ").toStdString();
+        if (c.ordonare.isEmpty()) {
+            EXPECT_GE(produs.indexOf(QStringLiteral("TAparate")), 2) << produs.join(", ").toStdString();
+        }
         // The program's: the instruments first, each list by its key after them.
-        const QStringList plan = bucle(*cuStatistici, sqlite);
+        const QStringList plan = direct.bucle(sqlite);
         ASSERT_EQ(plan.size(), 17);
         EXPECT_EQ(plan.first(), "TAparate") << plan.join(", ").toStdString();
-        // The same rows as without statistics, which are the rows of the
-        // joins however SQLite takes them (the product itself is left unrun:
-        // it would take for ever); in the same order where sort keys give
-        // one (without them, the order the instruments are read in: by key,
-        // or through a tool's index that serves a condition).
-        const auto randuri = [](dao::Database& d, const QString& sql, bool sortate) {
+        // The same rows in the same order as without statistics (the sort
+        // keys' order, else the instruments' key order: they are read by key
+        // or whole, never through a tool's index), and the rows of the joins
+        // however SQLite takes them (the product itself is left unrun: it
+        // would take for ever).
+        const auto randuri = [](dao::Database& d, const QString& sql) {
             QList<qint64> out;
             auto rs = d.openRecordset(sql);
             for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out << rs->field(0).value().toLongLong();
-            if (sortate) std::sort(out.begin(), out.end());
             return out;
         };
-        const bool ordonat = !c.ordonare.isEmpty();
-        const QList<qint64> gasite = randuri(*cuStatistici, rez.sql, !ordonat);
+        const QList<qint64> gasite = randuri(*cuStatistici, rez.sql);
         EXPECT_FALSE(gasite.isEmpty());
-        EXPECT_EQ(gasite, randuri(*faraEle, rez.sql, !ordonat));
-        EXPECT_EQ(gasite, randuri(*faraEle, liber, !ordonat));
+        EXPECT_EQ(gasite, randuri(*faraEle, rez.sql));
+        if (c.ordonare.isEmpty()) {
+            EXPECT_TRUE(std::is_sorted(gasite.begin(), gasite.end()));
+        }
+        QList<qint64> sortate = gasite;
+        std::sort(sortate.begin(), sortate.end());
+        EXPECT_EQ(sortate, SqliteDirect(faraStatistici).numereSortate(liber));
     }
     EXPECT_EQ(statistici(cale), statisticiUnealta);
 }

@@ -275,11 +275,49 @@ void rewriteConcatenation(std::vector<Token>& toks) {
     }
 }
 
+// The table a join starts from is read by its key or whole (NOT INDEXED):
+// every join the program writes starts from the instruments, which hold no
+// index of the program's own, and reads them in key order. An index a tool
+// added would let the tool's statistics choose how they are read (a skip
+// scan through half the register, say) and the order of the rows with it.
+void readFirstTableOfJoinsWhole(std::vector<Token>& toks) {
+    const int n = static_cast<int>(toks.size());
+    for (int i = 0; i < n; ++i) {
+        if (!isWord(toks[i], "FROM")) continue;
+        int j = nextSolid(toks, i);
+        int opened = 0;  // parentheses the joins nest in, opened before the table
+        while (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u"(") {
+            ++opened;
+            j = nextSolid(toks, j);
+        }
+        if (j < 0 || (toks[j].kind != Tok::Word && toks[j].kind != Tok::Name) || isWord(toks[j], "SELECT")) continue;
+        int table = j;  // the table, or its alias: NOT INDEXED comes after it
+        j = nextSolid(toks, j);
+        if (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u".") continue;  // a schema's table: left alone
+        if (j >= 0 && isWord(toks[j], "AS")) j = nextSolid(toks, j);
+        static const char* const joins[] = {"JOIN", "INNER", "LEFT", "RIGHT", "CROSS", "NATURAL", "FULL", "OUTER"};
+        const auto startsJoin = [&](int k) {
+            for (const char* w : joins)
+                if (k >= 0 && isWord(toks[k], w)) return true;
+            return false;
+        };
+        if (j >= 0 && (toks[j].kind == Tok::Word || toks[j].kind == Tok::Name) && !startsJoin(j) &&
+            !isWord(toks[j], "INDEXED") && !isWord(toks[j], "NOT") && !isWord(toks[j], "WHERE")) {
+            table = j;  // an alias
+            j = nextSolid(toks, j);
+        }
+        if (j >= 0 && (isWord(toks[j], "INDEXED") || isWord(toks[j], "NOT"))) continue;  // says so itself
+        while (opened-- > 0 && j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u")") j = nextSolid(toks, j);
+        if (startsJoin(j)) toks[table].text += QStringLiteral(" NOT INDEXED");
+    }
+}
+
 }  // namespace
 
 Translated translate(const QString& jetSql) {
     std::vector<Token> toks = tokenize(jetSql);
     rewriteConcatenation(toks);
+    readFirstTableOfJoinsWhole(toks);
     const int n = static_cast<int>(toks.size());
     std::vector<bool> drop(n, false);
     Translated result;
