@@ -34,6 +34,18 @@ Comparatie laData(int op, const QDate& d) { return Comparatie{op, QString(), d};
 
 enum Op { EQ = 0, GT = 1, LT = 2, GE = 3, LE = 4 };
 
+// A checked condition row: its first comparison, and a second one when given.
+RandConditie rand(Comparatie a, std::optional<Comparatie> b = std::nullopt) {
+    RandConditie r;
+    r.activ = true;
+    r.prima = a;
+    if (b) {
+        r.sau = true;
+        r.doua = *b;
+    }
+    return r;
+}
+
 // A statement as SQLite receives it from the program, with its joins left
 // free as in a tool's statement: SQLite may take the tables in any order and
 // read each through any index, an automatic one included.
@@ -158,16 +170,6 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         std::vector<std::pair<int, RandConditie>> randuri;
         QString coada;        // the statement after the FROM clause
         QList<qint64> gasite; // Nr_crt of the instruments found
-    };
-    auto rand = [](Comparatie a, std::optional<Comparatie> b = std::nullopt) {
-        RandConditie r;
-        r.activ = true;
-        r.prima = a;
-        if (b) {
-            r.sau = true;
-            r.doua = *b;
-        }
-        return r;
     };
     const std::vector<Caz> cazuri = {
         {"number", {{0, rand(cu(GE, "2"))}}, " where (taparate.Nr_crt>=2)", {2, 3}},
@@ -555,16 +557,6 @@ TEST_F(SelectionQueryTest, OnAFileAToolAnalyzedEverySelectionStartsFromTheInstru
         sqlite3_close(unealta);
     }
 
-    auto rand = [](Comparatie a, std::optional<Comparatie> b = std::nullopt) {
-        RandConditie r;
-        r.activ = true;
-        r.prima = a;
-        if (b) {
-            r.sau = true;
-            r.doua = *b;
-        }
-        return r;
-    };
     struct Caz {
         const char* nume;
         std::vector<std::pair<int, RandConditie>> randuri;

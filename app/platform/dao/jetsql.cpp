@@ -357,7 +357,7 @@ Translated translate(const QString& jetSql) {
                 t.text = QStringLiteral("jet_") + t.text.toLower();
         } else if (isWord(t, "INNER")) {
             // Every INNER JOIN the program writes starts from the instruments
-            // (or the documents) and reaches each lookup list by its key.
+            // and reaches each lookup list by its key.
             // SQLite keeps the written order of a CROSS JOIN, so no
             // statistics a tool gathered can make it loop over the product
             // of the small lists first and probe the big table for each

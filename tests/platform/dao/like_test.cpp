@@ -44,16 +44,25 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// text LIKE pattern [ESCAPE escape] and what it gives.
+struct Case {
+    const char* pattern;
+    const char* text;
+    int expected;
+    const char* escape = nullptr;
+};
+
+template <size_t N>
+void expectCases(Program& p, const Case (&cases)[N]) {
+    for (const Case& c : cases)
+        EXPECT_EQ(p.match(c.pattern, c.text, c.escape), c.expected)
+            << "'" << c.text << "' LIKE '" << c.pattern << "'" << (c.escape ? " ESCAPE" : "");
+}
+
 }  // namespace
 
 TEST(JetLikeTest, EachWildcardTakesWhatTheEngineTookLettersWithoutRegardToCase) {
     Program p;
-    struct Case {
-        const char* pattern;
-        const char* text;
-        int expected;
-        const char* escape = nullptr;
-    };
     const Case cases[] = {
         // * and % take any run, none included
         {"*", "", 1}, {"*", "abc", 1}, {"a*", "abc", 1}, {"*c", "abc", 1}, {"*b*", "abc", 1}, {"a*c", "ac", 1},
@@ -76,9 +85,7 @@ TEST(JetLikeTest, EachWildcardTakesWhatTheEngineTookLettersWithoutRegardToCase) 
         {"*!%", "100%", 1, "!"}, {"a!", "a!", 1, "!"},
         // Null on either side gives Null
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(p.match(c.pattern, c.text, c.escape), c.expected)
-            << "'" << c.text << "' LIKE '" << c.pattern << "'" << (c.escape ? " ESCAPE" : "");
+    expectCases(p, cases);
 
     // A pattern that stays the same from row to row (read once per statement)
     // against the rows of a table, and one that changes with the row.
@@ -110,12 +117,6 @@ TEST(JetLikeTest, EachWildcardTakesWhatTheEngineTookLettersWithoutRegardToCase) 
 // of no UTF-8 is a letter of its own, which only itself matches.
 TEST(JetLikeTest, LettersAreCodePointsEqualAsTheComparisonTakesThem) {
     Program p;
-    struct Case {
-        const char* pattern;
-        const char* text;
-        int expected;
-        const char* escape = nullptr;
-    };
     const Case cases[] = {
         // beyond the basic plane: one letter each
         {"?", "\U00010400", 1}, {"??", "\U00010400", 0}, {"a?b", "a\U0001F600b", 1}, {"*?", "\U0001F600", 1},
@@ -133,9 +134,7 @@ TEST(JetLikeTest, LettersAreCodePointsEqualAsTheComparisonTakesThem) {
         // an escape letter beyond the basic plane
         {"a\U00010400*b", "a*b", 1, "\U00010400"}, {"a\U00010400*b", "axb", 0, "\U00010400"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(p.match(c.pattern, c.text, c.escape), c.expected)
-            << "'" << c.text << "' LIKE '" << c.pattern << "'" << (c.escape ? " ESCAPE" : "");
+    expectCases(p, cases);
     // An escape of two letters is refused, one beyond the basic plane is not.
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(p.db(), "SELECT 'a' MATCH 'a' ESCAPE 'ab'", -1, &st, nullptr), SQLITE_OK);
