@@ -1,14 +1,17 @@
 // The advanced selection's statement: each kind of condition, the joins and
 // the sort keys, built and then run on a small database.
 #include <QDate>
+#include <QFile>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string_view>
 
+#include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/textorder.h"
 #include "register/selectionquery.h"
@@ -31,6 +34,126 @@ Comparatie laData(int op, const QDate& d) { return Comparatie{op, QString(), d};
 
 enum Op { EQ = 0, GT = 1, LT = 2, GE = 3, LE = 4 };
 
+// A checked condition row: its first comparison, and a second one when given.
+RandConditie rand(Comparatie a, std::optional<Comparatie> b = std::nullopt) {
+    RandConditie r;
+    r.activ = true;
+    r.prima = a;
+    if (b) {
+        r.sau = true;
+        r.doua = *b;
+    }
+    return r;
+}
+
+// A statement as SQLite receives it from the program, with its joins left
+// free as in a tool's statement: SQLite may take the tables in any order and
+// read each through any index, an automatic one included.
+QString joinuriLibere(const QString& jetSql) {
+    return dao::translateJet(jetSql)
+        .replace(QStringLiteral(" NOT INDEXED"), QString())
+        .replace(QStringLiteral("CROSS JOIN"), QStringLiteral("JOIN"));
+}
+
+// A statement in SQLite's own words, run as given (not translated again) on
+// a connection of the file with the program's functions and comparison.
+class SqliteDirect {
+public:
+    explicit SqliteDirect(const QString& cale) {
+        sqlite3_open_v2(cale.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        dao::registerJetFunctions(db_);
+    }
+    ~SqliteDirect() { sqlite3_close(db_); }
+    SqliteDirect(const SqliteDirect&) = delete;
+    SqliteDirect& operator=(const SqliteDirect&) = delete;
+    // Column `c` of every row as text.
+    QStringList coloana(const QString& sql, int c) {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        sqlite3_finalize(st);
+        return out;
+    }
+    // Column 0 of every row, as numbers, sorted.
+    QList<qint64> numereSortate(const QString& sql) {
+        QList<qint64> out;
+        for (const QString& t : coloana(sql, 0)) out << t.toLongLong();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The lines of its plan.
+    QStringList plan(const QString& sql) { return coloana("EXPLAIN QUERY PLAN " + sql, 3); }
+    // The tables of its plan in the order SQLite loops over them (the SCAN
+    // and SEARCH lines, their table or alias).
+    QStringList bucle(const QString& sql) {
+        QStringList out;
+        for (const QString& linie : plan(sql))
+            for (const char* fel : {"SCAN ", "SEARCH "})
+                if (linie.startsWith(QLatin1String(fel))) {
+                    QString tabel = linie.mid(static_cast<int>(strlen(fel)));
+                    for (const char* pana : {" USING ", " ("})
+                        if (tabel.contains(QLatin1String(pana))) tabel = tabel.left(tabel.indexOf(QLatin1String(pana)));
+                    out << tabel;
+                }
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// A statement on a connection of another SQLite tool.
+void unealtaExec(sqlite3* unealta, const QString& sql) {
+    char* eroare = nullptr;
+    EXPECT_EQ(sqlite3_exec(unealta, sql.toUtf8().constData(), nullptr, nullptr, &eroare), SQLITE_OK)
+        << (eroare ? eroare : "") << " in " << sql.toStdString();
+    sqlite3_free(eroare);
+}
+
+// The column names of a table, as another tool reads them.
+QStringList coloaneUnealta(sqlite3* unealta, const QString& tabel, bool cuCheie = true) {
+    QStringList coloane;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(unealta,
+                       QStringLiteral("SELECT name FROM pragma_table_info('%1')%2")
+                           .arg(QString(tabel).remove('[').remove(']'), cuCheie ? "" : " WHERE cid > 0")
+                           .toUtf8()
+                           .constData(),
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) coloane << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return coloane;
+}
+
+// Another tool lengthens each of the sixteen lookup lists by `n` rows
+// ("Nume 1", "Nume 2", ...), with keys after the last one.
+void lungesteListele(sqlite3* unealta, int n) {
+    for (const char* tabel : {"TTipuri", "TIncadrari", "TDepartamente", "TUtilizatori", "[TInterval verificare]",
+                              "TRezultate", "[TMotiv verificare]", "[TMetoda verificare]", "[TNorma verificare]",
+                              "TEtalon", "TVerificatori", "TReparatori", "[TStare aparat]", "[TFirme constructoare]",
+                              "TClienti"}) {
+        const QStringList coloane = coloaneUnealta(unealta, QString::fromLatin1(tabel));
+        QStringList valori;
+        for (const QString& c : coloane) valori << "[" + c + "]";
+        valori[0] = QStringLiteral("(SELECT max(%1) FROM %2) + x").arg(coloane[0], QString::fromLatin1(tabel));
+        valori[1] = QStringLiteral("'Nume ' || x");
+        unealtaExec(unealta, QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %4) "
+                                            "INSERT INTO %1 (%2) SELECT %3 FROM n, (SELECT * FROM %1 LIMIT 1)")
+                                 .arg(QString::fromLatin1(tabel), "[" + coloane.join("], [") + "]", valori.join(", "))
+                                 .arg(n));
+    }
+}
+
+// Another tool doubles the register `ori` times over (new keys, the same values).
+void dubleazaAparatele(sqlite3* unealta, int ori) {
+    QStringList coloane;
+    for (const QString& c : coloaneUnealta(unealta, QStringLiteral("TAparate"), false)) coloane << "[" + c + "]";
+    for (int i = 0; i < ori; ++i)
+        unealtaExec(unealta, QStringLiteral("INSERT INTO TAparate (%1) SELECT %1 FROM TAparate").arg(coloane.join(", ")));
+}
+
 }  // namespace
 
 class SelectionQueryTest : public SelectionTest {
@@ -47,16 +170,6 @@ TEST_F(SelectionQueryTest, EachKindOfConditionBuildsItsClauseAndFindsItsInstrume
         std::vector<std::pair<int, RandConditie>> randuri;
         QString coada;        // the statement after the FROM clause
         QList<qint64> gasite; // Nr_crt of the instruments found
-    };
-    auto rand = [](Comparatie a, std::optional<Comparatie> b = std::nullopt) {
-        RandConditie r;
-        r.activ = true;
-        r.prima = a;
-        if (b) {
-            r.sau = true;
-            r.doua = *b;
-        }
-        return r;
     };
     const std::vector<Caz> cazuri = {
         {"number", {{0, rand(cu(GE, "2"))}}, " where (taparate.Nr_crt>=2)", {2, 3}},
@@ -232,12 +345,13 @@ TEST_F(SelectionQueryTest, DictionaryHelpers) {
 // ſ for s, bytes that are no UTF-8): a condition of the advanced selection
 // on Serie, Domeniu or Model finds what comparing every instrument's text
 // with the program's comparison finds. The file is as a laboratory's is
-// after a tool's ANALYZE: long lookup lists, and statistics that make SQLite
-// answer the 16-table join through an automatic index on the instruments
-// with a Bloom filter, which hashes a text's length. The condition as the
-// selection wrote it before it read texts as text (the bare column, which
-// that index then holds) finds what the same comparison finds too, a blob
-// being no text there.
+// after a tool's ANALYZE: long lookup lists, and statistics that make SQLite,
+// where the joins are free to be reordered (a tool's statement), answer the
+// 16-table join through an automatic index on the instruments with a Bloom
+// filter, which hashes a text's length. The condition as the selection wrote
+// it before it read texts as text (the bare column, which that index then
+// holds), in such a statement, finds what the same comparison finds too, a
+// blob being no text there.
 TEST_F(SelectionQueryTest, ATextConditionFindsWhatComparingEveryInstrumentFindsWhateverPlanSqlitePicks) {
     const char* const scrise[] = {
         "k 327 bar", "K 327 BAR", "\u212A 327 bar", "s-12",      "S-12",     "\u017F-12", "Şubler 3", "Șubler 3",
@@ -267,32 +381,8 @@ TEST_F(SelectionQueryTest, ATextConditionFindsWhatComparingEveryInstrumentFindsW
              "WHERE Nr_crt % 9 = 2");
         exec("UPDATE TAparate SET Model = CAST(X'E081A12D31' AS TEXT), Domeniu = CAST(X'4BE2842D31' AS TEXT) "
              "WHERE Nr_crt % 11 = 4");
-        for (const char* tabel : {"TTipuri", "TIncadrari", "TDepartamente", "TUtilizatori", "[TInterval verificare]",
-                                  "TRezultate", "[TMotiv verificare]", "[TMetoda verificare]", "[TNorma verificare]",
-                                  "TEtalon", "TVerificatori", "TReparatori", "[TStare aparat]",
-                                  "[TFirme constructoare]", "TClienti"}) {
-            QStringList coloane;
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(unealta, QStringLiteral("SELECT name FROM pragma_table_info('%1')")
-                                            .arg(QString::fromLatin1(tabel).remove('[').remove(']')).toUtf8().constData(),
-                               -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) coloane << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-            QStringList valori;
-            for (const QString& c : coloane) valori << "[" + c + "]";
-            valori[0] = QStringLiteral("(SELECT max(%1) FROM %2) + x").arg(coloane[0], QString::fromLatin1(tabel));
-            valori[1] = QStringLiteral("'Nume ' || x");
-            exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40) "
-                                "INSERT INTO %1 (%2) SELECT %3 FROM n, (SELECT * FROM %1 LIMIT 1)")
-                     .arg(QString::fromLatin1(tabel), "[" + coloane.join("], [") + "]", valori.join(", ")));
-        }
-        QStringList coloane;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(unealta, "SELECT name FROM pragma_table_info('TAparate') WHERE cid > 0", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) coloane << "[" + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "]";
-        sqlite3_finalize(st);
-        for (int i = 0; i < 4; ++i)
-            exec(QStringLiteral("INSERT INTO TAparate (%1) SELECT %1 FROM TAparate").arg(coloane.join(", ")));
+        lungesteListele(unealta, 40);
+        dubleazaAparatele(unealta, 4);
         // Instruments of many laboratories, users, clients..., each set of
         // keys held by instruments of one spelling of their texts alone.
         const char* const chei[] = {"Incadrare_aparat", "Departament", "Utilizator", "Interval_verificare_etalonare",
@@ -376,19 +466,174 @@ TEST_F(SelectionQueryTest, ATextConditionFindsWhatComparingEveryInstrumentFindsW
                     return out;
                 };
                 EXPECT_EQ(sortate(rez.sql), scanare(true));
-                QString bare = rez.sql;
+                // The statement as SQLite receives it, its joins free to be
+                // reordered as a tool's statement would be.
+                QString bare = joinuriLibere(rez.sql);
                 bare.replace(QStringLiteral("CAST(%1 AS TEXT)").arg(coloana), coloana);
-                ASSERT_NE(bare, rez.sql);
-                EXPECT_EQ(sortate(bare), scanare(false));
-                if (op == EQ && !automat) {
-                    auto d = db();
-                    auto plan = d->openRecordset("EXPLAIN QUERY PLAN " + bare);
-                    for (plan->moveFirst(); !plan->eof(); plan->moveNext())
-                        automat = automat || plan->field(3).text().contains("AUTOMATIC");
-                }
+                ASSERT_FALSE(bare.contains(QStringLiteral("CAST(%1 AS TEXT)").arg(coloana)));
+                SqliteDirect direct(cale);
+                EXPECT_EQ(direct.numereSortate(bare), scanare(false));
+                if (op == EQ && !automat) automat = direct.plan(bare).join(' ').contains("AUTOMATIC");
             }
         }
     }
     // The plan the fixture is made for.
     EXPECT_TRUE(automat);
+}
+
+namespace {
+
+// The sqlite_stat1 rows as a tool reads them.
+QStringList statistici(const QString& cale) {
+    sqlite3* unealta = nullptr;
+    sqlite3_open(cale.toUtf8().constData(), &unealta);
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(unealta, "SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY tbl, idx", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList rand;
+        for (int c = 0; c < 3; ++c) rand << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        out << rand.join('|');
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(unealta);
+    return out;
+}
+
+}  // namespace
+
+// A file a tool has ANALYZEd, its statistics saying what a laboratory's say
+// (a register of 100 000 instruments, short lookup lists, indexes of the
+// tool's own on the instruments): SQLite, free to reorder the sixteen joins,
+// would loop over the product of the lookup lists and look the instruments
+// up for each combination. Every shape of selection (number, text, lookup and
+// date rows, "=", ">=", "<=", a second comparison, several rows, sort keys)
+// starts from the instruments, reads them by key or whole whatever indexes
+// the tool added, and finds exactly the rows, in the same order, that it
+// finds on the same file without statistics; the tool's statistics stay as
+// the tool left them.
+TEST_F(SelectionQueryTest, OnAFileAToolAnalyzedEverySelectionStartsFromTheInstrumentsAndFindsTheSameRows) {
+    const QString cale = file(QStringLiteral("tarv7.mdb"));
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+        lungesteListele(unealta, 6);
+        dubleazaAparatele(unealta, 5);
+        // Keys spread over every list (each list has 7 rows or more), values
+        // spread over every number, text and date row.
+        QStringList atribuiri;
+        int k = 0;
+        for (int r = 0; r < 32; ++r) {
+            if (FelRand(r) != Fel::Lookup) continue;
+            atribuiri << QStringLiteral("%1 = 1 + (Nr_crt * %2 + %3) % 7").arg(Module1::CampuriAparate[r + 1]).arg(2 * k + 1).arg(k);
+            ++k;
+        }
+        unealtaExec(unealta, "UPDATE TAparate SET " + atribuiri.join(", ") +
+                                 ", An_fabricatie = 1990 + Nr_crt % 37, Valoare_verificare = (Nr_crt * 37) % 500, "
+                                 "Cod_intern = 'S-' || (Nr_crt * 13 % 101), Domeniu = '0-' || (Nr_crt % 23) || ' bar', "
+                                 "Model = CASE Nr_crt % 5 WHEN 0 THEN 'mx' WHEN 1 THEN 'MY' ELSE 'Mz' || Nr_crt % 7 END, "
+                                 "Ultima_verificare = date('2023-01-01', '+' || (Nr_crt * 17 % 700) || ' days'), "
+                                 "Urmatoarea_verificare = date('2024-01-01', '+' || (Nr_crt * 29 % 700) || ' days') "
+                                 "WHERE Nr_crt > 4");
+        unealtaExec(unealta, "CREATE INDEX ix_unealta_dep ON TAparate (Departament)");
+        unealtaExec(unealta, "CREATE INDEX ix_unealta_an ON TAparate (An_fabricatie, Tip_aparat)");
+        unealtaExec(unealta, "CREATE INDEX ix_unealta_exp ON TAparate (Urmatoarea_verificare)");
+        unealtaExec(unealta, "ANALYZE");
+        // What ANALYZE says of a laboratory's register.
+        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 1700' WHERE idx = 'ix_unealta_dep'");
+        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 2800 7' WHERE idx = 'ix_unealta_an'");
+        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 110' WHERE idx = 'ix_unealta_exp'");
+        sqlite3_close(unealta);
+    }
+    const QStringList statisticiUnealta = statistici(cale);
+    ASSERT_GT(statisticiUnealta.size(), 16);
+    // The same file without statistics.
+    const QString faraStatistici = file(QStringLiteral("fara-statistici.mdb"));
+    ASSERT_TRUE(QFile::copy(cale, faraStatistici));
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(faraStatistici.toUtf8().constData(), &unealta), SQLITE_OK);
+        unealtaExec(unealta, "DELETE FROM sqlite_stat1");
+        sqlite3_close(unealta);
+    }
+
+    struct Caz {
+        const char* nume;
+        std::vector<std::pair<int, RandConditie>> randuri;
+        QStringList ordonare;
+    };
+    const std::vector<Caz> cazuri = {
+        {"number =", {{3, rand(cu(EQ, "2000"))}}, {}},
+        {"number >=", {{3, rand(cu(GE, "2000"))}}, {}},
+        {"number <= or >=", {{17, rand(cu(LE, "100"), cu(GE, "400"))}}, {}},
+        {"text =", {{2, rand(cu(EQ, "S-40"))}}, {}},
+        {"text >=", {{4, rand(cu(GE, "0-2"))}}, {}},
+        {"text <= or =", {{29, rand(cu(LE, "my"), cu(EQ, "Mz3"))}}, {}},
+        {"lookup =", {{7, rand(cu(EQ, "Nume 3"))}}, {}},
+        {"lookup >=", {{7, rand(cu(GE, "Nume 2"))}}, {}},
+        {"lookup <= of the type", {{1, rand(cu(LE, "Nume 4"))}}, {}},
+        {"lookup = or =", {{28, rand(cu(EQ, "Nume 1"), cu(EQ, "Nume 5"))}}, {}},
+        {"date >= and <=", {{11, rand(laData(GE, QDate(2024, 6, 1)), laData(LE, QDate(2025, 3, 31)))}}, {}},
+        {"several rows",
+         {{3, rand(cu(GE, "1995"))},
+          {7, rand(cu(GE, "Nume 1"))},
+          {10, rand(laData(LE, QDate(2024, 6, 30)))},
+          {21, rand(cu(EQ, "Nume 2"), cu(EQ, "Nume 4"))},
+          {29, rand(cu(GE, "M"))}},
+         {}},
+        {"several rows, sorted by lookups and a number",
+         {{6, rand(cu(GE, "Nume 1"))}, {17, rand(cu(LE, "300"))}, {11, rand(laData(GE, QDate(2024, 3, 1)))}},
+         {"Departament", "Aparat", "Pret", "Nr"}},
+        {"sorted by a text and the expiry", {{29, rand(cu(GE, "m"))}}, {"Model", "Expira", "Nr"}},
+    };
+    auto cuStatistici = db();
+    auto faraEle = dao::Database::open(faraStatistici);
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        Selectie s;
+        s.campuri << "Nr" << "Aparat" << "Departament" << "Serie" << "Expira";
+        for (const auto& [r, rc] : c.randuri) s.randuri[r] = rc;
+        for (int n = 1; n <= 32; ++n) s.ordonare << qMakePair(Module1::TitluriCampuri[n], false);
+        for (const QString& o : c.ordonare) {
+            s.ordonare.removeAll(qMakePair(o, false));
+            s.ordonare.prepend(qMakePair(o, true));
+        }
+        const Rezultat rez = construire(s);
+        ASSERT_EQ(rez.stare, Rezultat::Stare::Ok) << rez.mesaj.toStdString();
+        const QString sqlite = dao::translateJet(rez.sql);
+        // The joins as a tool's statement has them: SQLite takes the product
+        // (where no sort key leads it to the instruments first).
+        const QString liber = joinuriLibere(rez.sql);
+        SqliteDirect direct(cale);
+        const QStringList produs = direct.bucle(liber);
+        ASSERT_EQ(produs.size(), 17);
+        if (c.ordonare.isEmpty()) {
+            EXPECT_GE(produs.indexOf(QStringLiteral("TAparate")), 2) << produs.join(", ").toStdString();
+        }
+        // The program's: the instruments first, each list by its key after them.
+        const QStringList plan = direct.bucle(sqlite);
+        ASSERT_EQ(plan.size(), 17);
+        EXPECT_EQ(plan.first(), "TAparate") << plan.join(", ").toStdString();
+        // The same rows in the same order as without statistics (the sort
+        // keys' order, else the instruments' key order: they are read by key
+        // or whole, never through a tool's index), and the rows of the joins
+        // however SQLite takes them (the product itself is left unrun: it
+        // would take for ever).
+        const auto randuri = [](dao::Database& d, const QString& sql) {
+            QList<qint64> out;
+            auto rs = d.openRecordset(sql);
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out << rs->field(0).value().toLongLong();
+            return out;
+        };
+        const QList<qint64> gasite = randuri(*cuStatistici, rez.sql);
+        EXPECT_FALSE(gasite.isEmpty());
+        EXPECT_EQ(gasite, randuri(*faraEle, rez.sql));
+        if (c.ordonare.isEmpty()) {
+            EXPECT_TRUE(std::is_sorted(gasite.begin(), gasite.end()));
+        }
+        QList<qint64> sortate = gasite;
+        std::sort(sortate.begin(), sortate.end());
+        EXPECT_EQ(sortate, SqliteDirect(faraStatistici).numereSortate(liber));
+    }
+    EXPECT_EQ(statistici(cale), statisticiUnealta);
 }

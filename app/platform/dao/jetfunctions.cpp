@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -548,40 +549,45 @@ int textOrderCollation(void*, int la, const void* a, int lb, const void* b) {
                               std::string_view(static_cast<const char*>(b), static_cast<size_t>(lb)));
 }
 
-// Jet's LIKE pattern, read once: * (or %) any run, ? any one character, #
-// one digit, [abc], [a-z] and [!abc] one character of (or not of) a list,
-// the escape character before a character that stands for itself; letters
-// without regard to case. Every element but a run of stars stands for
-// exactly one character of the text.
+// Jet's LIKE pattern, read once: * (or %) any run, ? any one letter, # one
+// digit 0 to 9, [abc], [a-z] and [!abc] one letter of (or not of) a list,
+// the escape letter before a letter that stands for itself; letters as the
+// program's comparison takes them (case folded where it folds it, Ș = Ş).
+// Pattern and text are read a letter (a code point) at a time as the
+// comparison reads them, so "?" takes one letter beyond the basic plane and a
+// byte of no UTF-8 is a letter of its own. Every element but a run of stars
+// stands for exactly one letter of the text.
 class LikePattern {
 public:
-    LikePattern(const QString& pattern, QChar escape) : pattern_(pattern), escape_(escape) {
-        const int n = static_cast<int>(pattern.size());
-        for (int pi = 0; pi < n;) {
-            const QChar p = pattern[pi];
-            if (!escape.isNull() && p == escape && pi + 1 < n) {
-                elements_.push_back({Kind::Letter, pattern[pi + 1], 0, 0, false});
+    LikePattern(std::string_view pattern, std::optional<char32_t> escape) : pattern_(pattern), escape_(escape) {
+        TextOrder::Utf8Letters reader(pattern);
+        while (!reader.done()) letters_.push_back(reader.next());
+        const size_t n = letters_.size();
+        for (size_t pi = 0; pi < n;) {
+            const char32_t p = letters_[pi];
+            if (escape && p == *escape && pi + 1 < n) {
+                elements_.push_back({Kind::Letter, letters_[pi + 1], 0, 0, false});
                 pi += 2;
-            } else if (p == u'*' || p == u'%') {
-                while (pi < n && (pattern[pi] == u'*' || pattern[pi] == u'%')) ++pi;
-                elements_.push_back({Kind::Stars, {}, 0, 0, false});
-            } else if (p == u'?') {
-                elements_.push_back({Kind::Any, {}, 0, 0, false});
+            } else if (p == U'*' || p == U'%') {
+                while (pi < n && (letters_[pi] == U'*' || letters_[pi] == U'%')) ++pi;
+                elements_.push_back({Kind::Stars, 0, 0, 0, false});
+            } else if (p == U'?') {
+                elements_.push_back({Kind::Any, 0, 0, 0, false});
                 ++pi;
-            } else if (p == u'#') {
-                elements_.push_back({Kind::Digit, {}, 0, 0, false});
+            } else if (p == U'#') {
+                elements_.push_back({Kind::Digit, 0, 0, 0, false});
                 ++pi;
-            } else if (p == u'[') {
-                const int close = static_cast<int>(pattern.indexOf(u']', pi + 1));
-                if (close < 0) {
+            } else if (p == U'[') {
+                const size_t close = letters_.find(U']', pi + 1);
+                if (close == std::u32string::npos) {
                     // The engine refuses such a pattern: it matches no text.
-                    elements_.push_back({Kind::Nothing, {}, 0, 0, false});
+                    elements_.push_back({Kind::Nothing, 0, 0, 0, false});
                     break;
                 }
-                int from = pi + 1;
-                const bool negate = from < close && pattern[from] == u'!';
+                size_t from = pi + 1;
+                const bool negate = from < close && letters_[from] == U'!';
                 if (negate) ++from;
-                elements_.push_back({Kind::List, {}, from, close, negate});
+                elements_.push_back({Kind::List, 0, from, close, negate});
                 pi = close + 1;
             } else {
                 elements_.push_back({Kind::Letter, p, 0, 0, false});
@@ -590,33 +596,38 @@ public:
         }
     }
 
-    bool sameAs(const QString& pattern, QChar escape) const { return escape == escape_ && pattern == pattern_; }
+    bool sameAs(std::string_view pattern, std::optional<char32_t> escape) const {
+        return escape == escape_ && pattern == pattern_;
+    }
 
     // Greedy, with one point to go back to: the last run of stars met takes
-    // one more character of the text and the elements after it start again.
-    // As every other element takes exactly one character, an earlier run
-    // never needs to take back what it took, so the work is at most the
-    // text's length times the pattern's, however many stars it holds.
-    bool matches(QStringView text) const {
+    // one more letter of the text and the elements after it start again.
+    // As every other element takes exactly one letter, an earlier run never
+    // needs to take back what it took, so the work is at most the text's
+    // length times the pattern's, however many stars it holds.
+    bool matches(std::string_view text) const {
         const size_t m = elements_.size();
-        const qsizetype n = text.size();
+        TextOrder::Utf8Letters t(text);
         size_t e = 0;
-        qsizetype t = 0;
         size_t afterStars = 0;
-        qsizetype resumeAt = -1;  // -1: no run of stars met yet
-        while (t < n) {
+        bool starsMet = false;
+        size_t resumeAt = 0;  // where the last run of stars stopped taking letters
+        while (!t.done()) {
             if (e < m && elements_[e].kind == Kind::Stars) {
                 afterStars = ++e;
-                resumeAt = t;
+                starsMet = true;
+                resumeAt = t.position();
                 continue;
             }
-            if (e < m && takes(elements_[e], text[t])) {
-                ++e, ++t;
+            if (e < m && takes(elements_[e], t.next())) {
+                ++e;
                 continue;
             }
-            if (resumeAt < 0) return false;
+            if (!starsMet) return false;
             e = afterStars;
-            t = ++resumeAt;
+            t.seek(resumeAt);
+            t.next();
+            resumeAt = t.position();
         }
         while (e < m && elements_[e].kind == Kind::Stars) ++e;
         return e == m;
@@ -626,30 +637,30 @@ private:
     enum class Kind { Letter, Stars, Any, Digit, List, Nothing };
     struct Element {
         Kind kind;
-        QChar letter;       // Letter
-        int from, to;       // List: its characters, pattern_[from, to)
+        char32_t letter;    // Letter
+        size_t from, to;    // List: its letters, letters_[from, to)
         bool negate;        // List: [!...]
     };
 
-    // One character against another as the collation takes them: case
-    // folded, a comma-below letter as its cedilla form (Ș = Ş = ş).
-    static bool sameLetter(QChar a, QChar b) { return TextOrder::compareChars(a.unicode(), b.unicode()) == 0; }
+    // One letter against another as the comparison takes them: case folded
+    // (where the comparison folds it), a comma-below letter as its cedilla
+    // form (Ș = Ş = ş).
+    static bool sameLetter(char32_t a, char32_t b) { return a == b || TextOrder::compareChars(a, b) == 0; }
 
-    bool takes(const Element& el, QChar t) const {
+    bool takes(const Element& el, char32_t t) const {
         switch (el.kind) {
         case Kind::Letter: return sameLetter(el.letter, t);
         case Kind::Any: return true;
-        case Kind::Digit: return t.isDigit();
+        case Kind::Digit: return t >= U'0' && t <= U'9';
         case Kind::List: {
             bool found = false;
-            for (int k = el.from; k < el.to; ++k) {
-                if (k + 2 < el.to && pattern_[k + 1] == u'-') {
+            for (size_t k = el.from; k < el.to; ++k) {
+                if (k + 2 < el.to && letters_[k + 1] == U'-') {
                     // A range runs in the alphabet: [a-c] holds ă and â.
-                    if (TextOrder::compareChars(pattern_[k].unicode(), t.unicode()) <= 0 &&
-                        TextOrder::compareChars(t.unicode(), pattern_[k + 2].unicode()) <= 0)
+                    if (TextOrder::compareChars(letters_[k], t) <= 0 && TextOrder::compareChars(t, letters_[k + 2]) <= 0)
                         found = true;
                     k += 2;
-                } else if (sameLetter(pattern_[k], t)) {
+                } else if (sameLetter(letters_[k], t)) {
                     found = true;
                 }
             }
@@ -661,25 +672,33 @@ private:
         return false;
     }
 
-    QString pattern_;
-    QChar escape_;
+    std::string pattern_;
+    std::optional<char32_t> escape_;
+    std::u32string letters_;
     std::vector<Element> elements_;
 };
 
 void deletePattern(void* p) { delete static_cast<LikePattern*>(p); }
+
+// A text argument as the engine's UTF-8 bytes (a blob as its bytes).
+std::string_view argBytes(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
 
 // Jet's LIKE, which the translator writes as SQLite's MATCH operator: SQLite
 // calls match(pattern, text[, escape]) for "text MATCH pattern". A pattern
 // that stays the same from row to row is read once per statement.
 JET_FN(likeFn) {
     if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
-    QChar escape;
+    std::optional<char32_t> escape;
     if (argc > 2 && !isNull(argv[2])) {
-        const QString e = argText(argv[2]);
-        if (e.size() != 1) return resultError(ctx, QStringLiteral("ESCAPE expression must be a single character"));
-        escape = e[0];
+        TextOrder::Utf8Letters e(argBytes(argv[2]));
+        if (!e.done()) escape = e.next();
+        if (!escape || !e.done())
+            return resultError(ctx, QStringLiteral("ESCAPE expression must be a single character"));
     }
-    const QString pattern = argText(argv[0]);
+    const std::string_view pattern = argBytes(argv[0]);
     auto* kept = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
     if (!kept || !kept->sameAs(pattern, escape)) {
         kept = new LikePattern(pattern, escape);
@@ -688,10 +707,10 @@ JET_FN(likeFn) {
         kept = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
         if (!kept) {
             const LikePattern once(pattern, escape);
-            return sqlite3_result_int(ctx, once.matches(argText(argv[1])) ? 1 : 0);
+            return sqlite3_result_int(ctx, once.matches(argBytes(argv[1])) ? 1 : 0);
         }
     }
-    sqlite3_result_int(ctx, kept->matches(argText(argv[1])) ? 1 : 0);
+    sqlite3_result_int(ctx, kept->matches(argBytes(argv[1])) ? 1 : 0);
 }
 
 struct FunctionDef {

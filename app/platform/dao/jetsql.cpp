@@ -275,11 +275,49 @@ void rewriteConcatenation(std::vector<Token>& toks) {
     }
 }
 
+// The table a join starts from is read by its key or whole (NOT INDEXED):
+// every join the program writes starts from the instruments, which hold no
+// index of the program's own, and reads them in key order. An index a tool
+// added would let the tool's statistics choose how they are read (a skip
+// scan through half the register, say) and the order of the rows with it.
+void readFirstTableOfJoinsWhole(std::vector<Token>& toks) {
+    const int n = static_cast<int>(toks.size());
+    for (int i = 0; i < n; ++i) {
+        if (!isWord(toks[i], "FROM")) continue;
+        int j = nextSolid(toks, i);
+        int opened = 0;  // parentheses the joins nest in, opened before the table
+        while (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u"(") {
+            ++opened;
+            j = nextSolid(toks, j);
+        }
+        if (j < 0 || (toks[j].kind != Tok::Word && toks[j].kind != Tok::Name) || isWord(toks[j], "SELECT")) continue;
+        int table = j;  // the table, or its alias: NOT INDEXED comes after it
+        j = nextSolid(toks, j);
+        if (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u".") continue;  // a schema's table: left alone
+        if (j >= 0 && isWord(toks[j], "AS")) j = nextSolid(toks, j);
+        static const char* const joins[] = {"JOIN", "INNER", "LEFT", "RIGHT", "CROSS", "NATURAL", "FULL", "OUTER"};
+        const auto startsJoin = [&](int k) {
+            for (const char* w : joins)
+                if (k >= 0 && isWord(toks[k], w)) return true;
+            return false;
+        };
+        if (j >= 0 && (toks[j].kind == Tok::Word || toks[j].kind == Tok::Name) && !startsJoin(j) &&
+            !isWord(toks[j], "INDEXED") && !isWord(toks[j], "NOT") && !isWord(toks[j], "WHERE")) {
+            table = j;  // an alias
+            j = nextSolid(toks, j);
+        }
+        if (j >= 0 && (isWord(toks[j], "INDEXED") || isWord(toks[j], "NOT"))) continue;  // says so itself
+        while (opened-- > 0 && j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u")") j = nextSolid(toks, j);
+        if (startsJoin(j)) toks[table].text += QStringLiteral(" NOT INDEXED");
+    }
+}
+
 }  // namespace
 
 Translated translate(const QString& jetSql) {
     std::vector<Token> toks = tokenize(jetSql);
     rewriteConcatenation(toks);
+    readFirstTableOfJoinsWhole(toks);
     const int n = static_cast<int>(toks.size());
     std::vector<bool> drop(n, false);
     Translated result;
@@ -317,6 +355,16 @@ Translated translate(const QString& jetSql) {
             const int j = nextSolid(toks, i);
             if (j >= 0 && toks[j].kind == Tok::Punct && toks[j].text == u"(")
                 t.text = QStringLiteral("jet_") + t.text.toLower();
+        } else if (isWord(t, "INNER")) {
+            // Every INNER JOIN the program writes starts from the instruments
+            // and reaches each lookup list by its key.
+            // SQLite keeps the written order of a CROSS JOIN, so no
+            // statistics a tool gathered can make it loop over the product
+            // of the small lists first and probe the big table for each
+            // combination; the rows are the same.
+            const int j = nextSolid(toks, i);
+            if (j >= 0 && isWord(toks[j], "JOIN")) t.text = t.text.front().isUpper() ? QStringLiteral("CROSS")
+                                                                                      : QStringLiteral("cross");
         } else if (isWord(t, "LIKE")) {
             // Jet's LIKE (its wildcards, the program's equality of letters) is
             // SQLite's MATCH operator, which calls the program's match(): the

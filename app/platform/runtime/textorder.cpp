@@ -79,9 +79,7 @@ Weight computeWeight(char32_t c) {
     return {kBeyondAscii + static_cast<uint32_t>(f), 0};
 }
 
-// A byte of no well-formed UTF-8 sequence, past every code point.
-constexpr char32_t kInvalidBytes = 0x110000;
-constexpr char32_t invalidByte(unsigned char b) { return kInvalidBytes + b; }
+using Utf8Reader = Utf8Letters;
 
 // The Latin letters a laboratory's names hold, worked out once.
 constexpr char32_t kTabled = 0x250;
@@ -95,47 +93,6 @@ Weight weight(char32_t c) {
     if (c >= kInvalidBytes) return {kBeyondAscii + c, 0};
     return c < kTabled ? table[c] : computeWeight(c);
 }
-
-// Reads UTF-8 a character at a time. A byte that begins no well-formed
-// sequence (a stray continuation byte, a sequence cut short, an overlong
-// form, a surrogate, a code point past U+10FFFF) is read alone, as itself:
-// invalidByte(b), equal to nothing but the same byte. So two texts compare
-// equal only where their bytes are alike once the letters are folded, as
-// their keys are (dao::textKey: SQLite's lower() and replace() work on the
-// bytes), and never where Qt would read both as U+FFFD.
-class Utf8Reader {
-public:
-    explicit Utf8Reader(std::string_view s) : p_(reinterpret_cast<const unsigned char*>(s.data())), end_(p_ + s.size()) {}
-    bool done() const { return p_ == end_; }
-    char32_t next() {
-        const unsigned char b = *p_++;
-        if (b < 0x80) return b;
-        int more = 0;
-        char32_t c = 0;
-        // The range the first continuation byte must fall in (Unicode's
-        // table of well-formed sequences).
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) more = 1, c = b & 0x1F;
-        else if (b >= 0xE0 && b <= 0xEF) more = 2, c = b & 0x0F;
-        else if (b >= 0xF0 && b <= 0xF4) more = 3, c = b & 0x07;
-        else return invalidByte(b);
-        if (b == 0xE0) low = 0xA0;        // shorter forms are overlong
-        else if (b == 0xED) high = 0x9F;  // surrogates
-        else if (b == 0xF0) low = 0x90;   // overlong
-        else if (b == 0xF4) high = 0x8F;  // past U+10FFFF
-        const unsigned char* q = p_;
-        for (int i = 0; i < more; ++i, ++q) {
-            if (q == end_ || *q < (i == 0 ? low : 0x80) || *q > (i == 0 ? high : 0xBF)) return invalidByte(b);
-            c = (c << 6) | (*q & 0x3F);
-        }
-        p_ = q;
-        return c;
-    }
-
-private:
-    const unsigned char* p_;
-    const unsigned char* end_;
-};
 
 class Utf16Reader {
 public:

@@ -32,6 +32,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <string_view>
 
 namespace TextOrder {
@@ -39,7 +40,8 @@ namespace TextOrder {
 // Negative, zero or positive as a sorts before, with or after b.
 int compare(std::string_view a, std::string_view b);  // UTF-8, as the engine hands texts
 int compare(QStringView a, QStringView b);
-// One character against another (LIKE's [a-z] ranges).
+// One character against another (LIKE's letters and its [a-z] ranges):
+// zero exactly where the comparison takes the two letters as equal.
 int compareChars(char32_t a, char32_t b);
 // A character as the comparison takes it for equality: its case folded (where
 // the folded letter is as long in UTF-8), a comma-below letter as its
@@ -57,5 +59,56 @@ QString folded(QStringView text);
 bool isText(std::string_view utf8);
 
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
+
+// A byte of no well-formed UTF-8 sequence, as a letter: past every code point.
+inline constexpr char32_t kInvalidBytes = 0x110000;
+constexpr char32_t invalidByte(unsigned char b) { return kInvalidBytes + b; }
+
+// Reads UTF-8 a letter (a code point) at a time, as the comparison reads
+// it. A byte that begins no well-formed sequence (a stray continuation byte,
+// a sequence cut short, an overlong form, a surrogate, a code point past
+// U+10FFFF) is read alone, as itself: invalidByte(b), equal to nothing but
+// the same byte. So two texts compare equal only where their bytes are alike
+// once the letters are folded, as their keys are (dao::textKey: SQLite's
+// lower() and replace() work on the bytes), and never where Qt would read
+// both as U+FFFD.
+class Utf8Letters {
+public:
+    explicit Utf8Letters(std::string_view s)
+        : begin_(reinterpret_cast<const unsigned char*>(s.data())), p_(begin_), end_(begin_ + s.size()) {}
+    bool done() const { return p_ == end_; }
+    // Bytes read so far; seek() goes back (or on) to such a place.
+    size_t position() const { return static_cast<size_t>(p_ - begin_); }
+    void seek(size_t position) { p_ = begin_ + position; }
+    char32_t next() {
+        const unsigned char b = *p_++;
+        if (b < 0x80) return b;
+        int more = 0;
+        char32_t c = 0;
+        // The range the first continuation byte must fall in (Unicode's
+        // table of well-formed sequences).
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) more = 1, c = b & 0x1F;
+        else if (b >= 0xE0 && b <= 0xEF) more = 2, c = b & 0x0F;
+        else if (b >= 0xF0 && b <= 0xF4) more = 3, c = b & 0x07;
+        else return invalidByte(b);
+        if (b == 0xE0) low = 0xA0;        // shorter forms are overlong
+        else if (b == 0xED) high = 0x9F;  // surrogates
+        else if (b == 0xF0) low = 0x90;   // overlong
+        else if (b == 0xF4) high = 0x8F;  // past U+10FFFF
+        const unsigned char* q = p_;
+        for (int i = 0; i < more; ++i, ++q) {
+            if (q == end_ || *q < (i == 0 ? low : 0x80) || *q > (i == 0 ? high : 0xBF)) return invalidByte(b);
+            c = (c << 6) | (*q & 0x3F);
+        }
+        p_ = q;
+        return c;
+    }
+
+private:
+    const unsigned char* begin_;
+    const unsigned char* p_;
+    const unsigned char* end_;
+};
 
 }  // namespace TextOrder

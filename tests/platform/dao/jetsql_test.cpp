@@ -39,8 +39,19 @@ TEST(JetTranslation, EachJetFormBecomesItsSQLiteForm) {
         {"SELECT DISTINCTROW a FROM t", "SELECT DISTINCT a FROM t"},
         {"SELECT TOP 5 a FROM t ORDER BY a;\r\n", "SELECT a FROM t ORDER BY a LIMIT 5;\r\n"},
         // LEFT() and RIGHT() are functions, LEFT JOIN stays a join
+        // (the table a join starts from is read by its key or whole)
         {"select left(a, 2), Right (a,1) from t left join u on t.x = u.x",
-         "select jet_left(a, 2), jet_right (a,1) from t left join u on t.x = u.x"},
+         "select jet_left(a, 2), jet_right (a,1) from t NOT INDEXED left join u on t.x = u.x"},
+        // an INNER JOIN keeps the written order of its tables (SQLite's CROSS
+        // JOIN): statistics can never turn it round; a name in brackets stays
+        {"select * from ((TAparate) INNER JOIN TTipuri AS tta ON a = b) inner  join [Inner] on c = d",
+         "select * from ((TAparate NOT INDEXED) CROSS JOIN TTipuri AS tta ON a = b) cross  join [Inner] on c = d"},
+        {"select inner, Inner(x) from t", "select inner, Inner(x) from t"},
+        {"select * from [TAparate] as a left join u on 1 where x in (select y from v inner join w)",
+         "select * from [TAparate] as a NOT INDEXED left join u on 1 where x in (select y from v NOT INDEXED cross join w)"},
+        {"select * from t a, u where a.x = u.x", "select * from t a, u where a.x = u.x"},
+        {"select * from t not indexed left join u", "select * from t not indexed left join u"},
+        {"select * from (select * from t) left join u", "select * from (select * from t) left join u"},
         // Jet's Round, Format, IIf and LIKE by the program's names, so that
         // SQLite's own keep their meaning; a name in brackets stays a name
         {"select Round(x, 2), format(d, 'dd.mm.yyyy'), IIf(a > 1, 'x', 'y') from t",
@@ -66,7 +77,7 @@ TEST(JetTranslation, SelectIntoBecomesCreateTableAs) {
                                                "(taparate inner join [TInterval verificare] ON a = b) where x=1"))
                   .toStdString(),
               "CREATE TABLE [prgAnual] AS select nr_crt as nr, cod_intern as serie from "
-              "(taparate inner join [TInterval verificare] ON a = b) where x=1");
+              "(taparate NOT INDEXED cross join [TInterval verificare] ON a = b) where x=1");
     // INTO inside a subquery or an INSERT is no SELECT ... INTO
     EXPECT_EQ(dao::translateJet(QStringLiteral("INSERT INTO t (a) SELECT a FROM u")).toStdString(),
               "INSERT INTO t (a) SELECT a FROM u");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dao/connection.h"
+#include "platform/runtime/textorder.h"
 
 namespace {
 
@@ -43,16 +44,25 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// text LIKE pattern [ESCAPE escape] and what it gives.
+struct Case {
+    const char* pattern;
+    const char* text;
+    int expected;
+    const char* escape = nullptr;
+};
+
+template <size_t N>
+void expectCases(Program& p, const Case (&cases)[N]) {
+    for (const Case& c : cases)
+        EXPECT_EQ(p.match(c.pattern, c.text, c.escape), c.expected)
+            << "'" << c.text << "' LIKE '" << c.pattern << "'" << (c.escape ? " ESCAPE" : "");
+}
+
 }  // namespace
 
 TEST(JetLikeTest, EachWildcardTakesWhatTheEngineTookLettersWithoutRegardToCase) {
     Program p;
-    struct Case {
-        const char* pattern;
-        const char* text;
-        int expected;
-        const char* escape = nullptr;
-    };
     const Case cases[] = {
         // * and % take any run, none included
         {"*", "", 1}, {"*", "abc", 1}, {"a*", "abc", 1}, {"*c", "abc", 1}, {"*b*", "abc", 1}, {"a*c", "ac", 1},
@@ -75,9 +85,7 @@ TEST(JetLikeTest, EachWildcardTakesWhatTheEngineTookLettersWithoutRegardToCase) 
         {"*!%", "100%", 1, "!"}, {"a!", "a!", 1, "!"},
         // Null on either side gives Null
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(p.match(c.pattern, c.text, c.escape), c.expected)
-            << "'" << c.text << "' LIKE '" << c.pattern << "'" << (c.escape ? " ESCAPE" : "");
+    expectCases(p, cases);
 
     // A pattern that stays the same from row to row (read once per statement)
     // against the rows of a table, and one that changes with the row.
@@ -100,6 +108,57 @@ TEST(JetLikeTest, EachWildcardTakesWhatTheEngineTookLettersWithoutRegardToCase) 
     EXPECT_EQ(count("SELECT count(*) FROM T WHERE Text MATCH Model"), 5);
     EXPECT_EQ(count("SELECT count(*) FROM T WHERE Text NOT MATCH '*ometru*'"), 2);
     EXPECT_EQ(p.match("*", std::string()), 1);
+}
+
+// LIKE reads the text and the pattern a letter (a code point) at a time, as
+// the program's comparison reads them: "?" takes one letter beyond the basic
+// plane (not half of one), a letter there equals its other case where the
+// comparison says so, "#" is a digit 0 to 9 and no other script's, and a byte
+// of no UTF-8 is a letter of its own, which only itself matches.
+TEST(JetLikeTest, LettersAreCodePointsEqualAsTheComparisonTakesThem) {
+    Program p;
+    const Case cases[] = {
+        // beyond the basic plane: one letter each
+        {"?", "\U00010400", 1}, {"??", "\U00010400", 0}, {"a?b", "a\U0001F600b", 1}, {"*?", "\U0001F600", 1},
+        {"?\U0001F600?", "x\U0001F600y", 1}, {"[!a]", "\U0001F600", 1}, {"[\U0001F600x]", "\U0001F600", 1},
+        // a Deseret capital and its small letter, an Adlam pair: equal, as in the comparison
+        {"\U00010400", "\U00010428", 1}, {"*\U00010428*", "x\U00010400y", 1}, {"[\U00010428]", "\U00010400", 1},
+        {"[\U00010400-\U0001040F]", "\U00010428", 1}, {"\U0001E900", "\U0001E922", 1}, {"\U00010400", "\U00010401", 0},
+        // a letter whose other case is longer in UTF-8 equals only itself, as in the comparison
+        {"k", "\u212A", 0}, {"\u212A", "\u212A", 1}, {"s", "\u017F", 0},
+        // # and [0-9] take 0 to 9 only
+        {"#", "7", 1}, {"#", "\u0663", 0}, {"#", "\uFF13", 0}, {"#", "\U0001D7D1", 0}, {"[0-9]", "\u0663", 0},
+        {"Nr #", "Nr \u0967", 0},
+        // bytes of no UTF-8: a letter each, equal only to themselves
+        {"?", "\xff", 1}, {"??", "\xe2\x84", 1}, {"\xef\xbf\xbd", "\xff", 0}, {"a\xff", "A\xff", 1},
+        // an escape letter beyond the basic plane
+        {"a\U00010400*b", "a*b", 1, "\U00010400"}, {"a\U00010400*b", "axb", 0, "\U00010400"},
+    };
+    expectCases(p, cases);
+    // An escape of two letters is refused, one beyond the basic plane is not.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(p.db(), "SELECT 'a' MATCH 'a' ESCAPE 'ab'", -1, &st, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ERROR);
+    sqlite3_finalize(st);
+
+    // Every letter that has another case, in every plane: LIKE takes it as
+    // the other case exactly where the comparison does.
+    const auto utf8 = [](char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); };
+    int pairs = 0, beyond = 0;
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        for (const char32_t o : {QChar::toUpper(c), QChar::toLower(c), QChar::toCaseFolded(c)}) {
+            if (o == c) continue;
+            ++pairs;
+            beyond += c > 0xFFFF;
+            const std::string a = utf8(c), b = utf8(o);
+            const int equal = TextOrder::compare(std::string_view(a), std::string_view(b)) == 0 ? 1 : 0;
+            ASSERT_EQ(p.match(a, b), equal) << std::hex << "U+" << static_cast<uint32_t>(c) << " and U+" << static_cast<uint32_t>(o);
+            ASSERT_EQ(p.match("?", b), 1) << std::hex << "U+" << static_cast<uint32_t>(o);
+        }
+    }
+    EXPECT_GT(pairs, 2000);
+    EXPECT_GT(beyond, 100);
 }
 
 // "*a*a*...*a*b" against long texts of "a" (and of "ă", two bytes each): a
