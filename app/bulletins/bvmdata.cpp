@@ -122,9 +122,39 @@ bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar) {
                 .isNull();
 }
 
-void StergeLinie(dao::Database& db, qint64 nrCrt) {
+RezultatStergere StergeLinie(dao::Database& db, qint64 nrCrt, const QString& numar) {
+    RezultatStergere rez;
+    dao::Transaction t = db.begin();
+    rez.contorInainte = db.changeCounter();
     numarBuletin::IndexareNumere(db);
     db.execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {nrCrt});
+    const ConditieNumar c = NumarEgal(numar);
+    const QVariant prima = db.scalar(QStringLiteral("SELECT min(Nr_crt) FROM TBVM WHERE ") + c.sql, c.params);
+    if (!prima.isNull()) rez.primaRamasa = prima.toLongLong();
+    t.commit();
+    return rez;
+}
+
+namespace {
+qsizetype pozitieNumar(const QStringList& numere, const QString& numar) {
+    for (qsizetype i = 0; i < numere.size(); ++i)
+        if (TextOrder::compare(numere[i], numar) == 0) return i;
+    return -1;
+}
+}  // namespace
+
+QStringList NumereDupaSalvare(QStringList numere, const QString& numar) {
+    if (pozitieNumar(numere, numar) < 0) numere << numar;
+    return numere;
+}
+
+std::optional<QStringList> NumereDupaStergere(QStringList numere, const QString& numar, qint64 sters,
+                                              std::optional<qint64> primaRamasa) {
+    if (primaRamasa && *primaRamasa < sters) return numere;
+    if (primaRamasa) return std::nullopt;
+    const qsizetype i = pozitieNumar(numere, numar);
+    if (i >= 0) numere.removeAt(i);
+    return numere;
 }
 
 // ---- Appending ---------------------------------------------------------------
@@ -315,6 +345,7 @@ std::optional<AparatGasit> AparatCheie(dao::Database& db, qint64 nrCrt) {
 RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
     RezultatSalvare rez;
     dao::Transaction t = db.begin();
+    rez.contorInainte = db.changeCounter();
     // A file start-up could not bring over to the numbers' index is brought
     // now, before a line is written through it.
     numarBuletin::IndexareNumere(db);

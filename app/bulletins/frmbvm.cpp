@@ -506,6 +506,29 @@ void frmBVM::reumplereExistent() {
     t->setEnabled(!n.numere.isEmpty());
 }
 
+bool frmBVM::actualizareExistent(std::optional<quint32> contorInainte,
+                                 const std::function<std::optional<QStringList>(const QStringList&)>& schimbare) {
+    if (!contorInainte) return false;
+    const QString cale = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
+    // The list kept for the file as it was when the write began, and shown
+    // as it was kept (nothing put into it meanwhile).
+    const std::optional<QStringList> inainte = Bara::NumereRetinute(cale, *contorInainte);
+    cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
+    if (!inainte || t->list() != *inainte) return false;
+    const std::optional<QStringList> dupa = schimbare(*inainte);
+    if (!dupa) return false;
+    // The write added one to the counter.
+    Bara::RetineNumere(cale, *contorInainte + 1, *dupa);
+    if (dupa->size() == inainte->size() + 1 && dupa->mid(0, inainte->size()) == *inainte) {
+        t->addItem(dupa->back());
+    } else if (*dupa != *inainte) {
+        t->clearList();
+        t->addItems(*dupa);
+    }
+    t->setEnabled(!dupa->isEmpty());
+    return true;
+}
+
 // ---- New bulletin ----------------------------------------------------------------
 
 void frmBVM::GenerareBVM() {
@@ -926,13 +949,20 @@ void frmBVM::SalvareBVM() {
         TipLinii = QList<qint64>(rez.tipuri.begin(), rez.tipuri.end());
         db.reset();
     }
-    // "Existent" is read again while the message is read and the register reloads.
-    Bara::PornireCitireNumereBuletine();
+    // "Existent" changes by the number saved, when it was the file's list just
+    // before the save; else it is read again while the message is read and
+    // the register reloads.
+    const bool adusLaZi =
+        (rez.cheieNoua != 0 || rez.randuriRescrise > 0) &&
+        actualizareExistent(rez.contorInainte, [&numar](const QStringList& numere) -> std::optional<QStringList> {
+            return bvm::NumereDupaSalvare(numere, numar);
+        });
+    if (!adusLaZi) Bara::PornireCitireNumereBuletine();
     activeBar().tools().add(403, QStringLiteral("Existent"))->setEnabled(true);
     MsgBox(QStringLiteral("Buletinul de Verificare Metrologica a fost salvat!") + vb::vbCrLf +
                QStringLiteral("Au fost actualizate datele din tabelul cu aparate."),
            vb::vbInformation, QStringLiteral("Salvare BVM"));
-    reumplereExistent();
+    if (!adusLaZi) reumplereExistent();
     CursorAsteptare asteptare;
     const QString aparate = frmTabele::current() && frmTabele::current()->mTabele(0)
                                 ? frmTabele::current()->mTabele(0)->text()
@@ -946,6 +976,7 @@ void frmBVM::SalvareBVM() {
 void frmBVM::StergereLinieBVM() {
     const int r = TabelBVM->Row();
     bool sters = false;
+    bool adusLaZi = false;
     if (r >= 1 && r <= CheiLinii.size() && CheiLinii[r - 1] != 0) {
         try {
             auto db = baza();
@@ -955,10 +986,16 @@ void frmBVM::StergereLinieBVM() {
                 if (MsgBox(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand codul intern '") +
                                CodInternLinii.value(r - 1) + QStringLiteral("'?"),
                            vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
-                    bvm::StergeLinie(*db, cheie);
+                    const QString numar = txtNrBVM->text();
+                    const bvm::RezultatStergere rez = bvm::StergeLinie(*db, cheie, numar);
                     sters = true;
-                    // "Existent" is read again while the bulletin is shown again.
-                    Bara::PornireCitireNumereBuletine();
+                    // "Existent" changes by the line deleted, when it can
+                    // tell how; else it is read again while the bulletin is
+                    // shown again.
+                    adusLaZi = actualizareExistent(rez.contorInainte, [&](const QStringList& numere) {
+                        return bvm::NumereDupaStergere(numere, numar, cheie, rez.primaRamasa);
+                    });
+                    if (!adusLaZi) Bara::PornireCitireNumereBuletine();
                     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation,
                            QStringLiteral("Stergere inregistrare"));
                 }
@@ -977,7 +1014,7 @@ void frmBVM::StergereLinieBVM() {
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
     const StareInterogare q = InterogareDocument(DocumentInterogat::BVM);
     InterogareBVMDupa(q.CampInterogare, q.ValoareInterogare, lista ? lista->text() : QString());
-    reumplereExistent();
+    if (!adusLaZi) reumplereExistent();
 }
 
 // ---- Printing ------------------------------------------------------------------------------
