@@ -239,9 +239,14 @@ void pornireVarf() {
 void tabel(const char* titlu, const std::vector<Figura>& figuri, const char* coloana) {
     std::printf("\n%-58s %10s %8s %9s %8s %8s %8s\n", titlu, "program ms", "cpu ms", "bare ms", "ratio", coloana,
                 "peak MB");
-    for (const Figura& f : figuri)
-        std::printf("%-58s %10.1f %8.1f %9.1f %8.1f %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra, f.procesor,
-                    f.bare, f.fereastra / std::max(0.01, f.bare), f.numar, f.varfMb);
+    for (const Figura& f : figuri) {
+        if (f.bare < 1e17)
+            std::printf("%-58s %10.1f %8.1f %9.1f %8.1f %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra,
+                        f.procesor, f.bare, f.fereastra / std::max(0.01, f.bare), f.numar, f.varfMb);
+        else  // the bare statements not run (--no-bare)
+            std::printf("%-58s %10.1f %8.1f %9s %8s %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra, f.procesor,
+                        "-", "-", f.numar, f.varfMb);
+    }
     std::fflush(stdout);
 }
 
