@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/dao/dao.h"
@@ -129,8 +130,13 @@ RezultatStergere StergeLinie(dao::Database& db, qint64 nrCrt, const QString& num
     numarBuletin::IndexareNumere(db);
     db.execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {nrCrt});
     const ConditieNumar c = NumarEgal(numar);
-    const QVariant prima = db.scalar(QStringLiteral("SELECT min(Nr_crt) FROM TBVM WHERE ") + c.sql, c.params);
-    if (!prima.isNull()) rez.primaRamasa = prima.toLongLong();
+    auto rs = db.openRecordset(
+        QStringLiteral("SELECT Nr_crt, Numar, typeof(Numar) FROM TBVM WHERE ") + c.sql + QStringLiteral(" ORDER BY Nr_crt LIMIT 1"),
+        c.params);
+    if (!rs->eof()) {
+        rez.primaRamasa = rs->field(0).value().toLongLong();
+        if (rs->field(2).text() == QLatin1String("text")) rez.numarPrimei = rs->field(1).text();
+    }
     t.commit();
     return rez;
 }
@@ -143,17 +149,33 @@ qsizetype pozitieNumar(const QStringList& numere, const QString& numar) {
 }
 }  // namespace
 
-QStringList NumereDupaSalvare(QStringList numere, const QString& numar) {
-    if (pozitieNumar(numere, numar) < 0) numere << numar;
+std::optional<numarBuletin::Numere> NumereDupaSalvare(numarBuletin::Numere numere, const QString& numar,
+                                                      qint64 cheieNoua) {
+    if (pozitieNumar(numere.numere, numar) >= 0) return numere;
+    // A bulletin not listed gets its first line now: the line inserted.
+    if (cheieNoua == 0 || (!numere.prime.empty() && numere.prime.back() >= cheieNoua)) return std::nullopt;
+    numere.numere << numar;
+    numere.prime.push_back(cheieNoua);
     return numere;
 }
 
-std::optional<QStringList> NumereDupaStergere(QStringList numere, const QString& numar, qint64 sters,
-                                              std::optional<qint64> primaRamasa) {
-    if (primaRamasa && *primaRamasa < sters) return numere;
-    if (primaRamasa) return std::nullopt;
-    const qsizetype i = pozitieNumar(numere, numar);
-    if (i >= 0) numere.removeAt(i);
+std::optional<numarBuletin::Numere> NumereDupaStergere(numarBuletin::Numere numere, const QString& numar,
+                                                       qint64 sters, const RezultatStergere& ramas) {
+    const qsizetype i = pozitieNumar(numere.numere, numar);
+    if (ramas.primaRamasa && *ramas.primaRamasa < sters) return numere;
+    if (i < 0) return ramas.primaRamasa ? std::nullopt : std::optional(numere);
+    if (numere.prime[static_cast<size_t>(i)] != sters) return std::nullopt;
+    numere.numere.removeAt(i);
+    numere.prime.erase(numere.prime.begin() + i);
+    if (!ramas.primaRamasa) return numere;
+    // The first line deleted: the bulletin stands where its next line does,
+    // written as that line writes it (a text a tool wrote with bytes that are
+    // no UTF-8 is left to a reading again).
+    if (!ramas.numarPrimei || ramas.numarPrimei->contains(QChar::ReplacementCharacter)) return std::nullopt;
+    const auto loc = std::upper_bound(numere.prime.begin(), numere.prime.end(), *ramas.primaRamasa);
+    const qsizetype j = loc - numere.prime.begin();
+    numere.prime.insert(loc, *ramas.primaRamasa);
+    numere.numere.insert(j, *ramas.numarPrimei);
     return numere;
 }
 

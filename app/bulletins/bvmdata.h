@@ -102,22 +102,28 @@ bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar);
 // index out of order.
 struct RezultatStergere {
     std::optional<quint32> contorInainte;  // as RezultatSalvare's
-    // The first line (lowest Nr_crt) left of the bulletin; nothing when none is.
+    // The first line (lowest Nr_crt) left of the bulletin; nothing when none
+    // is. Its number, when stored as text.
     std::optional<qint64> primaRamasa;
+    std::optional<QString> numarPrimei;
 };
 RezultatStergere StergeLinie(dao::Database& db, qint64 nrCrt, const QString& numar);
 
 // The distinct bulletin numbers (numarBuletin::NumereBuletine) brought up to
 // date by what one write of this window changed, as reading them again
-// would give them. After a save of bulletin `numar`: it is listed, at the end
-// when it was not (its first line is the newest). After the deletion of line
-// `sters` of bulletin `numar`: the bulletin goes when none of its lines is
-// left, and the list stays as it was when its first line is still there;
-// nothing when the first line was deleted and others are left (the number
-// may then be written otherwise and stand elsewhere: read the list again).
-QStringList NumereDupaSalvare(QStringList numere, const QString& numar);
-std::optional<QStringList> NumereDupaStergere(QStringList numere, const QString& numar, qint64 sters,
-                                              std::optional<qint64> primaRamasa);
+// would give them. After a save of bulletin `numar` that inserted line
+// `cheieNoua` (0: none): it is listed, at the end when it was not (its first
+// line is the newest). After the deletion of line `sters` of bulletin
+// `numar`: the bulletin goes when none of its lines is left, the list stays
+// as it was when its first line is still there, and when the first line was
+// deleted the bulletin is listed as the line now first writes it, where that
+// line stands among the first lines of the others. Nothing when that cannot
+// be told (a number not listed, or now first written in bytes that are no
+// plain text): the list is then to be read again.
+std::optional<numarBuletin::Numere> NumereDupaSalvare(numarBuletin::Numere numere, const QString& numar,
+                                                      qint64 cheieNoua);
+std::optional<numarBuletin::Numere> NumereDupaStergere(numarBuletin::Numere numere, const QString& numar,
+                                                       qint64 sters, const RezultatStergere& ramas);
 
 // ---- Appending an instrument -------------------------------------------------
 // The refusal of appending instrument (serial `cod`, laboratory `laborator`)

@@ -506,26 +506,29 @@ void frmBVM::reumplereExistent() {
     t->setEnabled(!n.numere.isEmpty());
 }
 
-bool frmBVM::actualizareExistent(std::optional<quint32> contorInainte,
-                                 const std::function<std::optional<QStringList>(const QStringList&)>& schimbare) {
+bool frmBVM::actualizareExistent(
+    std::optional<quint32> contorInainte,
+    const std::function<std::optional<numarBuletin::Numere>(const numarBuletin::Numere&)>& schimbare) {
     if (!contorInainte) return false;
     const QString cale = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
     // The list kept for the file as it was when the write began, and shown
     // as it was kept (nothing put into it meanwhile).
-    const std::optional<QStringList> inainte = Bara::NumereRetinute(cale, *contorInainte);
+    const std::optional<numarBuletin::Numere> inainte = Bara::NumereRetinute(cale, *contorInainte);
     cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
-    if (!inainte || t->list() != *inainte) return false;
-    const std::optional<QStringList> dupa = schimbare(*inainte);
+    if (!inainte || t->list() != inainte->numere) return false;
+    const std::optional<numarBuletin::Numere> dupa = schimbare(*inainte);
     if (!dupa) return false;
     // The write added one to the counter.
     Bara::RetineNumere(cale, *contorInainte + 1, *dupa);
-    if (dupa->size() == inainte->size() + 1 && dupa->mid(0, inainte->size()) == *inainte) {
-        t->addItem(dupa->back());
-    } else if (*dupa != *inainte) {
+    const QStringList& inaintea = inainte->numere;
+    const QStringList& numere = dupa->numere;
+    if (numere.size() == inaintea.size() + 1 && numere.mid(0, inaintea.size()) == inaintea) {
+        t->addItem(numere.back());
+    } else if (numere != inaintea) {
         t->clearList();
-        t->addItems(*dupa);
+        t->addItems(numere);
     }
-    t->setEnabled(!dupa->isEmpty());
+    t->setEnabled(!numere.isEmpty());
     return true;
 }
 
@@ -954,8 +957,8 @@ void frmBVM::SalvareBVM() {
     // the register reloads.
     const bool adusLaZi =
         (rez.cheieNoua != 0 || rez.randuriRescrise > 0) &&
-        actualizareExistent(rez.contorInainte, [&numar](const QStringList& numere) -> std::optional<QStringList> {
-            return bvm::NumereDupaSalvare(numere, numar);
+        actualizareExistent(rez.contorInainte, [&numar, &rez](const numarBuletin::Numere& numere) {
+            return bvm::NumereDupaSalvare(numere, numar, rez.cheieNoua);
         });
     if (!adusLaZi) Bara::PornireCitireNumereBuletine();
     activeBar().tools().add(403, QStringLiteral("Existent"))->setEnabled(true);
@@ -992,8 +995,8 @@ void frmBVM::StergereLinieBVM() {
                     // "Existent" changes by the line deleted, when it can
                     // tell how; else it is read again while the bulletin is
                     // shown again.
-                    adusLaZi = actualizareExistent(rez.contorInainte, [&](const QStringList& numere) {
-                        return bvm::NumereDupaStergere(numere, numar, cheie, rez.primaRamasa);
+                    adusLaZi = actualizareExistent(rez.contorInainte, [&](const numarBuletin::Numere& numere) {
+                        return bvm::NumereDupaStergere(numere, numar, cheie, rez);
                     });
                     if (!adusLaZi) Bara::PornireCitireNumereBuletine();
                     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation,

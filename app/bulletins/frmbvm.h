@@ -140,8 +140,9 @@ private:
     // window that began on the file's change counter `contorInainte`, when
     // the list it shows is the one kept for the file at that counter; false
     // (nothing changed) otherwise, and then it is to be read again.
-    bool actualizareExistent(std::optional<quint32> contorInainte,
-                             const std::function<std::optional<QStringList>(const QStringList&)>& schimbare);
+    bool actualizareExistent(
+        std::optional<quint32> contorInainte,
+        const std::function<std::optional<numarBuletin::Numere>(const numarBuletin::Numere&)>& schimbare);
     int latimeText(const QString& t) const;
 
     QMdiSubWindow* subWindow_ = nullptr;

@@ -27,16 +27,17 @@ Bara::NumereBuletine citireNumere(const QString& cale) {
         // and the numbers read are the file's at that counter.
         const std::optional<quint32> inainte = db->changeCounter();
         if (inainte) {
-            if (std::optional<QStringList> retinute = Bara::NumereRetinute(cale, *inainte)) {
-                n.numere = std::move(*retinute);
+            if (std::optional<numarBuletin::Numere> retinute = Bara::NumereRetinute(cale, *inainte)) {
+                n.numere = std::move(retinute->numere);
+                n.prime = std::move(retinute->prime);
                 n.contor = inainte;
                 return n;
             }
         }
-        n.numere = numarBuletin::NumereBuletine(*db, &n.omise);
+        n.numere = numarBuletin::NumereBuletine(*db, &n.omise, &n.prime);
         if (inainte && db->changeCounter() == inainte) {
             n.contor = inainte;
-            Bara::RetineNumere(cale, n.contor, n.numere);
+            Bara::RetineNumere(cale, n.contor, {n.numere, n.prime});
         }
     } catch (const dao::Error& e) {
         n.eroare = e;
@@ -48,7 +49,7 @@ struct Retinute {
     QMutex mutex;  // the numbers are read on a thread of their own too
     QString baza;
     std::optional<quint32> contor;
-    QStringList numere;
+    numarBuletin::Numere numere;
 };
 Retinute& retinute() {
     static Retinute r;
@@ -167,15 +168,15 @@ void InitializareInterogari() {
     Module3::InitInterogareCE();
 }
 
-void RetineNumere(const QString& baza, std::optional<quint32> contor, const QStringList& numere) {
+void RetineNumere(const QString& baza, std::optional<quint32> contor, const numarBuletin::Numere& numere) {
     Retinute& r = retinute();
     QMutexLocker blocare(&r.mutex);
     r.baza = baza;
     r.contor = contor;
-    r.numere = contor ? numere : QStringList();
+    r.numere = contor ? numere : numarBuletin::Numere{};
 }
 
-std::optional<QStringList> NumereRetinute(const QString& baza, quint32 contor) {
+std::optional<numarBuletin::Numere> NumereRetinute(const QString& baza, quint32 contor) {
     Retinute& r = retinute();
     QMutexLocker blocare(&r.mutex);
     if (!r.contor || *r.contor != contor || r.baza != baza) return std::nullopt;

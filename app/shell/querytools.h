@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "platform/dao/dao.h"
+#include "shell/numarbuletin.h"
 
 namespace Module3 {
 
@@ -56,6 +58,7 @@ struct NumereBuletine {
     // The file's change counter they were read at (dao::Database::changeCounter),
     // where it is known to be theirs.
     std::optional<quint32> contor;
+    std::vector<qint64> prime;  // the first line of each number (numarBuletin::NumereBuletine)
 };
 // Tells the user once how many lines were left out of the numbers read
 // (valoriColoana::AnuntaOmise); nothing when none was.
@@ -75,6 +78,6 @@ NumereBuletine NumereBuletineCitite();
 // laboratory's years of bulletins is not read again whole for nothing.
 // RetineNumere keeps them (nothing without a counter), NumereRetinute gives
 // them for `baza` at `contor`, or nothing.
-void RetineNumere(const QString& baza, std::optional<quint32> contor, const QStringList& numere);
-std::optional<QStringList> NumereRetinute(const QString& baza, quint32 contor);
+void RetineNumere(const QString& baza, std::optional<quint32> contor, const numarBuletin::Numere& numere);
+std::optional<numarBuletin::Numere> NumereRetinute(const QString& baza, quint32 contor);
 }  // namespace Bara

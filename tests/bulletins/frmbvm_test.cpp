@@ -683,8 +683,9 @@ TEST_F(BulletinTest, DeletingALineShowsTheRestAgain) {
 // A save or a deletion brings "Existent" up to date by what it changed,
 // from the list kept for the file as the write found it: the list is then
 // what reading the numbers again gives, and is kept for the file as it now
-// is. Where it cannot tell (the first line of a bulletin deleted, others
-// left, the number now written as the next one writes it), it reads them again.
+// is (a bulletin whose first line is deleted is listed as its next line
+// writes it, where that line stands). When the file was written by another
+// connection in between, it reads them again.
 namespace {
 // Readings of the whole list of numbers, as the statement watch sees them.
 std::atomic<int> citiriNumere{0};
@@ -707,11 +708,12 @@ TEST_F(BulletinTest, ExistentAfterASaveOrADeletionIsWhatReadingTheNumbersAgainGi
         SCOPED_TRACE(pas);
         EXPECT_EQ(citiriNumere.exchange(0), citiri);
         auto d = db();
-        const QStringList citite = numarBuletin::NumereBuletine(*d);
-        EXPECT_EQ(unealta("403")->list(), citite);
+        numarBuletin::Numere citite;
+        citite.numere = numarBuletin::NumereBuletine(*d, nullptr, &citite.prime);
+        EXPECT_EQ(unealta("403")->list(), citite.numere);
         const std::optional<quint32> contor = d->changeCounter();
         ASSERT_TRUE(contor.has_value());
-        EXPECT_EQ(Bara::NumereRetinute(cale, *contor), std::optional<QStringList>(citite));
+        EXPECT_EQ(Bara::NumereRetinute(cale, *contor), std::optional<numarBuletin::Numere>(citite));
         citiriNumere = 0;
     };
     caCitite("read at first", 1);
@@ -742,11 +744,18 @@ TEST_F(BulletinTest, ExistentAfterASaveOrADeletionIsWhatReadingTheNumbersAgainGi
     sterge("5", doi, "M-0002", false);
     caCitite("a line after the first deleted", 0);
     sterge(QString::fromUtf8("Ş-6"), sase, "M-0003", false);
-    caCitite("the first line deleted, others left", 1);
+    caCitite("the first line deleted, others left", 0);
     EXPECT_TRUE(unealta("403")->list().contains(QString::fromUtf8("ș-6")));
     sterge("8", opt, "M-0002", true);
     caCitite("the only line deleted", 0);
     EXPECT_FALSE(unealta("403")->list().contains("8"));
+
+    linie("9", "M-0001");  // another connection's write: the list kept is not the file's
+    alege(2);
+    w->GenerareBVM();
+    salveaza("10", QDate(2024, 3, 3));
+    caCitite("a save after another connection's write", 1);
+    w->Iesire();
     dao::setStatementWatch(nullptr);
 }
 
