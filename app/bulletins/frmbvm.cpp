@@ -626,9 +626,12 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
     }
     if (linii.empty()) {
         // The number is no longer stored (the list was out of date): there is
-        // no bulletin to append to, and the list is brought up to date.
+        // no bulletin to append to, and the list is read again from the file
+        // (not taken from the numbers kept: a file put in place by other means
+        // may have come with the same change counter).
         Form_Unload();
         MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
+        Bara::RetineNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb")), std::nullopt, {});
         reumplereExistent();
         return;
     }
