@@ -360,19 +360,19 @@ int main(int argc, char** argv) {
         for (int i = 0; i < runs && pornireMasurata; ++i) barePlanificare = std::min(barePlanificare, bare(path, scrieri));
     }
     if (pornireMasurata) {
-    std::printf("\n%-58s %10s %9s %8s %8s\n", "start-up (a process each, best)", "program ms", "bare ms", "ratio", "peak MB");
-    std::printf("%-58s %10.1f\n", "processor time of the whole start-up (ms)", fara.procesor);
-    std::printf("%-58s %10.1f\n", "  of which from \"Continuare\" on", fara.procesorDupaContinuare);
-    std::printf("%-58s %10.1f\n", "  the same with automatic planning", cu.procesor);
-    std::printf("%-58s %10.1f\n", "until the splash shows", fara.splash);
-    std::printf("%-58s %10.1f %9.1f %8.1f %8ld\n", "from \"Continuare\" to the register on screen", fara.dupaContinuare,
-                barePornire, fara.dupaContinuare / barePornire, fara.varfKb / 1024);
-    std::printf("%-58s %10.1f\n", "  of which the register window", fara.registru);
-    std::printf("%-58s %10.1f\n", "  of which the command bar's document tools", fara.unelte);
-    std::printf("%-58s %10.1f %9.1f %8.1f %8ld\n", "the same with automatic planning", cu.dupaContinuare, barePlanificare,
-                cu.dupaContinuare / barePlanificare, cu.varfKb / 1024);
-    std::printf("%-58s %10.1f %9s %8s %8lld rows\n", "  of which automatic planning", cu.planificare, "", "",
-                cu.randuriPlanificator);
+        std::printf("\n%-58s %10s %9s %8s %8s\n", "start-up (a process each, best)", "program ms", "bare ms", "ratio", "peak MB");
+        std::printf("%-58s %10.1f\n", "processor time of the whole start-up (ms)", fara.procesor);
+        std::printf("%-58s %10.1f\n", "  of which from \"Continuare\" on", fara.procesorDupaContinuare);
+        std::printf("%-58s %10.1f\n", "  the same with automatic planning", cu.procesor);
+        std::printf("%-58s %10.1f\n", "until the splash shows", fara.splash);
+        std::printf("%-58s %10.1f %9.1f %8.1f %8ld\n", "from \"Continuare\" to the register on screen", fara.dupaContinuare,
+                    barePornire, fara.dupaContinuare / barePornire, fara.varfKb / 1024);
+        std::printf("%-58s %10.1f\n", "  of which the register window", fara.registru);
+        std::printf("%-58s %10.1f\n", "  of which the command bar's document tools", fara.unelte);
+        std::printf("%-58s %10.1f %9.1f %8.1f %8ld\n", "the same with automatic planning", cu.dupaContinuare, barePlanificare,
+                    cu.dupaContinuare / barePlanificare, cu.varfKb / 1024);
+        std::printf("%-58s %10.1f %9s %8s %8lld rows\n", "  of which automatic planning", cu.planificare, "", "",
+                    cu.randuriPlanificator);
     }
     std::fflush(stdout);
 
