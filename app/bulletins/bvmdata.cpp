@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/dao/dao.h"
@@ -122,9 +123,60 @@ bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar) {
                 .isNull();
 }
 
-void StergeLinie(dao::Database& db, qint64 nrCrt) {
+RezultatStergere StergeLinie(dao::Database& db, qint64 nrCrt, const QString& numar) {
+    RezultatStergere rez;
+    dao::Transaction t = db.begin();
+    rez.contorInainte = db.changeCounter();
     numarBuletin::IndexareNumere(db);
     db.execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {nrCrt});
+    const ConditieNumar c = NumarEgal(numar);
+    auto rs = db.openRecordset(
+        QStringLiteral("SELECT Nr_crt, Numar, typeof(Numar) FROM TBVM WHERE ") + c.sql + QStringLiteral(" ORDER BY Nr_crt LIMIT 1"),
+        c.params);
+    if (!rs->eof()) {
+        rez.primaRamasa = rs->field(0).value().toLongLong();
+        if (rs->field(2).text() == QLatin1String("text")) rez.numarPrimei = rs->field(1).text();
+    }
+    t.commit();
+    return rez;
+}
+
+namespace {
+qsizetype pozitieNumar(const QStringList& numere, const QString& numar) {
+    for (qsizetype i = 0; i < numere.size(); ++i)
+        if (TextOrder::compare(numere[i], numar) == 0) return i;
+    return -1;
+}
+}  // namespace
+
+std::optional<numarBuletin::Numere> NumereDupaSalvare(numarBuletin::Numere numere, const QString& numar,
+                                                      qint64 cheieNoua) {
+    if (pozitieNumar(numere.numere, numar) >= 0) return numere;
+    // A bulletin not listed gets its first line now: the line inserted.
+    if (cheieNoua == 0 || (!numere.prime.empty() && numere.prime.back() >= cheieNoua)) return std::nullopt;
+    numere.numere << numar;
+    numere.prime.push_back(cheieNoua);
+    return numere;
+}
+
+std::optional<numarBuletin::Numere> NumereDupaStergere(numarBuletin::Numere numere, const QString& numar,
+                                                       qint64 sters, const RezultatStergere& ramas) {
+    const qsizetype i = pozitieNumar(numere.numere, numar);
+    if (ramas.primaRamasa && *ramas.primaRamasa < sters) return numere;
+    if (i < 0) return ramas.primaRamasa ? std::nullopt : std::optional(numere);
+    if (numere.prime[static_cast<size_t>(i)] != sters) return std::nullopt;
+    numere.numere.removeAt(i);
+    numere.prime.erase(numere.prime.begin() + i);
+    if (!ramas.primaRamasa) return numere;
+    // The first line deleted: the bulletin stands where its next line does,
+    // written as that line writes it (a text a tool wrote with bytes that are
+    // no UTF-8 is left to a reading again).
+    if (!ramas.numarPrimei || ramas.numarPrimei->contains(QChar::ReplacementCharacter)) return std::nullopt;
+    const auto loc = std::upper_bound(numere.prime.begin(), numere.prime.end(), *ramas.primaRamasa);
+    const qsizetype j = loc - numere.prime.begin();
+    numere.prime.insert(loc, *ramas.primaRamasa);
+    numere.numere.insert(j, *ramas.numarPrimei);
+    return numere;
 }
 
 // ---- Appending ---------------------------------------------------------------
@@ -317,6 +369,7 @@ std::optional<AparatGasit> AparatCheie(dao::Database& db, qint64 nrCrt) {
 RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
     RezultatSalvare rez;
     dao::Transaction t = db.begin();
+    rez.contorInainte = db.changeCounter();
     // A file start-up could not bring over to the numbers' index is brought
     // now, before a line is written through it.
     numarBuletin::IndexareNumere(db);

@@ -96,10 +96,34 @@ std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar);
 bool NumarExistent(dao::Database& db, const QString& numar);
 // The stored row `nrCrt` is still a line of bulletin `numar`.
 bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar);
-// Deletes the stored row `nrCrt` (a line of a bulletin). A file start-up
-// could not bring over to the numbers' index is brought first, as before a
-// save, so that no line goes through an index out of order.
-void StergeLinie(dao::Database& db, qint64 nrCrt);
+// Deletes the stored row `nrCrt` (a line of a bulletin numbered `numar`) in
+// one transaction. A file start-up could not bring over to the numbers'
+// index is brought first, as before a save, so that no line goes through an
+// index out of order.
+struct RezultatStergere {
+    std::optional<quint32> contorInainte;  // as RezultatSalvare's
+    // The first line (lowest Nr_crt) left of the bulletin; nothing when none
+    // is. Its number, when stored as text.
+    std::optional<qint64> primaRamasa;
+    std::optional<QString> numarPrimei;
+};
+RezultatStergere StergeLinie(dao::Database& db, qint64 nrCrt, const QString& numar);
+
+// The distinct bulletin numbers (numarBuletin::NumereBuletine) brought up to
+// date by what one write of this window changed, as reading them again
+// would give them. After a save of bulletin `numar` that inserted line
+// `cheieNoua` (0: none): it is listed, at the end when it was not (its first
+// line is the newest). After the deletion of line `sters` of bulletin
+// `numar`: the bulletin goes when none of its lines is left, the list stays
+// as it was when its first line is still there, and when the first line was
+// deleted the bulletin is listed as the line now first writes it, where that
+// line stands among the first lines of the others. Nothing when that cannot
+// be told (a number not listed, or now first written in bytes that are no
+// plain text): the list is then to be read again.
+std::optional<numarBuletin::Numere> NumereDupaSalvare(numarBuletin::Numere numere, const QString& numar,
+                                                      qint64 cheieNoua);
+std::optional<numarBuletin::Numere> NumereDupaStergere(numarBuletin::Numere numere, const QString& numar,
+                                                       qint64 sters, const RezultatStergere& ramas);
 
 // ---- Appending an instrument -------------------------------------------------
 // The refusal of appending instrument (serial `cod`, laboratory `laborator`)
@@ -160,6 +184,9 @@ struct RezultatSalvare {
     int randuriRescrise = 0;   // rows of the bulletin rewritten
     int aparateActualizate = 0;
     std::vector<qint64> tipuri;  // each line's type key, 0 when its type was not found
+    // The file's change counter the save's transaction began on (see
+    // dao::Database::changeCounter); the save made it one more.
+    std::optional<quint32> contorInainte;
 };
 // In one transaction: inserts `nou`; rewrites the header of every row of the
 // bulletin and the standards and result of each line's own row; then sets on

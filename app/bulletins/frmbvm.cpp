@@ -506,6 +506,32 @@ void frmBVM::reumplereExistent() {
     t->setEnabled(!n.numere.isEmpty());
 }
 
+bool frmBVM::actualizareExistent(
+    std::optional<quint32> contorInainte,
+    const std::function<std::optional<numarBuletin::Numere>(const numarBuletin::Numere&)>& schimbare) {
+    if (!contorInainte) return false;
+    const QString cale = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
+    // The list kept for the file as it was when the write began, and shown
+    // as it was kept (nothing put into it meanwhile).
+    const std::optional<numarBuletin::Numere> inainte = Bara::NumereRetinute(cale, *contorInainte);
+    cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
+    if (!inainte || t->list() != inainte->numere) return false;
+    const std::optional<numarBuletin::Numere> dupa = schimbare(*inainte);
+    if (!dupa) return false;
+    // The write added one to the counter.
+    Bara::RetineNumere(cale, *contorInainte + 1, *dupa);
+    const QStringList& inaintea = inainte->numere;
+    const QStringList& numere = dupa->numere;
+    if (numere.size() == inaintea.size() + 1 && numere.mid(0, inaintea.size()) == inaintea) {
+        t->addItem(numere.back());
+    } else if (numere != inaintea) {
+        t->clearList();
+        t->addItems(numere);
+    }
+    t->setEnabled(!numere.isEmpty());
+    return true;
+}
+
 // ---- New bulletin ----------------------------------------------------------------
 
 void frmBVM::GenerareBVM() {
@@ -600,9 +626,12 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
     }
     if (linii.empty()) {
         // The number is no longer stored (the list was out of date): there is
-        // no bulletin to append to, and the list is brought up to date.
+        // no bulletin to append to, and the list is read again from the file
+        // (not taken from the numbers kept: a file put in place by other means
+        // may have come with the same change counter).
         Form_Unload();
         MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
+        Bara::RetineNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb")), std::nullopt, {});
         reumplereExistent();
         return;
     }
@@ -926,13 +955,20 @@ void frmBVM::SalvareBVM() {
         TipLinii = QList<qint64>(rez.tipuri.begin(), rez.tipuri.end());
         db.reset();
     }
-    // "Existent" is read again while the message is read and the register reloads.
-    Bara::PornireCitireNumereBuletine();
+    // "Existent" changes by the number saved, when it was the file's list just
+    // before the save; else it is read again while the message is read and
+    // the register reloads.
+    const bool adusLaZi =
+        (rez.cheieNoua != 0 || rez.randuriRescrise > 0) &&
+        actualizareExistent(rez.contorInainte, [&numar, &rez](const numarBuletin::Numere& numere) {
+            return bvm::NumereDupaSalvare(numere, numar, rez.cheieNoua);
+        });
+    if (!adusLaZi) Bara::PornireCitireNumereBuletine();
     activeBar().tools().add(403, QStringLiteral("Existent"))->setEnabled(true);
     MsgBox(QStringLiteral("Buletinul de Verificare Metrologica a fost salvat!") + vb::vbCrLf +
                QStringLiteral("Au fost actualizate datele din tabelul cu aparate."),
            vb::vbInformation, QStringLiteral("Salvare BVM"));
-    reumplereExistent();
+    if (!adusLaZi) reumplereExistent();
     CursorAsteptare asteptare;
     const QString aparate = frmTabele::current() && frmTabele::current()->mTabele(0)
                                 ? frmTabele::current()->mTabele(0)->text()
@@ -946,6 +982,7 @@ void frmBVM::SalvareBVM() {
 void frmBVM::StergereLinieBVM() {
     const int r = TabelBVM->Row();
     bool sters = false;
+    bool adusLaZi = false;
     if (r >= 1 && r <= CheiLinii.size() && CheiLinii[r - 1] != 0) {
         try {
             auto db = baza();
@@ -955,10 +992,16 @@ void frmBVM::StergereLinieBVM() {
                 if (MsgBox(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand codul intern '") +
                                CodInternLinii.value(r - 1) + QStringLiteral("'?"),
                            vb::vbQuestion | vb::vbYesNo, QStringLiteral("Stergere inregistrare")) == vb::vbYes) {
-                    bvm::StergeLinie(*db, cheie);
+                    const QString numar = txtNrBVM->text();
+                    const bvm::RezultatStergere rez = bvm::StergeLinie(*db, cheie, numar);
                     sters = true;
-                    // "Existent" is read again while the bulletin is shown again.
-                    Bara::PornireCitireNumereBuletine();
+                    // "Existent" changes by the line deleted, when it can
+                    // tell how; else it is read again while the bulletin is
+                    // shown again.
+                    adusLaZi = actualizareExistent(rez.contorInainte, [&](const numarBuletin::Numere& numere) {
+                        return bvm::NumereDupaStergere(numere, numar, cheie, rez);
+                    });
+                    if (!adusLaZi) Bara::PornireCitireNumereBuletine();
                     MsgBox(QStringLiteral("Inregistrarea a fost stearsa!"), vb::vbInformation,
                            QStringLiteral("Stergere inregistrare"));
                 }
@@ -977,7 +1020,7 @@ void frmBVM::StergereLinieBVM() {
     cb::Tool* lista = activeBar().tool(QStringLiteral("405"));
     const StareInterogare q = InterogareDocument(DocumentInterogat::BVM);
     InterogareBVMDupa(q.CampInterogare, q.ValoareInterogare, lista ? lista->text() : QString());
-    reumplereExistent();
+    if (!adusLaZi) reumplereExistent();
 }
 
 // ---- Printing ------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "bulletins/bvmdata.h"
@@ -135,6 +136,13 @@ private:
     void refuz(const QString& mesaj);
     void eroareBD(const dao::Error& e);
     void reumplereExistent();
+    // "Existent" brought up to date by `schimbare` after a write of this
+    // window that began on the file's change counter `contorInainte`, when
+    // the list it shows is the one kept for the file at that counter; false
+    // (nothing changed) otherwise, and then it is to be read again.
+    bool actualizareExistent(
+        std::optional<quint32> contorInainte,
+        const std::function<std::optional<numarBuletin::Numere>(const numarBuletin::Numere&)>& schimbare);
     int latimeText(const QString& t) const;
 
     QMdiSubWindow* subWindow_ = nullptr;

@@ -182,19 +182,44 @@ quint64 amestec(quint64 h) {
 
 }  // namespace
 
-IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> texte) {
-    // Two independent streams over the characters folded as the program's
-    // comparison takes them (case, Ș = Ş): FNV-1a, and a
-    // multiply-rotate one; each ends through the mixing step.
+namespace {
+// Two independent streams over the characters folded as the program's
+// comparison takes them (case, Ș = Ş): FNV-1a, and a multiply-rotate one;
+// each ends through the mixing step.
+struct Fluxuri {
     quint64 a = 0xCBF29CE484222325ull;
     quint64 b = 0x9E3779B97F4A7C15ull;
     quint64 n = 0;
-    const auto adauga = [&](char32_t c) {
+    void adauga(char32_t c) {
         a = (a ^ c) * 0x100000001B3ull;
         b = ((b + c) * 0x87C37B91114253D5ull);
         b = (b << 31) | (b >> 33);
         ++n;
-    };
+    }
+};
+}  // namespace
+
+IntrariTinute::Cheie IntrariTinute::amprentaUtf8(std::string_view texte) {
+    Fluxuri f;
+    const auto* p = reinterpret_cast<const unsigned char*>(texte.data());
+    const auto* const sfarsit = p + texte.size();
+    while (p < sfarsit) {
+        // Well-formed UTF-8: the first byte tells the length.
+        const unsigned char octet = *p++;
+        char32_t c = octet;
+        int urmatori = 0;
+        if (octet >= 0xF0) c = octet & 0x07, urmatori = 3;
+        else if (octet >= 0xE0) c = octet & 0x0F, urmatori = 2;
+        else if (octet >= 0xC0) c = octet & 0x1F, urmatori = 1;
+        for (; urmatori > 0 && p < sfarsit; --urmatori) c = (c << 6) | (*p++ & 0x3F);
+        f.adauga(TextOrder::folded(c));
+    }
+    return {amestec(f.a ^ f.n), amestec(f.b + f.n * 0x4CF5AD432745937Full)};
+}
+
+IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> texte) {
+    Fluxuri f;
+    const auto adauga = [&f](char32_t c) { f.adauga(c); };
     bool primul = true;
     for (const QStringView text : texte) {
         if (!primul) adauga(kSeparator);
@@ -208,7 +233,7 @@ IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> 
             adauga(TextOrder::folded(c));
         }
     }
-    return {amestec(a ^ n), amestec(b + n * 0x4CF5AD432745937Full)};
+    return {amestec(f.a ^ f.n), amestec(f.b + f.n * 0x4CF5AD432745937Full)};
 }
 
 IntrariTinute::Cheie IntrariTinute::cheie(const QDate& zi, const Cheie& texte) {
@@ -222,11 +247,17 @@ IntrariTinute IntrariTinute::Citire(dao::Database& db, const QDate& dela, const 
     std::vector<Cheie> toate;
     // Block after block in the table's own order, each starting after the
     // last row of the one before. The four texts come joined, one text a row.
+    // In a file in UTF-8 (as every one the program makes) they come as their
+    // bytes, read without a conversion into Qt's text; those that are no
+    // well-formed UTF-8 are read as Qt reads them, as the grid's are.
+    const bool utf8 = db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
     const QString sep = QString(QChar(kSeparator));
-    const QString sql = QStringLiteral("SELECT rowid, Data, ifnull(Cod, '') || '%1' || ifnull(Aparat, '') || '%1' || "
-                                       "ifnull(Incadrare, '') || '%1' || ifnull(Dep, '') FROM tScheduler "
+    const QString texte = QStringLiteral("ifnull(Cod, '') || '%1' || ifnull(Aparat, '') || '%1' || ifnull(Incadrare, '') || "
+                                         "'%1' || ifnull(Dep, '')")
+                              .arg(sep);
+    const QString sql = QStringLiteral("SELECT rowid, Data, %1 FROM tScheduler "
                                        "WHERE rowid > ? AND Data >= ? AND Expira = Data ORDER BY rowid LIMIT ?")
-                            .arg(sep);
+                            .arg(utf8 ? QStringLiteral("CAST(%1 AS BLOB)").arg(texte) : texte);
     qint64 dupa = std::numeric_limits<qint64>::min();
     for (;;) {
         auto rs = db.openRecordset(sql, {dupa, dela, bloc});
@@ -234,8 +265,15 @@ IntrariTinute IntrariTinute::Citire(dao::Database& db, const QDate& dela, const 
         for (int r = 0; r < n; ++r) {
             const std::optional<QDate> zi = Basic::toDate(rs->valueAt(r, 1));
             if (!zi) continue;
-            const QString texte = rs->valueAt(r, 2).toString();
-            toate.push_back(cheie(*zi, amprenta({texte})));
+            const QVariant v = rs->valueAt(r, 2);
+            if (v.typeId() == QMetaType::QByteArray) {
+                const QByteArray octeti = v.toByteArray();
+                const std::string_view text(octeti.constData(), static_cast<size_t>(octeti.size()));
+                toate.push_back(cheie(*zi, TextOrder::isText(text) ? amprentaUtf8(text)
+                                                                  : amprenta({QString::fromUtf8(octeti)})));
+            } else {
+                toate.push_back(cheie(*zi, amprenta({v.toString()})));
+            }
         }
         if (n > 0) dupa = rs->valueAt(n - 1, 0).toLongLong();
         if (pas) pas();

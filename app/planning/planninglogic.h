@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace dao {
@@ -156,6 +157,9 @@ private:
     // The digest of the texts (each after the one before, a separator
     // between), and of the texts on a day.
     static Cheie amprenta(std::initializer_list<QStringView> texte);
+    // The same of texts joined by the separator, read as UTF-8 bytes that
+    // are well-formed throughout (TextOrder::isText).
+    static Cheie amprentaUtf8(std::string_view texte);
     static Cheie cheie(const QDate& zi, const Cheie& texte);
 
     std::vector<Cheie> chei_;   // sorted, each key once

@@ -74,7 +74,7 @@ ConditieNumar NumarEgal(const QString& numar) {
     return {prinIndex, {numar, numar}};
 }
 
-QStringList NumereBuletine(dao::Database& db, int* omise) {
+QStringList NumereBuletine(dao::Database& db, int* omise, std::vector<qint64>* prime) {
     // What DISTINCT gives on a read of the whole table, through the number's
     // index alone: a group per key, its spelling that of the group's first
     // line (a bare column beside min() is taken from the row min() picks),
@@ -89,6 +89,7 @@ QStringList NumereBuletine(dao::Database& db, int* omise) {
     // The column itself, read as the text it is (a blob as the text its
     // bytes spell; CAST would read a number like "2024-03-15" as a date).
     if (omise) *omise = 0;
+    if (prime) prime->clear();
     auto rs = db.openRecordset(QStringLiteral("SELECT Numar, min(Nr_crt), count(*) FROM TBVM GROUP BY %1 ORDER BY 2")
                                    .arg(dao::textKey(QStringLiteral("Numar"))));
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
@@ -107,6 +108,7 @@ QStringList NumereBuletine(dao::Database& db, int* omise) {
         }
         if (!dao::textKeyIsExact(numar) && !inexacte.insert(numar).second) continue;
         numere << numar;
+        if (prime) prime->push_back(rs->field(1).value().toLongLong());
     }
     return numere;
 }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <vector>
+
 #include "platform/dao/dao.h"
 
 namespace numarBuletin {
@@ -61,7 +63,16 @@ ConditieNumar NumarEgal(const QString& numar);
 // them on the whole table: each once, spelled as first written, in the order
 // first written; lines without a number left out, and lines whose number a
 // tool wrote in bytes that are no text (no bulletin opens by it): `omise`,
-// when given, gets how many of the latter.
-QStringList NumereBuletine(dao::Database& db, int* omise = nullptr);
+// when given, gets how many of the latter; `prime`, when given, the first
+// line (the lowest Nr_crt) of each number listed, in the same order, which
+// is the order of the list.
+QStringList NumereBuletine(dao::Database& db, int* omise = nullptr, std::vector<qint64>* prime = nullptr);
+
+// The numbers as listed, with the first line of each.
+struct Numere {
+    QStringList numere;
+    std::vector<qint64> prime;
+    bool operator==(const Numere&) const = default;
+};
 
 }  // namespace numarBuletin

@@ -1,5 +1,7 @@
 #include "shell/querytools.h"
 
+#include <QMutex>
+
 #include <future>
 #include <optional>
 
@@ -20,11 +22,38 @@ Bara::NumereBuletine citireNumere(const QString& cale) {
     Bara::NumereBuletine n;
     n.baza = cale;
     try {
-        n.numere = numarBuletin::NumereBuletine(*dao::Database::open(cale), &n.omise);
+        auto db = dao::Database::open(cale);
+        // Counted before and after: equal, nothing was written in between,
+        // and the numbers read are the file's at that counter.
+        const std::optional<quint32> inainte = db->changeCounter();
+        if (inainte) {
+            if (std::optional<numarBuletin::Numere> retinute = Bara::NumereRetinute(cale, *inainte)) {
+                n.numere = std::move(retinute->numere);
+                n.prime = std::move(retinute->prime);
+                n.contor = inainte;
+                return n;
+            }
+        }
+        n.numere = numarBuletin::NumereBuletine(*db, &n.omise, &n.prime);
+        if (inainte && db->changeCounter() == inainte) {
+            n.contor = inainte;
+            Bara::RetineNumere(cale, n.contor, {n.numere, n.prime});
+        }
     } catch (const dao::Error& e) {
         n.eroare = e;
     }
     return n;
+}
+
+struct Retinute {
+    QMutex mutex;  // the numbers are read on a thread of their own too
+    QString baza;
+    std::optional<quint32> contor;
+    numarBuletin::Numere numere;
+};
+Retinute& retinute() {
+    static Retinute r;
+    return r;
 }
 
 void umplereExistent(const Bara::NumereBuletine& n) {
@@ -137,6 +166,21 @@ void InitializareInterogari() {
     Module3::InitInterogareBVM();
     Module3::InitInterogareBM();
     Module3::InitInterogareCE();
+}
+
+void RetineNumere(const QString& baza, std::optional<quint32> contor, const numarBuletin::Numere& numere) {
+    Retinute& r = retinute();
+    QMutexLocker blocare(&r.mutex);
+    r.baza = baza;
+    r.contor = contor;
+    r.numere = contor ? numere : numarBuletin::Numere{};
+}
+
+std::optional<numarBuletin::Numere> NumereRetinute(const QString& baza, quint32 contor) {
+    Retinute& r = retinute();
+    QMutexLocker blocare(&r.mutex);
+    if (!r.contor || *r.contor != contor || r.baza != baza) return std::nullopt;
+    return r.numere;
 }
 
 void AnuntaNumereOmise(const NumereBuletine& n) {

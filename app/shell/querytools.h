@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "platform/dao/dao.h"
+#include "shell/numarbuletin.h"
 
 namespace Module3 {
 
@@ -53,6 +55,10 @@ struct NumereBuletine {
     std::optional<dao::Error> eroare;
     QString baza;     // the database file they were read from
     int omise = 0;    // lines whose number a tool wrote in bytes that are no text
+    // The file's change counter they were read at (dao::Database::changeCounter),
+    // where it is known to be theirs.
+    std::optional<quint32> contor;
+    std::vector<qint64> prime;  // the first line of each number (numarBuletin::NumereBuletine)
 };
 // Tells the user once how many lines were left out of the numbers read
 // (valoriColoana::AnuntaOmise); nothing when none was.
@@ -65,4 +71,13 @@ void PornireCitireNumereBuletine();
 // The numbers whose reading was started (waiting for them), or read now
 // when none was started.
 NumereBuletine NumereBuletineCitite();
+
+// The numbers last read or brought up to date are kept with the file's
+// change counter they stand for: read again while the counter is the same,
+// they are these (the file was not written meanwhile), so the list of a
+// laboratory's years of bulletins is not read again whole for nothing.
+// RetineNumere keeps them (nothing without a counter), NumereRetinute gives
+// them for `baza` at `contor`, or nothing.
+void RetineNumere(const QString& baza, std::optional<quint32> contor, const numarBuletin::Numere& numere);
+std::optional<numarBuletin::Numere> NumereRetinute(const QString& baza, quint32 contor);
 }  // namespace Bara

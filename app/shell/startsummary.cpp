@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
 #include "shell/module3.h"
@@ -65,13 +68,28 @@ Rezultat Numarare(const QString& cale, const QDate& azi) {
     Rezultat r;
     try {
         const auto db = dao::Database::open(cale);
+        // The instruments' counts in one reading of the register (100 000
+        // instruments are read once, not once a count): each the rows its
+        // source's condition holds for, as that source's WHERE takes them,
+        // counted by the engine rather than by reading them here.
+        const QString tabel = Sursa(0, azi);
+        const QString prefix = QStringLiteral("select * from ") + tabel + QStringLiteral(" where ");
+        QString sql = QStringLiteral("select count(*)");
+        std::vector<int> randuri{0};
         for (const int i : OrdineRanduri) {
-            // The row count of the source, counted by the engine rather than
-            // by reading every row (a register of 100 000 instruments).
             const QString sursa = Sursa(i, azi);
-            const QString sql = i == 0 ? QStringLiteral("select count(*) from ") + dao::bracket(sursa)
-                                       : QStringLiteral("select count(*) from (") + sursa + QStringLiteral(")");
-            r.numar[static_cast<std::size_t>(i)] = db->scalar(sql).toInt();
+            if (i == 0 || !sursa.startsWith(prefix)) continue;
+            sql += QStringLiteral(", count(case when ") + sursa.mid(prefix.size()) + QStringLiteral(" then 1 end)");
+            randuri.push_back(i);
+        }
+        auto rs = db->openRecordset(sql + QStringLiteral(" from ") + dao::bracket(tabel));
+        for (std::size_t k = 0; k < randuri.size(); ++k)
+            r.numar[static_cast<std::size_t>(randuri[k])] = rs->field(static_cast<int>(k)).value().toInt();
+        // The other sources (the planner's day) each on its own.
+        for (const int i : OrdineRanduri) {
+            if (std::find(randuri.begin(), randuri.end(), i) != randuri.end()) continue;
+            const QString sql1 = QStringLiteral("select count(*) from (") + Sursa(i, azi) + QStringLiteral(")");
+            r.numar[static_cast<std::size_t>(i)] = db->scalar(sql1).toInt();
         }
     } catch (const dao::Error& e) {
         r.eroare = e;

@@ -316,12 +316,22 @@ Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& da
     return {};
 }
 
-QList<qint64> NumereExistente(dao::Database& db) {
-    QList<qint64> numere;
+QList<qint64> NumereExistente(dao::Database& db) { return NumereSiUrmatorul(db).existente; }
+
+NumereBuletine NumereSiUrmatorul(dao::Database& db) {
+    NumereBuletine n;
     auto rs = db.openRecordset(QStringLiteral("SELECT Numar FROM TBM2 ORDER BY Numar"));
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) numere << rs->field(0).value().toLongLong();
-    if (numere.isEmpty()) numere << 0;
-    return numere;
+    // Max(Numar) is the value the same column's ORDER BY puts last (Null
+    // when every row's is, as for an empty table).
+    QVariant ultimul;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        ultimul = rs->field(0).value();
+        n.existente << ultimul.toLongLong();
+    }
+    if (n.existente.isEmpty()) n.existente << 0;
+    const qint64 max = ultimul.isNull() ? 0 : ultimul.toLongLong();
+    n.urmator = max != 0 ? max + 1 : NumarStart;
+    return n;
 }
 
 qint64 CautareLinieBuletin(dao::Database& db, const QString& numar, const QString& caracteristici, qint64 cheie) {

@@ -139,6 +139,13 @@ Rezultat SalvareBuletin(dao::Database& db, const QString& numar, const QDate& da
 
 // Every Numar of TBM2 in ascending order, one per row; {0} for an empty table.
 QList<qint64> NumereExistente(dao::Database& db);
+// The same, and NumarUrmator of the measurement bulletins from the same one
+// reading of the table (its largest Numar is the one its order puts last).
+struct NumereBuletine {
+    QList<qint64> existente;
+    qint64 urmator = 0;
+};
+NumereBuletine NumereSiUrmatorul(dao::Database& db);
 
 // The stored row a deletion removes: the bulletin's row with this
 // characteristic, the line's own row (key) first; 0 when none.

@@ -284,6 +284,11 @@ bool frmBM2::Form_Load() {
         eroareBD(e);
         return false;
     }
+    incarcare(numar);
+    return true;
+}
+
+void frmBM2::incarcare(qint64 numar) {
     if (!loaded_) Module2::AscundeBare();
     loaded_ = true;
     dtp1->setDate(Clock::today());
@@ -298,7 +303,6 @@ bool frmBM2::Form_Load() {
     golireTabel();
     pregatireTabel(false);
     Intrare(1, 0);
-    return true;
 }
 
 void frmBM2::Form_Unload() {
@@ -539,15 +543,17 @@ void frmBM2::StergereTool(const QString& NumeTool) {
 }
 
 void frmBM2::GenerareBM() {
-    QList<qint64> numere;
+    // The numbers taken and the next one, in one reading of the table.
+    bm::NumereBuletine n;
     try {
         auto db = baza();
-        numere = bm::NumereExistente(*db);
+        n = bm::NumereSiUrmatorul(*db);
     } catch (const dao::Error& e) {
         eroareBD(e);
         return;
     }
-    if (!Form_Load()) return;
+    const QList<qint64> numere = n.existente;
+    incarcare(n.urmator);
     dtp1->setDate(Clock::today());
     foaie::textDeLaInceput(txtClient, NumeUnitate);
     if (cb::Tool* t = activeBar().tool(QStringLiteral("1006"))) t->setVisible(false);

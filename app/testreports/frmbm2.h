@@ -108,6 +108,8 @@ protected:
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
+    // Form_Load's work once the next number is known.
+    void incarcare(qint64 numar);
     void pregatireTabel(bool incarcat);
     void golireTabel();
     void eroareBD(const dao::Error& e);

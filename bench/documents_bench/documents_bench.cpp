@@ -14,10 +14,15 @@
 // Each figure stands beside the bare SQLite statements doing the same reads
 // and writes (every row stepped, every column's text read), as a ratio.
 //
-//   documents_bench [instruments] [--runs N] [--small] [--keep FILE]
+//   documents_bench [instruments] [--runs N] [--small] [--keep FILE] [--use FILE]
+//                   [--documents] [--no-bare] [--only TEXT]
 //
 // --small divides every size by ten (a quick look); --keep copies the
-// generated database to FILE (a tarv7.mdb to try the program on).
+// generated database to FILE (a tarv7.mdb to try the program on); --use
+// takes the database from FILE (one kept before, of the same sizes) instead
+// of making it. --documents leaves out the start-up and --no-bare the bare
+// statements, so that a profiler run sees the document work alone; --only
+// measures only the document work whose name holds TEXT.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,6 +66,7 @@
 namespace {
 
 using benchkit::check;
+using benchkit::cpuMs;
 using benchkit::ms;
 using benchkit::rssKb;
 
@@ -94,20 +100,21 @@ QString numereBuletine() {
     return "SELECT Numar, min(Nr_crt) FROM TBVM GROUP BY " + dao::textKey("Numar") + " ORDER BY 2";
 }
 
-// Milliseconds of f and of what it left for the event loop (the bar's layout).
-double timed(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    QApplication::processEvents();
-    QApplication::processEvents();
-    return ms(t);
+// Milliseconds of f and of what it left for the event loop (the bar's
+// layout), on the clock and of processor time (every thread's).
+benchkit::Cost timed(const std::function<void()>& f) {
+    return benchkit::costOf([&] {
+        f();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    });
 }
 
 // ---- Start-up, in a process of its own ---------------------------------------------
 
 // The program's main() with clocks around the start-up steps; prints one line
-// "startup <splash> <continue> <register> <bar> <planning> <total> <peak KB> <planner rows>".
+// "startup <splash> <continue> <register> <bar> <planning> <total> <peak KB> <planner rows>
+// <processor ms in all> <processor ms from continue>".
 int pornire(QApplication& app) {
     QElapsedTimer t;
     t.start();
@@ -117,7 +124,7 @@ int pornire(QApplication& app) {
     InstalareTraducereQt();
     wireTarvex();
     StartupHooks& h = startupHooks();
-    double splash = 0, continuare = 0, unelte = 0, registru = 0, planificare = 0;
+    double splash = 0, continuare = 0, unelte = 0, registru = 0, planificare = 0, procesorContinuare = 0;
     auto masurat = [&t](std::function<void()>& slot, double* durata) {
         slot = [inner = slot, &t, durata] {
             const double inceput = ms(t);
@@ -125,10 +132,11 @@ int pornire(QApplication& app) {
             *durata = ms(t) - inceput;
         };
     };
-    h.showSplashAndSummary = [inner = h.showSplashAndSummary, &t, &splash, &continuare] {
+    h.showSplashAndSummary = [inner = h.showSplashAndSummary, &t, &splash, &continuare, &procesorContinuare] {
         splash = ms(t);
         inner();
         continuare = ms(t);
+        procesorContinuare = cpuMs();
     };
     masurat(h.fillCommandBarTools, &unelte);
     masurat(h.showRegister, &registru);
@@ -145,8 +153,9 @@ int pornire(QApplication& app) {
         planificate = dao::Database::open(ProgramFolder::file("tarv7.mdb"))->scalar("SELECT count(*) FROM tScheduler").toLongLong();
     } catch (const dao::Error&) {
     }
-    std::printf("startup %.1f %.1f %.1f %.1f %.1f %.1f %ld %lld\n", splash, continuare, registru, unelte, planificare,
-                total, rssKb("VmHWM:"), planificate);
+    const double procesor = cpuMs();
+    std::printf("startup %.1f %.1f %.1f %.1f %.1f %.1f %ld %lld %.1f %.1f\n", splash, continuare, registru, unelte,
+                planificare, total, rssKb("VmHWM:"), planificate, procesor, procesor - procesorContinuare);
     for (const auto& [text, n] : raspunsuri->aratate) std::printf("box %dx %s\n", n, text.toUtf8().constData());
     Q_UNUSED(app);
     return 0;
@@ -156,6 +165,7 @@ struct Pornire {
     double splash = 1e18, dupaContinuare = 1e18, registru = 1e18, unelte = 1e18, planificare = 1e18;
     long varfKb = 0;
     long long randuriPlanificator = 0;
+    double procesor = 1e18, procesorDupaContinuare = 1e18;  // processor time, the whole process's and from "Continuare"
 };
 
 // Runs the start-up in a child process on the folder; `inainte` runs before each.
@@ -175,7 +185,7 @@ Pornire pornireRepetata(const QString& self, const QString& folder, int runs, co
         for (const QString& line : out.split('\n')) {
             const QStringList f = line.split(' ');
             if (f.value(0) == "box") std::printf("  (start-up %s)\n", line.toUtf8().constData());
-            if (f.size() != 9 || f[0] != "startup") continue;
+            if (f.size() != 11 || f[0] != "startup") continue;
             best.splash = std::min(best.splash, f[1].toDouble());
             best.dupaContinuare = std::min(best.dupaContinuare, f[6].toDouble() - f[2].toDouble());
             best.registru = std::min(best.registru, f[3].toDouble());
@@ -183,6 +193,8 @@ Pornire pornireRepetata(const QString& self, const QString& folder, int runs, co
             best.planificare = std::min(best.planificare, f[5].toDouble());
             best.varfKb = std::max(best.varfKb, f[7].toLong());
             best.randuriPlanificator = f[8].toLongLong();
+            best.procesor = std::min(best.procesor, f[9].toDouble());
+            best.procesorDupaContinuare = std::min(best.procesorDupaContinuare, f[10].toDouble());
         }
         if (p.exitCode() != 0) std::printf("  start-up exited with %d: %s\n", p.exitCode(), p.readAllStandardError().constData());
     }
@@ -211,6 +223,7 @@ void setari(const QString& folder, bool automat) {
 struct Figura {
     QString nume;
     double fereastra = 1e18;
+    double procesor = 1e18;  // the program's processor time
     double bare = 1e18;
     long long numar = 0;  // entries of the list filled, lines shown
     long varfMb = 0;      // the process's peak while the action ran
@@ -224,10 +237,16 @@ void pornireVarf() {
 }
 
 void tabel(const char* titlu, const std::vector<Figura>& figuri, const char* coloana) {
-    std::printf("\n%-58s %10s %9s %8s %8s %8s\n", titlu, "program ms", "bare ms", "ratio", coloana, "peak MB");
-    for (const Figura& f : figuri)
-        std::printf("%-58s %10.1f %9.1f %8.1f %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra, f.bare,
-                    f.fereastra / std::max(0.01, f.bare), f.numar, f.varfMb);
+    std::printf("\n%-58s %10s %8s %9s %8s %8s %8s\n", titlu, "program ms", "cpu ms", "bare ms", "ratio", coloana,
+                "peak MB");
+    for (const Figura& f : figuri) {
+        if (f.bare < 1e17)
+            std::printf("%-58s %10.1f %8.1f %9.1f %8.1f %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra,
+                        f.procesor, f.bare, f.fereastra / std::max(0.01, f.bare), f.numar, f.varfMb);
+        else  // the bare statements not run (--no-bare)
+            std::printf("%-58s %10.1f %8.1f %9s %8s %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra, f.procesor,
+                        "-", "-", f.numar, f.varfMb);
+    }
     std::fflush(stdout);
 }
 
@@ -243,10 +262,15 @@ int main(int argc, char** argv) {
 
     benchkit::Laborator m;
     int runs = 3;
-    QString keep;
+    QString keep, use, doar;
+    bool pornireMasurata = true, bareMasurat = true;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--runs" && i + 1 < args.size()) runs = std::max(1, args[++i].toInt());
         else if (args[i] == "--keep" && i + 1 < args.size()) keep = args[++i];
+        else if (args[i] == "--use" && i + 1 < args.size()) use = args[++i];
+        else if (args[i] == "--documents") pornireMasurata = false;
+        else if (args[i] == "--no-bare") bareMasurat = false;
+        else if (args[i] == "--only" && i + 1 < args.size()) doar = args[++i];
         else if (args[i] == "--small") {
             for (int* v : {&m.instrumente, &m.buletine, &m.liniiBuletine, &m.certificate, &m.rapoarte, &m.liniiRapoarte,
                            &m.buletineMasurare, &m.liniiMasurare})
@@ -259,14 +283,14 @@ int main(int argc, char** argv) {
     const QString folder = dir.path();
     const QString path = QDir(folder).filePath("tarv7.mdb");
     const QString curat = QDir(folder).filePath("curat.mdb");
-    if (!QFile::copy(TARVEX_SHIPPED_DB, path) || !QFile::copy(TARVEX_LAYOUT, QDir(folder).filePath("tarvex.tb2"))) {
+    if (!QFile::copy(use.isEmpty() ? QStringLiteral(TARVEX_SHIPPED_DB) : use, path) || !QFile::copy(TARVEX_LAYOUT, QDir(folder).filePath("tarvex.tb2"))) {
         std::fprintf(stderr, "no shipped database at %s or layout at %s\n", TARVEX_SHIPPED_DB, TARVEX_LAYOUT);
         return 1;
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QElapsedTimer facut;
     facut.start();
-    benchkit::umplereLaborator(path, m);
+    if (use.isEmpty()) benchkit::umplereLaborator(path, m);
     QFile::copy(path, curat);
     std::printf("documents_bench: %d instruments, %d bulletins (%d lines), %d certificates, %d test reports (%d lines), "
                 "%d measurement bulletins (%d lines); database %lld MB made in %.1f s; best of %d\n",
@@ -281,9 +305,9 @@ int main(int argc, char** argv) {
     // ---- Start-up -------------------------------------------------------------------
     const QString self = QCoreApplication::applicationFilePath();
     setari(folder, false);
-    const Pornire fara = pornireRepetata(self, folder, runs, {});
+    const Pornire fara = pornireMasurata ? pornireRepetata(self, folder, runs, {}) : Pornire{};
     setari(folder, true);
-    const Pornire cu = pornireRepetata(self, folder, runs, [&] {
+    const Pornire cu = !pornireMasurata ? Pornire{} : pornireRepetata(self, folder, runs, [&] {
         QFile::remove(path);
         QFile::copy(curat, path);
     });
@@ -323,7 +347,7 @@ int main(int argc, char** argv) {
     citiriPornire.push_back({registru.dtaTabel().RecordSource()});
     citiriPornire.push_back({query2 + " WHERE TAparate.Nr_crt = 1"});
     double barePornire = 1e18, barePlanificare = 1e18;
-    for (int i = 0; i < runs; ++i) barePornire = std::min(barePornire, bare(path, citiriPornire));
+    for (int i = 0; i < runs && pornireMasurata; ++i) barePornire = std::min(barePornire, bare(path, citiriPornire));
     {
         // The planner's rows as automatic planning writes them, in one transaction.
         std::vector<Sql> scrieri = citiriPornire;
@@ -333,18 +357,23 @@ int main(int argc, char** argv) {
                             benchkit::textPlin("Laborator", 255), benchkit::textPlin("Sectia", 255), kAzi},
                            cu.randuriPlanificator});
         scrieri.push_back({"ROLLBACK"});
-        for (int i = 0; i < runs; ++i) barePlanificare = std::min(barePlanificare, bare(path, scrieri));
+        for (int i = 0; i < runs && pornireMasurata; ++i) barePlanificare = std::min(barePlanificare, bare(path, scrieri));
     }
-    std::printf("\n%-58s %10s %9s %8s %8s\n", "start-up (a process each, best)", "program ms", "bare ms", "ratio", "peak MB");
-    std::printf("%-58s %10.1f\n", "until the splash shows", fara.splash);
-    std::printf("%-58s %10.1f %9.1f %8.1f %8ld\n", "from \"Continuare\" to the register on screen", fara.dupaContinuare,
-                barePornire, fara.dupaContinuare / barePornire, fara.varfKb / 1024);
-    std::printf("%-58s %10.1f\n", "  of which the register window", fara.registru);
-    std::printf("%-58s %10.1f\n", "  of which the command bar's document tools", fara.unelte);
-    std::printf("%-58s %10.1f %9.1f %8.1f %8ld\n", "the same with automatic planning", cu.dupaContinuare, barePlanificare,
-                cu.dupaContinuare / barePlanificare, cu.varfKb / 1024);
-    std::printf("%-58s %10.1f %9s %8s %8lld rows\n", "  of which automatic planning", cu.planificare, "", "",
-                cu.randuriPlanificator);
+    if (pornireMasurata) {
+        std::printf("\n%-58s %10s %9s %8s %8s\n", "start-up (a process each, best)", "program ms", "bare ms", "ratio", "peak MB");
+        std::printf("%-58s %10.1f\n", "processor time of the whole start-up (ms)", fara.procesor);
+        std::printf("%-58s %10.1f\n", "  of which from \"Continuare\" on", fara.procesorDupaContinuare);
+        std::printf("%-58s %10.1f\n", "  the same with automatic planning", cu.procesor);
+        std::printf("%-58s %10.1f\n", "until the splash shows", fara.splash);
+        std::printf("%-58s %10.1f %9.1f %8.1f %8ld\n", "from \"Continuare\" to the register on screen", fara.dupaContinuare,
+                    barePornire, fara.dupaContinuare / barePornire, fara.varfKb / 1024);
+        std::printf("%-58s %10.1f\n", "  of which the register window", fara.registru);
+        std::printf("%-58s %10.1f\n", "  of which the command bar's document tools", fara.unelte);
+        std::printf("%-58s %10.1f %9.1f %8.1f %8ld\n", "the same with automatic planning", cu.dupaContinuare, barePlanificare,
+                    cu.dupaContinuare / barePlanificare, cu.varfKb / 1024);
+        std::printf("%-58s %10.1f %9s %8s %8lld rows\n", "  of which automatic planning", cu.planificare, "", "",
+                    cu.randuriPlanificator);
+    }
     std::fflush(stdout);
 
     // ---- Document work, through the command bar -------------------------------------
@@ -379,15 +408,18 @@ int main(int argc, char** argv) {
     auto figura = [&](std::vector<Figura>& in, const QString& nume, const std::function<void()>& inainteDe,
                       const std::function<void()>& fa, const std::function<long long()>& numar,
                       const std::function<std::vector<Sql>()>& reteta, const std::function<void()>& dupa) {
+        if (!nume.contains(doar)) return;
         Figura f{nume};
         for (int i = 0; i < runs; ++i) {
             if (inainteDe) inainteDe();
             pornireVarf();
-            f.fereastra = std::min(f.fereastra, timed(fa));
+            const benchkit::Cost c = timed(fa);
+            f.fereastra = std::min(f.fereastra, c.wall);
+            f.procesor = std::min(f.procesor, c.cpu);
             f.varfMb = std::max(f.varfMb, rssKb("VmHWM:") / 1024);
             f.numar = numar ? numar() : 0;
             if (dupa) dupa();
-            f.bare = std::min(f.bare, bare(path, reteta()));
+            if (bareMasurat) f.bare = std::min(f.bare, bare(path, reteta()));
         }
         in.push_back(f);
     };

@@ -536,6 +536,7 @@ void populateDeclared(const QString& path, int n, int luni) {
 // entries it wrote, reading every held automatic entry and writing none.
 // Both then read the calendar's year. Printed: ms, rows, peak KiB.
 int barePlannerProcess(const QString& path, const QString& run) {
+    const double procesor = benchkit::cpuMs();
     const bool again = run == QStringLiteral("again");
     QElapsedTimer t;
     t.start();
@@ -630,12 +631,13 @@ int barePlannerProcess(const QString& path, const QString& run) {
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
-    std::printf("%.1f %ld %ld\n", ms(t), randuri, rssKb("VmHWM:"));
+    std::printf("%.1f %ld %ld %.1f\n", ms(t), randuri, rssKb("VmHWM:"), benchkit::cpuMs() - procesor);
     return 0;
 }
 
 struct BareRun {
     double ms = 0;
+    double cpu = 0;
     long rows = 0;
     long peakMb = 0;
 };
@@ -645,11 +647,11 @@ BareRun bareProcess(const QString& path, const char* run) {
             {QStringLiteral("--bare-planner"), path, QString::fromLatin1(run)});
     p.waitForFinished(-1);
     const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (p.exitCode() != 0 || out.size() != 3) {
+    if (p.exitCode() != 0 || out.size() != 4) {
         std::fprintf(stderr, "the bare process failed: %s\n", p.readAllStandardError().constData());
         std::exit(1);
     }
-    return {out[0].toDouble(), out[1].toLong(), out[2].toLong() / 1024};
+    return {out[0].toDouble(), out[3].toDouble(), out[1].toLong(), out[2].toLong() / 1024};
 }
 
 void intervale(int n, const QString& pastrare) {
@@ -677,6 +679,7 @@ void intervale(int n, const QString& pastrare) {
         struct Linie {
             const char* work;
             double ms;
+            double cpu;  // processor time of the program's work
             long peak;
             BareRun bare;
             QString note;
@@ -686,47 +689,56 @@ void intervale(int n, const QString& pastrare) {
         w.resize(1280, 800);
         w.show();
         resetPeak();
-        const double load = timed([&] { w.Load(); });
-        linii.push_back({"register window loaded (not planning's)", load, peakMb(), {}, {}});
+        const benchkit::Cost load = benchkit::costOf([&] {
+            w.Load();
+            QApplication::processEvents();
+        });
+        linii.push_back({"register window loaded (not planning's)", load.wall, load.cpu, peakMb(), {}, {}});
         Planificator& p = Planificator::pentru(w);
         w.PlanerVisible(true);
 
         resetPeak();
-        const double first = timed([&] { p.AddInPlanerAut(); });
+        const benchkit::Cost first = benchkit::costOf([&] {
+            p.AddInPlanerAut();
+            QApplication::processEvents();
+        });
         const int rows = numarRanduri(path, "SELECT count(*) FROM tScheduler");
         BareRun b1 = bareProcess(copie, "first");
-        linii.push_back({"automatic planning, empty planner", first, peakMb(), b1,
+        linii.push_back({"automatic planning, empty planner", first.wall, first.cpu, peakMb(), b1,
                          QStringLiteral("%1 rows (bare %2)").arg(rows).arg(b1.rows)});
 
         resetPeak();
-        const double again = timed([&] { p.AddInPlanerAut(); });
+        const benchkit::Cost again = benchkit::costOf([&] {
+            p.AddInPlanerAut();
+            QApplication::processEvents();
+        });
         const int rows2 = numarRanduri(path, "SELECT count(*) FROM tScheduler");
         BareRun b2 = bareProcess(copie, "again");
-        linii.push_back({"automatic planning again (a second start)", again, peakMb(), b2,
+        linii.push_back({"automatic planning again (a second start)", again.wall, again.cpu, peakMb(), b2,
                          QStringLiteral("%1 rows after it; %2 held entries read by the bare").arg(rows2).arg(b2.rows)});
 
         resetPeak();
         QComboBox* an = p.cmbSchAn();
-        const double redraw = timed([&] {
+        const benchkit::Cost redraw = benchkit::costOf([&] {
             an->setCurrentIndex(1);
             p.cmbSchAn_Click();
             an->setCurrentIndex(0);
             p.cmbSchAn_Click();
         });
-        linii.push_back({"calendar drawn, next year then this year", redraw, peakMb(), {}, {}});
+        linii.push_back({"calendar drawn, next year then this year", redraw.wall, redraw.cpu, peakMb(), {}, {}});
         w.Unload();
         w.close();
 
-        std::printf("%-44s %10s %9s %7s %9s %9s %7s  %s\n", "work", "window ms", "bare ms", "ratio", "peak MB",
-                    "bare MB", "ratio", "");
+        std::printf("%-44s %10s %8s %9s %8s %7s %9s %9s %7s  %s\n", "work", "window ms", "cpu ms", "bare ms",
+                    "bare cpu", "ratio", "peak MB", "bare MB", "ratio", "");
         for (const Linie& l : linii) {
             if (l.bare.ms > 0)
-                std::printf("%-44s %10.0f %9.0f %7.1f %9ld %9ld %7.1f  %s\n", l.work, l.ms, l.bare.ms, l.ms / l.bare.ms,
-                            l.peak, l.bare.peakMb, l.bare.peakMb > 0 ? double(l.peak) / double(l.bare.peakMb) : 0.0,
-                            l.note.toUtf8().constData());
+                std::printf("%-44s %10.0f %8.0f %9.0f %8.0f %7.1f %9ld %9ld %7.1f  %s\n", l.work, l.ms, l.cpu, l.bare.ms,
+                            l.bare.cpu, l.ms / l.bare.ms, l.peak, l.bare.peakMb,
+                            l.bare.peakMb > 0 ? double(l.peak) / double(l.bare.peakMb) : 0.0, l.note.toUtf8().constData());
             else
-                std::printf("%-44s %10.0f %9s %7s %9ld %9s %7s  %s\n", l.work, l.ms, "", "", l.peak, "", "",
-                            l.note.toUtf8().constData());
+                std::printf("%-44s %10.0f %8.0f %9s %8s %7s %9ld %9s %7s  %s\n", l.work, l.ms, l.cpu, "", "", "", l.peak, "",
+                            "", l.note.toUtf8().constData());
         }
     }
     std::printf("\npeak MB: the whole process's resident peak during that work (the register window's grid "

@@ -266,7 +266,19 @@ struct Figure {
     double best = 1e18;
     double bareBest = 1e18;
     int rows = 0;
+    double cpuBest = 1e18;  // the processor time of the window's work
 };
+
+// Times `work` (and the events it left) into the figure, on the clock and
+// of processor time.
+void measure(Figure& f, const std::function<void()>& work) {
+    const benchkit::Cost c = benchkit::costOf([&] {
+        work();
+        QApplication::processEvents();
+    });
+    f.best = std::min(f.best, c.wall);
+    f.cpuBest = std::min(f.cpuBest, c.cpu);
+}
 
 }  // namespace
 
@@ -340,7 +352,7 @@ int main(int argc, char** argv) {
             double cpuBest = 1e18;
             for (int i = 0; i < repeats; ++i) {
                 const double cpu0 = cpuMs();
-                f.best = std::min(f.best, timed([&] { w.SelectBD("Aparate", 1, true, s.column); }));
+                measure(f, [&] { w.SelectBD("Aparate", 1, true, s.column); });
                 cpuBest = std::min(cpuBest, cpuMs() - cpu0);
                 f.rows = w.Tabel().Rows() - 1;
                 f.bareBest = std::min(f.bareBest, bare(path, w.dtaTabel().RecordSource()));
@@ -367,21 +379,21 @@ int main(int argc, char** argv) {
     Figure sortDept{"header sort by the department (column 8)"};
     Figure filter{"date filter on the next verification (one year)"};
     for (int i = 0; i < repeats; ++i) {
-        open.best = std::min(open.best, timed([&] { i == 0 ? (void)w.Load() : (void)w.SelectBD("&Aparate", 1, true, 0); }));
+        measure(open, [&] { i == 0 ? (void)w.Load() : (void)w.SelectBD("&Aparate", 1, true, 0); });
         open.rows = w.Tabel().Rows() - 1;
         cellsMb = w.Tabel().cells().bytesUsed() / (1024 * 1024);
         open.bareBest = std::min(open.bareBest, bare(path, w.dtaTabel().RecordSource()));
 
-        sortType.best = std::min(sortType.best, timed([&] { w.SelectBD("Aparate", 1, true, 1); }));
+        measure(sortType, [&] { w.SelectBD("Aparate", 1, true, 1); });
         sortType.rows = w.Tabel().Rows() - 1;
         sortType.bareBest = std::min(sortType.bareBest, bare(path, w.dtaTabel().RecordSource()));
 
-        sortDept.best = std::min(sortDept.best, timed([&] { w.SelectBD("Aparate", 1, true, 8); }));
+        measure(sortDept, [&] { w.SelectBD("Aparate", 1, true, 8); });
         sortDept.rows = w.Tabel().Rows() - 1;
         sortDept.bareBest = std::min(sortDept.bareBest, bare(path, w.dtaTabel().RecordSource()));
 
         FiltruDataActiv = -1;
-        filter.best = std::min(filter.best, timed([&] { w.FiltruData(QDate(2024, 1, 1), QDate(2024, 12, 31), true, 0); }));
+        measure(filter, [&] { w.FiltruData(QDate(2024, 1, 1), QDate(2024, 12, 31), true, 0); });
         filter.rows = w.Tabel().Rows() - 1;
         filter.bareBest = std::min(filter.bareBest, bare(path, w.dtaTabel().RecordSource()));
         FiltruDataActiv = 0;
@@ -440,24 +452,24 @@ int main(int argc, char** argv) {
     Figure openCard{"open the record card (three history lists)"};
     const int mid = std::max(1, n / 2);
     for (int i = 0; i < repeats; ++i) {
-        reload.best = std::min(reload.best, timed([&] { w.SelectBD("&Aparate", mid, true, 0); }));
+        measure(reload, [&] { w.SelectBD("&Aparate", mid, true, 0); });
         const qint64 key = row(mid);
         reload.bareBest = std::min(reload.bareBest, bareRecipe(path, {{query3}, pane(key)}));
         reload.rows = 1;
 
         ModOperare = 1;
         std::unique_ptr<frmEdit> ed;
-        openEdit.best = std::min(openEdit.best, timed([&] {
+        measure(openEdit, [&] {
             ed = std::make_unique<frmEdit>(&w);
             ed->FormLoad();
             ed->show();
-        }));
+        });
         openEdit.bareBest = std::min(openEdit.bareBest, bareRecipe(path, editorReads(key)));
         openEdit.rows = 1;
 
         QVariantList v = rowValues(key);
         yes();
-        save.best = std::min(save.best, timed([&] { ed->ButtonClick(9); }));
+        measure(save, [&] { ed->ButtonClick(9); });
         {
             QVariantList params = v;
             params << key;
@@ -466,7 +478,7 @@ int main(int argc, char** argv) {
         }
         save.rows = 1;
 
-        nextEdit.best = std::min(nextEdit.best, timed([&] { ed->ButtonClick(3); }));
+        measure(nextEdit, [&] { ed->ButtonClick(3); });
         {
             auto reads = editorReads(row(mid + 1));
             reads.insert(reads.begin(), pane(row(mid + 1)));
@@ -479,11 +491,11 @@ int main(int argc, char** argv) {
         // serial makes it a record of its own.
         w.SelectBD("&Aparate", mid, true, 0);
         ModOperare = 0;
-        openAdd.best = std::min(openAdd.best, timed([&] {
+        measure(openAdd, [&] {
             ed = std::make_unique<frmEdit>(&w);
             ed->FormLoad();
             ed->show();
-        }));
+        });
         {
             auto reads = editorReads(key);
             reads.push_back({"SELECT MAX(Nr_crt) FROM TAparate"});
@@ -493,7 +505,7 @@ int main(int argc, char** argv) {
         const QString serial = QStringLiteral("NOU-%1").arg(i);
         ed->cboAparat(editor::cSerie)->setEditText(serial);
         yes();
-        add.best = std::min(add.best, timed([&] { ed->ButtonClick(9); }));
+        measure(add, [&] { ed->ButtonClick(9); });
         ed.reset();
         const qint64 added = row(w.Tabel().Row());
         {
@@ -507,17 +519,17 @@ int main(int argc, char** argv) {
 
         // Delete the record just added (the register stands on it).
         ModOperare = 3;
-        openDelete.best = std::min(openDelete.best, timed([&] {
+        measure(openDelete, [&] {
             ed = std::make_unique<frmEdit>(&w);
             ed->FormLoad();
             ed->show();
-        }));
+        });
         // Delete mode shows every field too, locked: the same reads as modify.
         openDelete.bareBest = std::min(openDelete.bareBest, bareRecipe(path, editorReads(added)));
         openDelete.rows = 1;
         const QVariantList gone = rowValues(added);
         yes();
-        remove.best = std::min(remove.best, timed([&] { ed->ButtonClick(9); }));
+        measure(remove, [&] { ed->ButtonClick(9); });
         ed.reset();
         {
             // The bare delete removes a row of its own, put back first.
@@ -541,12 +553,12 @@ int main(int argc, char** argv) {
         nextRecord.bareBest = std::min(nextRecord.bareBest, bareRecipe(path, {pane(row(mid + 1))}));
         nextRecord.rows = 1;
 
-        openSql.best = std::min(openSql.best, timed([&] {
+        measure(openSql, [&] {
             frmSQL dlg(&w);
             dlg.FormLoad();
             dlg.show();
             QApplication::processEvents();
-        }));
+        });
         {
             std::vector<Sql> lists;
             for (int r = 0; r < 32; ++r) {
@@ -563,7 +575,7 @@ int main(int argc, char** argv) {
             dlg.show();
             QApplication::processEvents();
             dlg.TAB1_Click(2);
-            checkNr.best = std::min(checkNr.best, timed([&] { dlg.cmpCond(0)->setChecked(true); }));
+            measure(checkNr, [&] { dlg.cmpCond(0)->setChecked(true); });
             const auto sursa = selectie::SursaValori(0);
             checkNr.bareBest = std::min(checkNr.bareBest,
                                         bareRecipe(path, {{"SELECT distinct " + sursa.second + " FROM " + sursa.first}}));
@@ -575,12 +587,12 @@ int main(int argc, char** argv) {
             dlg.show();
             QApplication::processEvents();
             dlg.TAB1_Click(2);
-            checkAll.best = std::min(checkAll.best, timed([&] {
+            measure(checkAll, [&] {
                 for (int r = 0; r < 32; ++r) {
                     dlg.cmpCond(r)->setChecked(true);
                     QApplication::processEvents();
                 }
-            }));
+            });
             checkAll.bareBest = openSql.bareBest;
             checkAll.rows = 32;
         }
@@ -600,19 +612,19 @@ int main(int argc, char** argv) {
             }
             dlg.TAB1_Click(2);
             dlg.cmpCond(7)->setChecked(true);
-            search.best = std::min(search.best, timed([&] { dlg.Toolbar1_ButtonClick(4); }));
+            measure(search, [&] { dlg.Toolbar1_ButtonClick(4); });
             search.rows = w.Tabel().Rows() - 1;
             search.bareBest = std::min(search.bareBest, bare(path, SirSQL));
         }
 
         w.SelectBD("&Aparate", mid, true, 0);
-        openCard.best = std::min(openCard.best, timed([&] {
+        measure(openCard, [&] {
             frmFisa card;
             card.Form_Load();
             card.show();
             QApplication::processEvents();
             card.Form_Unload();
-        }));
+        });
         {
             const QString serie = w.TabelAparat().TextMatrix(2, 1);
             const QString poz = w.TabelAparat().TextMatrix(4, 1);
@@ -627,10 +639,16 @@ int main(int argc, char** argv) {
         }
         openCard.rows = 3;
     }
-    std::printf("\n%-62s %10s %10s %7s\n", "single-record work (best of 3)", "window ms", "bare ms", "ratio");
+    std::printf("\n%-62s %10s %8s %10s %7s\n", "single-record work (best of 3)", "window ms", "cpu ms", "bare ms",
+                "ratio");
     for (const Figure* f : {&reload, &openEdit, &save, &nextEdit, &openAdd, &add, &openDelete, &remove, &nextRecord,
-                            &openSql, &checkNr, &checkAll, &search, &openCard})
-        std::printf("%-62s %10.1f %10.2f %7.2f\n", f->name, f->best, f->bareBest, f->best / f->bareBest);
+                            &openSql, &checkNr, &checkAll, &search, &openCard}) {
+        if (f->cpuBest < 1e17)
+            std::printf("%-62s %10.1f %8.1f %10.2f %7.2f\n", f->name, f->best, f->cpuBest, f->bareBest,
+                        f->best / f->bareBest);
+        else
+            std::printf("%-62s %10.1f %8s %10.2f %7.2f\n", f->name, f->best, "-", f->bareBest, f->best / f->bareBest);
+    }
     std::printf("%-62s %10.1f (the reload %.1f)\n", "a save beyond its reload", save.best - reload.best, reload.best);
     std::printf("memory: resident %ld MB before the window, %ld MB at the end, peak %ld MB; "
                 "cell store of the whole register %zu MB\n",

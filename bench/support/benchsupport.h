@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace benchkit {
@@ -55,6 +56,28 @@ inline void fillRows(sqlite3* db, const char* sql, int count, const std::functio
 }
 
 inline double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// The processor time the process has used so far, every thread of it, in
+// milliseconds: on a machine busy with other work it varies much less than
+// the time on the clock.
+inline double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The time on the clock and the processor time of a piece of work.
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+};
+inline Cost costOf(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    const double cpu = cpuMs();
+    f();
+    return {ms(t), cpuMs() - cpu};
+}
 
 // Milliseconds of f and of the events it left for the window to handle.
 inline double timed(const std::function<void()>& f) {

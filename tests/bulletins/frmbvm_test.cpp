@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QLineEdit>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -17,13 +19,17 @@
 #include "testreports/frmbm2.h"
 #include "dbfailures.h"
 #include "gridgeometry.h"
+#include "platform/dao/connection.h"
 #include "platform/grid/flexgrid.h"
+#include "platform/runtime/programfolder.h"
 #include "register/tabelehooks.h"
 #include "shell/bars.h"
 #include "shell/dispatcher.h"
 #include "shell/documentservices.h"
 #include "shell/frmmain.h"
 #include "shell/globals.h"
+#include "shell/numarbuletin.h"
+#include "shell/querytools.h"
 #include "shell/startup.h"
 #include "wiring.h"
 
@@ -672,6 +678,85 @@ TEST_F(BulletinTest, DeletingALineShowsTheRestAgain) {
     EXPECT_TRUE(w->TabelBVM->TextMatrix(1, 1).contains("M-0001"));
     EXPECT_TRUE(w->TabelBVM->TextMatrix(2, 1).contains("M-0003"));
     EXPECT_EQ(w->TabelBVM->TextMatrix(0, 4), "Rezultatul\r\nverificarii");
+}
+
+// A save or a deletion brings "Existent" up to date by what it changed,
+// from the list kept for the file as the write found it: the list is then
+// what reading the numbers again gives, and is kept for the file as it now
+// is (a bulletin whose first line is deleted is listed as its next line
+// writes it, where that line stands). When the file was written by another
+// connection in between, it reads them again.
+namespace {
+// Readings of the whole list of numbers, as the statement watch sees them.
+std::atomic<int> citiriNumere{0};
+void numaraCitiri(sqlite3*, const char* sql) {
+    if (std::strstr(sql, "min(Nr_crt), count(*) FROM TBVM GROUP BY")) ++citiriNumere;
+}
+}  // namespace
+
+TEST_F(BulletinTest, ExistentAfterASaveOrADeletionIsWhatReadingTheNumbersAgainGives) {
+    linie("5", "M-0001");
+    const qint64 doi = linie("5", "M-0002");
+    const qint64 sase = linie(QString::fromUtf8("Ş-6"), "M-0003");
+    linie(QString::fromUtf8("ș-6"), "M-0001");
+    const qint64 opt = linie("8", "M-0002");
+    dao::setStatementWatch(numaraCitiri);
+    citiriNumere = 0;
+    Module3::InitInterogareBVM();
+    const QString cale = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
+    const auto caCitite = [&](const char* pas, int citiri) {
+        SCOPED_TRACE(pas);
+        EXPECT_EQ(citiriNumere.exchange(0), citiri);
+        auto d = db();
+        numarBuletin::Numere citite;
+        citite.numere = numarBuletin::NumereBuletine(*d, nullptr, &citite.prime);
+        EXPECT_EQ(unealta("403")->list(), citite.numere);
+        const std::optional<quint32> contor = d->changeCounter();
+        ASSERT_TRUE(contor.has_value());
+        EXPECT_EQ(Bara::NumereRetinute(cale, *contor), std::optional<numarBuletin::Numere>(citite));
+        citiriNumere = 0;
+    };
+    caCitite("read at first", 1);
+
+    alege(2);
+    w->GenerareBVM();
+    salveaza(QString::fromUtf8("ş-7"), QDate(2024, 3, 1));
+    caCitite("a new bulletin saved", 0);
+    EXPECT_EQ(unealta("403")->list().back(), QString::fromUtf8("ş-7"));
+    w->Iesire();
+    alege(7);
+    w->BVMExistent(QString::fromUtf8("ș-6"));
+    salveaza(QString::fromUtf8("ș-6"), QDate(2024, 3, 2));
+    caCitite("a line appended", 0);
+    w->Iesire();
+
+    const auto sterge = [&](const QString& numar, qint64 cheie, const char* cod, bool ramasNimic) {
+        w->InterogareBVMDupa("Numar", numar);
+        for (int r = 1; r < w->TabelBVM->Rows(); ++r)
+            if (w->CheiLinii.value(r - 1) == cheie) w->TabelBVM->setRow(r);
+        boxes().expect(QStringLiteral("Doriti stergerea din acest buletin a aparatului avand codul intern '%1'?").arg(cod),
+                       vb::vbYes);
+        boxes().expect("Inregistrarea a fost stearsa!");
+        if (ramasNimic) boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+        w->StergereLinieBVM();
+        EXPECT_EQ(randuri(QStringLiteral("Nr_crt = %1").arg(cheie)), 0);
+    };
+    sterge("5", doi, "M-0002", false);
+    caCitite("a line after the first deleted", 0);
+    sterge(QString::fromUtf8("Ş-6"), sase, "M-0003", false);
+    caCitite("the first line deleted, others left", 0);
+    EXPECT_TRUE(unealta("403")->list().contains(QString::fromUtf8("ș-6")));
+    sterge("8", opt, "M-0002", true);
+    caCitite("the only line deleted", 0);
+    EXPECT_FALSE(unealta("403")->list().contains("8"));
+
+    linie("9", "M-0001");  // another connection's write: the list kept is not the file's
+    alege(2);
+    w->GenerareBVM();
+    salveaza("10", QDate(2024, 3, 3));
+    caCitite("a save after another connection's write", 1);
+    w->Iesire();
+    dao::setStatementWatch(nullptr);
 }
 
 TEST_F(BulletinTest, DeletingTheOnlyLineRemovesTheBulletin) {

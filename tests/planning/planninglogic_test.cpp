@@ -306,7 +306,19 @@ TEST_F(PlannerSql, EntriesAlreadyHeldAreEachTakenOnce) {
                              QStringLiteral("dep/ionescu"), QString(), QString()};
     const Instrument b{QStringLiteral("B-2"), QStringLiteral("Balanţă 0-5 kg"), QStringLiteral("Lab"),
                        QStringLiteral("Dep/Ionescu"), QString(), QString()};
+    // A letter beyond the basic plane, in its other case when looked up.
+    const Instrument c{QString::fromUtf8("\xF0\x90\x90\x80-3"), QStringLiteral("Tip"), QStringLiteral("Lab"),
+                       QStringLiteral("Dep/X"), QString(), QString()};
+    const Instrument cAltfel{QString::fromUtf8("\xF0\x90\x90\xA8-3"), QStringLiteral("tip"), QStringLiteral("LAB"),
+                             QStringLiteral("dep/x"), QString(), QString()};
+    // A serial a tool wrote in bytes that are no UTF-8, as the register's grid reads it.
+    const Instrument d{QString::fromUtf8("\xFF\xFE-4"), QStringLiteral("Tip"), QStringLiteral("Lab"),
+                       QStringLiteral("Dep/X"), QString(), QString()};
     const QDate zi(2024, 4, 2);
+    AdaugareRand(*db, zi.addDays(1), c, zi.addDays(1));
+    db->execute(QStringLiteral("INSERT INTO tScheduler (Data, Cod, Aparat, Incadrare, Dep, Expira) "
+                               "VALUES (?, CAST(X'FFFE2D34' AS TEXT), 'Tip', 'Lab', 'Dep/X', ?)"),
+                {zi.addDays(2), zi.addDays(2)});
     AdaugareRand(*db, zi, a, zi);
     AdaugareRand(*db, zi, a, zi);                         // held twice; looked up below in both spellings
     AdaugareRand(*db, zi, b, zi.addDays(30));             // manual: not held
@@ -315,8 +327,8 @@ TEST_F(PlannerSql, EntriesAlreadyHeldAreEachTakenOnce) {
 
     int blocuri = 0;
     IntrariTinute t = IntrariTinute::Citire(*db, zi.addDays(-10), [&blocuri] { ++blocuri; }, 3);
-    EXPECT_EQ(t.numar(), 7);
-    EXPECT_EQ(blocuri, 3) << "7 held rows, 3 a block";
+    EXPECT_EQ(t.numar(), 9);
+    EXPECT_EQ(blocuri, 4) << "9 held rows, 3 a block";
     const struct {
         const char* ce;
         QDate zi;
@@ -327,6 +339,8 @@ TEST_F(PlannerSql, EntriesAlreadyHeldAreEachTakenOnce) {
         {"held twice, second", zi, &a, true},       {"no more of it", zi, &a, false},
         {"manual entry", zi, &b, false},            {"before the start", zi.addDays(-20), &b, false},
         {"the weekly ones", zi.addDays(35), &b, true},
+        {"beyond the basic plane, other case", zi.addDays(1), &cAltfel, true},
+        {"bytes that are no text", zi.addDays(2), &d, true},
     };
     for (const auto& p : pasi) EXPECT_EQ(t.scoate(p.zi, *p.instrument), p.tinuta) << p.ce;
     EXPECT_EQ(t.numar(), 4);

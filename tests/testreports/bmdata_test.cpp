@@ -35,6 +35,27 @@ TEST_F(BmTest, NextNumberIsTheLargestPlusOneOrNumarStart) {
     EXPECT_EQ(bm::NumarUrmator(*d, bm::Buletin()), 1) << "a table holding only 0 starts at NumarStart";
 }
 
+// A new measurement bulletin reads the numbers taken and the next one in one
+// reading of TBM2: the same as each read on its own, whatever the column holds.
+TEST_F(BmTest, TheNumbersAndTheNextOneReadTogetherAreEachReadAlone) {
+    auto d = db();
+    const auto laFel = [&](const char* pas) {
+        SCOPED_TRACE(pas);
+        const bm::NumereBuletine n = bm::NumereSiUrmatorul(*d);
+        EXPECT_EQ(n.urmator, bm::NumarUrmator(*d, bm::Buletin()));
+        EXPECT_EQ(n.existente, bm::NumereExistente(*d));
+    };
+    laFel("empty");
+    linieBuletin(0, "zero only");
+    laFel("only 0");
+    d->execute("INSERT INTO TBM2 (Numar, Caracteristici) VALUES (NULL, 'fara numar')");
+    linieBuletin(12, "A");
+    linieBuletin(5, "B");
+    laFel("numbers and a Null");
+    d->execute("INSERT INTO TBM2 (Numar, Caracteristici) VALUES ('30', 'text')");
+    laFel("a number a tool wrote as text");
+}
+
 TEST_F(BmTest, WholeNumberOfTheNumberBox) {
     struct Caz {
         const char* text;

@@ -584,6 +584,13 @@ public:
     void compactInto(const QString& path);
     Transaction begin();
     qint64 lastInsertId();
+    // The file's change counter, as its header holds it: SQLite adds one to
+    // it with every transaction that writes into a file in rollback mode, so
+    // an equal counter read again means nothing was written in between.
+    // Nothing for a file in WAL mode (whose commits leave it as it is), an
+    // empty file, or one the disk does not read. Read inside a transaction
+    // of this connection, it is the counter the transaction began on.
+    std::optional<quint32> changeCounter();
 
     // While set, the engine asks `keepGoing` every few thousand steps of a
     // statement on this connection (long work keeps its window alive there);

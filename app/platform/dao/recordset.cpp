@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "platform/dao/connection.h"
 #include "platform/runtime/basic.h"
@@ -511,6 +512,23 @@ void Database::load(Recordset& rs, const QString& sql, const QVariantList& param
         ++rs.rows_;
     }
     rs.pos_ = 0;
+}
+
+std::optional<quint32> Database::changeCounter() {
+    // Through the connection's own open file: opening the file again here and
+    // closing it would give up the locks SQLite holds on it (POSIX locks are
+    // the process's, per file).
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(conn_->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return std::nullopt;
+    unsigned char header[28];
+    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return std::nullopt;
+    // The file format's read and write versions: 1 in rollback mode, 2 in WAL mode.
+    if (header[18] != 1 || header[19] != 1) return std::nullopt;
+    return static_cast<quint32>(header[24]) << 24 | static_cast<quint32>(header[25]) << 16 |
+           static_cast<quint32>(header[26]) << 8 | static_cast<quint32>(header[27]);
 }
 
 }  // namespace dao

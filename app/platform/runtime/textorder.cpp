@@ -137,7 +137,17 @@ int compare(std::string_view a, std::string_view b) { return compareTexts(Utf8Re
 
 int compare(QStringView a, QStringView b) { return compareTexts(Utf16Reader(a), Utf16Reader(b)); }
 
-char32_t folded(char32_t c) { return foldedChar(c); }
+char32_t folded(char32_t c) {
+    // The first 2 048 code points (every Latin, Greek and Cyrillic letter)
+    // from a table made once: digests of a million texts fold every
+    // character of them.
+    static const std::array<char32_t, 0x800> tabel = [] {
+        std::array<char32_t, 0x800> t{};
+        for (char32_t i = 0; i < t.size(); ++i) t[i] = foldedChar(i);
+        return t;
+    }();
+    return c < tabel.size() ? tabel[c] : foldedChar(c);
+}
 
 bool isText(std::string_view utf8) {
     Utf8Reader r(utf8);
