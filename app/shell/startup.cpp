@@ -250,19 +250,18 @@ bool VersiuneAnterioaraDeschisa(const QString& path) {
     const QByteArray blocare = QFile::encodeName(QFileInfo(path).absoluteFilePath() + QStringLiteral("-lock"));
     const int fd = ::open(blocare.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 2;
-    int r = ::fcntl(fd, F_OFD_GETLK, &fl);
-    if (r != 0 && errno == EINVAL) {
+    // Asked as a lock of its own (where the system has them), else as a
+    // process's lock; either finds the other's.
+    const auto proba = [fd](int cerere, struct flock& fl) {
         fl = {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
         fl.l_len = 2;
-        r = ::fcntl(fd, F_GETLK, &fl);
-    }
+        return ::fcntl(fd, cerere, &fl);
+    };
+    struct flock fl {};
+    int r = proba(F_OFD_GETLK, fl);
+    if (r != 0 && errno == EINVAL) r = proba(F_GETLK, fl);
     ::close(fd);
     return r == 0 && fl.l_type != F_UNLCK;
 }

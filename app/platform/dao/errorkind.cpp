@@ -53,28 +53,37 @@ Error::Kind kindOfErrno(int err) {
 namespace {
 QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+// A right this user lacks on `path`: the kind it stands for, or nothing
+// when the user has it. A look that fails for another reason is a disk or
+// network error.
+std::optional<Error::Kind> lacking(const QByteArray& path, int mode) {
+    if (::access(path.constData(), mode) == 0) return std::nullopt;
+    switch (errno) {
+    case EACCES:
+    case EPERM:
+        return mode & W_OK ? Error::Kind::ReadOnly : Error::Kind::NoAccess;
+    case EROFS:
+        return Error::Kind::ReadOnly;
+    case ENOENT:
+    case ENOTDIR:
+        return Error::Kind::Missing;
+    default:
+        return Error::Kind::Io;
+    }
+}
+
 // The right the file at `file` or its folder lacks (reading, writing), as
 // the system answers a look (access) at them; Io when none is lacking (the
 // disk or the network refused for another cause); `claimed` when the look
 // itself cannot tell.
 Error::Kind rightsOf(const QByteArray& file, Error::Kind claimed) {
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
-    const auto lacks = [](const QByteArray& path, int mode, Error::Kind kind) -> std::optional<Error::Kind> {
-        if (::access(path.constData(), mode) == 0) return std::nullopt;
-        switch (errno) {
-        case EACCES:
-        case EPERM:
-            return kind;
-        case EROFS:
-            return Error::Kind::ReadOnly;
-        default:
-            return Error::Kind::Io;
-        }
-    };
-    if (const auto k = lacks(folder, X_OK, Error::Kind::NoAccess)) return *k == Error::Kind::Io ? claimed : *k;
+    if (const auto k = lacking(folder, X_OK))
+        return *k == Error::Kind::NoAccess || *k == Error::Kind::ReadOnly ? *k : claimed;
     if (::access(file.constData(), F_OK) != 0) return claimed;
-    if (const auto k = lacks(file, R_OK, Error::Kind::NoAccess)) return *k;
-    if (const auto k = lacks(file, W_OK, Error::Kind::ReadOnly)) return *k;
+    // A file gone between the two looks leaves the cause unknown: the disk's.
+    if (const auto k = lacking(file, R_OK)) return *k == Error::Kind::Missing ? Error::Kind::Io : *k;
+    if (const auto k = lacking(file, W_OK)) return *k == Error::Kind::Missing ? Error::Kind::Io : *k;
     return Error::Kind::Io;
 }
 }  // namespace
@@ -126,24 +135,6 @@ bool mayRemove(const QByteArray& file, const struct stat& st) {
     return !(dir.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || dir.st_uid == me;
 }
 
-// A right this user lacks on `path`: the kind it stands for, or nothing
-// when the user has it. A look that fails for another reason is a disk or
-// network error.
-std::optional<Error::Kind> lacking(const QByteArray& path, int mode) {
-    if (::access(path.constData(), mode) == 0) return std::nullopt;
-    switch (errno) {
-    case EACCES:
-    case EPERM:
-        return mode & W_OK ? Error::Kind::ReadOnly : Error::Kind::NoAccess;
-    case EROFS:
-        return Error::Kind::ReadOnly;
-    case ENOENT:
-    case ENOTDIR:
-        return Error::Kind::Missing;
-    default:
-        return Error::Kind::Io;
-    }
-}
 
 // The kind a system error number stands for, met by the engine on a file
 // of `database` (the database, its journal, a temporary file), checked

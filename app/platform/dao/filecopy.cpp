@@ -156,8 +156,6 @@ QByteArray encodingOf(const QString& database, const QString& prefix) {
     return encoding == "UTF-16le" || encoding == "UTF-16be" ? encoding : QByteArray();
 }
 
-CopyError failed0(sqlite3* db, const QString& prefix) { return failureOn(db, CopyError::Side::Copy, prefix); }
-
 }  // namespace
 
 bool backupInto(const QString& database, const QString& copy, const Progress& progress) {
@@ -230,7 +228,7 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     // keeps a file's encoding for its life.
     const QByteArray encoding = encodingOf(database, prefix);
     if (!encoding.isEmpty() && !run(db, "PRAGMA main.encoding='" + encoding + "'"))
-        throw failed0(db, prefix);
+        throw failureOn(db, CopyError::Side::Copy, prefix);
     // The database is read through the copy's connection, as "src".
     {
         sqlite3_stmt* st = nullptr;
