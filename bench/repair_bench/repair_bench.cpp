@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -146,6 +147,9 @@ int odata(const QStringList& args) {
 }
 
 int main(int argc, char** argv) {
+    // As the program: a write past the file-size limit is a failed write
+    // told by its box, not the end of the process by SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
