@@ -1,6 +1,7 @@
 #include "shell/documentsheet.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -184,6 +185,30 @@ void potrivireColoane(FlexGrid& grila, std::vector<int> dorite, std::vector<int>
     p->setare(std::move(dorite), std::move(minime), std::move(dupa));
 }
 
+namespace {
+
+// A locked box reached by the keyboard or by its window's activation (a
+// window manager gives the first box of a window the focus as by Tab, and a
+// box reached by Tab selects its whole text, its cursor at the end) shows
+// its text from the start again once it has the focus. A click leaves the
+// cursor where the user put it.
+class InceputLaFocus : public QObject {
+public:
+    explicit InceputLaFocus(QLineEdit* caseta) : QObject(caseta), caseta_(caseta) { caseta->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::FocusIn && caseta_->isReadOnly() &&
+            static_cast<QFocusEvent*>(ev)->reason() != Qt::MouseFocusReason)
+            QMetaObject::invokeMethod(caseta_, [c = caseta_] { c->setCursorPosition(0); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QLineEdit* caseta_;
+};
+
+}  // namespace
+
 void inceputVizibil(std::initializer_list<QLineEdit*> casete) {
     // Setting a text puts the cursor after it, also when the text is the same.
     // A box the user types in keeps his cursor while it has the focus; a
@@ -197,6 +222,7 @@ void inceputVizibil(std::initializer_list<QLineEdit*> casete) {
         QObject::connect(e, &QLineEdit::textChanged, e, [e] {
             if (e->isReadOnly()) e->setCursorPosition(0);
         });
+        new InceputLaFocus(e);
     }
 }
 

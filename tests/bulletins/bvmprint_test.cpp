@@ -411,6 +411,15 @@ TEST_F(BulletinPrintTest, TheNameTypedInUnitateCfgIsPrintedWholeWhateverTheEdito
     QCoreApplication::processEvents();
     EXPECT_EQ(w->txtClient->text(), lung);
     EXPECT_EQ(w->txtClient->cursorPosition(), 0);
+    // And when the focus reaches it after the fill, as a real display's
+    // window manager gives it to the first box of the window shown (by Tab,
+    // which selects a box's whole text and so puts the cursor at its end).
+    w->txtClient->clearFocus();
+    QCoreApplication::processEvents();
+    w->txtClient->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->txtClient->hasFocus());
+    EXPECT_EQ(w->txtClient->cursorPosition(), 0);
     if (const QString poze = qEnvironmentVariable("TARVEX_SCREENSHOTS"); !poze.isEmpty()) {
         w->txtClient->grab().save(poze + QStringLiteral("/buletin-unitate-lunga.png"));
         w->window()->grab().save(poze + QStringLiteral("/buletin-fereastra.png"));
