@@ -89,7 +89,7 @@ EroareFisier scriereCopieBaza(const dao::Error& e, const QString& destinatie) {
     switch (e.kind()) {
     case dao::Error::Kind::Full:
         numar = 61;
-        descriere = QStringLiteral("discul este plin");
+        descriere = QStringLiteral("discul este plin sau s-a atins cota de spatiu a utilizatorului");
         break;
     case dao::Error::Kind::TooLarge:
         numar = 61;
@@ -285,7 +285,8 @@ QString copieNecitita(const dao::Error& e) {
                               "fisier pe care sistemul o permite programului (limita de marime a fisierelor). Cereti "
                               "responsabilului IT sa ridice aceasta limita si incercati din nou.");
     if (e.kind() == dao::Error::Kind::Full)
-        return QStringLiteral("Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date). "
+        return QStringLiteral("Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date): discul este plin "
+                              "sau s-a atins cota de spatiu a utilizatorului. "
                               "Eliberati spatiu pe acel disc si incercati din nou.");
     return QStringLiteral("Copia de lucru din dosarul bazei de date nu a putut fi citita sau scrisa (eroare de disc "
                           "sau de retea). ") +

@@ -443,7 +443,8 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     restaurare("Fisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si incercati din nou.");
     DiskFaults disc;
     disc.fail(DiskFaults::Write, "/tarv7.mdb-journal", ENOSPC);
-    restaurare("Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din nou.");
+    restaurare("Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc (sau, daca s-a atins cota de spatiu a "
+               "utilizatorului, cereti responsabilului IT o cota mai mare) si incercati din nou.");
 }
 
 TEST_F(DatabaseFiles, RepairAndRestoreKeepTheDatabasesModeAndGroup) {
@@ -1570,8 +1571,9 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
         {"a repair writing its copy", reparare, "/ntarv7.mdb", DiskFaults::Write, EIO, false,
          reparata + discCopie + neschimbat},
         {"a repair's copy on a full disk", reparare, "/ntarv7.mdb", DiskFaults::Write, ENOSPC, false,
-         reparata + "Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date). Eliberati spatiu "
-                    "pe acel disc si incercati din nou." + neschimbat},
+         reparata + "Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date): discul este "
+                    "plin sau s-a atins cota de spatiu a utilizatorului. Eliberati spatiu pe acel disc si incercati din "
+                    "nou." + neschimbat},
         {"a restore checking the copy beside the database", restaurare, ".tarv7.mdb.*", DiskFaults::Read, EIO, true,
          {}},
         {"a restore writing the database", restaurare, "/tarv7.mdb", DiskFaults::Write, EIO, false,

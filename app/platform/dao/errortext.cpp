@@ -51,7 +51,8 @@ QString sentence(Error::Kind kind, bool repairable) {
             "ridice aceasta limita si incercati din nou.");
     case Error::Kind::Full:
         return QStringLiteral(
-            "Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc si incercati din nou.");
+            "Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc (sau, daca s-a atins cota de "
+            "spatiu a utilizatorului, cereti responsabilului IT o cota mai mare) si incercati din nou.");
     case Error::Kind::ReadOnly:
         return QStringLiteral(
             "Baza de date nu poate fi modificata: fisierul sau dosarul lui este protejat la scriere. Cereti "

@@ -71,7 +71,8 @@ Failure failure(int err, const QString& path, bool existed, const QString& descr
     case ENOSPC:
     case EDQUOT:
         f.number = 61;
-        f.description = QStringLiteral("discul este plin");
+        f.description = err == EDQUOT ? QStringLiteral("nu mai este loc pe disc: s-a atins cota de spatiu a utilizatorului")
+                                      : QStringLiteral("discul este plin");
         f.remedy = QStringLiteral("Eliberati spatiu pe disc");
         break;
     case EFBIG:

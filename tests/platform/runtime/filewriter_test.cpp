@@ -63,7 +63,7 @@ TEST_F(FileWriterTest, AFailureAtAnyStepKeepsTheOldFileAndLeavesNothingBehind) {
         {FileWriter::Step::Open, EACCES, 75, "eroare de scriere pe disc"},
         {FileWriter::Step::Write, EFBIG, 61, "fisierul ar depasi marimea maxima permisa programului de sistem"},
         {FileWriter::Step::Write, ENOSPC, 61, "discul este plin"},
-        {FileWriter::Step::Write, EDQUOT, 61, "discul este plin"},
+        {FileWriter::Step::Write, EDQUOT, 61, "nu mai este loc pe disc: s-a atins cota de spatiu a utilizatorului"},
         {FileWriter::Step::Sync, ENOSPC, 61, "discul este plin"},  // the data reached the disk only at the sync
         {FileWriter::Step::Sync, EIO, 75, "eroare de scriere pe disc"},
         {FileWriter::Step::Close, EIO, 75, "eroare de scriere pe disc"},  // a network folder reports at close
