@@ -136,8 +136,10 @@ EroareFisier copieDeteriorata(const QString& baza, const QString& destinatie, bo
 }
 
 // The copy of `sursa` into the temporary file of `copie` (a Replacement
-// opened already), whole; nothing when done.
-std::optional<EroareFisier> copiereInTemporar(const QString& sursa, FileWriter::Replacement& copie) {
+// opened already), whole; nothing when done. A copy only read and thrown
+// away (`deCitit`) is not synced: nothing of it has to outlast a power cut.
+std::optional<EroareFisier> copiereInTemporar(const QString& sursa, FileWriter::Replacement& copie,
+                                              bool deCitit = false) {
     const QFileInfo info(sursa);
     if (!info.exists() || !info.isFile()) return negasit(sursa);
     QFile in(sursa);
@@ -146,7 +148,7 @@ std::optional<EroareFisier> copiereInTemporar(const QString& sursa, FileWriter::
     while (!(bloc = in.read(1 << 20)).isEmpty())
         if (auto e = copie.write(bloc)) return scriere(*e);
     if (in.error() != QFileDevice::NoError) return necitit(sursa, false);
-    if (auto e = copie.close()) return scriere(*e);
+    if (auto e = deCitit ? copie.closeUnsynced() : copie.close()) return scriere(*e);
     return std::nullopt;
 }
 
@@ -435,7 +437,8 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
     // file the user chose.
     FileWriter::Replacement temporar(cale);
     if (auto e = temporar.open()) return refuz(MotivInlocuire(*e));
-    if (auto e = copiereInTemporar(copie, temporar))
+    // Its content reaches the database through SQLite, which syncs it there.
+    if (auto e = copiereInTemporar(copie, temporar, true))
         return refuz(e->scriere ? MotivInlocuire(*e->scriere) : e->descriere);
     const QString copieTemporara = temporar.temporaryPath();
     const dao::PrivateFile privat(copieTemporara);

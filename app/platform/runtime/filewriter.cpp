@@ -292,10 +292,15 @@ std::optional<Failure> Replacement::write(const char* data, qint64 size) {
     return std::nullopt;
 }
 
-std::optional<Failure> Replacement::close() {
+std::optional<Failure> Replacement::close() { return closeFile(true); }
+
+std::optional<Failure> Replacement::closeUnsynced() { return closeFile(false); }
+
+std::optional<Failure> Replacement::closeFile(bool sync) {
     if (failed_) return failed_;
     if (fd_ < 0) return temporary_.isEmpty() ? fail(EBADF) : std::nullopt;
-    if (syncFailed(fd_)) return fail(errno);
+    if (sync && syncFailed(fd_)) return fail(errno);
+    unsynced_ = !sync;
     // A second handle on the same open file keeps the lock once this one closes.
     lockFd_ = ::dup(fd_);
     const int fd = fd_;
@@ -310,6 +315,8 @@ std::optional<Failure> Replacement::commit() {
     if (failed_) return failed_;
     if (fd_ >= 0) {
         if (auto e = close()) return e;
+    } else if (unsynced_ && lockFd_ >= 0 && syncFailed(lockFd_)) {
+        return fail(errno);
     }
     if (temporary_.isEmpty()) return fail(EBADF);
     if (auto e = renameOver(temporary_, target_, existed_)) {

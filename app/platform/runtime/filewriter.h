@@ -74,6 +74,10 @@ public:
     std::optional<Failure> write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
     // Syncs and closes the temporary file (kept locked until commit or discard).
     std::optional<Failure> close();
+    // Closes it without the sync: for a scratch copy that is read and thrown
+    // away (a backup checked before its content is written elsewhere). Should
+    // it be committed after all, the commit syncs it first.
+    std::optional<Failure> closeUnsynced();
     // Renames the temporary file over the target (closing it first if needed).
     std::optional<Failure> commit();
     void discard();
@@ -83,6 +87,7 @@ public:
 
 private:
     std::optional<Failure> fail(int err, const QString& description = {});
+    std::optional<Failure> closeFile(bool sync);
 
     QString target_;
     QString temporary_;
@@ -92,6 +97,7 @@ private:
     struct stat old_ {};
     std::optional<Failure> failed_;
     bool committed_ = false;
+    bool unsynced_ = false;  // closed without its sync
 };
 
 // Why `path` may not be replaced (it is read-only or a folder, or its folder

@@ -254,6 +254,32 @@ TEST_F(FileWriterTest, ACompletedFileReplacesTheTargetWithItsModeAndGroup) {
     EXPECT_EQ(get("tarv7.mdb"), "compacted");
 }
 
+// A scratch copy closed without its sync is synced after all when it is
+// committed: a failing sync then leaves the target as it was.
+TEST_F(FileWriterTest, AScratchCopyCommittedAfterAllIsSyncedBeforeItsRename) {
+    put("tarv7.mdb", "old");
+    {
+        FileWriter::Replacement copie(file("tarv7.mdb"));
+        ASSERT_FALSE(copie.open());
+        ASSERT_FALSE(copie.write("scratch"));
+        FileWriter::failAt(FileWriter::Step::Sync, EIO);
+        ASSERT_FALSE(copie.closeUnsynced());  // no sync asked: the failure waits
+        const auto e = copie.commit();
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->number, 75);  // a disk error, as a sync at close gives it
+    }
+    EXPECT_EQ(get("tarv7.mdb"), "old");
+    EXPECT_EQ(entries(), QStringList{"tarv7.mdb"});
+
+    FileWriter::Replacement copie(file("tarv7.mdb"));
+    ASSERT_FALSE(copie.open());
+    ASSERT_FALSE(copie.write("scratch"));
+    ASSERT_FALSE(copie.closeUnsynced());
+    ASSERT_FALSE(copie.commit());
+    EXPECT_EQ(get("tarv7.mdb"), "scratch");
+    EXPECT_EQ(entries(), QStringList{"tarv7.mdb"});
+}
+
 TEST_F(FileWriterTest, LeftoversOfAKilledWriteAreRemovedButNotThoseOfAWriteStillRunning) {
     put("tarv7.mdb", "db");
     put(".tarv7.mdb.Ab12Cd", QByteArray(4096, 'x'));  // left by a restore that was killed
