@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "platform/dao/dao.h"
@@ -96,13 +97,14 @@ bool PlanificareAutomata(const Planificare& p, int randuri) {
         const std::optional<QDate> scadenta = DataExpirare(instrument);
         if (!scadenta || *scadenta < p.azi) continue;  // no date, or overdue: nothing planned
         QDate d = *scadenta;
+        std::optional<int> luni;  // the interval's months, looked up after the first entry
         for (;;) {
             const std::optional<QDate> zi = ZiPlanificata(d, p.zile);
             if (!zi) return false;
             p.adauga(instrument, *zi);
-            const int luni = p.luniInterval(instrument.interval);
-            if (luni <= 0) break;  // no step forward: the first entry only
-            const QDate urmatoarea = Basic::addMonths(*zi, luni);
+            if (!luni) luni = p.luniInterval(instrument.interval);
+            if (*luni <= 0) break;  // no step forward: the first entry only
+            const QDate urmatoarea = Basic::addMonths(*zi, *luni);
             if (!urmatoarea.isValid() || urmatoarea > p.sfarsit) break;
             d = urmatoarea;
         }
@@ -209,6 +211,18 @@ quint64 amestec(quint64 h) {
 }  // namespace
 
 namespace {
+// A character as TextOrder::folded folds it; the first 2 048 code points
+// (every letter of a laboratory's names) from a table of its answers made
+// once, read here without a call for each character of a million texts.
+char32_t pliat(char32_t c) {
+    static const std::array<char32_t, 0x800> tabel = [] {
+        std::array<char32_t, 0x800> t{};
+        for (char32_t i = 0; i < t.size(); ++i) t[i] = TextOrder::folded(i);
+        return t;
+    }();
+    return c < tabel.size() ? tabel[c] : TextOrder::folded(c);
+}
+
 // Two independent streams over the characters folded as the program's
 // comparison takes them (case, Ș = Ş): FNV-1a, and a multiply-rotate one;
 // each ends through the mixing step.
@@ -238,7 +252,7 @@ IntrariTinute::Cheie IntrariTinute::amprentaUtf8(std::string_view texte) {
         else if (octet >= 0xE0) c = octet & 0x0F, urmatori = 2;
         else if (octet >= 0xC0) c = octet & 0x1F, urmatori = 1;
         for (; urmatori > 0 && p < sfarsit; --urmatori) c = (c << 6) | (*p++ & 0x3F);
-        f.adauga(TextOrder::folded(c));
+        f.adauga(pliat(c));
     }
     return {amestec(f.a ^ f.n), amestec(f.b + f.n * 0x4CF5AD432745937Full)};
 }
@@ -256,7 +270,7 @@ IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> 
                 c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
                 ++i;
             }
-            adauga(TextOrder::folded(c));
+            adauga(pliat(c));
         }
     }
     return {amestec(f.a ^ f.n), amestec(f.b + f.n * 0x4CF5AD432745937Full)};
@@ -286,6 +300,13 @@ IntrariTinute IntrariTinute::Citire(dao::Database& db, const QDate& dela, const 
     const std::unique_ptr<dao::PreparedStatement> citire =
         db.prepare(QStringLiteral("SELECT Data, %1 FROM tScheduler WHERE Data >= ? AND Expira = Data").arg(texte));
     citire->bind(1, dela);
+    // Room for as many keys as the table can hold rows (the rowids between
+    // its first and last), up to a bound: taken from the system only as it
+    // is written, so no larger than what is read, and never moved.
+    const qint64 randuri = db.scalar(QStringLiteral("SELECT (SELECT max(rowid) FROM tScheduler) - "
+                                                   "(SELECT min(rowid) FROM tScheduler) + 1"))
+                               .toLongLong();
+    toate.reserve(static_cast<size_t>(std::clamp<qint64>(randuri, 0, 4 << 20)));
     // An instrument's entries come one after another, with the same texts:
     // their digest is made once.
     std::string rand;

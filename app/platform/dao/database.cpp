@@ -222,8 +222,10 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
         const QDate date = value.toDate();
         if (!date.isValid()) return sqlite3_bind_null(stmt, index);
         // The stored form written straight into bytes (a row of a long write
-        // binds two dates): the same text as storedDate() for these years.
-        if (date.year() < 1 || date.year() > 9999) return bindText(storedDate(date));
+        // binds two dates): the same text as storedDate() for the years 1 to 9999.
+        static const qint64 first = QDate(1, 1, 1).toJulianDay();
+        static const qint64 last = QDate(9999, 12, 31).toJulianDay();
+        if (date.toJulianDay() < first || date.toJulianDay() > last) return bindText(storedDate(date));
         char text[20];
         return sqlite3_bind_text(stmt, index, text, writeStoredDate(text, date, 0), SQLITE_TRANSIENT);
     }
