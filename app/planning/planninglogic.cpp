@@ -211,16 +211,17 @@ quint64 amestec(quint64 h) {
 }  // namespace
 
 namespace {
-// A character as TextOrder::folded folds it; the first 2 048 code points
-// (every letter of a laboratory's names) from a table of its answers made
-// once, read here without a call for each character of a million texts.
-char32_t pliat(char32_t c) {
-    static const std::array<char32_t, 0x800> tabel = [] {
-        std::array<char32_t, 0x800> t{};
+// TextOrder::folded of the first 2 048 code points (every letter of a
+// laboratory's names), made once: the digests of a million texts read it
+// in place for each character.
+using TabelPliere = std::array<char32_t, 0x800>;
+const TabelPliere& tabelPliere() {
+    static const TabelPliere tabel = [] {
+        TabelPliere t{};
         for (char32_t i = 0; i < t.size(); ++i) t[i] = TextOrder::folded(i);
         return t;
     }();
-    return c < tabel.size() ? tabel[c] : TextOrder::folded(c);
+    return tabel;
 }
 
 // Two independent streams over the characters folded as the program's
@@ -230,6 +231,9 @@ struct Fluxuri {
     quint64 a = 0xCBF29CE484222325ull;
     quint64 b = 0x9E3779B97F4A7C15ull;
     quint64 n = 0;
+    const TabelPliere& pliere = tabelPliere();
+    // The character as TextOrder::folded folds it.
+    char32_t pliat(char32_t c) const { return c < pliere.size() ? pliere[c] : TextOrder::folded(c); }
     void adauga(char32_t c) {
         a = (a ^ c) * 0x100000001B3ull;
         b = ((b + c) * 0x87C37B91114253D5ull);
@@ -252,7 +256,7 @@ IntrariTinute::Cheie IntrariTinute::amprentaUtf8(std::string_view texte) {
         else if (octet >= 0xE0) c = octet & 0x0F, urmatori = 2;
         else if (octet >= 0xC0) c = octet & 0x1F, urmatori = 1;
         for (; urmatori > 0 && p < sfarsit; --urmatori) c = (c << 6) | (*p++ & 0x3F);
-        f.adauga(pliat(c));
+        f.adauga(f.pliat(c));
     }
     return {amestec(f.a ^ f.n), amestec(f.b + f.n * 0x4CF5AD432745937Full)};
 }
@@ -270,7 +274,7 @@ IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> 
                 c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
                 ++i;
             }
-            adauga(pliat(c));
+            adauga(f.pliat(c));
         }
     }
     return {amestec(f.a ^ f.n), amestec(f.b + f.n * 0x4CF5AD432745937Full)};
