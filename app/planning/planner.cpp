@@ -545,8 +545,9 @@ void Planificator::AddInPlanerAut() {
         // An entry the planner already holds (a start-up after another) is not added again.
         planificare::IntrariTinute tinute =
             planificare::IntrariTinute::Citire(db, p.azi.addDays(-10), [&lucru] { lucru.step(); });
-        p.adauga = [&db, &tinute](const planificare::Instrument& instrument, const QDate& zi) {
-            if (!tinute.scoate(zi, instrument)) planificare::AdaugareRand(db, zi, instrument, zi);
+        planificare::ScriereRanduri scriere(db);
+        p.adauga = [&scriere, &tinute](const planificare::Instrument& instrument, const QDate& zi) {
+            if (!tinute.scoate(zi, instrument)) scriere.adauga(zi, instrument, zi);
         };
         // The bar moves by two hundredths at a time: each move repaints it.
         const int pas = std::max(1, t.Rows() / 200);

@@ -2,7 +2,8 @@
 
 
 #include <algorithm>
-#include <limits>
+#include <array>
+#include <string>
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
@@ -96,13 +97,14 @@ bool PlanificareAutomata(const Planificare& p, int randuri) {
         const std::optional<QDate> scadenta = DataExpirare(instrument);
         if (!scadenta || *scadenta < p.azi) continue;  // no date, or overdue: nothing planned
         QDate d = *scadenta;
+        std::optional<int> luni;  // the interval's months, looked up after the first entry
         for (;;) {
             const std::optional<QDate> zi = ZiPlanificata(d, p.zile);
             if (!zi) return false;
             p.adauga(instrument, *zi);
-            const int luni = p.luniInterval(instrument.interval);
-            if (luni <= 0) break;  // no step forward: the first entry only
-            const QDate urmatoarea = Basic::addMonths(*zi, luni);
+            if (!luni) luni = p.luniInterval(instrument.interval);
+            if (*luni <= 0) break;  // no step forward: the first entry only
+            const QDate urmatoarea = Basic::addMonths(*zi, *luni);
             if (!urmatoarea.isValid() || urmatoarea > p.sfarsit) break;
             d = urmatoarea;
         }
@@ -112,11 +114,37 @@ bool PlanificareAutomata(const Planificare& p, int randuri) {
 
 // ---- SQL ---------------------------------------------------------------------------------
 
+namespace {
+const QString& sqlAdaugare() {
+    static const QString sql = QStringLiteral("INSERT INTO tScheduler (Data, Cod, Aparat, Incadrare, Dep, Expira) "
+                                              "VALUES (?, ?, ?, ?, ?, ?)");
+    return sql;
+}
+QVariant valoareExpira(const QDate& expira) { return expira.isValid() ? QVariant(expira) : QVariant(); }
+}  // namespace
+
 void AdaugareRand(dao::Database& db, const QDate& data, const Instrument& instrument, const QDate& expira) {
-    db.execute(QStringLiteral("INSERT INTO tScheduler (Data, Cod, Aparat, Incadrare, Dep, Expira) "
-                              "VALUES (?, ?, ?, ?, ?, ?)"),
-               {data, instrument.cod, instrument.aparat, instrument.incadrare, instrument.dep,
-                expira.isValid() ? QVariant(expira) : QVariant()});
+    db.execute(sqlAdaugare(), {data, instrument.cod, instrument.aparat, instrument.incadrare, instrument.dep,
+                               valoareExpira(expira)});
+}
+
+ScriereRanduri::ScriereRanduri(dao::Database& db) : insert_(db.prepare(sqlAdaugare())) {}
+
+ScriereRanduri::~ScriereRanduri() = default;
+
+void ScriereRanduri::adauga(const QDate& data, const Instrument& instrument, const QDate& expira) {
+    if (!legat_ || instrument.cod != legat_->cod || instrument.aparat != legat_->aparat ||
+        instrument.incadrare != legat_->incadrare || instrument.dep != legat_->dep) {
+        legat_.reset();  // a failure below leaves no instrument taken for bound
+        insert_->bindText(2, instrument.cod.toUtf8());
+        insert_->bindText(3, instrument.aparat.toUtf8());
+        insert_->bindText(4, instrument.incadrare.toUtf8());
+        insert_->bindText(5, instrument.dep.toUtf8());
+        legat_ = instrument;
+    }
+    insert_->bind(1, data);
+    insert_->bind(6, valoareExpira(expira));
+    insert_->execute();
 }
 
 std::vector<QStringList> RanduriZi(dao::Database& db, const QDate& zi) {
@@ -183,6 +211,19 @@ quint64 amestec(quint64 h) {
 }  // namespace
 
 namespace {
+// TextOrder::folded of the first 2 048 code points (every letter of a
+// laboratory's names), made once: the digests of a million texts read it
+// in place for each character.
+using TabelPliere = std::array<char32_t, 0x800>;
+const TabelPliere& tabelPliere() {
+    static const TabelPliere tabel = [] {
+        TabelPliere t{};
+        for (char32_t i = 0; i < t.size(); ++i) t[i] = TextOrder::folded(i);
+        return t;
+    }();
+    return tabel;
+}
+
 // Two independent streams over the characters folded as the program's
 // comparison takes them (case, Ș = Ş): FNV-1a, and a multiply-rotate one;
 // each ends through the mixing step.
@@ -190,6 +231,9 @@ struct Fluxuri {
     quint64 a = 0xCBF29CE484222325ull;
     quint64 b = 0x9E3779B97F4A7C15ull;
     quint64 n = 0;
+    const TabelPliere& pliere = tabelPliere();
+    // The character as TextOrder::folded folds it.
+    char32_t pliat(char32_t c) const { return c < pliere.size() ? pliere[c] : TextOrder::folded(c); }
     void adauga(char32_t c) {
         a = (a ^ c) * 0x100000001B3ull;
         b = ((b + c) * 0x87C37B91114253D5ull);
@@ -212,7 +256,7 @@ IntrariTinute::Cheie IntrariTinute::amprentaUtf8(std::string_view texte) {
         else if (octet >= 0xE0) c = octet & 0x0F, urmatori = 2;
         else if (octet >= 0xC0) c = octet & 0x1F, urmatori = 1;
         for (; urmatori > 0 && p < sfarsit; --urmatori) c = (c << 6) | (*p++ & 0x3F);
-        f.adauga(TextOrder::folded(c));
+        f.adauga(f.pliat(c));
     }
     return {amestec(f.a ^ f.n), amestec(f.b + f.n * 0x4CF5AD432745937Full)};
 }
@@ -230,7 +274,7 @@ IntrariTinute::Cheie IntrariTinute::amprenta(std::initializer_list<QStringView> 
                 c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
                 ++i;
             }
-            adauga(TextOrder::folded(c));
+            adauga(f.pliat(c));
         }
     }
     return {amestec(f.a ^ f.n), amestec(f.b + f.n * 0x4CF5AD432745937Full)};
@@ -245,52 +289,88 @@ IntrariTinute IntrariTinute::Citire(dao::Database& db, const QDate& dela, const 
                                     int bloc) {
     IntrariTinute t;
     std::vector<Cheie> toate;
-    // Block after block in the table's own order, each starting after the
-    // last row of the one before. The four texts come joined, one text a row.
-    // In a file in UTF-8 (as every one the program makes) they come as their
-    // bytes, read without a conversion into Qt's text; those that are no
+    // The four texts of a row, joined by the separator, as UTF-8 bytes. In a
+    // file in UTF-8 (as every one the program makes) they are each column's
+    // bytes as they are stored; in one in UTF-16 the engine joins them and
+    // hands the whole in UTF-8, as it hands any text. Bytes that are no
     // well-formed UTF-8 are read as Qt reads them, as the grid's are.
     const bool utf8 = db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
-    const QString sep = QString(QChar(kSeparator));
-    const QString texte = QStringLiteral("ifnull(Cod, '') || '%1' || ifnull(Aparat, '') || '%1' || ifnull(Incadrare, '') || "
-                                         "'%1' || ifnull(Dep, '')")
-                              .arg(sep);
-    const QString sql = QStringLiteral("SELECT rowid, Data, %1 FROM tScheduler "
-                                       "WHERE rowid > ? AND Data >= ? AND Expira = Data ORDER BY rowid LIMIT ?")
-                            .arg(utf8 ? QStringLiteral("CAST(%1 AS BLOB)").arg(texte) : texte);
-    qint64 dupa = std::numeric_limits<qint64>::min();
-    for (;;) {
-        auto rs = db.openRecordset(sql, {dupa, dela, bloc});
-        const int n = rs->recordCount();
-        for (int r = 0; r < n; ++r) {
-            const std::optional<QDate> zi = Basic::toDate(rs->valueAt(r, 1));
-            if (!zi) continue;
-            const QVariant v = rs->valueAt(r, 2);
-            if (v.typeId() == QMetaType::QByteArray) {
-                const QByteArray octeti = v.toByteArray();
-                const std::string_view text(octeti.constData(), static_cast<size_t>(octeti.size()));
-                toate.push_back(cheie(*zi, TextOrder::isText(text) ? amprentaUtf8(text)
-                                                                  : amprenta({QString::fromUtf8(octeti)})));
-            } else {
-                toate.push_back(cheie(*zi, amprenta({v.toString()})));
-            }
+    const QString texte =
+        utf8 ? QStringLiteral("Cod, Aparat, Incadrare, Dep")
+             : QStringLiteral("ifnull(Cod, '') || '%1' || ifnull(Aparat, '') || '%1' || ifnull(Incadrare, '') || "
+                              "'%1' || ifnull(Dep, '')")
+                   .arg(QChar(kSeparator));
+    const int coloane = utf8 ? 4 : 1;
+    const std::unique_ptr<dao::PreparedStatement> citire =
+        db.prepare(QStringLiteral("SELECT Data, %1 FROM tScheduler WHERE Data >= ? AND Expira = Data").arg(texte));
+    citire->bind(1, dela);
+    // Room for as many keys as the table can hold rows (the rowids between
+    // its first and last), up to a bound: taken from the system only as it
+    // is written, so no larger than what is read, and never moved.
+    const qint64 randuri = db.scalar(QStringLiteral("SELECT (SELECT max(rowid) FROM tScheduler) - "
+                                                   "(SELECT min(rowid) FROM tScheduler) + 1"))
+                               .toLongLong();
+    toate.reserve(static_cast<size_t>(std::clamp<qint64>(randuri, 0, 4 << 20)));
+    // An instrument's entries come one after another, with the same texts:
+    // their digest is made once.
+    std::string rand;
+    std::string anterior;
+    Cheie amprentaAnterior;
+    bool primul = true;
+    int inBloc = 0;
+    while (citire->next()) {
+        if (++inBloc == bloc) {
+            inBloc = 0;
+            if (pas) pas();
         }
-        if (n > 0) dupa = rs->valueAt(n - 1, 0).toLongLong();
-        if (pas) pas();
-        if (n < bloc) break;
-    }
-    std::sort(toate.begin(), toate.end());
-    for (const Cheie& c : toate) {
-        if (t.chei_.empty() || t.chei_.back() != c) {
-            t.chei_.push_back(c);
-            t.ori_.push_back(0);
+        const std::optional<QDate> zi = Basic::toDate(citire->value(0));
+        if (!zi) continue;
+        rand.clear();
+        for (int c = 1; c <= coloane; ++c) {
+            if (c > 1) rand += static_cast<char>(kSeparator);
+            const QByteArrayView text = citire->text(c);
+            rand.append(text.data(), static_cast<size_t>(text.size()));
         }
-        ++t.ori_.back();
+        if (primul || rand != anterior) {
+            amprentaAnterior = TextOrder::isText(rand)
+                                   ? amprentaUtf8(rand)
+                                   : amprenta({QString::fromUtf8(rand.data(), static_cast<qsizetype>(rand.size()))});
+            anterior.swap(rand);
+            primul = false;
+        }
+        toate.push_back(cheie(*zi, amprentaAnterior));
     }
-    t.chei_.shrink_to_fit();
-    t.ori_.shrink_to_fit();
-    t.numar_ = static_cast<int>(toate.size());
+    if (pas) pas();
+    t.pastrare(std::move(toate));
     return t;
+}
+
+void IntrariTinute::pastrare(std::vector<Cheie> toate) {
+    std::sort(toate.begin(), toate.end());
+    numar_ = static_cast<int>(toate.size());
+    size_t diferite = 0;
+    for (size_t i = 0; i < toate.size(); ++i) diferite += i == 0 || toate[i] != toate[i - 1];
+    ori_.reserve(diferite);
+    size_t m = 0;
+    for (size_t i = 0; i < toate.size(); ++m) {
+        size_t j = i + 1;
+        while (j < toate.size() && toate[j] == toate[i]) ++j;
+        toate[m] = toate[i];
+        ori_.push_back(static_cast<int32_t>(j - i));
+        i = j;
+    }
+    toate.resize(m);
+    chei_ = std::move(toate);
+    // The digests' bits are evenly spread: runs of about one key each.
+    while (biti_ < 31 && (size_t{2} << biti_) <= m) ++biti_;
+    const size_t grupe = size_t{1} << biti_;
+    inceput_.resize(grupe + 1);
+    size_t k = 0;
+    for (size_t g = 0; g < grupe; ++g) {
+        inceput_[g] = static_cast<uint32_t>(k);
+        while (k < m && grupa(chei_[k]) == g) ++k;
+    }
+    inceput_[grupe] = static_cast<uint32_t>(m);
 }
 
 bool IntrariTinute::scoate(const QDate& zi, const Instrument& i) {
@@ -301,13 +381,16 @@ bool IntrariTinute::scoate(const QDate& zi, const Instrument& i) {
         amprentaUltimului_ = amprenta({i.cod, i.aparat, i.incadrare, i.dep});
     }
     const Cheie c = cheie(zi, amprentaUltimului_);
-    const auto it = std::lower_bound(chei_.begin(), chei_.end(), c);
-    if (it == chei_.end() || *it != c) return false;
-    int32_t& ori = ori_[static_cast<size_t>(it - chei_.begin())];
-    if (ori == 0) return false;
-    --ori;
-    --numar_;
-    return true;
+    const size_t g = grupa(c);
+    for (size_t k = inceput_[g]; k < inceput_[g + 1]; ++k) {
+        if (chei_[k] != c) continue;
+        int32_t& ori = ori_[k];
+        if (ori == 0) return false;
+        --ori;
+        --numar_;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace planificare

@@ -12,13 +12,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace dao {
 class Database;
-}
+class PreparedStatement;
+}  // namespace dao
 
 namespace planificare {
 
@@ -111,6 +113,22 @@ bool PlanificareAutomata(const Planificare& p, int randuri);
 // The planner's statements; every value goes in bound.
 // A row of tScheduler. `expira` may be invalid (Null).
 void AdaugareRand(dao::Database& db, const QDate& data, const Instrument& instrument, const QDate& expira);
+// The rows of a run of automatic planning, each as AdaugareRand writes it,
+// through one statement prepared once: an instrument's texts are converted
+// and bound once for all its entries (they come one after another), only the
+// days for each row. It must not outlive `db`.
+class ScriereRanduri {
+public:
+    explicit ScriereRanduri(dao::Database& db);
+    ~ScriereRanduri();
+    ScriereRanduri(const ScriereRanduri&) = delete;
+    ScriereRanduri& operator=(const ScriereRanduri&) = delete;
+    void adauga(const QDate& data, const Instrument& instrument, const QDate& expira);
+
+private:
+    std::unique_ptr<dao::PreparedStatement> insert_;
+    std::optional<Instrument> legat_;  // the instrument whose texts are bound
+};
 // The rows of one day, as the day list shows them: Expira (short date), Cod,
 // Aparat, Incadrare, Dep.
 std::vector<QStringList> RanduriZi(dao::Database& db, const QDate& zi);
@@ -134,18 +152,18 @@ std::vector<ZiOcupata> ZileOcupate(dao::Database& db, int an);
 // A table of a million entries is held in a few tens of megabytes: each
 // entry as a 128-bit digest of its day and its case-folded texts (two
 // different entries agreeing in all 128 bits is far less likely than a
-// fault of the disk), read in blocks of rows.
+// fault of the disk), read a row at a time by one statement, kept sorted,
+// and found through the place where each run of leading bits begins.
 class IntrariTinute {
 public:
-    // `pas` is called after each block of `bloc` rows read.
+    // `pas` is called after each `bloc` rows read, and once at the end.
     static IntrariTinute Citire(dao::Database& db, const QDate& dela, const std::function<void()>& pas = {},
                                 int bloc = kBloc);
     // True, and one fewer held, when such an entry is held.
     bool scoate(const QDate& zi, const Instrument& instrument);
     int numar() const { return numar_; }
 
-    // Rows a block: small blocks read faster than large ones, whose memory
-    // is taken from the system and given back at every block.
+    // Rows between two calls of `pas`.
     static constexpr int kBloc = 2000;
 
 private:
@@ -162,8 +180,15 @@ private:
     static Cheie amprentaUtf8(std::string_view texte);
     static Cheie cheie(const QDate& zi, const Cheie& texte);
 
-    std::vector<Cheie> chei_;   // sorted, each key once
-    std::vector<int32_t> ori_;  // how many times each key is held
+    // The keys of every entry read, sorted, kept each once.
+    void pastrare(std::vector<Cheie> toate);
+    // The run of keys whose leading bits are those of `c`.
+    size_t grupa(const Cheie& c) const { return biti_ == 0 ? 0 : static_cast<size_t>(c.a >> (64 - biti_)); }
+
+    std::vector<Cheie> chei_;         // sorted, each key once
+    std::vector<int32_t> ori_;        // how many times each key is held
+    std::vector<uint32_t> inceput_;   // where the keys of each run of leading bits begin, and the end
+    int biti_ = 0;                    // leading bits telling the runs apart (about a key a run)
     int numar_ = 0;
     // The instrument last asked about: its entries come one after another.
     std::optional<Instrument> ultimul_;

@@ -2,7 +2,14 @@
 // rule and the series of automatic planning, and its SQL on a small table.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "planning/planninglogic.h"
@@ -344,4 +351,97 @@ TEST_F(PlannerSql, EntriesAlreadyHeldAreEachTakenOnce) {
     };
     for (const auto& p : pasi) EXPECT_EQ(t.scoate(p.zi, *p.instrument), p.tinuta) << p.ce;
     EXPECT_EQ(t.numar(), 4);
+}
+
+namespace {
+
+// An empty planner table in a file of the given text encoding, made with the
+// engine directly, in the shipped table's shape.
+void tabelGol(const QString& path, const char* encoding) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QByteArray("PRAGMA encoding = '") + encoding +
+                           "'; CREATE TABLE tScheduler (Data DATE, Cod TEXT(50) COLLATE NOCASE, "
+                           "Aparat TEXT(255) COLLATE NOCASE, Incadrare TEXT(255) COLLATE NOCASE, "
+                           "Dep TEXT(255) COLLATE NOCASE, Expira DATE);";
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Every row of the table as the engine holds it: its rowid, then each
+// column's storage class and bytes.
+std::vector<std::string> randuriStocate(dao::Database& db) {
+    std::vector<std::string> out;
+    const QString sql = QStringLiteral("SELECT rowid || '|' || typeof(Data) || ':' || hex(Data) || '|' || typeof(Cod) || "
+                                       "':' || hex(Cod) || '|' || typeof(Aparat) || ':' || hex(Aparat) || '|' || "
+                                       "typeof(Incadrare) || ':' || hex(Incadrare) || '|' || typeof(Dep) || ':' || "
+                                       "hex(Dep) || '|' || typeof(Expira) || ':' || hex(Expira) FROM tScheduler "
+                                       "ORDER BY rowid");
+    auto rs = db.openRecordset(sql);
+    for (int r = 0; r < rs->recordCount(); ++r) out.push_back(rs->valueAt(r, 0).toString().toStdString());
+    return out;
+}
+
+}  // namespace
+
+// A run's rows, written through one statement prepared once with each
+// instrument's texts bound once, are the rows AdaugareRand writes one by one,
+// byte for byte and in the same order: in the program's UTF-8 file and in a
+// UTF-16 one, with Romanian letters, apostrophes, empty texts, a Null due
+// date, an instrument that comes back after another and one that differs
+// from the one before only in letter case or in its last text. A run after
+// it finds each automatic entry held once, in either file.
+TEST_F(PlannerSql, ARunWritesTheRowsOneByOneWritesAndFindsThemHeld) {
+    const Instrument a{QStringLiteral("Ş-1"), QStringLiteral("Balanţă 0-5 kg ăâîșț"), QStringLiteral("Lab 'Nord'"),
+                       QStringLiteral("Secția 2/Ionescu"), QString(), QString()};
+    const Instrument aMic{QStringLiteral("ş-1"), a.aparat, a.incadrare, a.dep, QString(), QString()};
+    const Instrument aAltDep{a.cod, a.aparat, a.incadrare, QStringLiteral("Secția 2/Popescu"), QString(), QString()};
+    const Instrument gol{QString(), QStringLiteral(" "), QString(), QStringLiteral("/"), QString(), QString()};
+    const Instrument departe{QString::fromUtf8("\xF0\x90\x90\x80-2"), QStringLiteral("O'Neil ţ"), QStringLiteral("''"),
+                             QStringLiteral("Dep/X"), QString(), QString()};
+    const QDate zi(2024, 4, 2);
+    const struct {
+        QDate data;
+        const Instrument* instrument;
+        QDate expira;
+    } randuri[] = {
+        {zi, &a, zi},           {zi.addDays(30), &a, zi.addDays(30)}, {zi, &gol, QDate()},
+        {zi.addDays(61), &a, zi.addDays(61)}, {zi, &aMic, zi},        {zi, &aAltDep, zi},
+        {zi.addDays(1), &departe, zi.addDays(1)}, {zi.addDays(2), &departe, zi.addDays(9)},
+        {zi.addDays(3), &gol, zi.addDays(3)},
+    };
+    for (const char* encoding : {"UTF-8", "UTF-16le"}) {
+        SCOPED_TRACE(encoding);
+        const QString path = file(QStringLiteral("%1.mdb").arg(QString::fromLatin1(encoding)));
+        tabelGol(path, encoding);
+        auto db = dao::Database::open(path);
+        for (const auto& r : randuri) AdaugareRand(*db, r.data, *r.instrument, r.expira);
+        const std::vector<std::string> unulCateUnul = randuriStocate(*db);
+        db->execute(QStringLiteral("DELETE FROM tScheduler"));
+        {
+            dao::Transaction tr = db->begin();
+            ScriereRanduri scriere(*db);
+            for (const auto& r : randuri) scriere.adauga(r.data, *r.instrument, r.expira);
+            tr.commit();
+        }
+        ASSERT_EQ(unulCateUnul.size(), std::size(randuri));
+        EXPECT_EQ(randuriStocate(*db), unulCateUnul);
+        EXPECT_NE(unulCateUnul[2].find("|text:|"), std::string::npos) << "an empty code is an empty text";
+        EXPECT_TRUE(unulCateUnul[2].ends_with("|null:")) << "no due date is Null";
+
+        // Held: the automatic entries (Expira the same day), each once, found
+        // in another letter case too; the others are not held.
+        IntrariTinute t = IntrariTinute::Citire(*db, zi.addDays(-10));
+        EXPECT_EQ(t.numar(), 7);
+        EXPECT_TRUE(t.scoate(zi, aMic));
+        EXPECT_TRUE(t.scoate(zi, aMic)) << "held twice: as Ş-1 and as ş-1";
+        EXPECT_FALSE(t.scoate(zi, a));
+        EXPECT_TRUE(t.scoate(zi.addDays(61), a));
+        EXPECT_TRUE(t.scoate(zi, aAltDep));
+        EXPECT_TRUE(t.scoate(zi.addDays(1), departe));
+        EXPECT_FALSE(t.scoate(zi.addDays(2), departe)) << "a manual entry";
+        EXPECT_FALSE(t.scoate(zi, gol)) << "a manual entry";
+        EXPECT_TRUE(t.scoate(zi.addDays(3), gol));
+        EXPECT_EQ(t.numar(), 1) << "the one of a month after";
+    }
 }

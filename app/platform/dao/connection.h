@@ -44,6 +44,10 @@ public:
     // takeKept hands one over (nullptr when none is kept for the text).
     sqlite3_stmt* takeKept(const QString& jetSql);
     void keep(const QString& jetSql, sqlite3_stmt* stmt);
+    // Statements of Database::prepare while their owners use them: close()
+    // finalises those still there.
+    void adopt(sqlite3_stmt* stmt) { prepared_.push_back(stmt); }
+    void finalise(sqlite3_stmt* stmt);
 
 private:
     struct Kept {
@@ -53,7 +57,13 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     std::vector<Kept> kept_;
+    std::vector<sqlite3_stmt*> prepared_;
 };
+
+// One step of a statement of `conn`: true while it gives a row, false at its
+// end (a change made outside a transaction then confirmed saved). A failure
+// resets it and throws the engine's Error.
+bool stepStatement(const Connection& conn, sqlite3_stmt* stmt);
 
 // One prepared statement; finalised when it goes out of scope.
 class Statement {
@@ -71,7 +81,7 @@ public:
     // Binds the parameters by position; their count must match the "?" marks.
     void bind(const QVariantList& params);
     // One step: true while it gives a row. Failures throw Error.
-    bool step();
+    bool step() { return stepStatement(conn_, stmt_); }
     int columnCount() const { return sqlite3_column_count(stmt_); }
     // Resets the statement, clears its values and gives it up.
     sqlite3_stmt* release();

@@ -19,6 +19,8 @@
 // happened and what to do followed by that text. A statement that fails
 // changes nothing.
 #include <QDate>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dao {
 
@@ -486,6 +489,45 @@ private:
 
 class Database;
 
+// One Jet statement prepared once and run again and again (the rows of a long
+// write, or a long read taken a row at a time instead of as a snapshot). A
+// value stays bound from one run to the next until it is bound again, so a
+// value that changes seldom is converted and bound seldom. Failures throw
+// Error as execute() and openRecordset() do; a statement that fails changes
+// nothing. Closing its database finalises it: any use after that throws.
+class PreparedStatement {
+public:
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    // Value `index` ("?" marks counted from 1), bound as execute() binds it.
+    void bind(int index, const QVariant& value);
+    // A text as its UTF-8 bytes, converted once by the caller: bound as
+    // bind() binds the same QString, without a copy.
+    void bindText(int index, const QByteArray& utf8);
+    // Runs a statement that changes rows to its end: the rows changed.
+    int execute();
+    // A query: true with its next row current, false past the last (it can
+    // then run again).
+    bool next();
+    // Column `column` (from 0) of the current row, as a recordset reads it.
+    QVariant value(int column) const;
+    // The same as UTF-8 bytes, read without a conversion into Qt's text
+    // (empty for Null); valid until the next step.
+    QByteArrayView text(int column) const;
+
+private:
+    friend class Database;
+    PreparedStatement() = default;
+    // Throws for a closed database or a column the statement does not give.
+    void requireColumn(int column) const;
+    std::shared_ptr<Connection> conn_;
+    sqlite3_stmt* stmt_ = nullptr;
+    std::vector<int> kinds_;          // how each column is read (ColumnKind)
+    std::vector<QByteArray> texts_;   // the texts bound without a copy, by index
+};
+
 // An open transaction; rolled back when it goes out of scope uncommitted.
 // Transactions nest (the inner ones are savepoints).
 //
@@ -549,6 +591,9 @@ public:
     // The first column of the first row of a query; a null QVariant when
     // the query gives no row.
     QVariant scalar(const QString& jetSql, const QVariantList& params = {});
+    // A statement prepared to run many times (see PreparedStatement).
+    // SELECT ... INTO is refused.
+    std::unique_ptr<PreparedStatement> prepare(const QString& jetSql);
 
     // A stored query; throws Error when there is none of that name.
     QueryDef queryDef(const QString& name);

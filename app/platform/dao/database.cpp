@@ -218,8 +218,17 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
     case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(stmt, index, value.toDouble());
-    case QMetaType::QDate:
-        return value.toDate().isValid() ? bindText(storedDate(value.toDate())) : sqlite3_bind_null(stmt, index);
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (!date.isValid()) return sqlite3_bind_null(stmt, index);
+        // The stored form written straight into bytes (a row of a long write
+        // binds two dates): the same text as storedDate() for the years 1 to 9999.
+        static const qint64 first = QDate(1, 1, 1).toJulianDay();
+        static const qint64 last = QDate(9999, 12, 31).toJulianDay();
+        if (date.toJulianDay() < first || date.toJulianDay() > last) return bindText(storedDate(date));
+        char text[20];
+        return sqlite3_bind_text(stmt, index, text, writeStoredDate(text, date, 0), SQLITE_TRANSIENT);
+    }
     case QMetaType::QDateTime:
         return value.toDateTime().isValid() ? bindText(storedDateTime(value.toDateTime()))
                                             : sqlite3_bind_null(stmt, index);
@@ -239,6 +248,8 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
 void Connection::close() {
     for (const Kept& k : kept_) sqlite3_finalize(k.stmt);
     kept_.clear();
+    for (sqlite3_stmt* stmt : prepared_) sqlite3_finalize(stmt);
+    prepared_.clear();
     if (db_) {
         closeHandle(db_);
         db_ = nullptr;
@@ -263,6 +274,13 @@ void Connection::keep(const QString& jetSql, sqlite3_stmt* stmt) {
         kept_.erase(kept_.begin());
     }
     kept_.push_back({jetSql, stmt});
+}
+
+void Connection::finalise(sqlite3_stmt* stmt) {
+    const auto it = std::find(prepared_.begin(), prepared_.end(), stmt);
+    if (it == prepared_.end()) return;  // finalised by close()
+    prepared_.erase(it);
+    sqlite3_finalize(stmt);
 }
 
 sqlite3* Connection::handle() const {
@@ -353,18 +371,18 @@ void Statement::bind(const QVariantList& params) {
         if (bindValue(stmt_, i + 1, params[i]) != SQLITE_OK) conn_.fail();
 }
 
-bool Statement::step() {
-    const int rc = sqlite3_step(stmt_);
+bool stepStatement(const Connection& conn, sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {
         // A change made outside a transaction has just been committed: it is
         // done only once it is in the file at the database's path.
-        if (!sqlite3_stmt_readonly(stmt_) && sqlite3_get_autocommit(conn_.handle())) conn_.confirmSaved();
+        if (!sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(conn.handle())) conn.confirmSaved();
         return false;
     }
     // The engine's message for the failure, not the generic one of step().
-    sqlite3_reset(stmt_);
-    conn_.fail();
+    sqlite3_reset(stmt);
+    conn.fail();
 }
 
 // ---- Transactions -------------------------------------------------------------
@@ -570,6 +588,74 @@ int Database::execute(const QString& jetSql, const QVariantList& params) {
     const int changed = run(st);
     if (changesRows(t.sql)) conn_->keep(jetSql, st.release());
     return changed;
+}
+
+std::unique_ptr<PreparedStatement> Database::prepare(const QString& jetSql) {
+    const Translated t = translate(jetSql);
+    if (!t.intoTable.isEmpty()) throw Error(QStringLiteral("Invalid operation."));
+    Statement st(*conn_, t.sql);
+    std::unique_ptr<PreparedStatement> p(new PreparedStatement);
+    for (int i = 0; i < st.columnCount(); ++i)
+        p->kinds_.push_back(static_cast<int>(kindOfDeclType(sqlite3_column_decltype(st.get(), i))));
+    p->texts_.resize(static_cast<size_t>(sqlite3_bind_parameter_count(st.get())) + 1);
+    p->conn_ = conn_;
+    p->stmt_ = st.release();
+    conn_->adopt(p->stmt_);
+    return p;
+}
+
+PreparedStatement::~PreparedStatement() {
+    if (conn_) conn_->finalise(stmt_);
+}
+
+void PreparedStatement::bind(int index, const QVariant& value) {
+    conn_->handle();  // throws once the database is closed
+    if (bindValue(stmt_, index, value) != SQLITE_OK) conn_->fail();
+    if (index > 0 && static_cast<size_t>(index) < texts_.size()) texts_[static_cast<size_t>(index)] = QByteArray();
+}
+
+void PreparedStatement::bindText(int index, const QByteArray& utf8) {
+    conn_->handle();
+    // The bytes stay here while the engine reads them in place: until the
+    // index is bound again, or the statement goes. An index the statement
+    // lacks is the engine's to refuse.
+    const bool known = index >= 1 && static_cast<size_t>(index) < texts_.size();
+    const QByteArray& kept = known ? (texts_[static_cast<size_t>(index)] = utf8) : utf8;
+    if (sqlite3_bind_text(stmt_, index, kept.constData(), static_cast<int>(kept.size()), SQLITE_STATIC) != SQLITE_OK)
+        conn_->fail();
+}
+
+int PreparedStatement::execute() {
+    sqlite3* db = conn_->handle();
+    const sqlite3_int64 before = sqlite3_total_changes64(db);
+    while (stepStatement(*conn_, stmt_)) {
+    }
+    sqlite3_reset(stmt_);
+    return static_cast<int>(sqlite3_total_changes64(db) - before);
+}
+
+bool PreparedStatement::next() {
+    conn_->handle();
+    if (stepStatement(*conn_, stmt_)) return true;
+    sqlite3_reset(stmt_);
+    return false;
+}
+
+void PreparedStatement::requireColumn(int column) const {
+    conn_->handle();
+    if (column < 0 || static_cast<size_t>(column) >= kinds_.size())
+        throw Error(QStringLiteral("Item not found in this collection: field %1.").arg(column));
+}
+
+QVariant PreparedStatement::value(int column) const {
+    requireColumn(column);
+    return readColumn(stmt_, column, static_cast<ColumnKind>(kinds_[static_cast<size_t>(column)]));
+}
+
+QByteArrayView PreparedStatement::text(int column) const {
+    requireColumn(column);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
 }
 
 int Database::executeIntoTemporary(const QString& jetSql, const QVariantList& params) {

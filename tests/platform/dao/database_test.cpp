@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "collationwatch.h"
 #include "daofixture.h"
@@ -275,6 +277,72 @@ TEST_F(DaoTest, TheSameStatementRunsAgainWithOtherValues) {
     db->execute(QStringLiteral("CREATE TABLE tScheduler (Data DATE, Cod TEXT(50))"));
     EXPECT_EQ(db->execute(adauga, {QDate(2024, 7, 3), QStringLiteral("G")}), 1);
     EXPECT_EQ(count(QStringLiteral("tScheduler")), 1);
+}
+
+// A statement prepared once runs again and again: a value stays bound for
+// the next runs until it is bound again (a text given as its UTF-8 bytes
+// too, kept by the statement), a date is stored in its one form whatever the
+// year, a run the engine refuses leaves the statement ready for the next; a
+// query gives its rows one at a time, as a recordset reads them and as the
+// stored bytes, and runs again from the start. SELECT ... INTO is refused,
+// and so is any use once the database is closed.
+TEST_F(DaoTest, APreparedStatementKeepsItsValuesAndReadsItsRowsOneAtATime) {
+    auto adauga = db->prepare(QStringLiteral("INSERT INTO tScheduler (Data, Cod, Aparat) VALUES (?, ?, ?)"));
+    {
+        QByteArray cod = QStringLiteral("Ţ-1 O'Brien").toUtf8();
+        adauga->bindText(2, cod);
+        cod.fill('x');  // the caller's bytes change: the statement's stay
+    }
+    adauga->bind(3, QStringLiteral("Balanţă ăâîșț"));
+    for (const QDate& zi : {QDate(2024, 5, 2), QDate(2024, 5, 3)}) {
+        adauga->bind(1, zi);
+        EXPECT_EQ(adauga->execute(), 1);
+    }
+    adauga->bind(2, QVariant());
+    for (const QDate& zi : {QDate(1, 1, 2), QDate(999, 12, 31), QDate(9999, 12, 31)}) {
+        adauga->bind(1, zi);
+        adauga->execute();
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(Data || '', ',') FROM (SELECT Data FROM tScheduler "
+                                        "WHERE Cod IS NULL ORDER BY rowid)"))
+                  .toString(),
+              QStringLiteral("0001-01-02,0999-12-31,9999-12-31"));
+
+    auto citire = db->prepare(QStringLiteral("SELECT Data, Cod, Aparat FROM tScheduler WHERE Data >= ? ORDER BY Data"));
+    citire->bind(1, QDate(2024, 5, 3));
+    const std::vector<std::string> asteptat = {"2024-05-03|Ţ-1 O'Brien|Balanţă ăâîșț", "9999-12-31|<null>|Balanţă ăâîșț"};
+    for (int trecere = 0; trecere < 2; ++trecere) {
+        std::vector<std::string> randuri;
+        while (citire->next()) {
+            EXPECT_EQ(citire->value(0).typeId(), QMetaType::QDate);
+            const QByteArrayView cod = citire->text(1);
+            const QByteArrayView aparat = citire->text(2);
+            randuri.push_back(citire->value(0).toDate().toString(Qt::ISODate).toStdString() + '|' +
+                              (citire->value(1).isNull() ? std::string("<null>") : std::string(cod.data(), cod.size())) +
+                              '|' + std::string(aparat.data(), aparat.size()));
+        }
+        EXPECT_EQ(randuri, asteptat) << "pass " << trecere;
+    }
+    EXPECT_THROW(citire->value(3), Error);
+
+    auto tip = db->prepare(QStringLiteral("INSERT INTO TTipuri (Tip_aparat, Denumire) VALUES (?, ?)"));
+    tip->bind(1, 1);
+    tip->bind(2, QStringLiteral("Nou"));
+    try {
+        tip->execute();
+        ADD_FAILURE() << "a key taken twice";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("UNIQUE"))) << e.what();
+    }
+    tip->bind(1, 50);
+    EXPECT_EQ(tip->execute(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Denumire FROM TTipuri WHERE Tip_aparat = 50")).toString(),
+              QStringLiteral("Nou"));
+
+    EXPECT_THROW(db->prepare(QStringLiteral("SELECT * INTO TNou FROM TTipuri")), Error);
+    db->close();
+    EXPECT_THROW(adauga->execute(), Error);
+    EXPECT_THROW(citire->next(), Error);
 }
 
 // Text compares without regard to case where a statement asks for the

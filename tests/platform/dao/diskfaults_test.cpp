@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sqlite3.h>
 
 #include "daofixture.h"
@@ -157,6 +160,57 @@ TEST_F(DiskFaultsTest, AJournalTheDiskCannotCreateIsToldByItsCauseAndTheNextSave
         // The next save of the same run goes through.
         insert(name);
         EXPECT_TRUE(inFile(name)) << c.name;
+    }
+}
+
+// A long write through a statement prepared once (a run of automatic
+// planning) that the disk refuses partway is told as the same write through
+// execute() is told, and the transaction round it leaves the file as it was:
+// the rows before it undone with the rest.
+TEST_F(DiskFaultsTest, APreparedWriteTheDiskRefusesIsToldAsAnyWriteAndItsTransactionIsUndone) {
+    const struct {
+        const char* name;
+        DiskFaults::Operation operation;
+        int error;
+        bool rowBefore;  // a row of the transaction is in its journal already
+        Error::Kind expected;
+    } cases[] = {
+        {"journal not created: no room", DiskFaults::Open, ENOSPC, false, Error::Kind::Full},
+        {"journal not created: disk error", DiskFaults::Open, EIO, false, Error::Kind::Io},
+        {"journal not written: disk error", DiskFaults::Write, EIO, true, Error::Kind::Io},
+        {"journal not written: no room", DiskFaults::Write, ENOSPC, true, Error::Kind::Full},
+        {"journal not written: quota reached", DiskFaults::Write, EDQUOT, true, Error::Kind::Full},
+    };
+    const QString sql = QStringLiteral("INSERT INTO tScheduler (Data, Cod) VALUES (?, ?)");
+    const int rows = count(QStringLiteral("tScheduler"));
+    for (const auto& c : cases) {
+        // The same write, through the statement prepared once and through execute().
+        std::vector<std::pair<Error::Kind, QString>> told;
+        for (const bool prepared : {true, false}) {
+            dao::Transaction tr = db->begin();
+            if (c.rowBefore) insert(QStringLiteral("Inainte"));
+            auto adauga = db->prepare(sql);
+            adauga->bindText(2, QStringLiteral("Ş-1").toUtf8());
+            faults.fail(c.operation, QStringLiteral("tarv7.mdb-journal"), c.error);
+            try {
+                if (prepared) {
+                    adauga->bind(1, QDate(2024, 5, 2));
+                    adauga->execute();
+                } else {
+                    db->execute(sql, {QDate(2024, 5, 2), QStringLiteral("Ş-1")});
+                }
+                ADD_FAILURE() << c.name << ": written";
+            } catch (const Error& e) {
+                told.emplace_back(e.kind(), e.detail());
+            }
+            faults.clear();
+        }
+        ASSERT_EQ(told.size(), 2u) << c.name;
+        EXPECT_EQ(kindName(told[0].first), std::string(kindName(c.expected))) << c.name;
+        EXPECT_EQ(kindName(told[0].first), std::string(kindName(told[1].first))) << c.name;
+        EXPECT_EQ(told[0].second, told[1].second) << c.name;
+        EXPECT_FALSE(inFile(QStringLiteral("Inainte"))) << c.name;
+        EXPECT_EQ(count(QStringLiteral("tScheduler")), rows) << c.name;
     }
 }
 
