@@ -269,45 +269,126 @@ std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
     return citire(db, q.sql, q.params);
 }
 
+namespace {
+// A number as the program's comparison tells numbers apart, as bytes: its
+// letters folded (TextOrder::folded), a number of ASCII alone (most are)
+// folded here byte by byte.
+QByteArray cheieNumar(std::string_view octeti) {
+    QByteArray cheie(octeti.data(), static_cast<qsizetype>(octeti.size()));
+    for (char& c : cheie) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return TextOrder::folded(QString::fromUtf8(octeti.data(), static_cast<qsizetype>(octeti.size()))).toUtf8();
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return cheie;
+}
+
+bool ascii(std::string_view b) {
+    return std::all_of(b.cbegin(), b.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
 Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     Gasite g;
     if (q.sql.isEmpty()) return g;
-    // The numbers (as their bytes) and keys of the lines found, in the
-    // search's order.
-    auto rs = db.openRecordset(QStringLiteral("SELECT ") + valoriColoana::Octeti(db, QStringLiteral("Numar")) +
-                                   QStringLiteral(", Nr_crt FROM TBVM WHERE ") + q.conditie +
-                                   ordine(),
-                               q.params);
-    // A number changes where the program's comparison says so: the lines of
-    // one bulletin whose number is written in other letters (Ş and ș, case)
-    // come together in this order and are one bulletin, listed once as its
-    // first line writes it. A line whose number a tool wrote in bytes that
-    // are no text belongs to no bulletin the program can open by its number:
-    // it is left out, and the user told how many.
+    // A bulletin: the lines whose numbers the program's comparison takes as
+    // equal (Ş and ș, letter case), listed as the first of them in the
+    // search's order writes its number: a line without a number before any
+    // other (the engine puts Null first; it compares as an empty number),
+    // then the lowest key.
+    struct Buletin {
+        QByteArray cheie;    // cheieNumar
+        bool ascii = false;  // its number is of ASCII alone
+        QByteArray octeti;   // as its first line writes it
+        bool nul = false;
+        qint64 prima = 0;
+    };
+    std::vector<Buletin> buletine;
+    // The program's order of two bulletins' numbers. Numbers of ASCII alone
+    // compare as their keys do, byte for byte (SQLite's NOCASE).
+    const auto inainte = [&buletine](int a, int b) {
+        const Buletin &x = buletine[static_cast<size_t>(a)], &y = buletine[static_cast<size_t>(b)];
+        if (x.ascii && y.ascii) return x.cheie < y.cheie;
+        return TextOrder::compare(std::string_view(x.octeti.constData(), static_cast<size_t>(x.octeti.size())),
+                                  std::string_view(y.octeti.constData(), static_cast<size_t>(y.octeti.size()))) < 0;
+    };
+    constexpr int kFaraText = -1;
+    QHash<QByteArray, int> dupaCheie;
+    QByteArray anterior;  // the last spelling met and its bulletin: a bulletin's
+    int deAnterior = -2;  // lines mostly follow one another (-2: none met yet)
+    // A line whose number a tool wrote in bytes that are no text belongs to
+    // no bulletin the program can open by its number: it is left out, and
+    // the user told how many.
     int omise = 0;
-    bool primul = true;
-    QString anterior;
-    QVariantList chei;  // the lines up to the first change of number
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        const std::optional<QString> text = valoriColoana::Text(rs->field(0).value(), &omise);
-        if (!text) continue;
-        const QString n = *text;
-        if (primul) {
-            primul = false;
-            anterior = n;
-            g.numere << n;
+    // The first bulletin in the program's order so far, and its lines (the
+    // search's order puts those without a number first, then by key).
+    int primul = -1;
+    std::vector<std::pair<bool, qint64>> liniiPrimului;
+    const auto buletinul = [&](std::string_view octeti, bool nul, qint64 cheie) {
+        const bool doarAscii = ascii(octeti);
+        if (!doarAscii && !TextOrder::isText(octeti)) return kFaraText;
+        QByteArray k = cheieNumar(octeti);
+        const auto gasit = dupaCheie.constFind(k);
+        if (gasit != dupaCheie.cend()) return gasit.value();
+        const int b = static_cast<int>(buletine.size());
+        buletine.push_back({k, doarAscii, QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size())), nul, cheie});
+        dupaCheie.insert(std::move(k), b);
+        if (primul < 0 || inainte(b, primul)) {
+            primul = b;
+            liniiPrimului.clear();
         }
-        if (TextOrder::compare(n, anterior) == 0) {
-            if (!g.maiMulte) chei << rs->field(1).value();
-            continue;
-        }
-        anterior = n;
-        g.maiMulte = true;
-        g.numere << n;
-    }
+        return b;
+    };
+    // The number (as its bytes) and key of each line found, in no order and
+    // none kept: a search may find most of TBVM, and the engine sorting
+    // every line found by its number in the program's order, or a recordset
+    // holding them all, costs more than the read itself. The numbers are put
+    // in order here, each once, and only the first bulletin's lines are read
+    // whole.
+    db.forEachRow(QStringLiteral("SELECT ") + valoriColoana::Octeti(db, QStringLiteral("Numar")) +
+                      QStringLiteral(", Nr_crt FROM TBVM WHERE ") + q.conditie,
+                  q.params, [&](const dao::RowView& rand) {
+                      const qint64 cheie = rand.integer(1);
+                      const std::optional<std::string_view> numar = rand.bytes(0);
+                      const bool nul = !numar;
+                      const std::string_view octeti = numar.value_or(std::string_view());
+                      int b = 0;
+                      if (nul) {
+                          b = buletinul({}, true, cheie);
+                      } else if (deAnterior != -2 &&
+                                 octeti == std::string_view(anterior.constData(), static_cast<size_t>(anterior.size()))) {
+                          b = deAnterior;
+                      } else {
+                          b = buletinul(octeti, false, cheie);
+                          anterior = QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size()));
+                          deAnterior = b;
+                      }
+                      if (b == kFaraText) {
+                          ++omise;
+                          return;
+                      }
+                      Buletin& x = buletine[static_cast<size_t>(b)];
+                      if (std::make_pair(!nul, cheie) < std::make_pair(!x.nul, x.prima)) {
+                          x.octeti = QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size()));
+                          x.nul = nul;
+                          x.prima = cheie;
+                      }
+                      if (b == primul) liniiPrimului.emplace_back(!nul, cheie);
+                  });
     valoriColoana::AnuntaOmiseCautare(db, QStringLiteral("TBVM"), q.camp, QStringLiteral("Numar"), omise);
-    if (primul) return g;
-    // Those lines whole, by their keys, in the same order.
+    if (buletine.empty()) return g;
+    std::vector<int> ordine(buletine.size());
+    for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
+    std::sort(ordine.begin(), ordine.end(), inainte);
+    for (int b : ordine) {
+        const Buletin& x = buletine[static_cast<size_t>(b)];
+        g.numere << (x.nul ? QString() : QString::fromUtf8(x.octeti));
+    }
+    g.maiMulte = buletine.size() > 1;
+    // The first bulletin's lines whole, by their keys, in the search's order.
+    std::sort(liniiPrimului.begin(), liniiPrimului.end());
+    QVariantList chei;
+    for (const auto& l : liniiPrimului) chei << l.second;
     QHash<qint64, Rand> linii;
     constexpr qsizetype kPeIntrebare = 500;
     for (qsizetype i = 0; i < chei.size(); i += kPeIntrebare) {

@@ -424,6 +424,15 @@ int main(int argc, char** argv) {
         in.push_back(f);
     };
     const std::vector<Sql> lookups = {{"SELECT * FROM TVerificatori"}, {"SELECT * FROM TRezultate"}};
+    // A search's reads: the number and key of every line found (the whole
+    // table read for a field without an index: the floor of such a search),
+    // then the first bulletin listed, through the number's index.
+    auto cautare = [&](const QString& camp, const QString& valoare) {
+        return std::vector<Sql>{
+            {"SELECT CAST(Numar AS BLOB), Nr_crt FROM TBVM WHERE " + camp + " = ? COLLATE TARVEX", {valoare}},
+            dupaNumar("SELECT * FROM TBVM WHERE " + camp + " = ? COLLATE TARVEX AND ", unealta(405)->listItem(0),
+                      " ORDER BY Nr_crt", {valoare})};
+    };
     auto plus = [](std::vector<Sql> a, const std::vector<Sql>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -473,10 +482,10 @@ int main(int argc, char** argv) {
     figura(bvmFig, "search by \"Laborator\" (numbers listed)", [&] { alege(402, "Laborator"); },
            [&] { unealta(404)->enterText(laborator); },
            [&] { return lista(405); },
-           [&] { return plus({{"SELECT * FROM TBVM WHERE Laborator = ? COLLATE TARVEX ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {laborator}}}, lookups); }, {});
+           [&] { return plus(cautare("Laborator", laborator), lookups); }, {});
     figura(bvmFig, "search by \"Rezultat\" Admis (most lines)", [&] { alege(402, "Rezultat"); },
            [&] { unealta(404)->enterText("Admis"); }, [&] { return lista(405); },
-           [&] { return plus({{"SELECT * FROM TBVM WHERE Rezultat = ? COLLATE TARVEX ORDER BY CAST(Numar AS TEXT) COLLATE TARVEX, Nr_crt", {"Admis"}}}, lookups); },
+           [&] { return plus(cautare("Rezultat", "Admis"), lookups); },
            {});
     QString ales;
     figura(bvmFig, "pick a number in the search's list (405)", [&] {

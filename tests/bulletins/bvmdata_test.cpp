@@ -84,6 +84,41 @@ TEST(BvmAdaugare, RefusalsInTheirOrder) {
 
 using BvmCautare = BulletinTest;
 
+namespace {
+// What the window made of every line of the search read in turn (the whole
+// rows in the search's order) is what the search gives: its numbers, each
+// once, whether the number changes, and the lines before the first change.
+void asCititeInRand(dao::Database& d, const Interogare& q) {
+    const std::vector<Rand> toate = Cautare(d, q);
+    QStringList numere;
+    bool maiMulte = false;
+    QList<qint64> primele;
+    if (!toate.empty()) {
+        QString anterior = toate.front().numar;
+        numere << anterior;
+        bool schimbat = false;
+        for (const Rand& r : toate) {
+            if (TextOrder::compare(r.numar, anterior) != 0) {
+                anterior = r.numar;
+                if (!numere.contains(r.numar)) numere << r.numar;
+                maiMulte = true;
+                schimbat = true;
+            } else if (!schimbat) {
+                primele << r.nrCrt;
+            }
+        }
+    }
+    const Gasite g = CautareBuletine(d, q);
+    EXPECT_EQ(g.numere, numere);
+    EXPECT_EQ(g.maiMulte, maiMulte);
+    QList<qint64> chei;
+    for (const Rand& r : g.linii) chei << r.nrCrt;
+    EXPECT_EQ(chei, primele);
+    // Each number once, as the program tells numbers apart.
+    for (qsizetype i = 1; i < g.numere.size(); ++i) EXPECT_LT(TextOrder::compare(g.numere[i - 1], g.numere[i]), 0);
+}
+}  // namespace
+
 // The window's search reads only the numbers of the lines found and the
 // lines of the first bulletin; what it gives is what reading every line of
 // the whole search one after another gives: the numbers each once in the
@@ -117,33 +152,57 @@ TEST_F(BvmCautare, TheNumbersAndTheFirstBulletinAreThoseOfEveryLineReadInTurn) {
     };
     for (const auto& c : cazuri) {
         SCOPED_TRACE(QStringLiteral("%1 = %2, %3").arg(c.camp, QString::fromUtf8(c.valoare), QString::fromUtf8(c.nr)).toStdString());
-        const Interogare q = ConditieInterogare(c.camp, QString::fromUtf8(c.valoare), QString::fromUtf8(c.nr));
-        // What the window made of every line, read in turn.
-        const std::vector<Rand> toate = Cautare(*d, q);
-        QStringList numere;
-        bool maiMulte = false;
-        QList<qint64> primele;
-        if (!toate.empty()) {
-            QString anterior = toate.front().numar;
-            numere << anterior;
-            bool schimbat = false;
-            for (const Rand& r : toate) {
-                if (TextOrder::compare(r.numar, anterior) != 0) {
-                    anterior = r.numar;
-                    if (!numere.contains(r.numar)) numere << r.numar;
-                    maiMulte = true;
-                    schimbat = true;
-                } else if (!schimbat) {
-                    primele << r.nrCrt;
-                }
-            }
-        }
-        const Gasite g = CautareBuletine(*d, q);
-        EXPECT_EQ(g.numere, numere);
-        EXPECT_EQ(g.maiMulte, maiMulte);
-        QList<qint64> chei;
-        for (const Rand& r : g.linii) chei << r.nrCrt;
-        EXPECT_EQ(chei, primele);
+        asCititeInRand(*d, ConditieInterogare(c.camp, QString::fromUtf8(c.valoare), QString::fromUtf8(c.nr)));
+    }
+}
+
+// Numbers written in every way a tool or an earlier version stores them: a
+// number given as a number, as a blob of its text, in other letter cases
+// and with either form of ş and ţ, accented letters that sort with their
+// base letter, Null and the empty number; searched by text, number, date and
+// series fields, with and without a number picked.
+TEST_F(BvmCautare, EveryWayANumberIsStoredGivesWhatReadingEveryLineGives) {
+    struct Linie {
+        QVariant numar;
+        const char* serie;
+        int cost;
+        QDate data;
+    };
+    const QDate martie(2024, 3, 15), aprilie(2024, 4, 2);
+    const Linie linii[] = {
+        {"9", "S-1", 12, martie},          {10, "s-1", 12, martie},          {"100", "S-2", 7, aprilie},
+        {"10", "S-1", 12, aprilie},        {QByteArray("A-1"), "S-1", 12, martie}, {"a-1", "S-3", 12, martie},
+        {"Ţ-2", "S-1", 7, martie},         {"T-3", "S-1", 12, martie},       {"ț-2", "S-4", 12, aprilie},
+        {QString::fromUtf8("é1"), "S-1", 12, martie}, {"E1", "S-1", 12, martie}, {"e1", "S-1", 7, martie},
+        {QVariant(), "S-5", 12, aprilie},  {"", "S-5", 12, aprilie},         {"Ş-1", "S-1", 12, martie},
+        {QString::fromUtf8("ş-1"), "S-1", 12, martie},
+    };
+    auto d = db();
+    for (const Linie& l : linii) {
+        d->execute("INSERT INTO TBVM (Numar, Laborator, cod_intern, Cost, Data) VALUES (?, 'L', ?, ?, ?)",
+                   {l.numar, QString::fromUtf8(l.serie), l.cost, l.data});
+    }
+    // The column's text affinity stores the number 10 as its text; the blob stays one.
+    ASSERT_EQ(d->scalar("SELECT count(*) FROM TBVM WHERE typeof(Numar) = 'blob'").toInt(), 1);
+    const struct {
+        const char *camp, *valoare, *nr;
+    } cazuri[] = {
+        {"Laborator", "l", ""},           // every line
+        {"Laborator", "L", "10"},         // a number picked: its text and the number given as a number
+        {"Laborator", "L", "A-1"},        // its text and its blob
+        {"Laborator", "L", "ţ-2"},        // either form, either case
+        {"Laborator", "L", "é1"},         // an accented letter: only itself
+        {"Serie/nr.", "s-1", ""},         // the series
+        {"Serie/nr.", "S-5", ""},         // no number and an empty one
+        {"Cost", "12,0", ""},             // a number with a decimal comma
+        {"Cost", "7", "e1"},
+        {"Data", "15.03.2024", ""},       // a date
+        {"Data", "02.04.2024", "10"},
+        {"Numar", "ţ-2", ""},             // the number itself
+    };
+    for (const auto& c : cazuri) {
+        SCOPED_TRACE(QStringLiteral("%1 = %2, %3").arg(c.camp, QString::fromUtf8(c.valoare), QString::fromUtf8(c.nr)).toStdString());
+        asCititeInRand(*d, ConditieInterogare(c.camp, QString::fromUtf8(c.valoare), QString::fromUtf8(c.nr)));
     }
 }
 

@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -346,6 +347,21 @@ std::optional<QDate> jetAddMonths(const QVariant& n, const QVariant& value);
 class Connection;   // internal, shared by a database and its recordsets
 class Recordset;
 
+// A row of a statement as the engine steps it (Database::forEachRow): its
+// values as the engine holds them, valid only while the row is handed over.
+class RowView {
+public:
+    qint64 integer(int column) const;
+    // A blob's own bytes, any other value's text in UTF-8 (a number as the
+    // engine writes it); nothing for Null.
+    std::optional<std::string_view> bytes(int column) const;
+
+private:
+    friend class Database;
+    explicit RowView(void* statement) : stmt_(statement) {}
+    void* stmt_;
+};
+
 // One column of the current row of a recordset (or of the row being edited).
 class Field {
 public:
@@ -594,6 +610,11 @@ public:
     // A statement prepared to run many times (see PreparedStatement).
     // SELECT ... INTO is refused.
     std::unique_ptr<PreparedStatement> prepare(const QString& jetSql);
+    // Runs a Jet SELECT and hands each row to `row` as the engine steps it,
+    // keeping none: for a read of many rows of which only a digest is kept
+    // (a recordset holds every row, each value made a QVariant). Throws
+    // Error as openRecordset does; what `row` throws ends the read.
+    void forEachRow(const QString& jetSql, const QVariantList& params, const std::function<void(const RowView&)>& row);
 
     // A stored query; throws Error when there is none of that name.
     QueryDef queryDef(const QString& name);

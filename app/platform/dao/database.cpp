@@ -733,6 +733,30 @@ QVariant Database::scalar(const QString& jetSql, const QVariantList& params) {
     return readColumn(st.get(), 0, kindOfDeclType(sqlite3_column_decltype(st.get(), 0)));
 }
 
+void Database::forEachRow(const QString& jetSql, const QVariantList& params,
+                          const std::function<void(const RowView&)>& row) {
+    const Translated t = translate(jetSql);
+    if (!t.intoTable.isEmpty()) throw Error(QStringLiteral("Cannot open a recordset on a SELECT INTO statement."));
+    Statement st(*conn_, t.sql);
+    if (st.columnCount() == 0) throw Error(QStringLiteral("Cannot open a recordset on a statement that returns no rows."));
+    if (!sqlite3_stmt_readonly(st.get()))
+        throw Error(QStringLiteral("Cannot open a recordset on a statement that changes data."));
+    st.bind(params);
+    const RowView view(st.get());
+    while (st.step()) row(view);
+}
+
+qint64 RowView::integer(int column) const { return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), column); }
+
+std::optional<std::string_view> RowView::bytes(int column) const {
+    auto* st = static_cast<sqlite3_stmt*>(stmt_);
+    const int type = sqlite3_column_type(st, column);
+    if (type == SQLITE_NULL) return std::nullopt;
+    const void* p = type == SQLITE_BLOB ? sqlite3_column_blob(st, column) : sqlite3_column_text(st, column);
+    const int n = sqlite3_column_bytes(st, column);
+    return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+}
+
 QueryDef Database::queryDef(const QString& name) {
     const QString bare = name.trimmed();
     if (!tableExists(QStringLiteral("QueryDefs")))
