@@ -697,20 +697,6 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
     }
     sqlite3* const db = writeLock_;
     sqlite3_busy_timeout(db, busyTimeout());
-    // Each page the new content replaces goes into the journal first, and
-    // SQLite syncs the journal every time its cache, full of such pages, has
-    // to be written out: with the default cache, twice a megabyte. A larger
-    // cache while the content goes in makes that a few times in all; it is
-    // given back afterwards.
-    struct Cache {
-        sqlite3* db;
-        const qint64 before = pragmaNumber(db, "PRAGMA cache_size");
-        explicit Cache(sqlite3* d) : db(d) { runOn(db, "PRAGMA cache_size=-65536"); }
-        ~Cache() {
-            runOn(db, ("PRAGMA cache_size=" + QByteArray::number(before)).constData());
-            sqlite3_db_release_memory(db);
-        }
-    } cache{db};
 
     // SQLite begins a backup only on a connection with no transaction open:
     // the write lock is given up here and taken again by the backup's first
