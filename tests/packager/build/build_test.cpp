@@ -1428,6 +1428,7 @@ TEST_F(RealBuildTest, AWriteThatFailsEndsTheRunWithItsReason) {
       {"a full disk", 0, false, 0,
        "Cannot write file " + (disk / "Setup.1").string() + ": " + std::strerror(ENOSPC) + ".\n", "", false},
   };
+  const auto when = fs::file_time_type::clock::now();
   auto prepare = [&](const Case& c, const fs::path& out) {
     fs::remove_all(image);
     WriteFile(image / "Presetup" / "Vask.ini", "[Config]\r\n");
@@ -1435,6 +1436,10 @@ TEST_F(RealBuildTest, AWriteThatFailsEndsTheRunWithItsReason) {
     WriteFile(image / "Data" / "r.bin", RandomBytes(300000));
     for (int i = 0; i < c.dataFiles; ++i)
       WriteFile(image / "Data" / ("a file with a rather long name " + std::to_string(i) + ".txt"), "x");
+    // The package holds each file's time, packed with the rest: the same
+    // times every time, so that each build is as large as the first.
+    for (const auto& entry : fs::recursive_directory_iterator(image)) fs::last_write_time(entry.path(), when);
+    fs::last_write_time(image, when);
     WriteProject("ImagePath=image\r\nExeName=" + (out / "Setup").string() + "\r\n");
     WriteFile(out / "Setup.exe", "old program");
   };
