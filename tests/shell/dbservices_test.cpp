@@ -1666,7 +1666,7 @@ TEST_F(DatabaseFiles, ARepairDuringWhichTheFileIsMovedAwayWritesNothingAndSaysSo
 TEST_F(DatabaseFiles, ALongRepairShowsThatItWorks) {
     adaugaAparate(300);
     DiskFaults disc;
-    disc.slow(DiskFaults::Read, "/ntarv7.mdb", 4);
+    disc.slow(DiskFaults::Read, "/ntarv7.mdb", 20);  // a read brings many pages at once
     QStringList vazute;
     QTimer privire;
     QObject::connect(&privire, &QTimer::timeout, [&] {

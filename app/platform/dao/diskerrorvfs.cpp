@@ -19,6 +19,9 @@
 //   rights do not explain) is not opened for reading instead, as SQLite's
 //   own does: every write would then be told as a file protected against
 //   writing. The opening fails with the system's error.
+// And one difference for speed: a database file read page after page (a
+// whole table, a copy, a check) is read 64 KiB at a time, while the
+// connection's lock on it lasts (see ReadAhead).
 // Everything else goes to SQLite's own unchanged. It is the default file
 // system of the process from the program's first statement on (a static
 // registration below, and useDiskErrorVfs before every opening).
@@ -63,26 +66,88 @@ int checked(int rc, SystemCall call) {
     return failed(rc, call, err);
 }
 
+// Reads of a database file ahead of the page asked, once pages are asked
+// one after another: each read of the system then brings 64 KiB (sixteen
+// pages of the usual size) instead of one page, and a whole table costs a
+// sixteenth of the calls. The bytes kept are only ever those the file held
+// while the connection kept its lock: they go at every change of the lock
+// (no other program writes a file while a connection of this one holds a
+// lock on it), at every write or truncation through this file, and for
+// good once the file is shared through a WAL (where other programs write
+// into it while its readers hold their lock). A read ahead that fails is
+// forgotten, and the page asked is read alone: its own failure, if any, is
+// what is told.
+struct ReadAhead {
+    static constexpr int kSize = 64 * 1024;  // SQLite's own reads at most 128 KiB at once
+    bool on = false;                          // a main database file, not shared through a WAL
+    char* bytes = nullptr;                    // kSize bytes, made at the first read ahead
+    sqlite3_int64 start = -1;                 // where the bytes kept begin; -1: none kept
+    int length = 0;
+    sqlite3_int64 next = -1;  // where the last read asked ended
+
+    void forget() { start = -1, length = 0, next = -1; }
+    bool holds(sqlite3_int64 offset, int amount) const {
+        return start >= 0 && offset >= start && offset + amount <= start + length;
+    }
+};
+
 // A file of this VFS: SQLite's own file, laid right after it.
 struct File {
     sqlite3_file self;
+    ReadAhead ahead;
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
 File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
 const sqlite3_io_methods* realMethods(sqlite3_file* f) { return of(f)->real()->pMethods; }
 
+void forgetAhead(sqlite3_file* f) { of(f)->ahead.forget(); }
+
 int xClose(sqlite3_file* f) {
     const int rc = realMethods(f)->xClose(of(f)->real());
+    sqlite3_free(of(f)->ahead.bytes);
+    of(f)->ahead = {};
     f->pMethods = nullptr;
     return rc;
 }
+
+// The page at `offset` from the bytes read ahead, reading them first when the
+// pages are asked one after another; false when it must be read alone.
+bool readFromAhead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    ReadAhead& a = of(f)->ahead;
+    if (!a.on || amount >= ReadAhead::kSize) return false;
+    if (!a.holds(offset, amount)) {
+        if (offset != a.next) return false;
+        sqlite3_int64 size = 0;
+        if (realMethods(f)->xFileSize(of(f)->real(), &size) != SQLITE_OK) return false;
+        const sqlite3_int64 left = size - offset;
+        if (left < amount) return false;
+        if (!a.bytes) a.bytes = static_cast<char*>(sqlite3_malloc(ReadAhead::kSize));
+        if (!a.bytes) return false;
+        const int length = static_cast<int>(std::min<sqlite3_int64>(ReadAhead::kSize, left));
+        const int saved = errno;
+        if (realMethods(f)->xRead(of(f)->real(), a.bytes, length, offset) != SQLITE_OK) {
+            errno = saved;
+            a.forget();
+            return false;
+        }
+        a.start = offset;
+        a.length = length;
+    }
+    std::memcpy(buffer, a.bytes + (offset - a.start), static_cast<size_t>(amount));
+    a.next = offset + amount;
+    return true;
+}
+
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    if (readFromAhead(f, buffer, amount, offset)) return SQLITE_OK;
+    of(f)->ahead.next = offset + amount;
     const int rc = realMethods(f)->xRead(of(f)->real(), buffer, amount, offset);
     if (rc == SQLITE_IOERR_SHORT_READ) return rc;  // past the end: no failure
     return checked(rc == SQLITE_IOERR_CORRUPTFS ? SQLITE_IOERR_READ : rc, SystemCall::Read);
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    forgetAhead(f);
     errno = 0;
     const int rc = realMethods(f)->xWrite(of(f)->real(), buffer, amount, offset);
     // SQLite's own tells a full disk as SQLITE_FULL but keeps no error
@@ -91,16 +156,26 @@ int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset
     return checked(rc, SystemCall::Write);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    forgetAhead(f);
     return checked(realMethods(f)->xTruncate(of(f)->real(), size), SystemCall::Truncate);
 }
 int xSync(sqlite3_file* f, int flags) { return checked(realMethods(f)->xSync(of(f)->real(), flags), SystemCall::Sync); }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
     return checked(realMethods(f)->xFileSize(of(f)->real(), size), SystemCall::Status);
 }
-int xLock(sqlite3_file* f, int lock) { return checked(realMethods(f)->xLock(of(f)->real(), lock), SystemCall::Lock); }
-int xUnlock(sqlite3_file* f, int lock) { return checked(realMethods(f)->xUnlock(of(f)->real(), lock), SystemCall::Lock); }
+int xLock(sqlite3_file* f, int lock) {
+    forgetAhead(f);
+    return checked(realMethods(f)->xLock(of(f)->real(), lock), SystemCall::Lock);
+}
+int xUnlock(sqlite3_file* f, int lock) {
+    forgetAhead(f);
+    return checked(realMethods(f)->xUnlock(of(f)->real(), lock), SystemCall::Lock);
+}
 int xCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f)->xCheckReservedLock(of(f)->real(), out); }
 int xFileControl(sqlite3_file* f, int op, void* arg) {
+    // Whatever a control does to the file (grows it, hands it to a caller
+    // who reads or writes it), the bytes read ahead are read again.
+    forgetAhead(f);
     const int rc = realMethods(f)->xFileControl(of(f)->real(), op, arg);
     // Growing the file ahead of its pages writes to it.
     return op == SQLITE_FCNTL_SIZE_HINT ? checked(rc, SystemCall::Write) : rc;
@@ -108,6 +183,8 @@ int xFileControl(sqlite3_file* f, int op, void* arg) {
 int xSectorSize(sqlite3_file* f) { return realMethods(f)->xSectorSize(of(f)->real()); }
 int xDeviceCharacteristics(sqlite3_file* f) { return realMethods(f)->xDeviceCharacteristics(of(f)->real()); }
 int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    of(f)->ahead.on = false;
+    forgetAhead(f);
     return realMethods(f)->xShmMap(of(f)->real(), page, size, extend, out);
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
@@ -116,6 +193,7 @@ int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
 void xShmBarrier(sqlite3_file* f) { realMethods(f)->xShmBarrier(of(f)->real()); }
 int xShmUnmap(sqlite3_file* f, int deleteFlag) { return realMethods(f)->xShmUnmap(of(f)->real(), deleteFlag); }
 int xFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    forgetAhead(f);
     return realMethods(f)->xFetch(of(f)->real(), offset, amount, out);
 }
 int xUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) { return realMethods(f)->xUnfetch(of(f)->real(), offset, p); }
@@ -153,6 +231,8 @@ bool missingRight(int err) { return err == EACCES || err == EPERM || err == EROF
 int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = of(f);
     file->self.pMethods = nullptr;
+    file->ahead = {};
+    file->ahead.on = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     int given = 0;
     openingError = 0;
     opening = true;

@@ -709,6 +709,65 @@ TEST_F(SharingTest, AProgramThatWritesWhileTheFileIsHeldWaitsAndNoCommitItReport
 // The new content reaches the file whole or not at all, wherever the program
 // writing it is killed: SQLite's own recovery (its journal rolled back by
 // the next connection) leaves the old content or the new one, never a mix.
+// Pages are read many at a time once a table is read page after page; what
+// is read is still what the file holds at that moment, whoever wrote it last:
+// another program (in rollback or WAL mode) or this connection.
+TEST_F(SharingTest, ATableReadWholeIsWhatTheFileHoldsAfterEveryonesWrites) {
+    {
+        auto db = Database::open(dbPath);
+        db->execute(QStringLiteral("CREATE TABLE TCitire (Id INTEGER PRIMARY KEY, Text TEXT)"));
+        auto t = db->begin();
+        for (int i = 0; i < 1500; ++i)
+            db->execute(QStringLiteral("INSERT INTO TCitire (Text) VALUES (?)"), {QStringLiteral("a") + QString(300, u'ș')});
+        t.commit();
+    }
+    const auto another = [&](const char* sql) {
+        OtherCopy tool([&](OtherCopy&) {
+            sqlite3* raw = nullptr;  // a plain SQLite program, on SQLite's own file layer
+            if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &raw, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK)
+                return 1;
+            sqlite3_busy_timeout(raw, 5000);
+            const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+            return rc == SQLITE_OK ? 0 : 2;
+        });
+        ASSERT_EQ(tool.wait(), 0) << sql;
+    };
+    const auto beginningWith = [](Database& db, const char* letter) {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM TCitire WHERE substr(Text, 1, 1) = ?"),
+                         {QString::fromLatin1(letter)})
+            .toInt();
+    };
+    // The last row first: its page lies among those the last whole read
+    // brought ahead.
+    const auto lastLetter = [](Database& db) {
+        return db.scalar(QStringLiteral("SELECT substr(Text, 1, 1) FROM TCitire ORDER BY Id DESC LIMIT 1")).toString();
+    };
+    auto db = Database::open(dbPath);
+    ASSERT_EQ(beginningWith(*db, "a"), 1500);
+    another("UPDATE TCitire SET Text = 'b' || substr(Text, 2)");
+    EXPECT_EQ(lastLetter(*db), "b");
+    EXPECT_EQ(beginningWith(*db, "b"), 1500);
+    db->execute(QStringLiteral("UPDATE TCitire SET Text = 'c' || substr(Text, 2)"));
+    EXPECT_EQ(lastLetter(*db), "c");
+    EXPECT_EQ(beginningWith(*db, "c"), 1500);
+
+    // A WAL shared with another program: its writes reach the file at its
+    // checkpoints, while this connection keeps its lock on the file.
+    db.reset();
+    another("PRAGMA journal_mode=WAL");
+    db = Database::open(dbPath);
+    ASSERT_EQ(beginningWith(*db, "c"), 1500);
+    another("UPDATE TCitire SET Text = 'd' || substr(Text, 2); PRAGMA wal_checkpoint(TRUNCATE)");
+    EXPECT_EQ(lastLetter(*db), "d");
+    EXPECT_EQ(beginningWith(*db, "d"), 1500);
+    another("UPDATE TCitire SET Text = 'e' || substr(Text, 2)");
+    EXPECT_EQ(lastLetter(*db), "e");
+    EXPECT_EQ(beginningWith(*db, "e"), 1500);
+    db.reset();
+    another("PRAGMA journal_mode=DELETE");
+}
+
 TEST_F(SharingTest, ContentPutInPlaceIsTheOldOrTheNewWhereverItsWriterIsKilled) {
     // Enough pages for the content to go in over several steps.
     db->execute(QStringLiteral("CREATE TABLE Lot (Nr INTEGER, Date BLOB)"));
