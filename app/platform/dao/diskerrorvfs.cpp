@@ -20,7 +20,7 @@
 //   own does: every write would then be told as a file protected against
 //   writing. The opening fails with the system's error.
 // And one difference for speed: a database file read page after page (a
-// whole table, a copy, a check) is read 64 KiB at a time, while the
+// whole table, a copy, a check) is read 124 KiB at a time, while the
 // connection's lock on it lasts (see ReadAhead).
 // Everything else goes to SQLite's own unchanged. It is the default file
 // system of the process from the program's first statement on (a static
@@ -67,9 +67,9 @@ int checked(int rc, SystemCall call) {
 }
 
 // Reads of a database file ahead of the page asked, once pages are asked
-// one after another: each read of the system then brings 64 KiB (sixteen
+// one after another: each read of the system then brings 124 KiB (31
 // pages of the usual size) instead of one page, and a whole table costs a
-// sixteenth of the calls. The bytes kept are only ever those the file held
+// thirtieth of the calls. The bytes kept are only ever those the file held
 // while the connection kept its lock: they go at every change of the lock
 // (no other program writes a file while a connection of this one holds a
 // lock on it), at every write or truncation through this file, and for
@@ -78,7 +78,7 @@ int checked(int rc, SystemCall call) {
 // forgotten, and the page asked is read alone: its own failure, if any, is
 // what is told.
 struct ReadAhead {
-    static constexpr int kSize = 64 * 1024;  // SQLite's own reads at most 128 KiB at once
+    static constexpr int kSize = 124 * 1024;  // SQLite's own reads at most 128 KiB at once
     bool on = false;                          // a main database file, not shared through a WAL
     char* bytes = nullptr;                    // kSize bytes, made at the first read ahead
     sqlite3_int64 start = -1;                 // where the bytes kept begin; -1: none kept
