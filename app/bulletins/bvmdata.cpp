@@ -345,13 +345,15 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     // holding them all, costs more than the read itself. The numbers are put
     // in order here, each once, and only the first bulletin's lines are read
     // whole.
-    db.forEachRow(QStringLiteral("SELECT ") + valoriColoana::Octeti(db, QStringLiteral("Numar")) +
-                      QStringLiteral(", Nr_crt FROM TBVM WHERE ") + q.conditie,
-                  q.params, [&](const dao::RowView& rand) {
-                      const qint64 cheie = rand.integer(1);
-                      const std::optional<std::string_view> numar = rand.bytes(0);
-                      const bool nul = !numar;
-                      const std::string_view octeti = numar.value_or(std::string_view());
+    const std::unique_ptr<dao::PreparedStatement> randuri = db.prepare(
+        QStringLiteral("SELECT ") + valoriColoana::Octeti(db, QStringLiteral("Numar")) +
+        QStringLiteral(", Nr_crt FROM TBVM WHERE ") + q.conditie);
+    randuri->bind(q.params);
+    while (randuri->next()) {
+                      const qint64 cheie = randuri->integer(1);
+                      const QByteArrayView numar = randuri->text(0);
+                      const bool nul = numar.isNull();
+                      const std::string_view octeti(numar.data(), static_cast<size_t>(numar.size()));
                       int b = 0;
                       if (nul) {
                           b = buletinul({}, true, cheie);
@@ -365,7 +367,7 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
                       }
                       if (b == kFaraText) {
                           ++omise;
-                          return;
+                          continue;
                       }
                       Buletin& x = buletine[static_cast<size_t>(b)];
                       if (std::make_pair(!nul, cheie) < std::make_pair(!x.nul, x.prima)) {
@@ -374,7 +376,7 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
                           x.prima = cheie;
                       }
                       if (b == primul) liniiPrimului.emplace_back(!nul, cheie);
-                  });
+    }
     valoriColoana::AnuntaOmiseCautare(db, QStringLiteral("TBVM"), q.camp, QStringLiteral("Numar"), omise);
     if (buletine.empty()) return g;
     std::vector<int> ordine(buletine.size());

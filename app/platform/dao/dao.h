@@ -347,21 +347,6 @@ std::optional<QDate> jetAddMonths(const QVariant& n, const QVariant& value);
 class Connection;   // internal, shared by a database and its recordsets
 class Recordset;
 
-// A row of a statement as the engine steps it (Database::forEachRow): its
-// values as the engine holds them, valid only while the row is handed over.
-class RowView {
-public:
-    qint64 integer(int column) const;
-    // A blob's own bytes, any other value's text in UTF-8 (a number as the
-    // engine writes it); nothing for Null.
-    std::optional<std::string_view> bytes(int column) const;
-
-private:
-    friend class Database;
-    explicit RowView(void* statement) : stmt_(statement) {}
-    void* stmt_;
-};
-
 // One column of the current row of a recordset (or of the row being edited).
 class Field {
 public:
@@ -519,6 +504,8 @@ public:
 
     // Value `index` ("?" marks counted from 1), bound as execute() binds it.
     void bind(int index, const QVariant& value);
+    // Every value, from the first "?" on.
+    void bind(const QVariantList& values);
     // A text as its UTF-8 bytes, converted once by the caller: bound as
     // bind() binds the same QString, without a copy.
     void bindText(int index, const QByteArray& utf8);
@@ -530,8 +517,10 @@ public:
     // Column `column` (from 0) of the current row, as a recordset reads it.
     QVariant value(int column) const;
     // The same as UTF-8 bytes, read without a conversion into Qt's text
-    // (empty for Null); valid until the next step.
+    // (a blob's own bytes; a null view for Null); valid until the next step.
     QByteArrayView text(int column) const;
+    // The same as a whole number, as the engine converts it.
+    qint64 integer(int column) const;
 
 private:
     friend class Database;
@@ -607,14 +596,9 @@ public:
     // The first column of the first row of a query; a null QVariant when
     // the query gives no row.
     QVariant scalar(const QString& jetSql, const QVariantList& params = {});
-    // A statement prepared to run many times (see PreparedStatement).
-    // SELECT ... INTO is refused.
+    // A statement prepared to run many times, or a long read taken a row
+    // at a time (see PreparedStatement). SELECT ... INTO is refused.
     std::unique_ptr<PreparedStatement> prepare(const QString& jetSql);
-    // Runs a Jet SELECT and hands each row to `row` as the engine steps it,
-    // keeping none: for a read of many rows of which only a digest is kept
-    // (a recordset holds every row, each value made a QVariant). Throws
-    // Error as openRecordset does; what `row` throws ends the read.
-    void forEachRow(const QString& jetSql, const QVariantList& params, const std::function<void(const RowView&)>& row);
 
     // A stored query; throws Error when there is none of that name.
     QueryDef queryDef(const QString& name);

@@ -634,6 +634,10 @@ int PreparedStatement::execute() {
     return static_cast<int>(sqlite3_total_changes64(db) - before);
 }
 
+void PreparedStatement::bind(const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) bind(i + 1, values[i]);
+}
+
 bool PreparedStatement::next() {
     conn_->handle();
     if (stepStatement(*conn_, stmt_)) return true;
@@ -654,8 +658,14 @@ QVariant PreparedStatement::value(int column) const {
 
 QByteArrayView PreparedStatement::text(int column) const {
     requireColumn(column);
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return {};
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return p ? QByteArrayView(p, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+    return p ? QByteArrayView(p, sqlite3_column_bytes(stmt_, column)) : QByteArrayView("", 0);
+}
+
+qint64 PreparedStatement::integer(int column) const {
+    requireColumn(column);
+    return sqlite3_column_int64(stmt_, column);
 }
 
 int Database::executeIntoTemporary(const QString& jetSql, const QVariantList& params) {
@@ -731,30 +741,6 @@ QVariant Database::scalar(const QString& jetSql, const QVariantList& params) {
     st.bind(params);
     if (st.columnCount() == 0 || !st.step()) return {};
     return readColumn(st.get(), 0, kindOfDeclType(sqlite3_column_decltype(st.get(), 0)));
-}
-
-void Database::forEachRow(const QString& jetSql, const QVariantList& params,
-                          const std::function<void(const RowView&)>& row) {
-    const Translated t = translate(jetSql);
-    if (!t.intoTable.isEmpty()) throw Error(QStringLiteral("Cannot open a recordset on a SELECT INTO statement."));
-    Statement st(*conn_, t.sql);
-    if (st.columnCount() == 0) throw Error(QStringLiteral("Cannot open a recordset on a statement that returns no rows."));
-    if (!sqlite3_stmt_readonly(st.get()))
-        throw Error(QStringLiteral("Cannot open a recordset on a statement that changes data."));
-    st.bind(params);
-    const RowView view(st.get());
-    while (st.step()) row(view);
-}
-
-qint64 RowView::integer(int column) const { return sqlite3_column_int64(static_cast<sqlite3_stmt*>(stmt_), column); }
-
-std::optional<std::string_view> RowView::bytes(int column) const {
-    auto* st = static_cast<sqlite3_stmt*>(stmt_);
-    const int type = sqlite3_column_type(st, column);
-    if (type == SQLITE_NULL) return std::nullopt;
-    const void* p = type == SQLITE_BLOB ? sqlite3_column_blob(st, column) : sqlite3_column_text(st, column);
-    const int n = sqlite3_column_bytes(st, column);
-    return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
 }
 
 QueryDef Database::queryDef(const QString& name) {
