@@ -9,12 +9,15 @@
 // as SQLite took it before its joins kept their written order (the product
 // of the lookup lists first), stopped after a limit.
 //
-//   statistics_bench [instruments] [--before SECONDS] [--keep DIR]
+//   statistics_bench [instruments] [--before SECONDS] [--keep DIR] [--lists-of-one-row]
 //
 // instruments: 100 000 by default; the laboratory's history (bulletins,
 // certificates, test reports, measurement bulletins) scales with it.
 // --before: the limit of each statement of the earlier shape (30 s; 0 skips
-// them). --keep: leaves both files (tarv7.mdb and fara-statistici/tarv7.mdb)
+// them). --lists-of-one-row: the statistics say what ANALYZE wrote when each
+// lookup list held a single row (a tool run on a new laboratory's file,
+// before the lists grew); the instruments' and documents' tables are as
+// ANALYZE finds them now. --keep: leaves both files (tarv7.mdb and fara-statistici/tarv7.mdb)
 // in DIR.
 #include <QApplication>
 #include <QDir>
@@ -133,10 +136,12 @@ int main(int argc, char** argv) {
     int n = 100000;
     double limitaInainte = 30;
     QString keep;
+    bool listeDeUnRand = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--before") && i + 1 < argc) limitaInainte = std::atof(argv[++i]);
         else if (a == QLatin1String("--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--lists-of-one-row")) listeDeUnRand = true;
         else n = std::max(100, std::atoi(argv[i]));
     }
     const int repeats = 3;
@@ -175,11 +180,19 @@ int main(int argc, char** argv) {
         sqlite3* unealta = nullptr;
         check(sqlite3_open(cuStatistici.toUtf8().constData(), &unealta), unealta);
         exec(unealta, "ANALYZE");
+        if (listeDeUnRand) {
+            // Every count of a lookup list's row is 1, as ANALYZE wrote it of a list of one row.
+            exec(unealta, "UPDATE sqlite_stat1 SET stat = CASE WHEN idx IS NULL THEN '1' ELSE "
+                          "trim(replace(printf('%.*c', length(stat) - length(replace(stat, ' ', '')) + 1, 'x'), "
+                          "'x', '1 ')) END WHERE tbl NOT IN ('TAparate', 'TBVM', 'TBCE', 'TBTestare', 'TBM2', "
+                          "'TBReparatii', 'tScheduler', 'QueryDefs')");
+        }
         sqlite3_close(unealta);
     }
-    std::printf("statistics_bench: %d instruments, %d bulletin lines, %zu tool indexes, ANALYZEd; "
+    std::printf("statistics_bench: %d instruments, %d bulletin lines, %zu tool indexes, ANALYZEd%s; "
                 "both files made in %.0f ms\n",
-                n, m.liniiBuletine, std::size(kIndexuriUnealta), setup.nsecsElapsed() / 1e6);
+                n, m.liniiBuletine, std::size(kIndexuriUnealta),
+                listeDeUnRand ? " when each lookup list held one row" : "", setup.nsecsElapsed() / 1e6);
     std::fflush(stdout);
     if (!keep.isEmpty()) {
         QDir().mkpath(QDir(keep).filePath("fara-statistici"));

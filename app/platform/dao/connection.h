@@ -238,6 +238,14 @@ struct Translated {
 };
 Translated translate(const QString& jetSql);
 
+// A translated SELECT whose lookup lists, joined by their keys, are read
+// instead by a subquery on the key each where the file's statistics (a
+// tool's) say the list holds one row, so that they cannot make SQLite read a
+// whole list for every row; the same rows, in the same order, with the same
+// columns. Any other statement, or one whose lookup lists are named
+// otherwise or counted right, comes back as it is.
+QString readLookupsByKey(sqlite3* db, const QString& sql);
+
 // Jet's comparison of two values for findFirst: text without regard to case.
 bool jetEquals(const QVariant& a, const QVariant& b);
 // The program's text order (TextOrder::compare, the TARVEX collation's): -1, 0 or 1.

@@ -5,6 +5,13 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <QHash>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/dao/connection.h"
@@ -419,6 +426,390 @@ QString translateJet(const QString& jetSql) {
     const Translated t = translate(jetSql);
     if (t.intoTable.isEmpty()) return t.sql;
     return QStringLiteral("CREATE TABLE %1 AS %2").arg(bracket(t.intoTable), t.sql);
+}
+
+// ---- Lookup lists read by their key ---------------------------------------------
+//
+// A statement that joins lookup lists onto the instruments by each list's
+// key is planned by SQLite from the statistics a tool may have gathered. A
+// tool's sqlite_stat1 saying a list holds a single row (it did, the day the
+// tool ran) makes SQLite read that whole list again for every instrument:
+// the register of 100 000 instruments then takes seconds where it takes a
+// fraction of one. Any larger count keeps the join reading the list by its
+// key. A list's value read by a subquery on its key alone is always read by
+// that key, whatever the statistics say, and gives the same value, the same
+// name, declared type and origin of the column to whoever reads the
+// statement's columns, and (for an inner join) the same rows when the
+// instrument's key must find a row of the list. A subquery costs more than
+// the join's look-up, so only the lists whose statistics say one row (or
+// none) are read so.
+//
+// Only what is sure to mean the same is turned: one base table in FROM,
+// lookup lists joined by "base.column = list.key" where key is the list's
+// INTEGER PRIMARY KEY, each list's columns named whole as a result column
+// or as an ORDER BY term with its own COLLATE, nothing else of the list
+// named anywhere; no GROUP BY, HAVING, DISTINCT or compound. Anything else
+// keeps its join. The turned statement is prepared beside the given one and
+// used only when both name the same columns with the same declared types.
+
+namespace {
+
+// A name as SQLite matches names: without regard to the case of ASCII letters only.
+QString asciiFolded(const QString& name) {
+    QString out = name;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return out;
+}
+
+struct Sqlite3Query {
+    sqlite3_stmt* st = nullptr;
+    Sqlite3Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~Sqlite3Query() { sqlite3_finalize(st); }
+};
+
+// A lookup list as a rowid table keyed by an INTEGER PRIMARY KEY: the key
+// and every column as declared (by their case-folded names).
+struct KeyedList {
+    QString key;
+    QHash<QString, QString> columns;
+};
+
+std::optional<KeyedList> keyedList(sqlite3* db, const QString& table) {
+    const QByteArray name = table.toUtf8();
+    {
+        Sqlite3Query isTable(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        if (!isTable.st) return std::nullopt;
+        sqlite3_bind_text(isTable.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(isTable.st) != SQLITE_ROW) return std::nullopt;
+    }
+    {
+        // A WITHOUT ROWID table, or a key that is not the rowid, has an index
+        // of its own for its key.
+        Sqlite3Query keyIndex(db, "SELECT 1 FROM pragma_index_list(?1) WHERE origin = 'pk'");
+        if (!keyIndex.st) return std::nullopt;
+        sqlite3_bind_text(keyIndex.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+        if (sqlite3_step(keyIndex.st) != SQLITE_DONE) return std::nullopt;
+    }
+    Sqlite3Query info(db, "SELECT name, upper(type), pk FROM pragma_table_info(?1)");
+    if (!info.st) return std::nullopt;
+    sqlite3_bind_text(info.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+    KeyedList list;
+    int keys = 0;
+    while (sqlite3_step(info.st) == SQLITE_ROW) {
+        const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 0)));
+        list.columns.insert(asciiFolded(column), column);
+        if (sqlite3_column_int(info.st, 2) > 0) {
+            ++keys;
+            if (QLatin1String(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 1))) != QLatin1String("INTEGER"))
+                return std::nullopt;
+            list.key = column;
+        }
+    }
+    if (keys != 1) return std::nullopt;
+    return list;
+}
+
+// The columns a prepared statement gives: name and declared type of each.
+std::optional<QStringList> resultColumns(sqlite3* db, const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    Sqlite3Query q(db, text.constData());
+    if (!q.st) return std::nullopt;
+    QStringList out;
+    for (int i = 0; i < sqlite3_column_count(q.st); ++i) {
+        const char* name = sqlite3_column_name(q.st, i);
+        const char* decl = sqlite3_column_decltype(q.st, i);
+        out << QString::fromUtf8(name ? name : "") + u'\x1f' + QString::fromUtf8(decl ? decl : "\x1e");
+    }
+    return out;
+}
+
+// The tables the file's statistics say hold at most one row (case-folded).
+QSet<QString> tablesOfOneRow(sqlite3* db) {
+    QSet<QString> out;
+    {
+        Sqlite3Query has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'");
+        if (!has.st || sqlite3_step(has.st) != SQLITE_ROW) return out;
+    }
+    Sqlite3Query stats(db, "SELECT tbl, stat FROM sqlite_stat1");
+    if (!stats.st) return out;
+    while (sqlite3_step(stats.st) == SQLITE_ROW) {
+        const char* stat = reinterpret_cast<const char*>(sqlite3_column_text(stats.st, 1));
+        const char* table = reinterpret_cast<const char*>(sqlite3_column_text(stats.st, 0));
+        if (!stat || !table) continue;
+        // SQLite reads the leading digits as the count of rows.
+        qint64 rows = 0;
+        int digits = 0;
+        for (const char* c = stat; *c >= '0' && *c <= '9' && digits < 18; ++c, ++digits) rows = rows * 10 + (*c - '0');
+        if (rows <= 1) out.insert(asciiFolded(QString::fromUtf8(table)));
+    }
+    return out;
+}
+
+bool isNameToken(const Token& t) { return t.kind == Tok::Word || t.kind == Tok::Name; }
+bool isPunct(const Token& t, char16_t c) { return t.kind == Tok::Punct && t.text.size() == 1 && t.text[0] == c; }
+QString folded(const Token& t) { return asciiFolded(unbracket(t.text)); }
+
+struct LookupJoin {
+    int first = 0, last = 0;           // solid positions of "LEFT JOIN ..." through the ON condition's end
+    int tableAt = 0, aliasAt = -1;     // solid positions of the list's name and its alias
+    int onFirst = 0, onLast = 0;       // the ON condition
+    bool inner = false;
+    bool turned = false;
+    bool keyFirst = false;             // the list's key is the condition's left side
+    QString alias;                     // case-folded
+    KeyedList list;
+};
+
+}  // namespace
+
+QString readLookupsByKey(sqlite3* db, const QString& sql) {
+    if (!db || !sql.contains(QLatin1String("join"), Qt::CaseInsensitive)) return sql;
+    const QSet<QString> oneRow = tablesOfOneRow(db);
+    if (oneRow.isEmpty()) return sql;
+    std::vector<Token> toks;
+    try {
+        toks = tokenize(sql);
+    } catch (const Error&) {
+        return sql;
+    }
+    // Solid tokens, with the depth of parentheses each stands at.
+    std::vector<int> at;
+    std::vector<int> depthOf;
+    int depth = 0;
+    for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
+        if (toks[i].kind == Tok::Space) continue;
+        if (isPunct(toks[i], u')')) --depth;
+        at.push_back(i);
+        depthOf.push_back(depth);
+        if (isPunct(toks[i], u'(')) ++depth;
+    }
+    const int n = static_cast<int>(at.size());
+    const auto tok = [&](int p) -> const Token& { return toks[at[p]]; };
+    const auto word = [&](int p, const char* w) { return p >= 0 && p < n && isWord(tok(p), w); };
+    if (n == 0 || !word(0, "SELECT") || word(1, "DISTINCT")) return sql;
+
+    // The clauses at the outer level.
+    int from = -1, where = -1, order = -1, end = n;
+    for (int p = 1; p < n; ++p) {
+        if (depthOf[p] != 0) continue;
+        if (word(p, "SELECT") || word(p, "GROUP") || word(p, "HAVING") || word(p, "UNION") || word(p, "INTERSECT") ||
+            word(p, "EXCEPT") || word(p, "WINDOW") || word(p, "INTO") || word(p, "VALUES"))
+            return sql;
+        if (word(p, "FROM") && from < 0) from = p;
+        else if (word(p, "WHERE") && from >= 0 && where < 0 && order < 0) where = p;
+        else if (word(p, "ORDER") && word(p + 1, "BY") && from >= 0) order = p;
+        else if ((word(p, "LIMIT") || isPunct(tok(p), u';')) && from >= 0 && end == n) end = p;
+    }
+    if (from < 0) return sql;
+    const int fromEnd = where >= 0 ? where : (order >= 0 ? order : end);  // one past the FROM clause
+    if (end < n)
+        for (int p = end; p < n; ++p)
+            if (isPunct(tok(p), u';') && p + 1 < n && !word(p + 1, "LIMIT")) return sql;
+
+    // FROM: ( ... base [AS alias] [NOT INDEXED] then joins, each maybe closed by ")".
+    int p = from + 1;
+    while (p < fromEnd && isPunct(tok(p), u'(')) ++p;
+    if (p >= fromEnd || !isNameToken(tok(p)) || word(p, "SELECT")) return sql;
+    QString base = folded(tok(p));
+    QSet<QString> baseColumns;
+    {
+        Sqlite3Query info(db, "SELECT name FROM pragma_table_info(?1)");
+        if (!info.st) return sql;
+        const QByteArray name = unbracket(tok(p).text).toUtf8();
+        sqlite3_bind_text(info.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+        while (sqlite3_step(info.st) == SQLITE_ROW)
+            baseColumns.insert(asciiFolded(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 0)))));
+        if (baseColumns.isEmpty()) return sql;
+    }
+    ++p;
+    if (p < fromEnd && isPunct(tok(p), u'.')) return sql;
+    const auto startsJoin = [&](int q) {
+        return word(q, "LEFT") || word(q, "CROSS") || word(q, "INNER") || word(q, "JOIN") || word(q, "RIGHT") ||
+               word(q, "FULL") || word(q, "NATURAL");
+    };
+    if (word(p, "AS")) ++p;
+    if (p < fromEnd && isNameToken(tok(p)) && !startsJoin(p) && !word(p, "NOT") && !word(p, "INDEXED")) {
+        base = folded(tok(p));
+        ++p;
+    }
+    if (word(p, "NOT") && word(p + 1, "INDEXED")) p += 2;
+
+    std::vector<LookupJoin> joins;
+    QSet<QString> aliases{base};
+    while (p < fromEnd) {
+        while (p < fromEnd && isPunct(tok(p), u')')) ++p;
+        if (p >= fromEnd) break;
+        LookupJoin j;
+        j.first = p;
+        if (word(p, "LEFT")) {
+            ++p;
+            if (word(p, "OUTER")) ++p;
+        } else if (word(p, "CROSS") || word(p, "INNER")) {
+            j.inner = true;
+            ++p;
+        } else if (word(p, "JOIN")) {
+            j.inner = true;
+        } else {
+            return sql;
+        }
+        if (!word(p, "JOIN")) return sql;
+        ++p;
+        if (p >= fromEnd || !isNameToken(tok(p)) || (p + 1 < n && isPunct(tok(p + 1), u'.'))) return sql;
+        j.tableAt = p++;
+        if (word(p, "AS")) ++p;
+        if (p < fromEnd && isNameToken(tok(p)) && !word(p, "ON")) j.aliasAt = p++;
+        j.alias = folded(tok(j.aliasAt >= 0 ? j.aliasAt : j.tableAt));
+        if (aliases.contains(j.alias)) return sql;
+        aliases.insert(j.alias);
+        if (!word(p, "ON")) return sql;
+        j.onFirst = ++p;
+        if (p >= fromEnd) return sql;
+        // The condition runs to a ")" closing what was open before it, the
+        // next join, or the clause's end.
+        const int level = depthOf[j.onFirst];
+        while (p < fromEnd && !(isPunct(tok(p), u')') && depthOf[p] < level) && !(depthOf[p] == level && startsJoin(p)))
+            ++p;
+        j.onLast = j.last = p - 1;
+        if (j.onLast < j.onFirst) return sql;
+        // Exactly "a.x = b.y": the base's column and the list's key.
+        if (j.onLast - j.onFirst == 6 && isNameToken(tok(j.onFirst)) && isPunct(tok(j.onFirst + 1), u'.') &&
+            isNameToken(tok(j.onFirst + 2)) && isPunct(tok(j.onFirst + 3), u'=') && isNameToken(tok(j.onFirst + 4)) &&
+            isPunct(tok(j.onFirst + 5), u'.') && isNameToken(tok(j.onFirst + 6))) {
+            const QString q1 = folded(tok(j.onFirst)), c1 = folded(tok(j.onFirst + 2));
+            const QString q2 = folded(tok(j.onFirst + 4)), c2 = folded(tok(j.onFirst + 6));
+            const bool shaped = (q1 == base && q2 == j.alias) || (q2 == base && q1 == j.alias);
+            const QString key = q1 == j.alias ? c1 : c2;
+            const QString outer = q1 == j.alias ? c2 : c1;
+            if (shaped && j.alias != base && baseColumns.contains(outer) && oneRow.contains(folded(tok(j.tableAt)))) {
+                if (auto list = keyedList(db, unbracket(tok(j.tableAt).text)); list && asciiFolded(list->key) == key) {
+                    j.list = *list;
+                    j.turned = true;
+                    j.keyFirst = q1 == j.alias;
+                }
+            }
+        }
+        joins.push_back(j);
+    }
+    if (std::none_of(joins.begin(), joins.end(), [](const LookupJoin& j) { return j.turned; })) return sql;
+
+    // Where each list is named: whole result columns and ORDER BY terms with
+    // their own COLLATE only.
+    const auto inOwnJoin = [&](int q) {
+        for (const LookupJoin& j : joins)
+            if (q >= j.tableAt && q <= j.last) return true;
+        return false;
+    };
+    std::vector<int> replaced(static_cast<size_t>(n), -1);  // solid position -> join index, at the alias
+    QSet<QString> resultNames;                              // result columns of the lists, by their AS names
+    std::vector<QSet<QString>> namesOf(joins.size());
+    for (int q = 0; q < n; ++q) {
+        if (!isNameToken(tok(q)) || (q > 0 && isPunct(tok(q - 1), u'.'))) continue;
+        const bool qualified = q + 1 < n && isPunct(tok(q + 1), u'.');
+        for (size_t k = 0; k < joins.size(); ++k) {
+            LookupJoin& j = joins[k];
+            if (!j.turned) continue;
+            if (qualified && folded(tok(q)) == j.alias) {
+                if (q >= j.onFirst && q <= j.onLast) continue;
+                const bool column = q + 2 < n && isNameToken(tok(q + 2)) && j.list.columns.contains(folded(tok(q + 2))) &&
+                                    !(q + 3 < n && (isPunct(tok(q + 3), u'.') || isPunct(tok(q + 3), u'(')));
+                const int after = q + 3;
+                bool whole = false;
+                if (column && q < from && depthOf[q] == 0 && (q == 1 || isPunct(tok(q - 1), u','))) {
+                    whole = after == from || isPunct(tok(after), u',') || word(after, "AS");
+                    if (whole && word(after, "AS") && after + 1 < from) namesOf[k].insert(folded(tok(after + 1)));
+                } else if (column && order >= 0 && q > order + 1 && depthOf[q] == 0 &&
+                           (word(q - 1, "BY") || isPunct(tok(q - 1), u','))) {
+                    whole = word(after, "COLLATE");
+                }
+                if (whole) replaced[static_cast<size_t>(q)] = static_cast<int>(k);
+                else j.turned = false;
+            } else if (!qualified && !word(q - 1, "AS") && !(q + 1 < n && isPunct(tok(q + 1), u'(')) && !inOwnJoin(q) &&
+                       j.list.columns.contains(folded(tok(q))) && !baseColumns.contains(folded(tok(q)))) {
+                j.turned = false;  // a bare name that may be the list's column
+            }
+        }
+    }
+    // A result column of a list named again (ORDER BY its name) would lose
+    // the column's comparison; so would one named by its place.
+    for (size_t k = 0; k < joins.size(); ++k) {
+        if (!joins[k].turned) continue;
+        for (int q = from; q < n; ++q)
+            if (isNameToken(tok(q)) && !isPunct(tok(q - 1), u'.') && namesOf[k].contains(folded(tok(q))) && !inOwnJoin(q))
+                joins[k].turned = false;
+    }
+    if (order >= 0)
+        for (int q = order + 2; q < end; ++q)
+            if (depthOf[q] == 0 && tok(q).kind == Tok::Number && (word(q - 1, "BY") || isPunct(tok(q - 1), u',')))
+                return sql;
+    if (std::none_of(joins.begin(), joins.end(), [](const LookupJoin& j) { return j.turned; })) return sql;
+
+    // The text of solid positions a..b as written.
+    const auto span = [&](int a, int b) {
+        QString s;
+        for (int i = at[a]; i <= at[b]; ++i) s += toks[i].text;
+        return s;
+    };
+    const auto listFrom = [&](const LookupJoin& j) {
+        return tok(j.tableAt).text + (j.aliasAt >= 0 ? QStringLiteral(" AS ") + tok(j.aliasAt).text : QString()) +
+               QStringLiteral(" WHERE ") + span(j.onFirst, j.onLast);
+    };
+    // An inner join keeps the instruments whose key finds a row of the list:
+    // the key looked up in the list, which SQLite reads by its rowid.
+    QStringList required;
+    for (const LookupJoin& j : joins) {
+        if (!j.turned || !j.inner) continue;
+        const int key = j.keyFirst ? j.onFirst : j.onFirst + 4;
+        const int outer = j.keyFirst ? j.onFirst + 4 : j.onFirst;
+        required << span(outer, outer + 2) + QStringLiteral(" IN (SELECT ") + span(key, key + 2) + QStringLiteral(" FROM ") +
+                        tok(j.tableAt).text + (j.aliasAt >= 0 ? QStringLiteral(" AS ") + tok(j.aliasAt).text : QString()) +
+                        u')';
+    }
+
+    // The inner joins' condition goes into WHERE: after the clause's own
+    // (SQLite tests them in that order, and the clause's own is the cheaper
+    // and narrower), which is put between parentheses, or as the clause.
+    const int whereEnd = order >= 0 ? order : end;
+    const auto insertionBefore = [&](int q) {
+        if (required.isEmpty()) return QString();
+        if (where < 0 && q == fromEnd) return QStringLiteral(" WHERE ") + required.join(QStringLiteral(" AND "));
+        if (where >= 0 && q == whereEnd) return QStringLiteral(") AND ") + required.join(QStringLiteral(" AND "));
+        return QString();
+    };
+    QString out;
+    out.reserve(sql.size() * 2);
+    int skipTo = -1;  // token index through which the text is dropped
+    for (int q = 0; q < n; ++q) {
+        const int i = at[q];
+        out += insertionBefore(q);
+        if (i <= skipTo) continue;
+        const LookupJoin* dropped = nullptr;
+        for (const LookupJoin& j : joins)
+            if (j.turned && q == j.first) dropped = &j;
+        if (dropped) {
+            skipTo = at[dropped->last];
+            continue;
+        }
+        for (int b = q == 0 ? 0 : at[q - 1] + 1; b < i; ++b) out += toks[b].text;
+        if (replaced[static_cast<size_t>(q)] >= 0) {
+            const LookupJoin& j = joins[static_cast<size_t>(replaced[static_cast<size_t>(q)])];
+            out += QStringLiteral("(SELECT ") + span(q, q + 2) + QStringLiteral(" FROM ") + listFrom(j) + u')';
+            if (q < from && (q + 3 == from || isPunct(tok(q + 3), u',')))
+                out += QStringLiteral(" AS ") + bracket(j.list.columns.value(folded(tok(q + 2))));
+            skipTo = at[q + 2];
+            continue;
+        }
+        out += toks[i].text;
+        if (q == where && !required.isEmpty()) out += QStringLiteral(" (");
+    }
+    out += insertionBefore(n);
+    for (int b = n == 0 ? 0 : at[n - 1] + 1; b < static_cast<int>(toks.size()); ++b) out += toks[b].text;
+
+    // Used only when SQLite reads the same columns from it.
+    const auto before = resultColumns(db, sql);
+    const auto after = resultColumns(db, out);
+    if (!before || !after || *before != *after) return sql;
+    return out;
 }
 
 }  // namespace dao

@@ -453,7 +453,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& tableNameOrSql
     if (!t.intoTable.isEmpty()) throw Error(QStringLiteral("Cannot open a recordset on a SELECT INTO statement."));
     std::unique_ptr<Recordset> rs(new Recordset);
     rs->conn_ = conn_;
-    load(*rs, t.sql, params, false);
+    load(*rs, readLookupsByKey(conn_->handle(), t.sql), params, false);
     return rs;
 }
 

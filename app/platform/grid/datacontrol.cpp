@@ -290,7 +290,7 @@ void DataControl::Refresh() {
 
 bool DataControl::load(const QString& source, int sortColumn) {
     const QString jet = isSelect(source) ? source : QStringLiteral("SELECT * FROM ") + dao::bracket(source.trimmed());
-    const QByteArray sql = dao::translateJet(jet).toUtf8();
+    const QByteArray sql = dao::readLookupsByKey(impl_->db, dao::translateJet(jet)).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(impl_->db, sql.constData(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK || !stmt) {
