@@ -107,13 +107,14 @@ std::vector<Rand> citire(dao::Database& db, const QString& sql, const QVariantLi
 }  // namespace
 
 std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar) {
-    const ConditieNumar c = NumarEgal(numar);
-    return citire(db, QStringLiteral("SELECT * FROM TBVM WHERE ") + c.sql + QStringLiteral(" ORDER BY Nr_crt"), c.params);
+    const ConditieNumar c = NumarEgal(db, numar);
+    return citire(db, QStringLiteral("SELECT * FROM ") + c.tabel + QStringLiteral(" WHERE ") + c.sql + QStringLiteral(" ORDER BY Nr_crt"),
+                  c.params);
 }
 
 bool NumarExistent(dao::Database& db, const QString& numar) {
-    const ConditieNumar c = NumarEgal(numar);
-    return !db.scalar(QStringLiteral("SELECT Nr_crt FROM TBVM WHERE ") + c.sql, c.params).isNull();
+    const ConditieNumar c = NumarEgal(db, numar);
+    return !db.scalar(QStringLiteral("SELECT Nr_crt FROM ") + c.tabel + QStringLiteral(" WHERE ") + c.sql, c.params).isNull();
 }
 
 bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar) {
@@ -129,10 +130,10 @@ RezultatStergere StergeLinie(dao::Database& db, qint64 nrCrt, const QString& num
     rez.contorInainte = db.changeCounter();
     numarBuletin::IndexareNumere(db);
     db.execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {nrCrt});
-    const ConditieNumar c = NumarEgal(numar);
-    auto rs = db.openRecordset(
-        QStringLiteral("SELECT Nr_crt, Numar, typeof(Numar) FROM TBVM WHERE ") + c.sql + QStringLiteral(" ORDER BY Nr_crt LIMIT 1"),
-        c.params);
+    const ConditieNumar c = NumarEgal(db, numar);
+    auto rs = db.openRecordset(QStringLiteral("SELECT Nr_crt, Numar, typeof(Numar) FROM ") + c.tabel + QStringLiteral(" WHERE ") +
+                                   c.sql + QStringLiteral(" ORDER BY Nr_crt LIMIT 1"),
+                               c.params);
     if (!rs->eof()) {
         rez.primaRamasa = rs->field(0).value().toLongLong();
         if (rs->field(2).text() == QLatin1String("text")) rez.numarPrimei = rs->field(1).text();
@@ -235,6 +236,7 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
             const ConditieNumar c = NumarEgal(ValCamp);
             conditie = c.sql;
             q.params << c.params;
+            q.prinNumar = dao::textKeyIsExact(ValCamp);
             break;
         }
         // As text, whatever a tool stored (a blob as the text its bytes spell).
@@ -258,6 +260,7 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
         const ConditieNumar c = NumarEgal(NrSQL);
         conditie += QStringLiteral(" AND ") + c.sql;
         q.params << c.params;
+        q.prinNumar = q.prinNumar || dao::textKeyIsExact(NrSQL);
     }
     q.conditie = conditie;
     q.sql = QStringLiteral("SELECT * FROM TBVM WHERE ") + conditie + ordine();
@@ -266,7 +269,8 @@ Interogare ConditieInterogare(const QString& DenCamp, const QString& ValCamp, co
 
 std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
     if (q.sql.isEmpty()) return {};
-    return citire(db, q.sql, q.params);
+    return citire(db, QStringLiteral("SELECT * FROM ") + TabelNumere(db, q.prinNumar) + QStringLiteral(" WHERE ") + q.conditie + ordine(),
+                  q.params);
 }
 
 namespace {
@@ -347,7 +351,7 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     // whole.
     const std::unique_ptr<dao::PreparedStatement> randuri = db.prepare(
         QStringLiteral("SELECT ") + valoriColoana::Octeti(db, QStringLiteral("Numar")) +
-        QStringLiteral(", Nr_crt FROM TBVM WHERE ") + q.conditie);
+        QStringLiteral(", Nr_crt FROM ") + TabelNumere(db, q.prinNumar) + QStringLiteral(" WHERE ") + q.conditie);
     randuri->bind(q.params);
     while (randuri->next()) {
                       const qint64 cheie = randuri->integer(1);
@@ -391,15 +395,13 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     std::sort(liniiPrimului.begin(), liniiPrimului.end());
     QVariantList chei;
     for (const auto& l : liniiPrimului) chei << l.second;
+    // One key at a time: SQLite reads a row by its one key through the key
+    // whatever a tool's statistics say, while a list of keys as long as the
+    // table the statistics tell of (gathered on a new file) is answered by
+    // reading the whole table.
     QHash<qint64, Rand> linii;
-    constexpr qsizetype kPeIntrebare = 500;
-    for (qsizetype i = 0; i < chei.size(); i += kPeIntrebare) {
-        const QVariantList parte = chei.mid(i, kPeIntrebare);
-        QString semne = QStringLiteral("?, ").repeated(parte.size());
-        semne.chop(2);
-        for (Rand& r : citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Nr_crt IN (%1)").arg(semne), parte))
-            linii.insert(r.nrCrt, std::move(r));
-    }
+    for (const QVariant& k : chei)
+        for (Rand& r : citire(db, QStringLiteral("SELECT * FROM TBVM WHERE Nr_crt = ?"), {k})) linii.insert(r.nrCrt, std::move(r));
     for (const QVariant& k : chei)
         if (linii.contains(k.toLongLong())) g.linii.push_back(linii.value(k.toLongLong()));
     // Taken away by another copy of the program in between: as if not found.
@@ -470,9 +472,9 @@ RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
         rez.cheieNoua = db.lastInsertId();
     }
     // The header, on every row of the bulletin.
-    const ConditieNumar bulletin = NumarEgal(s.numar);
+    const ConditieNumar bulletin = NumarEgal(db, s.numar);
     rez.randuriRescrise = db.execute(
-        QStringLiteral("UPDATE TBVM SET Autorizatie = ?, Data = ?, Sef = ?, Verificator = ?, Reprezentant = ?, "
+        QStringLiteral("UPDATE ") + bulletin.tabel + QStringLiteral(" SET Autorizatie = ?, Data = ?, Sef = ?, Verificator = ?, Reprezentant = ?, "
                        "data_predare = ?, loc_verif = ? WHERE ") + bulletin.sql,
         QVariantList{s.autorizatie, dataSauNull(s.data), s.sef, s.verificator, s.reprezentant,
                      dataSauNull(s.dataPredare), s.loc} + bulletin.params);

@@ -90,6 +90,7 @@ using numarBuletin::ConditieNumar;
 using numarBuletin::IndexNumere;
 using numarBuletin::NumarEgal;
 using numarBuletin::NumereBuletine;
+using numarBuletin::TabelNumere;
 // The lines of bulletin `numar`, in Nr_crt order.
 std::vector<Rand> CitireBuletin(dao::Database& db, const QString& numar);
 // The duplicate-number check: a line with this number exists.
@@ -140,6 +141,7 @@ struct Interogare {
     QVariantList params;  // the value (and the number) bound
     QString conditie;     // what follows WHERE, without the order
     QString camp;         // the field searched (DenCamp)
+    bool prinNumar = false;  // the condition finds a number through TBVM_Numar (numarBuletin::TabelNumere)
 };
 // The search for rows whose field DenCamp holds ValCamp (and Numar = NrSQL
 // when it is not empty). A field of no kind, a number field with no number,

@@ -74,6 +74,19 @@ ConditieNumar NumarEgal(const QString& numar) {
     return {prinIndex, {numar, numar}};
 }
 
+ConditieNumar NumarEgal(dao::Database& db, const QString& numar) {
+    ConditieNumar c = NumarEgal(numar);
+    c.tabel = TabelNumere(db, dao::textKeyIsExact(numar));
+    return c;
+}
+
+QString TabelNumere(dao::Database& db, bool prinIndex) {
+    // An earlier version's index of that name cannot answer the condition:
+    // bound to it, the statement would not run.
+    if (prinIndex && !DeIndexat(db)) return QStringLiteral("TBVM INDEXED BY TBVM_Numar");
+    return QStringLiteral("TBVM");
+}
+
 QStringList NumereBuletine(dao::Database& db, int* omise, std::vector<qint64>* prime) {
     // What DISTINCT gives on a read of the whole table, through the number's
     // index alone: a group per key, its spelling that of the group's first

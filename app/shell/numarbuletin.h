@@ -56,8 +56,21 @@ bool IndexareNumere(dao::Database& db, const dao::Progress& progres = {});
 struct ConditieNumar {
     QString sql;
     QVariantList params;
+    // The table to name after FROM (or UPDATE): TBVM, or TBVM bound to
+    // TBVM_Numar.
+    QString tabel = QStringLiteral("TBVM");
 };
 ConditieNumar NumarEgal(const QString& numar);
+// The same, for a statement of its own on `db`: where the condition goes
+// through TBVM_Numar and the file holds this version's index, the table is
+// read through it whatever statistics a tool left in the file. Statistics
+// gathered while TBVM held one bulletin say that a number finds every line,
+// and SQLite would then read the whole table for each lookup.
+ConditieNumar NumarEgal(dao::Database& db, const QString& numar);
+// The table a statement on `db` names for a condition that holds NumarEgal's
+// (`prinIndex`: one that goes through TBVM_Numar): bound to the index when
+// the file holds this version's, else TBVM.
+QString TabelNumere(dao::Database& db, bool prinIndex);
 
 // The distinct bulletin numbers, as "SELECT DISTINCT Numar FROM TBVM" lists
 // them on the whole table: each once, spelled as first written, in the order

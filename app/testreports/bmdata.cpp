@@ -111,16 +111,14 @@ QStringList ValoriCamp(dao::Database& db, const Document& d, const QString& camp
 namespace {
 // The rows of `d` with these keys, whole, in the order of the keys.
 std::vector<Rand> randuriDupaChei(dao::Database& db, const Document& d, const std::vector<qint64>& chei) {
+    // One key at a time: SQLite reads a row by its one key through the key
+    // whatever a tool's statistics say, while a list of keys as long as the
+    // table the statistics tell of (gathered on a new file) is answered by
+    // reading the whole table.
     QHash<qint64, Rand> gasite;
-    constexpr size_t kPeIntrebare = 500;
-    for (size_t i = 0; i < chei.size(); i += kPeIntrebare) {
-        const size_t n = std::min(kPeIntrebare, chei.size() - i);
-        QVariantList params;
-        for (size_t k = 0; k < n; ++k) params << chei[i + k];
-        QString semne = QStringLiteral("?, ").repeated(static_cast<qsizetype>(n));
-        semne.chop(2);
-        auto rs = db.openRecordset(
-            QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(d.tabel, dao::bracket(d.cheie), semne), params);
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(d.tabel, dao::bracket(d.cheie));
+    for (const qint64 k : chei) {
+        auto rs = db.openRecordset(sql, {k});
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             Rand r = citire(*rs, d);
             gasite.insert(r.cheie, std::move(r));

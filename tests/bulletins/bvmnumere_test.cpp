@@ -321,6 +321,68 @@ TEST_F(BulletinTest, ALookupByNumberGoesThroughTheNumbersIndexAndNeverThroughOne
     EXPECT_FALSE(plan(QString::fromUtf8("Élan")).contains(QStringLiteral("INDEX")));
 }
 
+// Statistics a tool gathered while the file held one bulletin say that a
+// number finds every line of TBVM; SQLite would then read the whole table
+// for each lookup by number. The lookups stay on the number's index, give
+// the bulletin's lines, and the bulletin is saved again through it; an
+// earlier version's index of that name, which the lookups cannot use, is
+// never forced on them.
+TEST_F(BulletinTest, StatisticsGatheredOnOneBulletinLeaveTheLookupsByNumberOnItsIndex) {
+    linie(QStringLiteral("P-1/2024"), QStringLiteral("M-0001"));
+    linie(QStringLiteral("P-1/2024"), QStringLiteral("M-0002"));
+    {
+        Unealta unealta(file(QStringLiteral("tarv7.mdb")));
+        ASSERT_EQ(unealta.exec(QStringLiteral("ANALYZE")), "");
+    }
+    for (int i = 2; i <= 40; ++i) linie(QStringLiteral("P-%1/2024").arg(i), QStringLiteral("M-%1").arg(i, 4, 10, QChar(u'0')));
+    const auto plan = [&](const ConditieNumar& c) {
+        auto d = db();
+        auto rs = d->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM ") + c.tabel + QStringLiteral(" WHERE ") + c.sql,
+                                   c.params);
+        QString text;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) text += rs->field(3).text() + u'\n';
+        return text;
+    };
+    for (const char* stat : {"2 2 1", "1 1 1", "40 40 40"}) {
+        SCOPED_TRACE(stat);
+        {
+            Unealta unealta(file(QStringLiteral("tarv7.mdb")));
+            ASSERT_EQ(unealta.exec(QStringLiteral("UPDATE sqlite_stat1 SET stat = '%1' WHERE idx = 'TBVM_Numar'").arg(QLatin1String(stat))),
+                      "");
+        }
+        dao::forgetFiles();
+        auto d = db();
+        // What SQLite makes of the bare condition: the whole table.
+        EXPECT_FALSE(plan(NumarEgal(QString::fromUtf8("P-7/2024"))).contains(QStringLiteral("TBVM_Numar")));
+        const QString p = plan(NumarEgal(*d, QString::fromUtf8("p-7/2024")));
+        EXPECT_TRUE(p.contains(QStringLiteral("INDEX TBVM_Numar"))) << p.toStdString();
+        ASSERT_EQ(CitireBuletin(*d, QStringLiteral("p-7/2024")).size(), 1u);
+        EXPECT_TRUE(NumarExistent(*d, QStringLiteral("P-7/2024")));
+        EXPECT_FALSE(NumarExistent(*d, QStringLiteral("P-7/2025")));
+        // The search by the number, and a number picked in a search's list.
+        const Interogare dupaNumar = ConditieInterogare(QStringLiteral("Numar"), QStringLiteral("p-7/2024"), QString());
+        const Interogare ales = ConditieInterogare(QStringLiteral("Laborator"), kLaborator, QStringLiteral("P-7/2024"));
+        for (const Interogare* q : {&dupaNumar, &ales}) {
+            EXPECT_EQ(TabelNumere(*d, q->prinNumar), QStringLiteral("TBVM INDEXED BY TBVM_Numar"));
+            EXPECT_EQ(Cautare(*d, *q).size(), 1u);
+            EXPECT_EQ(CautareBuletine(*d, *q).linii.size(), 1u);
+        }
+    }
+    // A save of the bulletin rewrites its header through the index.
+    alege(2);
+    w->GenerareBVM();
+    salveaza(QString::fromUtf8("Ţară nouă 1"), QDate(2024, 3, 1));
+    const std::vector<Rand> salvat = CitireBuletin(*db(), QString::fromUtf8("ţară NOUĂ 1"));
+    ASSERT_EQ(salvat.size(), 1u);
+    EXPECT_EQ(salvat[0].sef, QStringLiteral("Vasile Sef"));
+    // Under an earlier version's index the number is compared on every line.
+    indexAnterior(file(QStringLiteral("tarv7.mdb")));
+    dao::forgetFiles();
+    auto d = db();
+    EXPECT_EQ(NumarEgal(*d, QStringLiteral("P-7/2024")).tabel, QStringLiteral("TBVM"));
+    EXPECT_EQ(CitireBuletin(*d, QStringLiteral("p-7/2024")).size(), 1u);
+}
+
 // A number a tool wrote as bytes rather than as text: as a blob, it is found
 // as the text its bytes spell (its key is that text's), so bulletin "A-1"
 // shows all its lines and "Existent" lists it once; as bytes that are no
