@@ -9,7 +9,7 @@
 // as SQLite took it before its joins kept their written order (the product
 // of the lookup lists first), stopped after a limit.
 //
-//   statistics_bench [instruments] [--before SECONDS] [--keep DIR] [--lists-of-one-row]
+//   statistics_bench [instruments] [--before SECONDS] [--keep DIR] [--lists-of-one-row | --all-of-one-row]
 //
 // instruments: 100 000 by default; the laboratory's history (bulletins,
 // certificates, test reports, measurement bulletins) scales with it.
@@ -17,7 +17,9 @@
 // them). --lists-of-one-row: the statistics say what ANALYZE wrote when each
 // lookup list held a single row (a tool run on a new laboratory's file,
 // before the lists grew); the instruments' and documents' tables are as
-// ANALYZE finds them now. --keep: leaves both files (tarv7.mdb and fara-statistici/tarv7.mdb)
+// ANALYZE finds them now. --all-of-one-row: every table's statistics say one
+// row, the instruments' and documents' too (a tool run on the laboratory's
+// first day). --keep: leaves both files (tarv7.mdb and fara-statistici/tarv7.mdb)
 // in DIR.
 #include <QApplication>
 #include <QDir>
@@ -137,11 +139,13 @@ int main(int argc, char** argv) {
     double limitaInainte = 30;
     QString keep;
     bool listeDeUnRand = false;
+    bool toateDeUnRand = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--before") && i + 1 < argc) limitaInainte = std::atof(argv[++i]);
         else if (a == QLatin1String("--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--lists-of-one-row")) listeDeUnRand = true;
+        else if (a == QLatin1String("--all-of-one-row")) toateDeUnRand = true;
         else n = std::max(100, std::atoi(argv[i]));
     }
     const int repeats = 3;
@@ -180,19 +184,24 @@ int main(int argc, char** argv) {
         sqlite3* unealta = nullptr;
         check(sqlite3_open(cuStatistici.toUtf8().constData(), &unealta), unealta);
         exec(unealta, "ANALYZE");
-        if (listeDeUnRand) {
-            // Every count of a lookup list's row is 1, as ANALYZE wrote it of a list of one row.
-            exec(unealta, "UPDATE sqlite_stat1 SET stat = CASE WHEN idx IS NULL THEN '1' ELSE "
-                          "trim(replace(printf('%.*c', length(stat) - length(replace(stat, ' ', '')) + 1, 'x'), "
-                          "'x', '1 ')) END WHERE tbl NOT IN ('TAparate', 'TBVM', 'TBCE', 'TBTestare', 'TBM2', "
-                          "'TBReparatii', 'tScheduler', 'QueryDefs')");
-        }
+        // Every count of the table's rows is 1, as ANALYZE wrote it of a table of one row.
+        const QByteArray deUnRand = "UPDATE sqlite_stat1 SET stat = CASE WHEN idx IS NULL THEN '1' ELSE "
+                                    "trim(replace(printf('%.*c', length(stat) - length(replace(stat, ' ', '')) + 1, 'x'), "
+                                    "'x', '1 ')) END";
+        if (toateDeUnRand) exec(unealta, deUnRand.constData());
+        else if (listeDeUnRand)
+            exec(unealta, (deUnRand + " WHERE tbl NOT IN ('TAparate', 'TBVM', 'TBCE', 'TBTestare', 'TBM2', "
+                                      "'TBReparatii', 'tScheduler', 'QueryDefs')")
+                              .constData());
         sqlite3_close(unealta);
     }
     std::printf("statistics_bench: %d instruments, %d bulletin lines, %zu tool indexes, ANALYZEd%s; "
                 "both files made in %.0f ms\n",
                 n, m.liniiBuletine, std::size(kIndexuriUnealta),
-                listeDeUnRand ? " when each lookup list held one row" : "", setup.nsecsElapsed() / 1e6);
+                toateDeUnRand   ? " when each table held one row"
+                : listeDeUnRand ? " when each lookup list held one row"
+                                : "",
+                setup.nsecsElapsed() / 1e6);
     std::fflush(stdout);
     if (!keep.isEmpty()) {
         QDir().mkpath(QDir(keep).filePath("fara-statistici"));
