@@ -442,7 +442,9 @@ QString translateJet(const QString& jetSql) {
 // statement's columns, and (for an inner join) the same rows when the
 // instrument's key must find a row of the list. A subquery costs more than
 // the join's look-up, so only the lists whose statistics say one row (or
-// none) are read so.
+// none) are read so, and of those only the ones that hold more than a few
+// rows now: a list of a few rows read whole for each instrument costs no
+// more than the subquery.
 //
 // Only what is sure to mean the same is turned: one base table in FROM,
 // lookup lists joined by "base.column = list.key" where key is the list's
@@ -522,6 +524,15 @@ std::optional<QStringList> resultColumns(sqlite3* db, const QString& sql) {
         out << QString::fromUtf8(name ? name : "") + u'\x1f' + QString::fromUtf8(decl ? decl : "\x1e");
     }
     return out;
+}
+
+// Whether `table` holds more rows than SQLite reads whole as fast as it
+// reads a subquery on its key (a handful), counting no further.
+bool longerThanAFew(sqlite3* db, const QString& table) {
+    constexpr int kFew = 4;
+    const QByteArray sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2)").arg(bracket(table)).arg(kFew + 1).toUtf8();
+    Sqlite3Query count(db, sql.constData());
+    return count.st && sqlite3_step(count.st) == SQLITE_ROW && sqlite3_column_int(count.st, 0) > kFew;
 }
 
 // The tables the file's statistics say hold at most one row (case-folded).
@@ -682,7 +693,8 @@ QString readLookupsByKey(sqlite3* db, const QString& sql) {
             const QString key = q1 == j.alias ? c1 : c2;
             const QString outer = q1 == j.alias ? c2 : c1;
             if (shaped && j.alias != base && baseColumns.contains(outer) && oneRow.contains(folded(tok(j.tableAt)))) {
-                if (auto list = keyedList(db, unbracket(tok(j.tableAt).text)); list && asciiFolded(list->key) == key) {
+                if (auto list = keyedList(db, unbracket(tok(j.tableAt).text));
+                    list && asciiFolded(list->key) == key && longerThanAFew(db, unbracket(tok(j.tableAt).text))) {
                     j.list = *list;
                     j.turned = true;
                     j.keyFirst = q1 == j.alias;

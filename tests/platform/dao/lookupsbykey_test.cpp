@@ -224,6 +224,21 @@ TEST_F(LookupsByKeyTest, ListsTheStatisticsCountRightKeepTheirJoins) {
     EXPECT_EQ(listsScanned(sql), QStringList());
 }
 
+// A list that still holds only a few rows, as its statistics say, keeps its
+// join: SQLite reads it whole for each instrument as fast as by its key.
+TEST_F(LookupsByKeyTest, AListOfAFewRowsKeepsItsJoin) {
+    exec("DELETE FROM [TStare aparat] WHERE Stare > 4");
+    const QString sql = dao::translateJet(QStringLiteral(
+        "SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, s.Denumire AS Stare FROM (TAparate LEFT JOIN TTipuri AS "
+        "tta ON TAparate.Tip_aparat = tta.Tip_aparat) LEFT JOIN [TStare aparat] AS s ON TAparate.Stare_aparat = s.Stare"));
+    const QString byKey = dao::readLookupsByKey(db, sql);
+    EXPECT_TRUE(byKey.contains(QLatin1String("(SELECT tta.Denumire FROM TTipuri AS tta WHERE"))) << byKey.toStdString();
+    EXPECT_TRUE(byKey.contains(QLatin1String("LEFT JOIN [TStare aparat] AS s ON"))) << byKey.toStdString();
+    EXPECT_EQ(read(byKey), read(sql));
+    exec("INSERT INTO [TStare aparat] VALUES (5, 'Casat')");
+    EXPECT_FALSE(dao::readLookupsByKey(db, sql).contains(QLatin1String("JOIN"))) << dao::readLookupsByKey(db, sql).toStdString();
+}
+
 // The rewriting never stands in the way of a statement it does not know.
 TEST_F(LookupsByKeyTest, WhatItDoesNotKnowComesBackAsItIs) {
     const char* const cases[] = {
