@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
@@ -270,75 +276,160 @@ std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
 }
 
 namespace {
-// A number as the program's comparison tells numbers apart, as bytes: its
-// letters folded (TextOrder::folded), a number of ASCII alone (most are)
-// folded here byte by byte.
-QByteArray cheieNumar(std::string_view octeti) {
-    QByteArray cheie(octeti.data(), static_cast<qsizetype>(octeti.size()));
-    for (char& c : cheie) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return TextOrder::folded(QString::fromUtf8(octeti.data(), static_cast<qsizetype>(octeti.size()))).toUtf8();
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return cheie;
-}
-
 bool ascii(std::string_view b) {
     return std::all_of(b.cbegin(), b.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+
+// The bulletins of the lines a search finds, as the program's comparison
+// tells their numbers apart (Ş and ș, letter case), each listed as the
+// first of its lines in the search's order writes its number: a line
+// without a number before any other (the engine puts Null first; it
+// compares as an empty number), then the lowest key. A search may find most
+// of TBVM: the lines come one at a time, the bulletins' texts are kept in
+// one buffer and found again through a table of their folded numbers, so
+// that neither a line nor a bulletin costs an allocation of its own.
+class BuletineGasite {
+public:
+    static constexpr int kFaraText = -1;
+
+    // The bulletin of a line; kFaraText for a number a tool wrote in bytes
+    // that are no text (no bulletin the program can open by its number).
+    int linie(std::string_view octeti, bool nul, qint64 cheie) {
+        int b = 0;
+        if (nul) {
+            b = buletin({}, true, cheie);
+        } else if (deAnterior_ != kNiciunul && octeti == anterior_) {
+            // A bulletin's lines mostly follow one another.
+            b = deAnterior_;
+        } else {
+            b = buletin(octeti, false, cheie);
+            anterior_.assign(octeti);
+            deAnterior_ = b;
+        }
+        if (b == kFaraText) return b;
+        Buletin& x = buletine_[static_cast<size_t>(b)];
+        if (std::make_pair(!nul, cheie) < std::make_pair(!x.nul, x.prima)) {
+            x.octeti = pastreaza(octeti);
+            x.lungime = static_cast<uint32_t>(octeti.size());
+            x.nul = nul;
+            x.prima = cheie;
+        }
+        if (b == primul_) liniiPrimului_.emplace_back(!nul, cheie);
+        return b;
+    }
+
+    size_t size() const { return buletine_.size(); }
+
+    // The program's order of two bulletins' numbers. Numbers of ASCII alone
+    // compare as their folded numbers do, byte for byte (SQLite's NOCASE).
+    bool inainte(int a, int b) const {
+        const Buletin &x = buletine_[static_cast<size_t>(a)], &y = buletine_[static_cast<size_t>(b)];
+        if (x.ascii && y.ascii) return vedere(x.cheie, x.lungimeCheie) < vedere(y.cheie, y.lungimeCheie);
+        return TextOrder::compare(vedere(x.octeti, x.lungime), vedere(y.octeti, y.lungime)) < 0;
+    }
+
+    // The bulletin's number as listed (a null text for a bulletin of lines
+    // without a number).
+    QString numar(int b) const {
+        const Buletin& x = buletine_[static_cast<size_t>(b)];
+        if (x.nul) return QString();
+        return QString::fromUtf8(text_.data() + x.octeti, static_cast<qsizetype>(x.lungime));
+    }
+
+    // The lines of the first bulletin in the program's order, as (has a
+    // number, key), in the order they came.
+    const std::vector<std::pair<bool, qint64>>& liniiPrimului() const { return liniiPrimului_; }
+
+private:
+    static constexpr int kNiciunul = -2;  // no line met yet
+    struct Buletin {
+        uint32_t cheie = 0, lungimeCheie = 0;  // its folded number, in text_
+        uint32_t octeti = 0, lungime = 0;      // as listed, in text_
+        uint32_t hash = 0;                     // of its folded number
+        bool ascii = false;                    // its number is of ASCII alone
+        bool nul = false;
+        qint64 prima = 0;
+    };
+
+    std::string_view vedere(uint32_t inceput, uint32_t lungime) const {
+        return {text_.data() + inceput, lungime};
+    }
+    uint32_t pastreaza(std::string_view s) {
+        const auto inceput = static_cast<uint32_t>(text_.size());
+        text_.append(s);
+        return inceput;
+    }
+
+    // The bulletin of a number met for the first time in a while: found by
+    // its folded number, or a new one.
+    int buletin(std::string_view octeti, bool nul, qint64 cheie) {
+        const bool doarAscii = ascii(octeti);
+        if (!doarAscii && !TextOrder::isText(octeti)) return kFaraText;
+        if (doarAscii) {
+            cheie_.assign(octeti);
+            for (char& c : cheie_)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        } else {
+            const QByteArray f =
+                TextOrder::folded(QString::fromUtf8(octeti.data(), static_cast<qsizetype>(octeti.size()))).toUtf8();
+            cheie_.assign(f.constData(), static_cast<size_t>(f.size()));
+        }
+        const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(cheie_));
+        size_t loc = loc0(hash);
+        for (; locuri_[loc] >= 0; loc = (loc + 1) & (locuri_.size() - 1)) {
+            const Buletin& x = buletine_[static_cast<size_t>(locuri_[loc])];
+            if (x.hash == hash && vedere(x.cheie, x.lungimeCheie) == cheie_) return locuri_[loc];
+        }
+        Buletin x;
+        x.lungimeCheie = static_cast<uint32_t>(cheie_.size());
+        x.cheie = pastreaza(cheie_);
+        x.lungime = static_cast<uint32_t>(octeti.size());
+        // Most numbers are written as their folded form.
+        x.octeti = octeti == std::string_view(cheie_) ? x.cheie : pastreaza(octeti);
+        x.hash = hash;
+        x.ascii = doarAscii;
+        x.nul = nul;
+        x.prima = cheie;
+        const int b = static_cast<int>(buletine_.size());
+        buletine_.push_back(x);
+        locuri_[loc] = b;
+        if (buletine_.size() * 2 > locuri_.size()) creste();
+        if (primul_ < 0 || inainte(b, primul_)) {
+            primul_ = b;
+            liniiPrimului_.clear();
+        }
+        return b;
+    }
+
+    size_t loc0(uint32_t hash) const { return (hash * 0x9E3779B1u) & (locuri_.size() - 1); }
+    void creste() {
+        locuri_.assign(locuri_.size() * 2, -1);
+        for (size_t b = 0; b < buletine_.size(); ++b) {
+            size_t loc = loc0(buletine_[b].hash);
+            while (locuri_[loc] >= 0) loc = (loc + 1) & (locuri_.size() - 1);
+            locuri_[loc] = static_cast<int>(b);
+        }
+    }
+
+    std::vector<Buletin> buletine_;
+    std::string text_;                       // every bulletin's numbers
+    std::vector<int> locuri_ = std::vector<int>(1024, -1);  // bulletins by their folded numbers' hash
+    std::string cheie_;                      // the folded number being looked for
+    std::string anterior_;                   // the last number met and its bulletin
+    int deAnterior_ = kNiciunul;
+    int primul_ = -1;                        // the first bulletin so far, and its lines
+    std::vector<std::pair<bool, qint64>> liniiPrimului_;
+};
 }  // namespace
 
 Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     Gasite g;
     if (q.sql.isEmpty()) return g;
-    // A bulletin: the lines whose numbers the program's comparison takes as
-    // equal (Ş and ș, letter case), listed as the first of them in the
-    // search's order writes its number: a line without a number before any
-    // other (the engine puts Null first; it compares as an empty number),
-    // then the lowest key.
-    struct Buletin {
-        QByteArray cheie;    // cheieNumar
-        bool ascii = false;  // its number is of ASCII alone
-        QByteArray octeti;   // as its first line writes it
-        bool nul = false;
-        qint64 prima = 0;
-    };
-    std::vector<Buletin> buletine;
-    // The program's order of two bulletins' numbers. Numbers of ASCII alone
-    // compare as their keys do, byte for byte (SQLite's NOCASE).
-    const auto inainte = [&buletine](int a, int b) {
-        const Buletin &x = buletine[static_cast<size_t>(a)], &y = buletine[static_cast<size_t>(b)];
-        if (x.ascii && y.ascii) return x.cheie < y.cheie;
-        return TextOrder::compare(std::string_view(x.octeti.constData(), static_cast<size_t>(x.octeti.size())),
-                                  std::string_view(y.octeti.constData(), static_cast<size_t>(y.octeti.size()))) < 0;
-    };
-    constexpr int kFaraText = -1;
-    QHash<QByteArray, int> dupaCheie;
-    QByteArray anterior;  // the last spelling met and its bulletin: a bulletin's
-    int deAnterior = -2;  // lines mostly follow one another (-2: none met yet)
+    BuletineGasite buletine;
     // A line whose number a tool wrote in bytes that are no text belongs to
     // no bulletin the program can open by its number: it is left out, and
     // the user told how many.
     int omise = 0;
-    // The first bulletin in the program's order so far, and its lines (the
-    // search's order puts those without a number first, then by key).
-    int primul = -1;
-    std::vector<std::pair<bool, qint64>> liniiPrimului;
-    const auto buletinul = [&](std::string_view octeti, bool nul, qint64 cheie) {
-        const bool doarAscii = ascii(octeti);
-        if (!doarAscii && !TextOrder::isText(octeti)) return kFaraText;
-        QByteArray k = cheieNumar(octeti);
-        const auto gasit = dupaCheie.constFind(k);
-        if (gasit != dupaCheie.cend()) return gasit.value();
-        const int b = static_cast<int>(buletine.size());
-        buletine.push_back({k, doarAscii, QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size())), nul, cheie});
-        dupaCheie.insert(std::move(k), b);
-        if (primul < 0 || inainte(b, primul)) {
-            primul = b;
-            liniiPrimului.clear();
-        }
-        return b;
-    };
     // The number (as its bytes) and key of each line found, in no order and
     // none kept: a search may find most of TBVM, and the engine sorting
     // every line found by its number in the program's order, or a recordset
@@ -350,44 +441,21 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
         QStringLiteral(", Nr_crt FROM TBVM WHERE ") + q.conditie);
     randuri->bind(q.params);
     while (randuri->next()) {
-                      const qint64 cheie = randuri->integer(1);
-                      const QByteArrayView numar = randuri->text(0);
-                      const bool nul = numar.isNull();
-                      const std::string_view octeti(numar.data(), static_cast<size_t>(numar.size()));
-                      int b = 0;
-                      if (nul) {
-                          b = buletinul({}, true, cheie);
-                      } else if (deAnterior != -2 &&
-                                 octeti == std::string_view(anterior.constData(), static_cast<size_t>(anterior.size()))) {
-                          b = deAnterior;
-                      } else {
-                          b = buletinul(octeti, false, cheie);
-                          anterior = QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size()));
-                          deAnterior = b;
-                      }
-                      if (b == kFaraText) {
-                          ++omise;
-                          continue;
-                      }
-                      Buletin& x = buletine[static_cast<size_t>(b)];
-                      if (std::make_pair(!nul, cheie) < std::make_pair(!x.nul, x.prima)) {
-                          x.octeti = QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size()));
-                          x.nul = nul;
-                          x.prima = cheie;
-                      }
-                      if (b == primul) liniiPrimului.emplace_back(!nul, cheie);
+        const QByteArrayView numar = randuri->text(0);
+        if (buletine.linie(std::string_view(numar.data(), static_cast<size_t>(numar.size())), numar.isNull(),
+                           randuri->integer(1)) == BuletineGasite::kFaraText)
+            ++omise;
     }
     valoriColoana::AnuntaOmiseCautare(db, QStringLiteral("TBVM"), q.camp, QStringLiteral("Numar"), omise);
-    if (buletine.empty()) return g;
+    if (buletine.size() == 0) return g;
     std::vector<int> ordine(buletine.size());
     for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
-    std::sort(ordine.begin(), ordine.end(), inainte);
-    for (int b : ordine) {
-        const Buletin& x = buletine[static_cast<size_t>(b)];
-        g.numere << (x.nul ? QString() : QString::fromUtf8(x.octeti));
-    }
+    std::sort(ordine.begin(), ordine.end(), [&buletine](int a, int b) { return buletine.inainte(a, b); });
+    g.numere.reserve(static_cast<qsizetype>(ordine.size()));
+    for (int b : ordine) g.numere << buletine.numar(b);
     g.maiMulte = buletine.size() > 1;
     // The first bulletin's lines whole, by their keys, in the search's order.
+    std::vector<std::pair<bool, qint64>> liniiPrimului = buletine.liniiPrimului();
     std::sort(liniiPrimului.begin(), liniiPrimului.end());
     QVariantList chei;
     for (const auto& l : liniiPrimului) chei << l.second;
