@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -285,55 +284,78 @@ bool ascii(std::string_view b) {
 // first of its lines in the search's order writes its number: a line
 // without a number before any other (the engine puts Null first; it
 // compares as an empty number), then the lowest key. A search may find most
-// of TBVM: the lines come one at a time, the bulletins' texts are kept in
-// one buffer and found again through a table of their folded numbers, so
-// that neither a line nor a bulletin costs an allocation of its own.
+// of TBVM, a bulletin's lines mostly one after another: the lines are taken
+// a run of one spelling at a time, each run's texts kept in one buffer,
+// and the runs put in the program's order once, at the end, where those of
+// one bulletin meet. No line or run costs an allocation of its own, and no
+// table of numbers is looked up at random.
 class BuletineGasite {
 public:
-    static constexpr int kFaraText = -1;
-
-    // The bulletin of a line; kFaraText for a number a tool wrote in bytes
-    // that are no text (no bulletin the program can open by its number).
-    int linie(std::string_view octeti, bool nul, qint64 cheie) {
-        int b = 0;
-        if (nul) {
-            b = buletin({}, true, cheie);
-        } else if (deAnterior_ != kNiciunul && octeti == anterior_) {
-            // A bulletin's lines mostly follow one another.
-            b = deAnterior_;
-        } else {
-            b = buletin(octeti, false, cheie);
-            anterior_.assign(octeti);
-            deAnterior_ = b;
+    // Takes a line; false for a number a tool wrote in bytes that are no
+    // text (no bulletin the program can open by its number).
+    bool linie(std::string_view octeti, bool nul, qint64 cheie) {
+        if (anteriorExista_ && nul == anteriorNul_ && (nul || octeti == anterior_)) {
+            if (anteriorFaraText_) return false;
+            Sir& s = siruri_.back();
+            s.prima = std::min(s.prima, cheie);
+            if (anteriorPrimul_) liniiPrimului_.emplace_back(!nul, cheie);
+            return true;
         }
-        if (b == kFaraText) return b;
-        Buletin& x = buletine_[static_cast<size_t>(b)];
-        if (std::make_pair(!nul, cheie) < std::make_pair(!x.nul, x.prima)) {
-            x.octeti = pastreaza(octeti);
-            x.lungime = static_cast<uint32_t>(octeti.size());
-            x.nul = nul;
-            x.prima = cheie;
+        anterior_.assign(octeti);
+        anteriorExista_ = true;
+        anteriorNul_ = nul;
+        const bool doarAscii = ascii(octeti);
+        anteriorFaraText_ = !doarAscii && !TextOrder::isText(octeti);
+        if (anteriorFaraText_) return false;
+        Sir s;
+        s.ascii = doarAscii;
+        s.nul = nul;
+        s.prima = cheie;
+        s.lungime = static_cast<uint32_t>(octeti.size());
+        s.octeti = pastreaza(octeti);
+        if (doarAscii) {
+            s.cheie = static_cast<uint32_t>(text_.size());
+            s.lungimeCheie = s.lungime;
+            bool altfel = false;
+            for (char c : octeti) altfel = altfel || (c >= 'A' && c <= 'Z');
+            if (altfel) {
+                for (char c : octeti) text_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+            } else {
+                s.cheie = s.octeti;  // most numbers are written as their folded form
+            }
         }
-        if (b == primul_) liniiPrimului_.emplace_back(!nul, cheie);
-        return b;
+        siruri_.push_back(s);
+        const int i = static_cast<int>(siruri_.size()) - 1;
+        // The first bulletin so far, and its lines.
+        const int fata = primul_ < 0 ? -1 : compara(i, primul_);
+        if (fata < 0) {
+            primul_ = i;
+            liniiPrimului_.clear();
+        }
+        anteriorPrimul_ = fata <= 0;
+        if (anteriorPrimul_) liniiPrimului_.emplace_back(!nul, cheie);
+        return true;
     }
 
-    size_t size() const { return buletine_.size(); }
-
-    // The program's order of two bulletins' numbers. Numbers of ASCII alone
-    // compare as their folded numbers do, byte for byte (SQLite's NOCASE).
-    bool inainte(int a, int b) const {
-        const Buletin &x = buletine_[static_cast<size_t>(a)], &y = buletine_[static_cast<size_t>(b)];
-        if (x.ascii && y.ascii) return vedere(x.cheie, x.lungimeCheie) < vedere(y.cheie, y.lungimeCheie);
-        return TextOrder::compare(vedere(x.octeti, x.lungime), vedere(y.octeti, y.lungime)) < 0;
-    }
-
-    // The bulletin's number as listed (a null text for a bulletin of lines
-    // without a number).
-    QString numar(int b) const {
-        const Buletin& x = buletine_[static_cast<size_t>(b)];
-        if (x.nul) return QString();
-        return QString::fromUtf8(text_.data() + x.octeti, static_cast<qsizetype>(x.lungime));
+    // The bulletins' numbers as listed, in the program's order.
+    QStringList numere() {
+        std::vector<int> ordine(siruri_.size());
+        for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
+        // A bulletin's runs one after another, the one listed first.
+        std::sort(ordine.begin(), ordine.end(), [this](int a, int b) {
+            if (const int c = compara(a, b)) return c < 0;
+            const Sir &x = siruri_[static_cast<size_t>(a)], &y = siruri_[static_cast<size_t>(b)];
+            return std::make_pair(!x.nul, x.prima) < std::make_pair(!y.nul, y.prima);
+        });
+        QStringList lista;
+        int anterior = -1;
+        for (int i : ordine) {
+            if (anterior >= 0 && compara(anterior, i) == 0) continue;
+            anterior = i;
+            const Sir& s = siruri_[static_cast<size_t>(i)];
+            lista << (s.nul ? QString() : QString::fromUtf8(text_.data() + s.octeti, static_cast<qsizetype>(s.lungime)));
+        }
+        return lista;
     }
 
     // The lines of the first bulletin in the program's order, as (has a
@@ -341,83 +363,36 @@ public:
     const std::vector<std::pair<bool, qint64>>& liniiPrimului() const { return liniiPrimului_; }
 
 private:
-    static constexpr int kNiciunul = -2;  // no line met yet
-    struct Buletin {
-        uint32_t cheie = 0, lungimeCheie = 0;  // its folded number, in text_
-        uint32_t octeti = 0, lungime = 0;      // as listed, in text_
-        uint32_t hash = 0;                     // of its folded number
-        bool ascii = false;                    // its number is of ASCII alone
+    // Lines one after another with one spelling of a number (or none).
+    struct Sir {
+        uint32_t octeti = 0, lungime = 0;      // the spelling, in text_
+        uint32_t cheie = 0, lungimeCheie = 0;  // folded, in text_, for one of ASCII alone
+        bool ascii = false;
         bool nul = false;
-        qint64 prima = 0;
+        qint64 prima = 0;  // the lowest key
     };
 
-    std::string_view vedere(uint32_t inceput, uint32_t lungime) const {
-        return {text_.data() + inceput, lungime};
-    }
+    std::string_view vedere(uint32_t inceput, uint32_t lungime) const { return {text_.data() + inceput, lungime}; }
     uint32_t pastreaza(std::string_view s) {
         const auto inceput = static_cast<uint32_t>(text_.size());
         text_.append(s);
         return inceput;
     }
 
-    // The bulletin of a number met for the first time in a while: found by
-    // its folded number, or a new one.
-    int buletin(std::string_view octeti, bool nul, qint64 cheie) {
-        const bool doarAscii = ascii(octeti);
-        if (!doarAscii && !TextOrder::isText(octeti)) return kFaraText;
-        if (doarAscii) {
-            cheie_.assign(octeti);
-            for (char& c : cheie_)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-        } else {
-            const QByteArray f =
-                TextOrder::folded(QString::fromUtf8(octeti.data(), static_cast<qsizetype>(octeti.size()))).toUtf8();
-            cheie_.assign(f.constData(), static_cast<size_t>(f.size()));
-        }
-        const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(cheie_));
-        size_t loc = loc0(hash);
-        for (; locuri_[loc] >= 0; loc = (loc + 1) & (locuri_.size() - 1)) {
-            const Buletin& x = buletine_[static_cast<size_t>(locuri_[loc])];
-            if (x.hash == hash && vedere(x.cheie, x.lungimeCheie) == cheie_) return locuri_[loc];
-        }
-        Buletin x;
-        x.lungimeCheie = static_cast<uint32_t>(cheie_.size());
-        x.cheie = pastreaza(cheie_);
-        x.lungime = static_cast<uint32_t>(octeti.size());
-        // Most numbers are written as their folded form.
-        x.octeti = octeti == std::string_view(cheie_) ? x.cheie : pastreaza(octeti);
-        x.hash = hash;
-        x.ascii = doarAscii;
-        x.nul = nul;
-        x.prima = cheie;
-        const int b = static_cast<int>(buletine_.size());
-        buletine_.push_back(x);
-        locuri_[loc] = b;
-        if (buletine_.size() * 2 > locuri_.size()) creste();
-        if (primul_ < 0 || inainte(b, primul_)) {
-            primul_ = b;
-            liniiPrimului_.clear();
-        }
-        return b;
+    // The program's order of two runs' numbers. Numbers of ASCII alone
+    // compare as their folded forms do, byte for byte (SQLite's NOCASE).
+    int compara(int a, int b) const {
+        const Sir &x = siruri_[static_cast<size_t>(a)], &y = siruri_[static_cast<size_t>(b)];
+        if (x.ascii && y.ascii) return vedere(x.cheie, x.lungimeCheie).compare(vedere(y.cheie, y.lungimeCheie));
+        return TextOrder::compare(vedere(x.octeti, x.lungime), vedere(y.octeti, y.lungime));
     }
 
-    size_t loc0(uint32_t hash) const { return (hash * 0x9E3779B1u) & (locuri_.size() - 1); }
-    void creste() {
-        locuri_.assign(locuri_.size() * 2, -1);
-        for (size_t b = 0; b < buletine_.size(); ++b) {
-            size_t loc = loc0(buletine_[b].hash);
-            while (locuri_[loc] >= 0) loc = (loc + 1) & (locuri_.size() - 1);
-            locuri_[loc] = static_cast<int>(b);
-        }
-    }
-
-    std::vector<Buletin> buletine_;
-    std::string text_;                       // every bulletin's numbers
-    std::vector<int> locuri_ = std::vector<int>(1024, -1);  // bulletins by their folded numbers' hash
-    std::string cheie_;                      // the folded number being looked for
-    std::string anterior_;                   // the last number met and its bulletin
-    int deAnterior_ = kNiciunul;
-    int primul_ = -1;                        // the first bulletin so far, and its lines
+    std::vector<Sir> siruri_;
+    std::string text_;      // every run's spelling (and folded form)
+    std::string anterior_;  // the last line's spelling, and what it was
+    bool anteriorExista_ = false, anteriorNul_ = false, anteriorFaraText_ = false;
+    bool anteriorPrimul_ = false;  // the last run is of the first bulletin so far
+    int primul_ = -1;  // the first run in the program's order so far
     std::vector<std::pair<bool, qint64>> liniiPrimului_;
 };
 }  // namespace
@@ -442,18 +417,14 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     randuri->bind(q.params);
     while (randuri->next()) {
         const QByteArrayView numar = randuri->text(0);
-        if (buletine.linie(std::string_view(numar.data(), static_cast<size_t>(numar.size())), numar.isNull(),
-                           randuri->integer(1)) == BuletineGasite::kFaraText)
+        if (!buletine.linie(std::string_view(numar.data(), static_cast<size_t>(numar.size())), numar.isNull(),
+                            randuri->integer(1)))
             ++omise;
     }
     valoriColoana::AnuntaOmiseCautare(db, QStringLiteral("TBVM"), q.camp, QStringLiteral("Numar"), omise);
-    if (buletine.size() == 0) return g;
-    std::vector<int> ordine(buletine.size());
-    for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
-    std::sort(ordine.begin(), ordine.end(), [&buletine](int a, int b) { return buletine.inainte(a, b); });
-    g.numere.reserve(static_cast<qsizetype>(ordine.size()));
-    for (int b : ordine) g.numere << buletine.numar(b);
-    g.maiMulte = buletine.size() > 1;
+    g.numere = buletine.numere();
+    if (g.numere.isEmpty()) return g;
+    g.maiMulte = g.numere.size() > 1;
     // The first bulletin's lines whole, by their keys, in the search's order.
     std::vector<std::pair<bool, qint64>> liniiPrimului = buletine.liniiPrimului();
     std::sort(liniiPrimului.begin(), liniiPrimului.end());
