@@ -294,7 +294,7 @@ public:
     // Takes a line; false for a number a tool wrote in bytes that are no
     // text (no bulletin the program can open by its number).
     bool linie(std::string_view octeti, bool nul, qint64 cheie) {
-        if (anteriorExista_ && nul == anteriorNul_ && (nul || octeti == anterior_)) {
+        if (anteriorExista_ && nul == anteriorNul_ && (nul || laFel(octeti, anterior_))) {
             if (anteriorFaraText_) return false;
             Sir& s = siruri_.back();
             s.prima = std::min(s.prima, cheie);
@@ -339,21 +339,38 @@ public:
 
     // The bulletins' numbers as listed, in the program's order.
     QStringList numere() {
-        std::vector<int> ordine(siruri_.size());
-        for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
+        // Two numbers of ASCII alone whose folded forms differ in the first
+        // sixteen bytes (most numbers are shorter) are told apart by those
+        // bytes, read as two numbers.
+        struct Loc {
+            uint64_t inceput, urmare;
+            int sir;
+            bool ascii;
+        };
+        std::vector<Loc> ordine(siruri_.size());
+        for (size_t i = 0; i < ordine.size(); ++i) {
+            const Sir& s = siruri_[i];
+            const std::string_view cheie = s.ascii ? vedere(s.cheie, s.lungimeCheie) : std::string_view();
+            ordine[i] = {opt(cheie, 0), opt(cheie, 8), static_cast<int>(i), s.ascii};
+        }
         // A bulletin's runs one after another, the one listed first.
-        std::sort(ordine.begin(), ordine.end(), [this](int a, int b) {
-            if (const int c = compara(a, b)) return c < 0;
-            const Sir &x = siruri_[static_cast<size_t>(a)], &y = siruri_[static_cast<size_t>(b)];
+        std::sort(ordine.begin(), ordine.end(), [this](const Loc& a, const Loc& b) {
+            if (a.ascii && b.ascii && (a.inceput != b.inceput || a.urmare != b.urmare))
+                return std::make_pair(a.inceput, a.urmare) < std::make_pair(b.inceput, b.urmare);
+            if (const int c = compara(a.sir, b.sir)) return c < 0;
+            const Sir &x = siruri_[static_cast<size_t>(a.sir)], &y = siruri_[static_cast<size_t>(b.sir)];
             return std::make_pair(!x.nul, x.prima) < std::make_pair(!y.nul, y.prima);
         });
         QStringList lista;
+        lista.reserve(static_cast<qsizetype>(ordine.size()));
         int anterior = -1;
-        for (int i : ordine) {
-            if (anterior >= 0 && compara(anterior, i) == 0) continue;
-            anterior = i;
-            const Sir& s = siruri_[static_cast<size_t>(i)];
-            lista << (s.nul ? QString() : QString::fromUtf8(text_.data() + s.octeti, static_cast<qsizetype>(s.lungime)));
+        for (const Loc& l : ordine) {
+            if (anterior >= 0 && compara(anterior, l.sir) == 0) continue;
+            anterior = l.sir;
+            const Sir& s = siruri_[static_cast<size_t>(l.sir)];
+            const char* octeti = text_.data() + s.octeti;
+            const auto n = static_cast<qsizetype>(s.lungime);
+            lista << (s.nul ? QString() : s.ascii ? QString::fromLatin1(octeti, n) : QString::fromUtf8(octeti, n));
         }
         return lista;
     }
@@ -373,6 +390,20 @@ private:
     };
 
     std::string_view vedere(uint32_t inceput, uint32_t lungime) const { return {text_.data() + inceput, lungime}; }
+    static bool laFel(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    // Eight bytes from `de` on, the first the highest (past the end, zero
+    // bytes): such numbers are in the order of the bytes, equal where the
+    // texts may still differ further on.
+    static uint64_t opt(std::string_view s, size_t de) {
+        uint64_t n = 0;
+        for (size_t i = de; i < de + 8; ++i) n = (n << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+        return n;
+    }
     uint32_t pastreaza(std::string_view s) {
         const auto inceput = static_cast<uint32_t>(text_.size());
         text_.append(s);
