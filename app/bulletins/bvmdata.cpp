@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/basic.h"
@@ -274,75 +279,167 @@ std::vector<Rand> Cautare(dao::Database& db, const Interogare& q) {
 }
 
 namespace {
-// A number as the program's comparison tells numbers apart, as bytes: its
-// letters folded (TextOrder::folded), a number of ASCII alone (most are)
-// folded here byte by byte.
-QByteArray cheieNumar(std::string_view octeti) {
-    QByteArray cheie(octeti.data(), static_cast<qsizetype>(octeti.size()));
-    for (char& c : cheie) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return TextOrder::folded(QString::fromUtf8(octeti.data(), static_cast<qsizetype>(octeti.size()))).toUtf8();
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return cheie;
-}
-
 bool ascii(std::string_view b) {
     return std::all_of(b.cbegin(), b.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+
+// The bulletins of the lines a search finds, as the program's comparison
+// tells their numbers apart (Ş and ș, letter case), each listed as the
+// first of its lines in the search's order writes its number: a line
+// without a number before any other (the engine puts Null first; it
+// compares as an empty number), then the lowest key. A search may find most
+// of TBVM, a bulletin's lines mostly one after another: the lines are taken
+// a run of one spelling at a time, each run's texts kept in one buffer,
+// and the runs put in the program's order once, at the end, where those of
+// one bulletin meet. No line or run costs an allocation of its own, and no
+// table of numbers is looked up at random.
+class BuletineGasite {
+public:
+    // Takes a line; false for a number a tool wrote in bytes that are no
+    // text (no bulletin the program can open by its number).
+    bool linie(std::string_view octeti, bool nul, qint64 cheie) {
+        if (anteriorExista_ && nul == anteriorNul_ && (nul || laFel(octeti, anterior_))) {
+            if (anteriorFaraText_) return false;
+            Sir& s = siruri_.back();
+            s.prima = std::min(s.prima, cheie);
+            if (anteriorPrimul_) liniiPrimului_.emplace_back(!nul, cheie);
+            return true;
+        }
+        anterior_.assign(octeti);
+        anteriorExista_ = true;
+        anteriorNul_ = nul;
+        const bool doarAscii = ascii(octeti);
+        anteriorFaraText_ = !doarAscii && !TextOrder::isText(octeti);
+        if (anteriorFaraText_) return false;
+        Sir s;
+        s.ascii = doarAscii;
+        s.nul = nul;
+        s.prima = cheie;
+        s.lungime = static_cast<uint32_t>(octeti.size());
+        s.octeti = pastreaza(octeti);
+        if (doarAscii) {
+            s.cheie = static_cast<uint32_t>(text_.size());
+            s.lungimeCheie = s.lungime;
+            bool altfel = false;
+            for (char c : octeti) altfel = altfel || (c >= 'A' && c <= 'Z');
+            if (altfel) {
+                for (char c : octeti) text_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+            } else {
+                s.cheie = s.octeti;  // most numbers are written as their folded form
+            }
+        }
+        siruri_.push_back(s);
+        const int i = static_cast<int>(siruri_.size()) - 1;
+        // The first bulletin so far, and its lines.
+        const int fata = primul_ < 0 ? -1 : compara(i, primul_);
+        if (fata < 0) {
+            primul_ = i;
+            liniiPrimului_.clear();
+        }
+        anteriorPrimul_ = fata <= 0;
+        if (anteriorPrimul_) liniiPrimului_.emplace_back(!nul, cheie);
+        return true;
+    }
+
+    // The bulletins' numbers as listed, in the program's order.
+    QStringList numere() {
+        // Two numbers of ASCII alone whose folded forms differ in the first
+        // sixteen bytes (most numbers are shorter) are told apart by those
+        // bytes, read as two numbers.
+        struct Loc {
+            uint64_t inceput, urmare;
+            int sir;
+            bool ascii;
+        };
+        std::vector<Loc> ordine(siruri_.size());
+        for (size_t i = 0; i < ordine.size(); ++i) {
+            const Sir& s = siruri_[i];
+            const std::string_view cheie = s.ascii ? vedere(s.cheie, s.lungimeCheie) : std::string_view();
+            ordine[i] = {opt(cheie, 0), opt(cheie, 8), static_cast<int>(i), s.ascii};
+        }
+        // A bulletin's runs one after another, the one listed first.
+        std::sort(ordine.begin(), ordine.end(), [this](const Loc& a, const Loc& b) {
+            if (a.ascii && b.ascii && (a.inceput != b.inceput || a.urmare != b.urmare))
+                return std::make_pair(a.inceput, a.urmare) < std::make_pair(b.inceput, b.urmare);
+            if (const int c = compara(a.sir, b.sir)) return c < 0;
+            const Sir &x = siruri_[static_cast<size_t>(a.sir)], &y = siruri_[static_cast<size_t>(b.sir)];
+            return std::make_pair(!x.nul, x.prima) < std::make_pair(!y.nul, y.prima);
+        });
+        QStringList lista;
+        lista.reserve(static_cast<qsizetype>(ordine.size()));
+        int anterior = -1;
+        for (const Loc& l : ordine) {
+            if (anterior >= 0 && compara(anterior, l.sir) == 0) continue;
+            anterior = l.sir;
+            const Sir& s = siruri_[static_cast<size_t>(l.sir)];
+            const char* octeti = text_.data() + s.octeti;
+            const auto n = static_cast<qsizetype>(s.lungime);
+            lista << (s.nul ? QString() : s.ascii ? QString::fromLatin1(octeti, n) : QString::fromUtf8(octeti, n));
+        }
+        return lista;
+    }
+
+    // The lines of the first bulletin in the program's order, as (has a
+    // number, key), in the order they came.
+    const std::vector<std::pair<bool, qint64>>& liniiPrimului() const { return liniiPrimului_; }
+
+private:
+    // Lines one after another with one spelling of a number (or none).
+    struct Sir {
+        uint32_t octeti = 0, lungime = 0;      // the spelling, in text_
+        uint32_t cheie = 0, lungimeCheie = 0;  // folded, in text_, for one of ASCII alone
+        bool ascii = false;
+        bool nul = false;
+        qint64 prima = 0;  // the lowest key
+    };
+
+    std::string_view vedere(uint32_t inceput, uint32_t lungime) const { return {text_.data() + inceput, lungime}; }
+    static bool laFel(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    // Eight bytes from `de` on, the first the highest (past the end, zero
+    // bytes): such numbers are in the order of the bytes, equal where the
+    // texts may still differ further on.
+    static uint64_t opt(std::string_view s, size_t de) {
+        uint64_t n = 0;
+        for (size_t i = de; i < de + 8; ++i) n = (n << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+        return n;
+    }
+    uint32_t pastreaza(std::string_view s) {
+        const auto inceput = static_cast<uint32_t>(text_.size());
+        text_.append(s);
+        return inceput;
+    }
+
+    // The program's order of two runs' numbers. Numbers of ASCII alone
+    // compare as their folded forms do, byte for byte (SQLite's NOCASE).
+    int compara(int a, int b) const {
+        const Sir &x = siruri_[static_cast<size_t>(a)], &y = siruri_[static_cast<size_t>(b)];
+        if (x.ascii && y.ascii) return vedere(x.cheie, x.lungimeCheie).compare(vedere(y.cheie, y.lungimeCheie));
+        return TextOrder::compare(vedere(x.octeti, x.lungime), vedere(y.octeti, y.lungime));
+    }
+
+    std::vector<Sir> siruri_;
+    std::string text_;      // every run's spelling (and folded form)
+    std::string anterior_;  // the last line's spelling, and what it was
+    bool anteriorExista_ = false, anteriorNul_ = false, anteriorFaraText_ = false;
+    bool anteriorPrimul_ = false;  // the last run is of the first bulletin so far
+    int primul_ = -1;  // the first run in the program's order so far
+    std::vector<std::pair<bool, qint64>> liniiPrimului_;
+};
 }  // namespace
 
 Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     Gasite g;
     if (q.sql.isEmpty()) return g;
-    // A bulletin: the lines whose numbers the program's comparison takes as
-    // equal (Ş and ș, letter case), listed as the first of them in the
-    // search's order writes its number: a line without a number before any
-    // other (the engine puts Null first; it compares as an empty number),
-    // then the lowest key.
-    struct Buletin {
-        QByteArray cheie;    // cheieNumar
-        bool ascii = false;  // its number is of ASCII alone
-        QByteArray octeti;   // as its first line writes it
-        bool nul = false;
-        qint64 prima = 0;
-    };
-    std::vector<Buletin> buletine;
-    // The program's order of two bulletins' numbers. Numbers of ASCII alone
-    // compare as their keys do, byte for byte (SQLite's NOCASE).
-    const auto inainte = [&buletine](int a, int b) {
-        const Buletin &x = buletine[static_cast<size_t>(a)], &y = buletine[static_cast<size_t>(b)];
-        if (x.ascii && y.ascii) return x.cheie < y.cheie;
-        return TextOrder::compare(std::string_view(x.octeti.constData(), static_cast<size_t>(x.octeti.size())),
-                                  std::string_view(y.octeti.constData(), static_cast<size_t>(y.octeti.size()))) < 0;
-    };
-    constexpr int kFaraText = -1;
-    QHash<QByteArray, int> dupaCheie;
-    QByteArray anterior;  // the last spelling met and its bulletin: a bulletin's
-    int deAnterior = -2;  // lines mostly follow one another (-2: none met yet)
+    BuletineGasite buletine;
     // A line whose number a tool wrote in bytes that are no text belongs to
     // no bulletin the program can open by its number: it is left out, and
     // the user told how many.
     int omise = 0;
-    // The first bulletin in the program's order so far, and its lines (the
-    // search's order puts those without a number first, then by key).
-    int primul = -1;
-    std::vector<std::pair<bool, qint64>> liniiPrimului;
-    const auto buletinul = [&](std::string_view octeti, bool nul, qint64 cheie) {
-        const bool doarAscii = ascii(octeti);
-        if (!doarAscii && !TextOrder::isText(octeti)) return kFaraText;
-        QByteArray k = cheieNumar(octeti);
-        const auto gasit = dupaCheie.constFind(k);
-        if (gasit != dupaCheie.cend()) return gasit.value();
-        const int b = static_cast<int>(buletine.size());
-        buletine.push_back({k, doarAscii, QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size())), nul, cheie});
-        dupaCheie.insert(std::move(k), b);
-        if (primul < 0 || inainte(b, primul)) {
-            primul = b;
-            liniiPrimului.clear();
-        }
-        return b;
-    };
     // The number (as its bytes) and key of each line found, in no order and
     // none kept: a search may find most of TBVM, and the engine sorting
     // every line found by its number in the program's order, or a recordset
@@ -354,44 +451,17 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
         QStringLiteral(", Nr_crt FROM ") + TabelNumere(db, q.prinNumar) + QStringLiteral(" WHERE ") + q.conditie);
     randuri->bind(q.params);
     while (randuri->next()) {
-                      const qint64 cheie = randuri->integer(1);
-                      const QByteArrayView numar = randuri->text(0);
-                      const bool nul = numar.isNull();
-                      const std::string_view octeti(numar.data(), static_cast<size_t>(numar.size()));
-                      int b = 0;
-                      if (nul) {
-                          b = buletinul({}, true, cheie);
-                      } else if (deAnterior != -2 &&
-                                 octeti == std::string_view(anterior.constData(), static_cast<size_t>(anterior.size()))) {
-                          b = deAnterior;
-                      } else {
-                          b = buletinul(octeti, false, cheie);
-                          anterior = QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size()));
-                          deAnterior = b;
-                      }
-                      if (b == kFaraText) {
-                          ++omise;
-                          continue;
-                      }
-                      Buletin& x = buletine[static_cast<size_t>(b)];
-                      if (std::make_pair(!nul, cheie) < std::make_pair(!x.nul, x.prima)) {
-                          x.octeti = QByteArray(octeti.data(), static_cast<qsizetype>(octeti.size()));
-                          x.nul = nul;
-                          x.prima = cheie;
-                      }
-                      if (b == primul) liniiPrimului.emplace_back(!nul, cheie);
+        const QByteArrayView numar = randuri->text(0);
+        if (!buletine.linie(std::string_view(numar.data(), static_cast<size_t>(numar.size())), numar.isNull(),
+                            randuri->integer(1)))
+            ++omise;
     }
     valoriColoana::AnuntaOmiseCautare(db, QStringLiteral("TBVM"), q.camp, QStringLiteral("Numar"), omise);
-    if (buletine.empty()) return g;
-    std::vector<int> ordine(buletine.size());
-    for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
-    std::sort(ordine.begin(), ordine.end(), inainte);
-    for (int b : ordine) {
-        const Buletin& x = buletine[static_cast<size_t>(b)];
-        g.numere << (x.nul ? QString() : QString::fromUtf8(x.octeti));
-    }
-    g.maiMulte = buletine.size() > 1;
+    g.numere = buletine.numere();
+    if (g.numere.isEmpty()) return g;
+    g.maiMulte = g.numere.size() > 1;
     // The first bulletin's lines whole, by their keys, in the search's order.
+    std::vector<std::pair<bool, qint64>> liniiPrimului = buletine.liniiPrimului();
     std::sort(liniiPrimului.begin(), liniiPrimului.end());
     QVariantList chei;
     for (const auto& l : liniiPrimului) chei << l.second;

@@ -206,6 +206,38 @@ TEST_F(BvmCautare, EveryWayANumberIsStoredGivesWhatReadingEveryLineGives) {
     }
 }
 
+// Many bulletins, their lines scattered through TBVM, each number written in
+// either case and either form of ş, some alike in their first sixteen
+// letters: the same numbers in the same order, and the same first bulletin,
+// as reading every line in turn.
+TEST_F(BvmCautare, ManyBulletinsWithScatteredLinesGiveWhatReadingEveryLineGives) {
+    auto d = db();
+    {
+        dao::Transaction t = d->begin();
+        const int numere = 1500;
+        for (int i = 0; i < 4 * numere; ++i) {
+            const int k = (i * 7919 + 11) % numere;  // the lines of a bulletin far apart
+            QString numar;
+            switch (k % 4) {
+            case 0: numar = QString::fromUtf8(i % 3 == 0 ? "Ş-%1" : i % 3 == 1 ? "ș-%1" : "ş-%1").arg(k); break;
+            case 1: numar = QString::fromUtf8(i % 2 == 0 ? "B %1" : "b %1").arg(k); break;
+            // Longer numbers alike in their first sixteen letters.
+            case 2: numar = QString::fromUtf8(i % 2 == 0 ? "Buletin de verificare %1" : "BULETIN DE VERIFICARE %1").arg(k); break;
+            default: numar = QStringLiteral("%1/2024").arg(k); break;
+            }
+            d->execute("INSERT INTO TBVM (Numar, Rezultat, Laborator) VALUES (?, ?, 'L')",
+                       {numar, i % 5 == 0 ? QStringLiteral("Respins") : QStringLiteral("Admis")});
+        }
+        t.commit();
+    }
+    for (const char* rezultat : {"Admis", "Respins"}) {
+        SCOPED_TRACE(rezultat);
+        asCititeInRand(*d, ConditieInterogare(QStringLiteral("Rezultat"), QString::fromUtf8(rezultat), QString()));
+    }
+    const Gasite g = CautareBuletine(*d, ConditieInterogare(QStringLiteral("Laborator"), QStringLiteral("L"), QString()));
+    EXPECT_EQ(g.numere.size(), 1500);
+}
+
 using BvmSalvare = BulletinTest;
 
 TEST_F(BvmSalvare, AFailureWritesNothing) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QAbstractListModel>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +29,41 @@ constexpr KindName kKindNames[] = {
     {ToolKind::Button, "button"},   {ToolKind::CheckButton, "check"}, {ToolKind::Combo, "list"},
     {ToolKind::Label, "label"},     {ToolKind::Control, "control"},   {ToolKind::Menu, "menu"},
     {ToolKind::Separator, "separator"},
+};
+
+// A list widget's entries: one list of texts, shared with the tool's own.
+// A refilled list of tens of thousands of numbers is handed over whole (its
+// rows removed, then the new ones inserted, each as one change), not an
+// item at a time.
+class EntryListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= entries_.size()) return {};
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+        return entries_.at(index.row());
+    }
+    void refill(const QStringList& entries) {
+        if (!entries_.isEmpty()) {
+            beginRemoveRows({}, 0, static_cast<int>(entries_.size()) - 1);
+            entries_.clear();
+            endRemoveRows();
+        }
+        append(entries);
+    }
+    void append(const QStringList& entries) {
+        if (entries.isEmpty()) return;
+        const int first = static_cast<int>(entries_.size());
+        beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
+        entries_.append(entries);
+        endInsertRows();
+    }
+
+private:
+    QStringList entries_;
 };
 
 bool isDigits(const QString& key) {
@@ -390,11 +426,17 @@ void Tool::syncView(View& view) {
         // entries added at the end are appended, anything else leaves it be
         // (a list of tens of thousands of numbers is not compared or redrawn
         // for each change of the tool's text or state).
+        auto* entries = dynamic_cast<EntryListModel*>(combo->model());
         if (view.generation != itemsGeneration_ || view.shown > items_.size() || combo->count() != view.shown) {
-            combo->clear();
-            combo->addItems(items_);
+            if (entries) {
+                entries->refill(items_);
+            } else {
+                combo->clear();
+                combo->addItems(items_);
+            }
         } else if (view.shown < items_.size()) {
-            combo->addItems(items_.mid(view.shown));
+            if (entries) entries->append(items_.mid(view.shown));
+            else combo->addItems(items_.mid(view.shown));
         }
         view.generation = itemsGeneration_;
         view.shown = items_.size();
@@ -555,6 +597,7 @@ void Band::addView(QToolBar* into, Tool* tool) {
         auto* caption = new QLabel();
         caption->setObjectName(QStringLiteral("caption"));
         auto* combo = new QComboBox();
+        combo->setModel(new EntryListModel(combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         layout->addWidget(caption);

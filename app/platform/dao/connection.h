@@ -175,9 +175,9 @@ void clearSystemFailure();
 // only), with the busy timeout, never creating it. A missing file, a folder,
 // a file that cannot be read or has no SQLite header, and a file the engine
 // refuses throw an Error naming the file, classified. The caller owns the
-// handle; the Jet functions are not registered yet. `oneThread`: only the
-// thread that opens it will ever use the handle, so the engine takes no lock
-// around each call (the grid's data control reads every cell so).
+// handle; the Jet functions are not registered yet. `oneThread`: one thread
+// at a time uses the handle, so the engine takes no lock around each call
+// (the grid's data control reads every cell so, a Database steps its rows so).
 // The handle holds the file in use (see ExclusiveUse in dao.h) until
 // closeHandle: Busy while another copy replaces the file beyond the busy
 // timeout, Replaced when the file at the path is no longer the one this

@@ -564,7 +564,9 @@ class Database {
 public:
     // Opens an existing SQLite database file. A missing file, or one that is
     // not an SQLite database, throws an Error naming the file; nothing is
-    // ever created.
+    // ever created. A database, and what is read or written through it,
+    // serves one thread at a time (each thread opens its own): the engine
+    // takes no lock around each call.
     static std::unique_ptr<Database> open(const QString& path);
     ~Database();
     Database(const Database&) = delete;

@@ -523,7 +523,7 @@ std::unique_ptr<Database> Database::open(const QString& path) {
     const QString full = QFileInfo(path).absoluteFilePath();
     const QString shown = QDir::toNativeSeparators(full);
     auto conn = std::make_shared<Connection>(full);
-    conn->attach(openHandle(path));
+    conn->attach(openHandle(path, false, true));
     sqlite3* db = conn->handle();
     sqlite3_extended_result_codes(db, 0);
     registerJetFunctions(db);
