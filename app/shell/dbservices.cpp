@@ -23,6 +23,7 @@
 #include "platform/ui/msgbox.h"
 #include "register/frmtabele.h"
 #include "shell/documentservices.h"
+#include "shell/numarbuletin.h"
 #include "shell/shippedschema.h"
 #include "shell/startup.h"
 #include "shell/windowkit.h"
@@ -263,15 +264,17 @@ std::optional<dao::Error> lipsuri(const QString& cale) {
 }
 
 // VerificareCopie, with or without the shipped schema's tables and columns
-// (a repair mends what the file holds; it adds nothing).
-std::optional<dao::Error> verificare(const QString& cale, bool schemaIntreaga) {
+// (a repair mends what the file holds; it adds nothing). `doarCitire`: a file
+// not the program's own, read through read-only connections alone.
+std::optional<dao::Error> verificare(const QString& cale, bool schemaIntreaga, bool doarCitire = false) {
     if (auto e = EroareBazaDate(cale)) return e;
     try {
         QString constatari;
-        if (!dao::Database::open(cale)->integrityCheck(&constatari))
-            return dao::Error(constatari, dao::Error::Kind::Damaged);
+        const auto db = doarCitire ? dao::Database::openReadOnly(cale) : dao::Database::open(cale);
+        if (!db->integrityCheck(&constatari)) return dao::Error(constatari, dao::Error::Kind::Damaged);
         // The file is sound for this program and for any other SQLite tool.
-        if (!dao::plainIntegrityCheck(cale, &constatari)) return dao::Error(constatari, dao::Error::Kind::Damaged);
+        if (!dao::plainIntegrityCheck(cale, &constatari, doarCitire))
+            return dao::Error(constatari, dao::Error::Kind::Damaged);
     } catch (const dao::Error& e) {
         return e;
     }
@@ -411,6 +414,67 @@ QString motivRestaurare(const dao::Error& e) {
 
 }  // namespace
 
+namespace {
+
+// Whether SQLite reads the backup at `copie` as it lies, without writing
+// anything into it or beside it: its header says rollback mode (a file in WAL
+// mode needs files of its own beside it), and no journal or WAL of an
+// unfinished write lies beside it (the first opening would roll the write
+// back, or write it in). Any doubt: no.
+bool cititaCumEste(const QString& copie) {
+    for (const QString& sufix : dao::companionEndings()) {
+        const QFileInfo alaturat(copie + sufix);
+        if (alaturat.exists() || alaturat.isSymLink()) return false;
+    }
+    QFile in(copie);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    // "SQLite format 3", then at 18 and 19 the versions that write and read
+    // the file: 1 in rollback mode, 2 in WAL mode.
+    const QByteArray antet = in.read(20);
+    return antet.size() == 20 && antet.startsWith(QByteArray("SQLite format 3\0", 16)) && antet[18] == 1 &&
+           antet[19] == 1;
+}
+
+// Whether the last failure of the engine was a read of the file at `cale`.
+bool citireEsuata(const QString& cale) {
+    const dao::SystemFailure f = dao::lastSystemFailure();
+    return f.call == dao::SystemCall::Read && QFileInfo(QFile::decodeName(f.path)) == QFileInfo(cale);
+}
+
+// A restore from the backup where it lies: checked and read through
+// read-only connections, under a read lock held from the first look to the
+// last page written, so that the content checked is the content written
+// (no other program can commit into the backup meanwhile). Nothing is copied
+// beside the database. Nothing (the caller takes the earlier way, a checked
+// copy beside the database) when the backup lacks an index the program makes
+// (the copy gets it), or the engine cannot read it for another cause than
+// damage (the earlier way reads its bytes, and says what it meets).
+std::optional<Rezultat> restaurareDirecta(const QString& copie, dao::ExclusiveUse& singur, const dao::Progress& progres) {
+    try {
+        dao::HandleWithStatement lectura(dao::openHandle(copie, true));
+        if (sqlite3_exec(lectura.db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return std::nullopt;
+        if (numarBuletin::DeIndexat(*dao::Database::openReadOnly(copie))) return std::nullopt;
+        if (const auto e = verificare(copie, true, true)) {
+            if (disc(*e)) return std::nullopt;
+            return refuz(motivRestaurare(*e), e->technical());
+        }
+        try {
+            if (!singur.putInPlaceFromOther(copie, progres)) return oprit();
+        } catch (const dao::Error& e) {
+            // The backup's own read failed (the database is as it was): the
+            // earlier way reads its bytes, and says what it meets.
+            if (disc(e) && e.kind() != dao::Error::Kind::Busy && citireEsuata(copie)) return std::nullopt;
+            return esec(e);
+        }
+        return Rezultat{};
+    } catch (const dao::Error&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 QString VerificareRestaurare(const QString& cale) {
     const auto e = VerificareCopie(cale);
     return e ? motivRestaurare(*e) : QString();
@@ -432,9 +496,13 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
     dao::ExclusiveUse::Refusal motivRefuz{};
     const auto singur = dao::ExclusiveUse::take(cale, motivRefuz);
     if (!singur) return refuz(dao::ExclusiveUse::explain(motivRefuz, cale));
-    // The copy is made beside the database under a temporary name (a file
-    // nobody else knows) and checked there; what is found is told of the
-    // file the user chose.
+    // The program's own backups are read where they lie (a database another
+    // program keeps in WAL mode takes only a copy fitted to it).
+    if (!singur->inWalMode() && cititaCumEste(copie))
+        if (auto r = restaurareDirecta(copie, *singur, progres)) return *r;
+    // Else the copy is made beside the database under a temporary name (a
+    // file nobody else knows) and checked there; what is found is told of
+    // the file the user chose.
     FileWriter::Replacement temporar(cale);
     if (auto e = temporar.open()) return refuz(MotivInlocuire(*e));
     // Its content reaches the database through SQLite, which syncs it there.

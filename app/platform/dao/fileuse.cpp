@@ -653,6 +653,23 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
     }
     // A database in WAL mode keeps its page size: the copy is made to it.
     fitCopy(copy, inWalMode() ? pageSize() : 0);
+    return write(copy, progress);
+}
+
+bool ExclusiveUse::putInPlaceFromOther(const QString& copy, const Progress& progress) {
+    {
+        QMutexLocker locker(&registry().mutex);
+        if (!entryFor(database_).exclusive)
+            throw Error(QStringLiteral("The database '%1' is not held.").arg(shownName(database_)));
+    }
+    // Its page size would have to be fitted, in a file not the program's.
+    if (inWalMode())
+        throw Error(QStringLiteral("The database '%1' is in WAL mode: the copy '%2' cannot be written into it as it lies.")
+                        .arg(shownName(database_), shownName(copy)));
+    return write(copy, progress);
+}
+
+bool ExclusiveUse::write(const QString& copy, const Progress& progress) {
     sqlite3* source = nullptr;
     struct Close {
         sqlite3*& db;
@@ -697,6 +714,8 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
     }
     sqlite3* const db = writeLock_;
     sqlite3_busy_timeout(db, busyTimeout());
+    // The journal of the whole content, written record after record.
+    const JournalWritesGathered gathered;
 
     // SQLite begins a backup only on a connection with no transaction open:
     // the write lock is given up here and taken again by the backup's first
