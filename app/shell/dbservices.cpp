@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "platform/dao/connection.h"
@@ -312,6 +314,49 @@ bool disc(const dao::Error& e) {
     }
 }
 
+// New content written into the database while it is checked: the check runs
+// on a thread of its own (`verifica`, on connections of its own) while
+// `scrie` (a putInPlace given the progress and the question asked before the
+// commit) writes the content in, and the content is committed only once the
+// check found nothing; a finding sends the write back at once (the database
+// as it was). The check's finding, when there is one, is told before any
+// failure of the write, as when the check came first.
+struct ScriereVerificata {
+    std::optional<dao::Error> constatare;  // what the check found
+    std::optional<dao::Error> eroare;      // the write's failure
+    dao::SystemFailure esecSistem;         // the system's call the write failed at
+    bool scris = false;                    // false, without a failure: stopped on request
+};
+
+ScriereVerificata scriereVerificata(const std::function<std::optional<dao::Error>()>& verifica,
+                                    const std::function<bool(const dao::Progress&, const std::function<bool()>&)>& scrie,
+                                    const dao::Progress& progres) {
+    ScriereVerificata r;
+    std::future<std::optional<dao::Error>> verificarea = std::async(std::launch::async, verifica);
+    bool terminata = false;
+    const auto asteapta = [&]() -> const std::optional<dao::Error>& {
+        if (!terminata) {
+            r.constatare = verificarea.get();
+            terminata = true;
+        }
+        return r.constatare;
+    };
+    const auto gasit = [&] {
+        if (!terminata && verificarea.wait_for(std::chrono::seconds(0)) == std::future_status::ready) asteapta();
+        return terminata && r.constatare.has_value();
+    };
+    try {
+        r.scris = scrie([&](qint64 facut, qint64 total) { return !gasit() && (!progres || progres(facut, total)); },
+                        [&] { return !asteapta().has_value(); });
+    } catch (const dao::Error& e) {
+        r.esecSistem = dao::lastSystemFailure();
+        r.eroare = e;
+    }
+    asteapta();
+    if (r.constatare) r.eroare.reset();
+    return r;
+}
+
 // The work file of a repair and what SQLite keeps beside it: removed when
 // the repair ends, whatever ends it (no connection is left on it by then).
 struct LucruReparare {
@@ -435,9 +480,8 @@ bool cititaCumEste(const QString& copie) {
            antet[19] == 1;
 }
 
-// Whether the last failure of the engine was a read of the file at `cale`.
-bool citireEsuata(const QString& cale) {
-    const dao::SystemFailure f = dao::lastSystemFailure();
+// Whether a failure of the system was a read of the file at `cale`.
+bool citireEsuata(const dao::SystemFailure& f, const QString& cale) {
     return f.call == dao::SystemCall::Read && QFileInfo(QFile::decodeName(f.path)) == QFileInfo(cale);
 }
 
@@ -445,29 +489,38 @@ bool citireEsuata(const QString& cale) {
 // read-only connections, under a read lock held from the first look to the
 // last page written, so that the content checked is the content written
 // (no other program can commit into the backup meanwhile). Nothing is copied
-// beside the database. Nothing (the caller takes the earlier way, a checked
-// copy beside the database) when the backup lacks an index the program makes
-// (the copy gets it), or the engine cannot read it for another cause than
-// damage (the earlier way reads its bytes, and says what it meets).
+// beside the database. The checks run on a thread of their own while the
+// content is written in; it is committed only once they found the backup
+// sound, and a finding sends it back at once (the database as it was),
+// told as a checked copy's is. Nothing (the caller takes the earlier way, a
+// checked copy beside the database) when the backup lacks an index the
+// program makes (the copy gets it), or the engine cannot read it for
+// another cause than damage (the earlier way reads its bytes, and says what
+// it meets).
 std::optional<Rezultat> restaurareDirecta(const QString& copie, dao::ExclusiveUse& singur, const dao::Progress& progres) {
     try {
         dao::HandleWithStatement lectura(dao::openHandle(copie, true));
         if (sqlite3_exec(lectura.db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
             return std::nullopt;
         if (numarBuletin::DeIndexat(*dao::Database::openReadOnly(copie))) return std::nullopt;
-        if (const auto e = verificare(copie, true, true)) {
-            if (disc(*e)) return std::nullopt;
-            return refuz(motivRestaurare(*e), e->technical());
+        const ScriereVerificata r = scriereVerificata(
+            [&copie] { return verificare(copie, true, true); },
+            [&](const dao::Progress& p, const std::function<bool()>& inainte) {
+                return singur.putInPlaceFromOther(copie, p, inainte);
+            },
+            progres);
+        if (r.constatare) {
+            if (disc(*r.constatare)) return std::nullopt;
+            return refuz(motivRestaurare(*r.constatare), r.constatare->technical());
         }
-        try {
-            if (!singur.putInPlaceFromOther(copie, progres)) return oprit();
-        } catch (const dao::Error& e) {
+        if (r.eroare) {
             // The backup's own read failed (the database is as it was): the
             // earlier way reads its bytes, and says what it meets.
-            if (disc(e) && e.kind() != dao::Error::Kind::Busy && citireEsuata(copie)) return std::nullopt;
-            return esec(e);
+            if (disc(*r.eroare) && r.eroare->kind() != dao::Error::Kind::Busy && citireEsuata(r.esecSistem, copie))
+                return std::nullopt;
+            return esec(*r.eroare);
         }
-        return Rezultat{};
+        return r.scris ? Rezultat{} : oprit();
     } catch (const dao::Error&) {
         return std::nullopt;
     }
@@ -574,20 +627,33 @@ Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
         return refuz(copieNecitita(e), e.technical());
     }
     IndexareBazaDate(lucru);
-    if (const auto e = verificare(lucru, false)) {
-        if (disc(*e)) return refuz(copieNecitita(*e), e->technical());
+    const auto nereparata = [&](const dao::Error& e) {
+        if (disc(e)) return refuz(copieNecitita(e), e.technical());
         dao::noteRepairRefused(cale);
         return refuz(QStringLiteral("Copia reparata nu trece verificarea integritatii, asa ca programul nu a pus-o in "
                                     "locul bazei de date. ") +
                          kSfatNereparabil,
-                     e->technical());
+                     e.technical());
+    };
+    if (singur->inWalMode()) {
+        // The copy is first rewritten to the file's page size: checked
+        // before, as it then stands.
+        if (const auto e = verificare(lucru, false)) return nereparata(*e);
+        try {
+            if (!singur->putInPlace(lucru, progres)) return oprit();
+        } catch (const dao::Error& e) {
+            return esec(e);
+        }
+        return {};
     }
-    try {
-        if (!singur->putInPlace(lucru, progres)) return oprit();
-    } catch (const dao::Error& e) {
-        return esec(e);
-    }
-    return {};
+    // Checked while it is written in, committed once found sound.
+    const ScriereVerificata r = scriereVerificata(
+        [&lucru] { return verificare(lucru, false); },
+        [&](const dao::Progress& p, const std::function<bool()>& inainte) { return singur->putInPlace(lucru, p, inainte); },
+        progres);
+    if (r.constatare) return nereparata(*r.constatare);
+    if (r.eroare) return esec(*r.eroare);
+    return r.scris ? Rezultat{} : oprit();
 }
 
 FisiereAlaturate::~FisiereAlaturate() { stergere(); }

@@ -210,17 +210,21 @@ public:
     // another program committed into it meanwhile, or keeps it (reading)
     // beyond the busy timeout; Replaced when another file stands at the path
     // now; the engine's own failure (Full, Io, ReadOnly...) otherwise.
-    bool putInPlace(const QString& copy, const Progress& progress = {});
+    // `beforeCommit`, when given, is asked once before the last pages go in
+    // (with them, the content is committed): false leaves the file as it was,
+    // and returns false as a stop does.
+    bool putInPlace(const QString& copy, const Progress& progress = {}, const std::function<bool()>& beforeCommit = {});
     // The same from a file that is not the program's own (a backup where the
     // user keeps it): only read, through a read-only connection, never
     // rewritten. It must be in rollback mode, and the held file not in WAL
     // mode (inWalMode): nothing has to be fitted; else Error, nothing written.
-    bool putInPlaceFromOther(const QString& copy, const Progress& progress = {});
+    bool putInPlaceFromOther(const QString& copy, const Progress& progress = {},
+                             const std::function<bool()>& beforeCommit = {});
 
 private:
     ExclusiveUse() = default;
     // putInPlace's writing, once the copy is as the held file can take it.
-    bool write(const QString& copy, const Progress& progress);
+    bool write(const QString& copy, const Progress& progress, const std::function<bool()>& beforeCommit = {});
     QString database_;
     sqlite3* writeLock_ = nullptr;   // SQLite's write lock on the file, while held
     unsigned dataVersion_ = 0;       // what the write lock's connection last read of the file

@@ -645,7 +645,7 @@ void fitCopy(const QString& copy, int pageSize) {
 
 }  // namespace
 
-bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
+bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress, const std::function<bool()>& beforeCommit) {
     {
         QMutexLocker locker(&registry().mutex);
         if (!entryFor(database_).exclusive)
@@ -653,10 +653,11 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
     }
     // A database in WAL mode keeps its page size: the copy is made to it.
     fitCopy(copy, inWalMode() ? pageSize() : 0);
-    return write(copy, progress);
+    return write(copy, progress, beforeCommit);
 }
 
-bool ExclusiveUse::putInPlaceFromOther(const QString& copy, const Progress& progress) {
+bool ExclusiveUse::putInPlaceFromOther(const QString& copy, const Progress& progress,
+                                       const std::function<bool()>& beforeCommit) {
     {
         QMutexLocker locker(&registry().mutex);
         if (!entryFor(database_).exclusive)
@@ -666,10 +667,10 @@ bool ExclusiveUse::putInPlaceFromOther(const QString& copy, const Progress& prog
     if (inWalMode())
         throw Error(QStringLiteral("The database '%1' is in WAL mode: the copy '%2' cannot be written into it as it lies.")
                         .arg(shownName(database_), shownName(copy)));
-    return write(copy, progress);
+    return write(copy, progress, beforeCommit);
 }
 
-bool ExclusiveUse::write(const QString& copy, const Progress& progress) {
+bool ExclusiveUse::write(const QString& copy, const Progress& progress, const std::function<bool()>& beforeCommit) {
     sqlite3* source = nullptr;
     struct Close {
         sqlite3*& db;
@@ -745,6 +746,11 @@ bool ExclusiveUse::write(const QString& copy, const Progress& progress) {
     const qint64 total = sqlite3_backup_pagecount(backup);
     while (rc == SQLITE_OK) {
         if (progress && !progress(total - sqlite3_backup_remaining(backup), total)) {
+            sqlite3_backup_finish(backup);
+            return false;
+        }
+        // The step that writes the last pages commits.
+        if (beforeCommit && sqlite3_backup_remaining(backup) <= kPagesAtOnce && !beforeCommit()) {
             sqlite3_backup_finish(backup);
             return false;
         }
