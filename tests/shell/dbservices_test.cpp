@@ -1333,6 +1333,39 @@ TEST_F(DatabaseFiles, ARestoreReadsTheProgramsOwnBackupWhereItLiesAndWritesNothi
     }
 }
 
+// A backup with every index, whose damage only its check finds (an entry of
+// an index changed), is refused as a damaged copy is, though its content
+// was being written in meanwhile: the database stays as it was, and the
+// backup too.
+TEST_F(DatabaseFiles, ABackupFoundDamagedWhileItIsWrittenInChangesNothing) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 1; i <= 600; ++i)
+            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')",
+                       {QStringLiteral("NR-%1").arg(i, 4, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
+    QByteArray stricat = readFile("tarv7.mdb");
+    // The key (the number in small letters) is in the index alone.
+    const qsizetype la = stricat.indexOf("nr-0505");
+    ASSERT_GE(la, 0);
+    stricat[la + 4] = '9';
+    writeFile("copii/stricat.md_", stricat);
+    adaugaAparate(3);
+    const QByteArray inainte = readFile("tarv7.mdb");
+    fileDialogs().answer(file("copii/stricat.md_"));
+    boxes().expect(refuzRestaurare(file("copii/stricat.md_"),
+                                   "Fisierul este deteriorat sau nu este o copie a bazei de date a programului. Alegeti "
+                                   "alta copie de siguranta."));
+    Module2::RestaurareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+    EXPECT_EQ(instrumente(), 4);
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    EXPECT_EQ(readFile("copii/stricat.md_"), stricat);
+    EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"stricat.md_"});
+}
+
 // A backup killed half-way leaves its hidden copy, as large as the database,
 // in the backup folder: the next backup into that folder removes those of
 // its own naming, not those of a backup still running, nor other files.
