@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "platform/dao/connection.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/msgbox.h"
 #include "register/frmtabele.h"
 #include "shell/documentservices.h"
+#include "shell/numarbuletin.h"
 #include "shell/shippedschema.h"
 #include "shell/startup.h"
 #include "shell/windowkit.h"
@@ -263,15 +266,17 @@ std::optional<dao::Error> lipsuri(const QString& cale) {
 }
 
 // VerificareCopie, with or without the shipped schema's tables and columns
-// (a repair mends what the file holds; it adds nothing).
-std::optional<dao::Error> verificare(const QString& cale, bool schemaIntreaga) {
+// (a repair mends what the file holds; it adds nothing). `doarCitire`: a file
+// not the program's own, read through read-only connections alone.
+std::optional<dao::Error> verificare(const QString& cale, bool schemaIntreaga, bool doarCitire = false) {
     if (auto e = EroareBazaDate(cale)) return e;
     try {
         QString constatari;
-        if (!dao::Database::open(cale)->integrityCheck(&constatari))
-            return dao::Error(constatari, dao::Error::Kind::Damaged);
+        const auto db = doarCitire ? dao::Database::openReadOnly(cale) : dao::Database::open(cale);
+        if (!db->integrityCheck(&constatari)) return dao::Error(constatari, dao::Error::Kind::Damaged);
         // The file is sound for this program and for any other SQLite tool.
-        if (!dao::plainIntegrityCheck(cale, &constatari)) return dao::Error(constatari, dao::Error::Kind::Damaged);
+        if (!dao::plainIntegrityCheck(cale, &constatari, doarCitire))
+            return dao::Error(constatari, dao::Error::Kind::Damaged);
     } catch (const dao::Error& e) {
         return e;
     }
@@ -307,6 +312,49 @@ bool disc(const dao::Error& e) {
     default:
         return false;
     }
+}
+
+// New content written into the database while it is checked: the check runs
+// on a thread of its own (`verifica`, on connections of its own) while
+// `scrie` (a putInPlace given the progress and the question asked before the
+// commit) writes the content in, and the content is committed only once the
+// check found nothing; a finding sends the write back at once (the database
+// as it was). The check's finding, when there is one, is told before any
+// failure of the write, as when the check came first.
+struct ScriereVerificata {
+    std::optional<dao::Error> constatare;  // what the check found
+    std::optional<dao::Error> eroare;      // the write's failure
+    dao::SystemFailure esecSistem;         // the system's call the write failed at
+    bool scris = false;                    // false, without a failure: stopped on request
+};
+
+ScriereVerificata scriereVerificata(const std::function<std::optional<dao::Error>()>& verifica,
+                                    const std::function<bool(const dao::Progress&, const std::function<bool()>&)>& scrie,
+                                    const dao::Progress& progres) {
+    ScriereVerificata r;
+    std::future<std::optional<dao::Error>> verificarea = std::async(std::launch::async, verifica);
+    bool terminata = false;
+    const auto asteapta = [&]() -> const std::optional<dao::Error>& {
+        if (!terminata) {
+            r.constatare = verificarea.get();
+            terminata = true;
+        }
+        return r.constatare;
+    };
+    const auto gasit = [&] {
+        if (!terminata && verificarea.wait_for(std::chrono::seconds(0)) == std::future_status::ready) asteapta();
+        return terminata && r.constatare.has_value();
+    };
+    try {
+        r.scris = scrie([&](qint64 facut, qint64 total) { return !gasit() && (!progres || progres(facut, total)); },
+                        [&] { return !asteapta().has_value(); });
+    } catch (const dao::Error& e) {
+        r.esecSistem = dao::lastSystemFailure();
+        r.eroare = e;
+    }
+    asteapta();
+    if (r.constatare) r.eroare.reset();
+    return r;
 }
 
 // The work file of a repair and what SQLite keeps beside it: removed when
@@ -411,6 +459,75 @@ QString motivRestaurare(const dao::Error& e) {
 
 }  // namespace
 
+namespace {
+
+// Whether SQLite reads the backup at `copie` as it lies, without writing
+// anything into it or beside it: its header says rollback mode (a file in WAL
+// mode needs files of its own beside it), and no journal or WAL of an
+// unfinished write lies beside it (the first opening would roll the write
+// back, or write it in). Any doubt: no.
+bool cititaCumEste(const QString& copie) {
+    for (const QString& sufix : dao::companionEndings()) {
+        const QFileInfo alaturat(copie + sufix);
+        if (alaturat.exists() || alaturat.isSymLink()) return false;
+    }
+    QFile in(copie);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    // "SQLite format 3", then at 18 and 19 the versions that write and read
+    // the file: 1 in rollback mode, 2 in WAL mode.
+    const QByteArray antet = in.read(20);
+    return antet.size() == 20 && antet.startsWith(QByteArray("SQLite format 3\0", 16)) && antet[18] == 1 &&
+           antet[19] == 1;
+}
+
+// Whether a failure of the system was a read of the file at `cale`.
+bool citireEsuata(const dao::SystemFailure& f, const QString& cale) {
+    return f.call == dao::SystemCall::Read && QFileInfo(QFile::decodeName(f.path)) == QFileInfo(cale);
+}
+
+// A restore from the backup where it lies: checked and read through
+// read-only connections, under a read lock held from the first look to the
+// last page written, so that the content checked is the content written
+// (no other program can commit into the backup meanwhile). Nothing is copied
+// beside the database. The checks run on a thread of their own while the
+// content is written in; it is committed only once they found the backup
+// sound, and a finding sends it back at once (the database as it was),
+// told as a checked copy's is. Nothing (the caller takes the earlier way, a
+// checked copy beside the database) when the backup lacks an index the
+// program makes (the copy gets it), or the engine cannot read it for
+// another cause than damage (the earlier way reads its bytes, and says what
+// it meets).
+std::optional<Rezultat> restaurareDirecta(const QString& copie, dao::ExclusiveUse& singur, const dao::Progress& progres) {
+    try {
+        dao::HandleWithStatement lectura(dao::openHandle(copie, true));
+        if (sqlite3_exec(lectura.db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return std::nullopt;
+        if (numarBuletin::DeIndexat(*dao::Database::openReadOnly(copie))) return std::nullopt;
+        const ScriereVerificata r = scriereVerificata(
+            [&copie] { return verificare(copie, true, true); },
+            [&](const dao::Progress& p, const std::function<bool()>& inainte) {
+                return singur.putInPlaceFromOther(copie, p, inainte);
+            },
+            progres);
+        if (r.constatare) {
+            if (disc(*r.constatare)) return std::nullopt;
+            return refuz(motivRestaurare(*r.constatare), r.constatare->technical());
+        }
+        if (r.eroare) {
+            // The backup's own read failed (the database is as it was): the
+            // earlier way reads its bytes, and says what it meets.
+            if (disc(*r.eroare) && r.eroare->kind() != dao::Error::Kind::Busy && citireEsuata(r.esecSistem, copie))
+                return std::nullopt;
+            return esec(*r.eroare);
+        }
+        return r.scris ? Rezultat{} : oprit();
+    } catch (const dao::Error&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 QString VerificareRestaurare(const QString& cale) {
     const auto e = VerificareCopie(cale);
     return e ? motivRestaurare(*e) : QString();
@@ -432,9 +549,13 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
     dao::ExclusiveUse::Refusal motivRefuz{};
     const auto singur = dao::ExclusiveUse::take(cale, motivRefuz);
     if (!singur) return refuz(dao::ExclusiveUse::explain(motivRefuz, cale));
-    // The copy is made beside the database under a temporary name (a file
-    // nobody else knows) and checked there; what is found is told of the
-    // file the user chose.
+    // The program's own backups are read where they lie (a database another
+    // program keeps in WAL mode takes only a copy fitted to it).
+    if (!singur->inWalMode() && cititaCumEste(copie))
+        if (auto r = restaurareDirecta(copie, *singur, progres)) return *r;
+    // Else the copy is made beside the database under a temporary name (a
+    // file nobody else knows) and checked there; what is found is told of
+    // the file the user chose.
     FileWriter::Replacement temporar(cale);
     if (auto e = temporar.open()) return refuz(MotivInlocuire(*e));
     // Its content reaches the database through SQLite, which syncs it there.
@@ -506,20 +627,33 @@ Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
         return refuz(copieNecitita(e), e.technical());
     }
     IndexareBazaDate(lucru);
-    if (const auto e = verificare(lucru, false)) {
-        if (disc(*e)) return refuz(copieNecitita(*e), e->technical());
+    const auto nereparata = [&](const dao::Error& e) {
+        if (disc(e)) return refuz(copieNecitita(e), e.technical());
         dao::noteRepairRefused(cale);
         return refuz(QStringLiteral("Copia reparata nu trece verificarea integritatii, asa ca programul nu a pus-o in "
                                     "locul bazei de date. ") +
                          kSfatNereparabil,
-                     e->technical());
+                     e.technical());
+    };
+    if (singur->inWalMode()) {
+        // The copy is first rewritten to the file's page size: checked
+        // before, as it then stands.
+        if (const auto e = verificare(lucru, false)) return nereparata(*e);
+        try {
+            if (!singur->putInPlace(lucru, progres)) return oprit();
+        } catch (const dao::Error& e) {
+            return esec(e);
+        }
+        return {};
     }
-    try {
-        if (!singur->putInPlace(lucru, progres)) return oprit();
-    } catch (const dao::Error& e) {
-        return esec(e);
-    }
-    return {};
+    // Checked while it is written in, committed once found sound.
+    const ScriereVerificata r = scriereVerificata(
+        [&lucru] { return verificare(lucru, false); },
+        [&](const dao::Progress& p, const std::function<bool()>& inainte) { return singur->putInPlace(lucru, p, inainte); },
+        progres);
+    if (r.constatare) return nereparata(*r.constatare);
+    if (r.eroare) return esec(*r.eroare);
+    return r.scris ? Rezultat{} : oprit();
 }
 
 FisiereAlaturate::~FisiereAlaturate() { stergere(); }

@@ -1,11 +1,13 @@
 // A repair and a restore of a laboratory's database, at its full size (100
 // 000 instruments with ten years of documents, about 140 MB), as the program
-// makes them now: the new content made and checked in a file of its own,
-// then written into tarv7.mdb itself through SQLite's online backup under
-// its write lock. Beside each, the earlier way: the same copy made and
-// checked, then renamed over tarv7.mdb (a repair compacted with VACUUM INTO
-// and rebuilt every index with REINDEX; a restore copied the backup's bytes).
-// The backup (the database read through SQLite into a file) is timed too.
+// makes them now: the new content made in a file of its own (a restore
+// reads the program's own backup where it lies, read-only, and makes no
+// copy), written into tarv7.mdb itself through SQLite's online backup under
+// its write lock while it is checked, and committed once found sound. Beside each, the earlier way: the same copy
+// made and checked, then renamed over tarv7.mdb (a repair compacted with
+// VACUUM INTO and rebuilt every index with REINDEX; a restore copied the
+// backup's bytes). The backup (the database read through SQLite into a
+// file) is timed too.
 //
 //   repair_bench [instruments] [--runs N] [--keep FILE]
 //   repair_bench --repair FILE | --restore BACKUP FILE | --backup FILE TARGET
@@ -92,8 +94,9 @@ Masura masoara(int runs, const QString& model, const QString& cale, const std::f
     return m;
 }
 
-// The new repair's parts, once: the rebuild, the checks, the writing into
-// the database.
+// The new repair's parts, once, one after the other: the rebuild, the
+// checks, the writing into the database (the repair itself checks while it
+// writes).
 void parti(const QString& model, const QString& cale) {
     QFile::remove(cale);
     QFile::copy(model, cale);

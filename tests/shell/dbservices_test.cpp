@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "platform/runtime/programfolder.h"
 #include "shell/dbservices.h"
 #include "shell/documentservices.h"
+#include "shell/numarbuletin.h"
 #include "shell/startup.h"
 
 namespace {
@@ -75,6 +77,18 @@ protected:
     int stare = 0;
     ASSERT_EQ(waitpid(copil, &stare, 0), copil);
     ASSERT_TRUE(QFile::exists(file("tarv7.mdb-journal")));
+    }
+    // A backup as an earlier version of the program made it, at `cale`: a
+    // copy of `model` without the index of the bulletins' numbers (a restore
+    // copies it beside the database to give it the index).
+    void copieVersiuneAnterioara(const QString& model, const QString& cale) {
+        QDir().mkpath(QFileInfo(cale).absolutePath());
+        QFile::remove(cale);
+        ASSERT_TRUE(QFile::copy(model, cale));
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(cale).constData(), &unealta), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(unealta, "DROP INDEX TBVM_Numar", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(unealta);
     }
     // The files of the program folder (the work files must never stay).
     QStringList fisiere() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); }
@@ -205,19 +219,39 @@ TEST_F(DatabaseFiles, RestorePutsTheBackupBackAndDropsTheOldJournal) {
 TEST_F(DatabaseFiles, RestoreRollsBackTheOldJournalBeforeAnythingElse) {
     fileDialogs().answer(file("copii/b.md_"));
     Module2::BackupBD();
-    ASSERT_NO_FATAL_FAILURE(lasaScriereNeterminata());
-
-    // The copy beside the database cannot be written.
-    FileWriter::failAt(FileWriter::Step::Write, EIO);
-    fileDialogs().answer(file("copii/b.md_"));
-    boxes().expectContaining(QStringLiteral("Baza de date curenta a ramas neschimbata."));
-    Module2::RestaurareBD();
-    EXPECT_FALSE(QFile::exists(file("tarv7.mdb-journal")));
-    EXPECT_EQ(instrumente(), 1);
-    EXPECT_FALSE(db()->tableExists("neterminat"));
-    QString constatari;
-    EXPECT_TRUE(db()->integrityCheck(&constatari)) << constatari.toStdString();
-    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    copieVersiuneAnterioara(file("copii/b.md_"), file("copii/vechi.md_"));
+    const QByteArray inainte = readFile("tarv7.mdb");
+    struct Caz {
+        const char* nume;
+        const char* copie;
+        std::function<void(DiskFaults&)> esec;
+    } cazuri[] = {
+        // The copy beside the database (of a backup of an earlier version) cannot be written.
+        {"the copy beside the database", "copii/vechi.md_",
+         [](DiskFaults&) { FileWriter::failAt(FileWriter::Step::Write, EIO); }},
+        // The program's own backup, read where it lies: the new content's journal cannot be written.
+        {"the journal of the new content", "copii/b.md_",
+         [](DiskFaults& disc) { disc.fail(DiskFaults::Write, "/tarv7.mdb-journal", ENOSPC); }},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        writeFile("tarv7.mdb", inainte);
+        dao::forgetFiles();
+        ASSERT_NO_FATAL_FAILURE(lasaScriereNeterminata());
+        {
+            DiskFaults disc;
+            c.esec(disc);
+            fileDialogs().answer(file(c.copie));
+            boxes().expectContaining(QStringLiteral("Baza de date curenta a ramas neschimbata."));
+            Module2::RestaurareBD();
+        }
+        EXPECT_FALSE(QFile::exists(file("tarv7.mdb-journal")));
+        EXPECT_EQ(instrumente(), 1);
+        EXPECT_FALSE(db()->tableExists("neterminat"));
+        QString constatari;
+        EXPECT_TRUE(db()->integrityCheck(&constatari)) << constatari.toStdString();
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    }
 }
 
 TEST_F(DatabaseFiles, RestoreCancelledOrFromAMissingFileIsSilent) {
@@ -427,24 +461,31 @@ TEST_F(DatabaseFiles, OnAFullDiskTheBackupExportAndRestoreKeepEveryOldFile) {
     EXPECT_EQ(readFile("copii/dep.csv"), "an older export");
 
     // Restore: a sound backup that the disk has no room for, beside the
-    // database or in the database's own journal.
+    // database (a backup of an earlier version is copied there) or in the
+    // database's own journal (the program's own backup too, read where it
+    // lies).
     QFile::copy(file("tarv7.mdb"), file("copii/bun.md_"));
+    copieVersiuneAnterioara(file("tarv7.mdb"), file("copii/vechi.md_"));
     adaugaAparate(2);
     const QByteArray acum = readFile("tarv7.mdb");
-    const auto restaurare = [&](const QString& motiv) {
-        fileDialogs().answer(file("copii/bun.md_"));
-        boxes().expect(refuzRestaurare(file("copii/bun.md_"), motiv));
+    const auto restaurare = [&](const char* copie, const QString& motiv) {
+        SCOPED_TRACE(copie);
+        fileDialogs().answer(file(copie));
+        boxes().expect(refuzRestaurare(file(copie), motiv));
         Module2::RestaurareBD();
         EXPECT_EQ(readFile("tarv7.mdb"), acum);
         EXPECT_EQ(instrumente(), 3);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
     };
     FileWriter::failAt(FileWriter::Step::Write, ENOSPC);
-    restaurare("Fisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si incercati din nou.");
+    restaurare("copii/vechi.md_",
+               "Fisierul tarv7.mdb nu poate fi inlocuit (discul este plin). Eliberati spatiu pe disc si incercati din nou.");
     DiskFaults disc;
     disc.fail(DiskFaults::Write, "/tarv7.mdb-journal", ENOSPC);
-    restaurare("Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc (sau, daca s-a atins cota de spatiu a "
-               "utilizatorului, cereti responsabilului IT o cota mai mare) si incercati din nou.");
+    for (const char* copie : {"copii/vechi.md_", "copii/bun.md_"})
+        restaurare(copie, "Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc (sau, daca s-a atins "
+                          "cota de spatiu a utilizatorului, cereti responsabilului IT o cota mai mare) si incercati din "
+                          "nou.");
 }
 
 TEST_F(DatabaseFiles, RepairAndRestoreKeepTheDatabasesModeAndGroup) {
@@ -1214,6 +1255,117 @@ TEST_F(DatabaseFiles, ABackupLeftInTheMiddleOfAWriteIsRestoredAsSqliteReadsIt) {
     }
 }
 
+// A restore reads the program's own backup where it lies, through SQLite
+// alone: nothing is copied beside the database, nothing of the backup is
+// written (its bytes, nothing left beside it), and no other program commits
+// into it between its check and the last page written. A backup of an
+// earlier version (no index of the numbers), or one the disk fails to give
+// SQLite, is copied beside the database first, as before. Each restores the
+// backup's content, with every index the program makes.
+TEST_F(DatabaseFiles, ARestoreReadsTheProgramsOwnBackupWhereItLiesAndWritesNothingIntoIt) {
+    adaugaAparate(300);
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    copieVersiuneAnterioara(file("copii/b.md_"), file("vechi/b.md_"));
+    const QString cale = file("tarv7.mdb");
+    const auto restaurare = [&](const QString& copie, bool* copiata, int* commituri) {
+        return ServiciiBD::Restaurare(copie, cale, [&](qint64, qint64 total) {
+            if (total <= 0) return true;
+            // What lies beside the database while the content is written.
+            for (const QString& f : fisiere())
+                if (f.startsWith(".tarv7.mdb.")) *copiata = true;
+            if (!commituri) return true;
+            // A tool's commit into the backup meanwhile.
+            sqlite3* unealta = nullptr;
+            sqlite3_open_v2(QFile::encodeName(copie).constData(), &unealta, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(unealta, 0);
+            if (sqlite3_exec(unealta, "BEGIN IMMEDIATE; CREATE TABLE unealta(x); COMMIT", nullptr, nullptr, nullptr) ==
+                SQLITE_OK)
+                ++*commituri;
+            sqlite3_close(unealta);
+            return true;
+        });
+    };
+    // How many reads of the backup SQLite makes where it lies: the disk fails
+    // it from half of them on.
+    int citiri = 0;
+    {
+        DiskFaults disc;
+        disc.fail(DiskFaults::Read, "/copii/b.md_", EIO, 0);
+        bool copiata = false;
+        EXPECT_TRUE(restaurare(file("copii/b.md_"), &copiata, nullptr).reusit());
+        citiri = disc.seen();
+    }
+    ASSERT_GT(citiri, 4);
+    struct Caz {
+        const char* nume;
+        const char* copie;
+        int citiriBune;  // the reads the disk gives before it fails (-1: all)
+        bool copiata;
+    } cazuri[] = {
+        {"the program's own backup", "copii/b.md_", -1, false},
+        {"a backup of an earlier version", "vechi/b.md_", -1, true},
+        {"a backup the disk fails to give SQLite half-way", "copii/b.md_", citiri / 2, true},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        copyShippedDatabase();
+        const QString copie = file(c.copie);
+        const QByteArray octeti = readFile(c.copie);
+        const QStringList langa = QDir(QFileInfo(copie).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        bool copiata = false;
+        int commituri = 0;
+        ServiciiBD::Rezultat r;
+        {
+            DiskFaults disc;
+            if (c.citiriBune >= 0) disc.fail(DiskFaults::Read, "/copii/b.md_", EIO, DiskFaults::kAlways, c.citiriBune);
+            r = restaurare(copie, &copiata, c.copiata ? nullptr : &commituri);
+        }
+        EXPECT_TRUE(r.reusit()) << r.motiv.toStdString();
+        EXPECT_EQ(copiata, c.copiata);
+        EXPECT_EQ(commituri, 0);
+        EXPECT_EQ(instrumente(), 301);
+        EXPECT_FALSE(numarBuletin::DeIndexat(*db()));
+        EXPECT_EQ(verificareUnealta(cale), "ok");
+        EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+        EXPECT_EQ(readFile(c.copie), octeti);
+        EXPECT_EQ(QDir(QFileInfo(copie).absolutePath()).entryList(QDir::Files | QDir::Hidden), langa);
+    }
+}
+
+// A backup with every index, whose damage only its check finds (an entry of
+// an index changed), is refused as a damaged copy is, though its content
+// was being written in meanwhile: the database stays as it was, and the
+// backup too.
+TEST_F(DatabaseFiles, ABackupFoundDamagedWhileItIsWrittenInChangesNothing) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 1; i <= 600; ++i)
+            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')",
+                       {QStringLiteral("NR-%1").arg(i, 4, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
+    QByteArray stricat = readFile("tarv7.mdb");
+    // The key (the number in small letters) is in the index alone.
+    const qsizetype la = stricat.indexOf("nr-0505");
+    ASSERT_GE(la, 0);
+    stricat[la + 4] = '9';
+    writeFile("copii/stricat.md_", stricat);
+    adaugaAparate(3);
+    const QByteArray inainte = readFile("tarv7.mdb");
+    fileDialogs().answer(file("copii/stricat.md_"));
+    boxes().expect(refuzRestaurare(file("copii/stricat.md_"),
+                                   "Fisierul este deteriorat sau nu este o copie a bazei de date a programului. Alegeti "
+                                   "alta copie de siguranta."));
+    Module2::RestaurareBD();
+    EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+    EXPECT_EQ(instrumente(), 4);
+    EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+    EXPECT_EQ(readFile("copii/stricat.md_"), stricat);
+    EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"stricat.md_"});
+}
+
 // A backup killed half-way leaves its hidden copy, as large as the database,
 // in the backup folder: the next backup into that folder removes those of
 // its own naming, not those of a backup still running, nor other files.
@@ -1544,6 +1696,13 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
         fileDialogs().answer(file("copii/b.md_"));
         Module2::RestaurareBD();
     };
+    // A backup of an earlier version, copied beside the database to be given
+    // the numbers' index (outside the backups' folder, as the user keeps it).
+    copieVersiuneAnterioara(file("copii/b.md_"), file("vechi/b.md_"));
+    const auto restaurareCopie = [this] {
+        fileDialogs().answer(file("vechi/b.md_"));
+        Module2::RestaurareBD();
+    };
     const auto salvare = [this] {
         fileDialogs().answer(file("copii/noua.md_"));
         Module2::BackupBD();
@@ -1574,8 +1733,8 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
          reparata + "Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date): discul este "
                     "plin sau s-a atins cota de spatiu a utilizatorului. Eliberati spatiu pe acel disc si incercati din "
                     "nou." + neschimbat},
-        {"a restore checking the copy beside the database", restaurare, ".tarv7.mdb.*", DiskFaults::Read, EIO, true,
-         {}},
+        {"a restore checking the copy beside the database", restaurareCopie, ".tarv7.mdb.*", DiskFaults::Read, EIO,
+         true, {}},
         {"a restore writing the database", restaurare, "/tarv7.mdb", DiskFaults::Write, EIO, false,
          restaurata + discBaza + neschimbata},
         {"a backup reading the database", salvare, "/tarv7.mdb", DiskFaults::Read, EIO, true,
@@ -1618,6 +1777,74 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
         EXPECT_EQ(readFile("tarv7.mdb"), inainte);
         EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
         EXPECT_EQ(QDir(folder() + "/copii").entryList(QDir::Files | QDir::Hidden), QStringList{"b.md_"});
+    }
+}
+
+// The journal of the new content fails half-way through a repair or a
+// restore (its records reach the disk many at a time): the failure is told
+// as what it is, a disk error or a full disk, and the database stays as it
+// was, with nothing left beside it.
+TEST_F(DatabaseFiles, AJournalTheDiskFailsHalfWayThroughARepairOrARestoreIsToldAndChangesNothing) {
+    // About 2 MB: a journal of many writes.
+    db()->execute("CREATE TABLE Lot (Nr INTEGER, Date BLOB)");
+    db()->execute("INSERT INTO Lot WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                  "SELECT i, randomblob(2000) FROM n");
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    adaugaAparate(10);
+    const QByteArray inainte = readFile("tarv7.mdb");
+    const QString plin = "Nu mai este loc pe disc pentru baza de date. Eliberati spatiu pe disc (sau, daca s-a atins "
+                         "cota de spatiu a utilizatorului, cereti responsabilului IT o cota mai mare) si incercati din "
+                         "nou.";
+    struct Operatie {
+        const char* nume;
+        std::function<void()> ruleaza;
+        QString inceput, sfarsit;
+    } operatii[] = {
+        {"repair", [] { Module2::ReparareBD(); }, "Baza de date nu a putut fi reparata!\r\n",
+         "\r\nFisierul tarv7.mdb a ramas neschimbat."},
+        {"restore",
+         [this] {
+             fileDialogs().answer(file("copii/b.md_"));
+             Module2::RestaurareBD();
+         },
+         "Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(file("copii/b.md_")) + "!\r\n",
+         "\r\nBaza de date curenta a ramas neschimbata."},
+    };
+    const struct {
+        int eroare;
+        QString motiv;
+    } erori[] = {{EIO, dao::explain(dao::Error::Kind::Io, {})}, {ENOSPC, plin}};
+    for (const Operatie& o : operatii) {
+        // How many writes of the journal the work makes.
+        int scrieri = 0;
+        {
+            DiskFaults disc;
+            disc.fail(DiskFaults::Write, "/tarv7.mdb-journal", EIO, 0);
+            o.ruleaza();
+            scrieri = disc.seen();
+        }
+        ASSERT_GT(scrieri, 6) << o.nume;
+        for (const auto& e : erori) {
+            SCOPED_TRACE(std::string(o.nume) + ": " + std::strerror(e.eroare));
+            writeFile("tarv7.mdb", inainte);
+            dao::forgetFiles();
+            boxes().clear();
+            {
+                DiskFaults disc;
+                disc.fail(DiskFaults::Write, "/tarv7.mdb-journal", e.eroare, DiskFaults::kAlways, scrieri / 2);
+                boxes().expectAny();
+                o.ruleaza();
+                EXPECT_GE(disc.failed(), 1);
+            }
+            ASSERT_EQ(boxes().shown().size(), 1u);
+            EXPECT_EQ(boxes().shown().back().prompt.toStdString(), (o.inceput + e.motiv + o.sfarsit).toStdString());
+            EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+            EXPECT_EQ(verificareUnealta(file("tarv7.mdb")), "ok");
+            EXPECT_EQ(fisiere(), QStringList{"tarv7.mdb"});
+        }
+        writeFile("tarv7.mdb", inainte);
+        dao::forgetFiles();
     }
 }
 

@@ -167,9 +167,23 @@ enum class SystemCall { None, Open, Status, Read, Write, Sync, Truncate, Lock };
 struct SystemFailure {
     SystemCall call = SystemCall::None;
     int error = 0;
-    QByteArray path;  // the file an opening failed on (empty for other calls)
+    QByteArray path;  // the file an opening or a read failed on (empty for other calls)
 };
 SystemFailure lastSystemFailure();
+// While one lives, the rollback journals this thread opens reach the system
+// 124 KiB at a time (their writes gathered: see diskerrorvfs.cpp), for one
+// large write whose failure is told from the layer's record of it
+// (ExclusiveUse::putInPlace).
+class JournalWritesGathered {
+public:
+    JournalWritesGathered();
+    ~JournalWritesGathered();
+    JournalWritesGathered(const JournalWritesGathered&) = delete;
+    JournalWritesGathered& operator=(const JournalWritesGathered&) = delete;
+
+private:
+    bool before_;
+};
 void clearSystemFailure();
 // Opens an existing database file for reading and writing (or for reading
 // only), with the busy timeout, never creating it. A missing file, a folder,

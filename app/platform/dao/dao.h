@@ -210,10 +210,21 @@ public:
     // another program committed into it meanwhile, or keeps it (reading)
     // beyond the busy timeout; Replaced when another file stands at the path
     // now; the engine's own failure (Full, Io, ReadOnly...) otherwise.
-    bool putInPlace(const QString& copy, const Progress& progress = {});
+    // `beforeCommit`, when given, is asked once before the last pages go in
+    // (with them, the content is committed): false leaves the file as it was,
+    // and returns false as a stop does.
+    bool putInPlace(const QString& copy, const Progress& progress = {}, const std::function<bool()>& beforeCommit = {});
+    // The same from a file that is not the program's own (a backup where the
+    // user keeps it): only read, through a read-only connection, never
+    // rewritten. It must be in rollback mode, and the held file not in WAL
+    // mode (inWalMode): nothing has to be fitted; else Error, nothing written.
+    bool putInPlaceFromOther(const QString& copy, const Progress& progress = {},
+                             const std::function<bool()>& beforeCommit = {});
 
 private:
     ExclusiveUse() = default;
+    // putInPlace's writing, once the copy is as the held file can take it.
+    bool write(const QString& copy, const Progress& progress, const std::function<bool()>& beforeCommit = {});
     QString database_;
     sqlite3* writeLock_ = nullptr;   // SQLite's write lock on the file, while held
     unsigned dataVersion_ = 0;       // what the write lock's connection last read of the file
@@ -229,8 +240,9 @@ QStringList companionEndings();
 // collation). True when sound; `message` gets the findings ("ok" when sound,
 // the engine's message when damage stops the check). A check that cannot run
 // for another cause (the disk fails, the file is held) throws Error: that is
-// no finding about the file.
-bool plainIntegrityCheck(const QString& path, QString* message = nullptr);
+// no finding about the file. `readOnly`: through a read-only connection
+// (nothing of the file is ever written, a journal beside it not rolled back).
+bool plainIntegrityCheck(const QString& path, QString* message = nullptr, bool readOnly = false);
 
 // ---- Copies of a database through SQLite ---------------------------------------
 
@@ -568,6 +580,10 @@ public:
     // serves one thread at a time (each thread opens its own): the engine
     // takes no lock around each call.
     static std::unique_ptr<Database> open(const QString& path);
+    // The same through a read-only connection: nothing of the file is ever
+    // written (its journal mode is left as it is, a journal beside it is not
+    // rolled back). For a file that is not the program's own, only read.
+    static std::unique_ptr<Database> openReadOnly(const QString& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -652,6 +668,7 @@ public:
 
 private:
     Database() = default;
+    static std::unique_ptr<Database> openWith(const QString& path, bool readOnly);
     // A table recordset (`table` as the schema spells it, found already);
     // with a column, only the rows where it equals the one parameter.
     std::unique_ptr<Recordset> openTable(const QString& table, const QString& column, const QVariantList& params);

@@ -519,11 +519,15 @@ sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
     return db;
 }
 
-std::unique_ptr<Database> Database::open(const QString& path) {
+std::unique_ptr<Database> Database::open(const QString& path) { return openWith(path, false); }
+
+std::unique_ptr<Database> Database::openReadOnly(const QString& path) { return openWith(path, true); }
+
+std::unique_ptr<Database> Database::openWith(const QString& path, bool readOnly) {
     const QString full = QFileInfo(path).absoluteFilePath();
     const QString shown = QDir::toNativeSeparators(full);
     auto conn = std::make_shared<Connection>(full);
-    conn->attach(openHandle(path, false, true));
+    conn->attach(openHandle(path, readOnly, true));
     sqlite3* db = conn->handle();
     sqlite3_extended_result_codes(db, 0);
     registerJetFunctions(db);
@@ -531,7 +535,7 @@ std::unique_ptr<Database> Database::open(const QString& path) {
         // One whole file, unless another program keeps it in WAL mode: the
         // mode is that program's to keep, and this connection then works
         // through the WAL as every other does.
-        if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK &&
+        if (!readOnly && sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK &&
             !(sqlite3_errcode(db) == SQLITE_BUSY && journalModeIsWal(db)))
             throw engineError(db);
         // Reading the schema shows at once whether the file is a sound database.
@@ -863,11 +867,11 @@ bool Database::integrityCheck(QString* message) {
     return sound;
 }
 
-bool plainIntegrityCheck(const QString& path, QString* message) {
+bool plainIntegrityCheck(const QString& path, QString* message, bool readOnly) {
     QStringList findings;
     try {
         // A connection as any SQLite tool has it: nothing of this program's registered.
-        HandleWithStatement plain(openHandle(path));
+        HandleWithStatement plain(openHandle(path, readOnly));
         if (sqlite3_prepare_v2(plain.db, "PRAGMA integrity_check", -1, &plain.st, nullptr) != SQLITE_OK)
             throw engineError(plain.db);
         int rc = SQLITE_ROW;

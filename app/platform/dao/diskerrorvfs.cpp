@@ -19,9 +19,11 @@
 //   rights do not explain) is not opened for reading instead, as SQLite's
 //   own does: every write would then be told as a file protected against
 //   writing. The opening fails with the system's error.
-// And one difference for speed: a database file read page after page (a
+// And two differences for speed: a database file read page after page (a
 // whole table, a copy, a check) is read 124 KiB at a time, while the
-// connection's lock on it lasts (see ReadAhead).
+// connection's lock on it lasts (see ReadAhead); a rollback journal written
+// record after record reaches the system 124 KiB at a time (see
+// WriteBehind) while a large content is written in (JournalWritesGathered).
 // Everything else goes to SQLite's own unchanged. It is the default file
 // system of the process from the program's first statement on (a static
 // registration below, and useDiskErrorVfs before every opening).
@@ -59,11 +61,11 @@ bool systemFailure(int rc) {
 
 // What SQLite's own returned for `call`, the error number kept with it; a
 // full disk or a quota is SQLITE_FULL at any call.
-int checked(int rc, SystemCall call) {
+int checked(int rc, SystemCall call, const char* path = nullptr) {
     if (rc == SQLITE_OK || !systemFailure(rc)) return rc;
     const int err = errno;
     if (noRoom(err) && (rc & 0xFF) == SQLITE_IOERR) rc = SQLITE_FULL;
-    return failed(rc, call, err);
+    return failed(rc, call, err, path);
 }
 
 // Reads of a database file ahead of the page asked, once pages are asked
@@ -91,10 +93,37 @@ struct ReadAhead {
     }
 };
 
+// Writes of a rollback journal gathered: SQLite writes each page's record
+// in three calls (the page's number, its bytes, their checksum), one after
+// another at the end of the journal; here they reach the system 124 KiB at
+// a time, a thirtieth of the calls for a large write. SQLite relies on
+// nothing of a journal before it syncs it, and never reads one its
+// connection is writing (another program reads it only once no write lock is
+// held on the database): so the bytes gathered go to the system before any
+// other call on the file (a sync, a read, its size, a truncation, a lock, a
+// control, its closing) and before a write elsewhere in it. A failure of
+// that write is the failure of the call that sent it, as a write (the disk
+// full, a disk error), and nothing gathered stays behind it. Only for the
+// journals opened on a thread while a JournalWritesGathered lives there: a
+// failure then shows at a later call than the write (at the commit, say),
+// which the engine tells with less (it keeps no system error number for a
+// failure of its commit), so it is kept for one large write whose failure is
+// told as a whole, from the layer's own record of it.
+thread_local bool gatherJournalWrites = false;
+struct WriteBehind {
+    static constexpr int kSize = 124 * 1024;
+    bool on = false;            // a main database's rollback journal
+    char* bytes = nullptr;      // kSize bytes, made at the first write gathered
+    sqlite3_int64 start = 0;    // where the bytes gathered go in the file
+    int length = 0;             // 0: none gathered
+};
+
 // A file of this VFS: SQLite's own file, laid right after it.
 struct File {
     sqlite3_file self;
     ReadAhead ahead;
+    WriteBehind behind;
+    const char* name = nullptr;  // SQLite keeps it until the file is closed
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -103,12 +132,35 @@ const sqlite3_io_methods* realMethods(sqlite3_file* f) { return of(f)->real()->p
 
 void forgetAhead(sqlite3_file* f) { of(f)->ahead.forget(); }
 
+// One write of the system's, its failure told with its error number.
+int writeNow(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    errno = 0;
+    const int rc = realMethods(f)->xWrite(of(f)->real(), buffer, amount, offset);
+    // SQLite's own tells a full disk as SQLITE_FULL but keeps no error
+    // number for it; a short write with no error is a full disk too.
+    if ((rc & 0xFF) == SQLITE_FULL && errno == 0) return failed(rc, SystemCall::Write, ENOSPC);
+    return checked(rc, SystemCall::Write);
+}
+
+// The bytes gathered, written.
+int sendBehind(sqlite3_file* f) {
+    WriteBehind& w = of(f)->behind;
+    if (w.length == 0) return SQLITE_OK;
+    const int length = w.length;
+    w.length = 0;
+    return writeNow(f, w.bytes, length, w.start);
+}
+
 int xClose(sqlite3_file* f) {
+    const int sent = sendBehind(f);
     const int rc = realMethods(f)->xClose(of(f)->real());
     sqlite3_free(of(f)->ahead.bytes);
+    sqlite3_free(of(f)->behind.bytes);
     of(f)->ahead = {};
+    of(f)->behind = {};
+    of(f)->name = nullptr;
     f->pMethods = nullptr;
-    return rc;
+    return sent != SQLITE_OK ? sent : rc;
 }
 
 // The page at `offset` from the bytes read ahead, reading them first when the
@@ -140,42 +192,64 @@ bool readFromAhead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offs
 }
 
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
     if (readFromAhead(f, buffer, amount, offset)) return SQLITE_OK;
     of(f)->ahead.next = offset + amount;
     const int rc = realMethods(f)->xRead(of(f)->real(), buffer, amount, offset);
     if (rc == SQLITE_IOERR_SHORT_READ) return rc;  // past the end: no failure
-    return checked(rc == SQLITE_IOERR_CORRUPTFS ? SQLITE_IOERR_READ : rc, SystemCall::Read);
+    return checked(rc == SQLITE_IOERR_CORRUPTFS ? SQLITE_IOERR_READ : rc, SystemCall::Read, of(f)->name);
 }
 int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     forgetAhead(f);
-    errno = 0;
-    const int rc = realMethods(f)->xWrite(of(f)->real(), buffer, amount, offset);
-    // SQLite's own tells a full disk as SQLITE_FULL but keeps no error
-    // number for it; a short write with no error is a full disk too.
-    if ((rc & 0xFF) == SQLITE_FULL && errno == 0) return failed(rc, SystemCall::Write, ENOSPC);
-    return checked(rc, SystemCall::Write);
+    WriteBehind& w = of(f)->behind;
+    if (w.on) {
+        // Right after the bytes gathered, while they fit: gathered too.
+        if (w.length > 0 && offset == w.start + w.length && amount <= WriteBehind::kSize - w.length) {
+            std::memcpy(w.bytes + w.length, buffer, static_cast<size_t>(amount));
+            w.length += amount;
+            return SQLITE_OK;
+        }
+        if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
+        if (!w.bytes) w.bytes = static_cast<char*>(sqlite3_malloc(WriteBehind::kSize));
+        if (w.bytes && amount < WriteBehind::kSize) {
+            std::memcpy(w.bytes, buffer, static_cast<size_t>(amount));
+            w.start = offset;
+            w.length = amount;
+            return SQLITE_OK;
+        }
+    }
+    return writeNow(f, buffer, amount, offset);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     forgetAhead(f);
+    if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
     return checked(realMethods(f)->xTruncate(of(f)->real(), size), SystemCall::Truncate);
 }
-int xSync(sqlite3_file* f, int flags) { return checked(realMethods(f)->xSync(of(f)->real(), flags), SystemCall::Sync); }
+int xSync(sqlite3_file* f, int flags) {
+    if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
+    return checked(realMethods(f)->xSync(of(f)->real(), flags), SystemCall::Sync);
+}
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
     return checked(realMethods(f)->xFileSize(of(f)->real(), size), SystemCall::Status);
 }
 int xLock(sqlite3_file* f, int lock) {
     forgetAhead(f);
+    if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
     return checked(realMethods(f)->xLock(of(f)->real(), lock), SystemCall::Lock);
 }
 int xUnlock(sqlite3_file* f, int lock) {
     forgetAhead(f);
+    if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
     return checked(realMethods(f)->xUnlock(of(f)->real(), lock), SystemCall::Lock);
 }
 int xCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f)->xCheckReservedLock(of(f)->real(), out); }
 int xFileControl(sqlite3_file* f, int op, void* arg) {
     // Whatever a control does to the file (grows it, hands it to a caller
-    // who reads or writes it), the bytes read ahead are read again.
+    // who reads or writes it), the bytes read ahead are read again, and
+    // those gathered are written first.
     forgetAhead(f);
+    if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
     const int rc = realMethods(f)->xFileControl(of(f)->real(), op, arg);
     // Growing the file ahead of its pages writes to it.
     return op == SQLITE_FCNTL_SIZE_HINT ? checked(rc, SystemCall::Write) : rc;
@@ -233,6 +307,9 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
     file->self.pMethods = nullptr;
     file->ahead = {};
     file->ahead.on = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    file->behind = {};
+    file->behind.on = gatherJournalWrites && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+    file->name = name;
     int given = 0;
     openingError = 0;
     opening = true;
@@ -305,6 +382,9 @@ void useDiskErrorVfs() {
         sqlite3_vfs_register(&vfs, 1);
     });
 }
+
+JournalWritesGathered::JournalWritesGathered() : before_(gatherJournalWrites) { gatherJournalWrites = true; }
+JournalWritesGathered::~JournalWritesGathered() { gatherJournalWrites = before_; }
 
 SystemFailure lastSystemFailure() { return lastFailure; }
 void clearSystemFailure() { lastFailure = {}; }

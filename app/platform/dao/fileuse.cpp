@@ -645,7 +645,7 @@ void fitCopy(const QString& copy, int pageSize) {
 
 }  // namespace
 
-bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
+bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress, const std::function<bool()>& beforeCommit) {
     {
         QMutexLocker locker(&registry().mutex);
         if (!entryFor(database_).exclusive)
@@ -653,6 +653,24 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
     }
     // A database in WAL mode keeps its page size: the copy is made to it.
     fitCopy(copy, inWalMode() ? pageSize() : 0);
+    return write(copy, progress, beforeCommit);
+}
+
+bool ExclusiveUse::putInPlaceFromOther(const QString& copy, const Progress& progress,
+                                       const std::function<bool()>& beforeCommit) {
+    {
+        QMutexLocker locker(&registry().mutex);
+        if (!entryFor(database_).exclusive)
+            throw Error(QStringLiteral("The database '%1' is not held.").arg(shownName(database_)));
+    }
+    // Its page size would have to be fitted, in a file not the program's.
+    if (inWalMode())
+        throw Error(QStringLiteral("The database '%1' is in WAL mode: the copy '%2' cannot be written into it as it lies.")
+                        .arg(shownName(database_), shownName(copy)));
+    return write(copy, progress, beforeCommit);
+}
+
+bool ExclusiveUse::write(const QString& copy, const Progress& progress, const std::function<bool()>& beforeCommit) {
     sqlite3* source = nullptr;
     struct Close {
         sqlite3*& db;
@@ -697,6 +715,8 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
     }
     sqlite3* const db = writeLock_;
     sqlite3_busy_timeout(db, busyTimeout());
+    // The journal of the whole content, written record after record.
+    const JournalWritesGathered gathered;
 
     // SQLite begins a backup only on a connection with no transaction open:
     // the write lock is given up here and taken again by the backup's first
@@ -726,6 +746,11 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress) {
     const qint64 total = sqlite3_backup_pagecount(backup);
     while (rc == SQLITE_OK) {
         if (progress && !progress(total - sqlite3_backup_remaining(backup), total)) {
+            sqlite3_backup_finish(backup);
+            return false;
+        }
+        // The step that writes the last pages commits.
+        if (beforeCommit && sqlite3_backup_remaining(backup) <= kPagesAtOnce && !beforeCommit()) {
             sqlite3_backup_finish(backup);
             return false;
         }
