@@ -574,10 +574,70 @@ struct LookupJoin {
 
 }  // namespace
 
-QString readLookupsByKey(sqlite3* db, const QString& sql) {
-    if (!db || !sql.contains(QLatin1String("join"), Qt::CaseInsensitive)) return sql;
+namespace {
+
+// A statement whose WHERE is the one "=" of the key of the table its joins
+// start from, a whole number, read by that key. The translation reads that
+// table NOT INDEXED, which takes away SQLite's shortcut for a rowid's "=":
+// statistics that count the table at one row then make SQLite read the
+// whole table for the one row. No index can read one row otherwise, so the
+// row found is the same.
+QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRow) {
+    std::vector<Token> toks;
+    try {
+        toks = tokenize(sql);
+    } catch (const Error&) {
+        return sql;
+    }
+    std::vector<int> at;
+    for (int i = 0; i < static_cast<int>(toks.size()); ++i)
+        if (toks[i].kind != Tok::Space) at.push_back(i);
+    const int n = static_cast<int>(at.size());
+    const auto tok = [&](int p) -> const Token& { return toks[at[p]]; };
+    const auto word = [&](int p, const char* w) { return p >= 0 && p < n && isWord(tok(p), w); };
+    // FROM [(...] base [AS alias] NOT INDEXED, the only NOT INDEXED there is.
+    int notAt = -1;
+    for (int p = 0; p + 1 < n; ++p)
+        if (word(p, "NOT") && word(p + 1, "INDEXED")) {
+            if (notAt >= 0) return sql;
+            notAt = p;
+        }
+    if (notAt < 2) return sql;
+    int base = notAt - 1, alias = notAt - 1;
+    if (word(base - 1, "AS")) base -= 2;
+    else if (!word(base - 1, "FROM") && !isPunct(tok(base - 1), u'(') && isNameToken(tok(base - 1))) base -= 1;
+    if (base < 1 || !isNameToken(tok(base)) || !(word(base - 1, "FROM") || isPunct(tok(base - 1), u'('))) return sql;
+    if (!oneRow.contains(folded(tok(base)))) return sql;
+    // The last WHERE at the outer level, then "name.key = number" up to the end.
+    int depth = 0, where = -1;
+    for (int p = 0; p < n; ++p) {
+        if (isPunct(tok(p), u'(')) ++depth;
+        else if (isPunct(tok(p), u')')) --depth;
+        else if (depth == 0 && word(p, "WHERE")) where = p;
+    }
+    int p = where + 1;
+    if (where < notAt || p + 4 >= n + 0 || !isNameToken(tok(p)) || !isPunct(tok(p + 1), u'.') || !isNameToken(tok(p + 2)) ||
+        !isPunct(tok(p + 3), u'=') || tok(p + 4).kind != Tok::Number)
+        return sql;
+    if (folded(tok(p)) != folded(tok(alias)) && folded(tok(p)) != folded(tok(base))) return sql;
+    if (p + 5 < n && !(word(p + 5, "ORDER") || isPunct(tok(p + 5), u';'))) return sql;
+    for (const QChar c : tok(p + 4).text)
+        if (!c.isDigit()) return sql;
+    const auto list = keyedList(db, unbracket(tok(base).text));
+    if (!list || asciiFolded(list->key) != folded(tok(p + 2))) return sql;
+    QString out;
+    for (int i = 0; i < static_cast<int>(toks.size()); ++i)
+        if (i < at[notAt] - (toks[at[notAt] - 1].kind == Tok::Space ? 1 : 0) || i > at[notAt + 1]) out += toks[i].text;
+    return out;
+}
+
+}  // namespace
+
+QString readLookupsByKey(sqlite3* db, const QString& given) {
+    if (!db || !given.contains(QLatin1String("join"), Qt::CaseInsensitive)) return given;
     const QSet<QString> oneRow = tablesOfOneRow(db);
-    if (oneRow.isEmpty()) return sql;
+    if (oneRow.isEmpty()) return given;
+    const QString sql = keyReadByKey(db, given, oneRow);
     std::vector<Token> toks;
     try {
         toks = tokenize(sql);
@@ -818,9 +878,9 @@ QString readLookupsByKey(sqlite3* db, const QString& sql) {
     for (int b = n == 0 ? 0 : at[n - 1] + 1; b < static_cast<int>(toks.size()); ++b) out += toks[b].text;
 
     // Used only when SQLite reads the same columns from it.
-    const auto before = resultColumns(db, sql);
+    const auto before = resultColumns(db, given);
     const auto after = resultColumns(db, out);
-    if (!before || !after || *before != *after) return sql;
+    if (!before || !after || *before != *after) return given;
     return out;
 }
 

@@ -224,6 +224,44 @@ TEST_F(LookupsByKeyTest, ListsTheStatisticsCountRightKeepTheirJoins) {
     EXPECT_EQ(listsScanned(sql), QStringList());
 }
 
+// The instruments were counted at one row too: the register's look at one
+// instrument by its key reads that row by the key, not the whole register
+// (the translation reads the table a join starts from NOT INDEXED); any
+// other condition keeps NOT INDEXED.
+TEST_F(LookupsByKeyTest, OneInstrumentByItsKeyIsReadByTheKey) {
+    const auto scansInstruments = [&](const QString& sql) {
+        for (const QString& line : read(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+            if (line.contains(QLatin1String("SCAN TAparate"))) return true;
+        return false;
+    };
+    const QString select = QStringLiteral(
+        "SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, TAparate.Model AS Model FROM TAparate LEFT JOIN TTipuri AS "
+        "tta ON TAparate.Tip_aparat = tta.Tip_aparat");
+    const struct {
+        const char* where;
+        bool byKey;
+    } cases[] = {
+        {" WHERE TAparate.Nr_crt=37", true},
+        {" WHERE TAparate.Nr_crt = 37 ORDER BY TAparate.Nr_crt", true},
+        {" WHERE TAparate.Nr_crt = 37 AND TAparate.Model = 'x'", false},
+        {" WHERE TAparate.Tip_aparat = 37", false},
+        {" WHERE TAparate.Nr_crt = 37.5", false},
+        {" WHERE TAparate.Nr_crt >= 37", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString translated = dao::translateJet(select + QString::fromUtf8(c.where));
+        ASSERT_TRUE(translated.contains(QLatin1String("NOT INDEXED"))) << translated.toStdString();
+        const QString byKey = dao::readLookupsByKey(db, translated);
+        EXPECT_EQ(byKey.contains(QLatin1String("NOT INDEXED")), !c.byKey) << byKey.toStdString();
+        if (c.byKey) {
+            EXPECT_TRUE(scansInstruments(translated));
+            EXPECT_FALSE(scansInstruments(byKey)) << byKey.toStdString();
+        }
+        EXPECT_EQ(read(byKey), read(translated));
+    }
+}
+
 // A list that still holds only a few rows, as its statistics say, keeps its
 // join: SQLite reads it whole for each instrument as fast as by its key.
 TEST_F(LookupsByKeyTest, AListOfAFewRowsKeepsItsJoin) {
