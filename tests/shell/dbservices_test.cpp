@@ -50,6 +50,15 @@ protected:
     }
     std::unique_ptr<dao::Database> db() { return dao::Database::open(file("tarv7.mdb")); }
     int instrumente() { return db()->scalar("SELECT count(*) FROM TAparate").toInt(); }
+    // Lines of bulletins NR-0001 ... in one transaction.
+    void adaugaLiniiBuletin(int n) {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 1; i <= n; ++i)
+            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')",
+                       {QStringLiteral("NR-%1").arg(i, 4, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
     void adaugaAparate(int n) {
         auto d = db();
         for (int i = 0; i < n; ++i)
@@ -1057,14 +1066,7 @@ QString verificareUnealta(const QString& cale) {
 // engine cannot mend (a page of a table) is refused, saying so, and the file
 // stays as it was.
 TEST_F(DatabaseFiles, RepairMendsAnIndexThatDisagreesWithItsTableAndRefusesOnlyWhatItCannotMend) {
-    {
-        auto d = db();
-        dao::Transaction tx = d->begin();
-        for (int i = 1; i <= 600; ++i)
-            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')",
-                       {QStringLiteral("NR-%1").arg(i, 4, 10, QLatin1Char('0'))});
-        tx.commit();
-    }
+    adaugaLiniiBuletin(600);
     const QByteArray sanatos = readFile("tarv7.mdb");
     const int pagina = db()->scalar("PRAGMA page_size").toInt();
     const int radacina = db()->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'TBVM'").toInt();
@@ -1338,14 +1340,7 @@ TEST_F(DatabaseFiles, ARestoreReadsTheProgramsOwnBackupWhereItLiesAndWritesNothi
 // was being written in meanwhile: the database stays as it was, and the
 // backup too.
 TEST_F(DatabaseFiles, ABackupFoundDamagedWhileItIsWrittenInChangesNothing) {
-    {
-        auto d = db();
-        dao::Transaction tx = d->begin();
-        for (int i = 1; i <= 600; ++i)
-            d->execute("INSERT INTO TBVM (Numar, Laborator) VALUES (?, 'Laborator presiune')",
-                       {QStringLiteral("NR-%1").arg(i, 4, 10, QLatin1Char('0'))});
-        tx.commit();
-    }
+    adaugaLiniiBuletin(600);
     QByteArray stricat = readFile("tarv7.mdb");
     // The key (the number in small letters) is in the index alone.
     const qsizetype la = stricat.indexOf("nr-0505");

@@ -557,6 +557,16 @@ QSet<QString> tablesOfOneRow(sqlite3* db) {
     return out;
 }
 
+// The statement's tokens; false for text the tokenizer refuses.
+bool tokenized(const QString& sql, std::vector<Token>& toks) {
+    try {
+        toks = tokenize(sql);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 bool isNameToken(const Token& t) { return t.kind == Tok::Word || t.kind == Tok::Name; }
 bool isPunct(const Token& t, char16_t c) { return t.kind == Tok::Punct && t.text.size() == 1 && t.text[0] == c; }
 QString folded(const Token& t) { return asciiFolded(unbracket(t.text)); }
@@ -584,11 +594,7 @@ namespace {
 // row found is the same.
 QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRow) {
     std::vector<Token> toks;
-    try {
-        toks = tokenize(sql);
-    } catch (const Error&) {
-        return sql;
-    }
+    if (!tokenized(sql, toks)) return sql;
     std::vector<int> at;
     for (int i = 0; i < static_cast<int>(toks.size()); ++i)
         if (toks[i].kind != Tok::Space) at.push_back(i);
@@ -639,11 +645,7 @@ QString readLookupsByKey(sqlite3* db, const QString& given) {
     if (oneRow.isEmpty()) return given;
     const QString sql = keyReadByKey(db, given, oneRow);
     std::vector<Token> toks;
-    try {
-        toks = tokenize(sql);
-    } catch (const Error&) {
-        return sql;
-    }
+    if (!tokenized(sql, toks)) return sql;
     // Solid tokens, with the depth of parentheses each stands at.
     std::vector<int> at;
     std::vector<int> depthOf;
