@@ -461,25 +461,6 @@ QString motivRestaurare(const dao::Error& e) {
 
 namespace {
 
-// Whether SQLite reads the backup at `copie` as it lies, without writing
-// anything into it or beside it: its header says rollback mode (a file in WAL
-// mode needs files of its own beside it), and no journal or WAL of an
-// unfinished write lies beside it (the first opening would roll the write
-// back, or write it in). Any doubt: no.
-bool cititaCumEste(const QString& copie) {
-    for (const QString& sufix : dao::companionEndings()) {
-        const QFileInfo alaturat(copie + sufix);
-        if (alaturat.exists() || alaturat.isSymLink()) return false;
-    }
-    QFile in(copie);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    // "SQLite format 3", then at 18 and 19 the versions that write and read
-    // the file: 1 in rollback mode, 2 in WAL mode.
-    const QByteArray antet = in.read(20);
-    return antet.size() == 20 && antet.startsWith(QByteArray("SQLite format 3\0", 16)) && antet[18] == 1 &&
-           antet[19] == 1;
-}
-
 // Whether a failure of the system was a read of the file at `cale`.
 bool citireEsuata(const dao::SystemFailure& f, const QString& cale) {
     return f.call == dao::SystemCall::Read && QFileInfo(QFile::decodeName(f.path)) == QFileInfo(cale);
@@ -551,7 +532,7 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
     if (!singur) return refuz(dao::ExclusiveUse::explain(motivRefuz, cale));
     // The program's own backups are read where they lie (a database another
     // program keeps in WAL mode takes only a copy fitted to it).
-    if (!singur->inWalMode() && cititaCumEste(copie))
+    if (!singur->inWalMode() && dao::readAsItLies(copie))
         if (auto r = restaurareDirecta(copie, *singur, progres)) return *r;
     // Else the copy is made beside the database under a temporary name (a
     // file nobody else knows) and checked there; what is found is told of

@@ -234,6 +234,12 @@ private:
 // works on it ("tarv7.mdb-journal"): the journal of a write, the WAL and the
 // WAL's shared memory.
 QStringList companionEndings();
+// Whether SQLite reads the database file at `path` as it lies, writing
+// nothing into it or beside it: its header says rollback mode (a file in WAL
+// mode needs files of its own beside it), and no journal or WAL of an
+// unfinished write lies beside it (the first opening would roll the write
+// back, or write it in). Any doubt: no.
+bool readAsItLies(const QString& path);
 
 // The file as any SQLite tool finds it: PRAGMA integrity_check on a
 // connection with nothing of this program's registered (no function, no

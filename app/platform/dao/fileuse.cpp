@@ -440,6 +440,20 @@ QStringList companionEndings() {
     return {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 }
 
+bool readAsItLies(const QString& path) {
+    for (const QString& ending : companionEndings()) {
+        const QFileInfo beside(path + ending);
+        if (beside.exists() || beside.isSymLink()) return false;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    // "SQLite format 3", then at 18 and 19 the versions that write and read
+    // the file: 1 in rollback mode, 2 in WAL mode.
+    const QByteArray header = in.read(20);
+    return header.size() == 20 && header.startsWith(QByteArray("SQLite format 3\0", 16)) && header[18] == 1 &&
+           header[19] == 1;
+}
+
 // ---- Connections ----------------------------------------------------------------
 
 QString takeHold(const QString& path) {
