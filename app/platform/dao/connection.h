@@ -202,6 +202,17 @@ sqlite3* openHandle(const QString& path, bool readOnly = false, bool oneThread =
 bool journalModeIsWal(sqlite3* db);
 // Closes a handle of openHandle and gives up its hold on the file.
 void closeHandle(sqlite3* db);
+// A statement prepared on a bare handle (one of openHandle, or a handle
+// SQLite gives a function), finalized when it goes, whatever ends the work;
+// `st` stays null when the text does not prepare.
+struct OwnedStatement {
+    explicit OwnedStatement(sqlite3_stmt* prepared = nullptr) : st(prepared) {}
+    OwnedStatement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~OwnedStatement() { sqlite3_finalize(st); }
+    OwnedStatement(const OwnedStatement&) = delete;
+    OwnedStatement& operator=(const OwnedStatement&) = delete;
+    sqlite3_stmt* st = nullptr;
+};
 // A handle of openHandle and one statement prepared on it, both closed
 // when it goes, whatever ends the work.
 struct HandleWithStatement {

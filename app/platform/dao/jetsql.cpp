@@ -464,11 +464,6 @@ QString asciiFolded(const QString& name) {
     return out;
 }
 
-struct Sqlite3Query {
-    sqlite3_stmt* st = nullptr;
-    Sqlite3Query(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
-    ~Sqlite3Query() { sqlite3_finalize(st); }
-};
 
 // A lookup list as a rowid table keyed by an INTEGER PRIMARY KEY: the key
 // and every column as declared (by their case-folded names).
@@ -480,7 +475,7 @@ struct KeyedList {
 std::optional<KeyedList> keyedList(sqlite3* db, const QString& table) {
     const QByteArray name = table.toUtf8();
     {
-        Sqlite3Query isTable(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        OwnedStatement isTable(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
         if (!isTable.st) return std::nullopt;
         sqlite3_bind_text(isTable.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         if (sqlite3_step(isTable.st) != SQLITE_ROW) return std::nullopt;
@@ -488,12 +483,12 @@ std::optional<KeyedList> keyedList(sqlite3* db, const QString& table) {
     {
         // A WITHOUT ROWID table, or a key that is not the rowid, has an index
         // of its own for its key.
-        Sqlite3Query keyIndex(db, "SELECT 1 FROM pragma_index_list(?1) WHERE origin = 'pk'");
+        OwnedStatement keyIndex(db, "SELECT 1 FROM pragma_index_list(?1) WHERE origin = 'pk'");
         if (!keyIndex.st) return std::nullopt;
         sqlite3_bind_text(keyIndex.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         if (sqlite3_step(keyIndex.st) != SQLITE_DONE) return std::nullopt;
     }
-    Sqlite3Query info(db, "SELECT name, upper(type), pk FROM pragma_table_info(?1)");
+    OwnedStatement info(db, "SELECT name, upper(type), pk FROM pragma_table_info(?1)");
     if (!info.st) return std::nullopt;
     sqlite3_bind_text(info.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
     KeyedList list;
@@ -515,7 +510,7 @@ std::optional<KeyedList> keyedList(sqlite3* db, const QString& table) {
 // The columns a prepared statement gives: name and declared type of each.
 std::optional<QStringList> resultColumns(sqlite3* db, const QString& sql) {
     const QByteArray text = sql.toUtf8();
-    Sqlite3Query q(db, text.constData());
+    OwnedStatement q(db, text.constData());
     if (!q.st) return std::nullopt;
     QStringList out;
     for (int i = 0; i < sqlite3_column_count(q.st); ++i) {
@@ -531,7 +526,7 @@ std::optional<QStringList> resultColumns(sqlite3* db, const QString& sql) {
 bool longerThanAFew(sqlite3* db, const QString& table) {
     constexpr int kFew = 4;
     const QByteArray sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2)").arg(bracket(table)).arg(kFew + 1).toUtf8();
-    Sqlite3Query count(db, sql.constData());
+    OwnedStatement count(db, sql.constData());
     return count.st && sqlite3_step(count.st) == SQLITE_ROW && sqlite3_column_int(count.st, 0) > kFew;
 }
 
@@ -539,10 +534,10 @@ bool longerThanAFew(sqlite3* db, const QString& table) {
 QSet<QString> tablesOfOneRow(sqlite3* db) {
     QSet<QString> out;
     {
-        Sqlite3Query has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'");
+        OwnedStatement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'");
         if (!has.st || sqlite3_step(has.st) != SQLITE_ROW) return out;
     }
-    Sqlite3Query stats(db, "SELECT tbl, stat FROM sqlite_stat1");
+    OwnedStatement stats(db, "SELECT tbl, stat FROM sqlite_stat1");
     if (!stats.st) return out;
     while (sqlite3_step(stats.st) == SQLITE_ROW) {
         const char* stat = reinterpret_cast<const char*>(sqlite3_column_text(stats.st, 1));
@@ -587,12 +582,14 @@ struct LookupJoin {
 namespace {
 
 // A statement whose WHERE is the one "=" of the key of the table its joins
-// start from, a whole number, read by that key. The translation reads that
-// table NOT INDEXED, which takes away SQLite's shortcut for a rowid's "=":
-// statistics that count the table at one row then make SQLite read the
-// whole table for the one row. No index can read one row otherwise, so the
-// row found is the same.
-QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRow) {
+// start from, a whole number, read by that key. Statistics that count the
+// table at one row make SQLite read the whole table for the one row: the
+// translation reads it NOT INDEXED, which takes away SQLite's shortcut for a
+// rowid's "="; and with any join left SQLite weighs that shortcut against a
+// scan it counts at one row, and takes the scan. So NOT INDEXED is left out
+// here, and `keyTerm` gets "key = number" for oneRowFirst. No index can read
+// one row otherwise, so the row found is the same.
+QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRow, QString& keyTerm) {
     std::vector<Token> toks;
     if (!tokenized(sql, toks)) return sql;
     std::vector<int> at;
@@ -634,16 +631,56 @@ QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRo
     QString out;
     for (int i = 0; i < static_cast<int>(toks.size()); ++i)
         if (i < at[notAt] - (toks[at[notAt] - 1].kind == Tok::Space ? 1 : 0) || i > at[notAt + 1]) out += toks[i].text;
+    keyTerm = bracket(list->key) + QStringLiteral(" = ") + tok(p + 4).text;
     return out;
 }
 
-}  // namespace
+// The table the statement's joins start from named as its one row read by
+// `keyTerm` (keyReadByKey's), so that SQLite reads that row by its key
+// whatever joins are left; a LIMIT keeps SQLite from folding it back into
+// the joins. The statement as it is where SQLite would not give the same
+// columns from that.
+QString oneRowFirst(sqlite3* db, const QString& sql, const QString& keyTerm) {
+    std::vector<Token> toks;
+    if (keyTerm.isEmpty() || !tokenized(sql, toks)) return sql;
+    std::vector<int> at;
+    for (int i = 0; i < static_cast<int>(toks.size()); ++i)
+        if (toks[i].kind != Tok::Space) at.push_back(i);
+    const int n = static_cast<int>(at.size());
+    const auto tok = [&](int p) -> const Token& { return toks[at[p]]; };
+    const auto word = [&](int p, const char* w) { return p >= 0 && p < n && isWord(tok(p), w); };
+    int depth = 0, p = 0;
+    for (; p < n && !(depth == 0 && word(p, "FROM")); ++p) {
+        if (isPunct(tok(p), u'(')) ++depth;
+        else if (isPunct(tok(p), u')')) --depth;
+    }
+    for (++p; p < n && isPunct(tok(p), u'('); ++p) {
+    }
+    if (p >= n || !isNameToken(tok(p)) || word(p, "SELECT") || (p + 1 < n && isPunct(tok(p + 1), u'.'))) return sql;
+    const int base = p;
+    int last = p;
+    if (word(p + 1, "AS") && p + 2 < n && isNameToken(tok(p + 2))) last = p + 2;
+    else if (p + 1 < n && isNameToken(tok(p + 1)) && !word(p + 1, "LEFT") && !word(p + 1, "INNER") &&
+             !word(p + 1, "CROSS") && !word(p + 1, "JOIN") && !word(p + 1, "WHERE") && !word(p + 1, "ORDER"))
+        last = p + 1;
+    QString out;
+    for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
+        if (i == at[base])
+            out += QStringLiteral("(SELECT * FROM %1 WHERE %2 LIMIT 1) AS %3").arg(tok(base).text, keyTerm, tok(last).text);
+        else if (i < at[base] || i > at[last])
+            out += toks[i].text;
+    }
+    const auto before = resultColumns(db, sql);
+    const auto after = resultColumns(db, out);
+    return before && after && *before == *after ? out : sql;
+}
 
-QString readLookupsByKey(sqlite3* db, const QString& given) {
-    if (!db || !given.contains(QLatin1String("join"), Qt::CaseInsensitive)) return given;
-    const QSet<QString> oneRow = tablesOfOneRow(db);
-    if (oneRow.isEmpty()) return given;
-    const QString sql = keyReadByKey(db, given, oneRow);
+
+
+// Each join of a list counted at one row turned into a reading by the
+// list's key (see readLookupsByKey).
+QString listsReadByKey(sqlite3* db, const QString& given, const QSet<QString>& oneRow) {
+    const QString& sql = given;
     std::vector<Token> toks;
     if (!tokenized(sql, toks)) return sql;
     // Solid tokens, with the depth of parentheses each stands at.
@@ -687,7 +724,7 @@ QString readLookupsByKey(sqlite3* db, const QString& given) {
     QString base = folded(tok(p));
     QSet<QString> baseColumns;
     {
-        Sqlite3Query info(db, "SELECT name FROM pragma_table_info(?1)");
+        OwnedStatement info(db, "SELECT name FROM pragma_table_info(?1)");
         if (!info.st) return sql;
         const QByteArray name = unbracket(tok(p).text).toUtf8();
         sqlite3_bind_text(info.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
@@ -884,6 +921,17 @@ QString readLookupsByKey(sqlite3* db, const QString& given) {
     const auto after = resultColumns(db, out);
     if (!before || !after || *before != *after) return given;
     return out;
+}
+
+}  // namespace
+
+QString readLookupsByKey(sqlite3* db, const QString& given) {
+    if (!db || !given.contains(QLatin1String("join"), Qt::CaseInsensitive)) return given;
+    const QSet<QString> oneRow = tablesOfOneRow(db);
+    if (oneRow.isEmpty()) return given;
+    QString keyTerm;
+    const QString sql = keyReadByKey(db, given, oneRow, keyTerm);
+    return oneRowFirst(db, listsReadByKey(db, sql, oneRow), keyTerm);
 }
 
 }  // namespace dao

@@ -299,10 +299,7 @@ bool DataControl::load(const QString& source, int sortColumn) {
         throw e;
     }
     dao::watchStatement(impl_->db, sql.constData());
-    struct Finalizer {
-        sqlite3_stmt* s;
-        ~Finalizer() { sqlite3_finalize(s); }
-    } finalizer{stmt};
+    const dao::OwnedStatement finalizer(stmt);
     // A data control only shows rows: a statement that would change the
     // database (SELECT ... INTO makes a table) is not run, the grid stays.
     if (!sqlite3_stmt_readonly(stmt)) throw dao::Error(QStringLiteral("Invalid operation."));

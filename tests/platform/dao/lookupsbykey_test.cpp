@@ -226,40 +226,45 @@ TEST_F(LookupsByKeyTest, ListsTheStatisticsCountRightKeepTheirJoins) {
 
 // The instruments were counted at one row too: the register's look at one
 // instrument by its key reads that row by the key, not the whole register
-// (the translation reads the table a join starts from NOT INDEXED); any
-// other condition keeps NOT INDEXED.
+// (the translation reads the table a join starts from NOT INDEXED, and a
+// list of a few rows keeps its join, beside which SQLite would take the
+// scan); any other condition keeps NOT INDEXED.
 TEST_F(LookupsByKeyTest, OneInstrumentByItsKeyIsReadByTheKey) {
-    const auto scansInstruments = [&](const QString& sql) {
-        for (const QString& line : read(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-            if (line.contains(QLatin1String("SCAN TAparate"))) return true;
-        return false;
+    exec("DELETE FROM [TStare aparat] WHERE Stare > 3");
+    const auto plan = [&](const QString& sql) { return read(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).join(u'\n'); };
+    const QString byItsKey = QStringLiteral("SEARCH TAparate USING INTEGER PRIMARY KEY");
+    const QString selects[] = {
+        QStringLiteral("SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, TAparate.Model AS Model FROM TAparate LEFT "
+                       "JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat"),
+        QStringLiteral("SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, s.Denumire AS Stare, TAparate.Model FROM "
+                       "(TAparate LEFT JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat) LEFT JOIN "
+                       "[TStare aparat] AS s ON TAparate.Stare_aparat = s.Stare"),
     };
-    const QString select = QStringLiteral(
-        "SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, TAparate.Model AS Model FROM TAparate LEFT JOIN TTipuri AS "
-        "tta ON TAparate.Tip_aparat = tta.Tip_aparat");
     const struct {
         const char* where;
         bool byKey;
     } cases[] = {
         {" WHERE TAparate.Nr_crt=37", true},
         {" WHERE TAparate.Nr_crt = 37 ORDER BY TAparate.Nr_crt", true},
+        {" WHERE TAparate.Nr_crt = 4000", true},
         {" WHERE TAparate.Nr_crt = 37 AND TAparate.Model = 'x'", false},
         {" WHERE TAparate.Tip_aparat = 37", false},
         {" WHERE TAparate.Nr_crt = 37.5", false},
         {" WHERE TAparate.Nr_crt >= 37", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        const QString translated = dao::translateJet(select + QString::fromUtf8(c.where));
-        ASSERT_TRUE(translated.contains(QLatin1String("NOT INDEXED"))) << translated.toStdString();
-        const QString byKey = dao::readLookupsByKey(db, translated);
-        EXPECT_EQ(byKey.contains(QLatin1String("NOT INDEXED")), !c.byKey) << byKey.toStdString();
-        if (c.byKey) {
-            EXPECT_TRUE(scansInstruments(translated));
-            EXPECT_FALSE(scansInstruments(byKey)) << byKey.toStdString();
+    for (const QString& select : selects)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(select.toStdString() + c.where);
+            const QString translated = dao::translateJet(select + QString::fromUtf8(c.where));
+            ASSERT_TRUE(translated.contains(QLatin1String("NOT INDEXED"))) << translated.toStdString();
+            const QString byKey = dao::readLookupsByKey(db, translated);
+            EXPECT_EQ(byKey.contains(QLatin1String("NOT INDEXED")), !c.byKey) << byKey.toStdString();
+            if (c.byKey) {
+                EXPECT_FALSE(plan(translated).contains(byItsKey));
+                EXPECT_TRUE(plan(byKey).contains(byItsKey)) << byKey.toStdString() << "\n" << plan(byKey).toStdString();
+            }
+            EXPECT_EQ(read(byKey), read(translated));
         }
-        EXPECT_EQ(read(byKey), read(translated));
-    }
 }
 
 // A list that still holds only a few rows, as its statistics say, keeps its
