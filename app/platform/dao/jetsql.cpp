@@ -566,6 +566,76 @@ bool isNameToken(const Token& t) { return t.kind == Tok::Word || t.kind == Tok::
 bool isPunct(const Token& t, char16_t c) { return t.kind == Tok::Punct && t.text.size() == 1 && t.text[0] == c; }
 QString folded(const Token& t) { return asciiFolded(unbracket(t.text)); }
 
+// A statement's tokens and, for each that is not a blank (a solid
+// position), its place among them and the depth of parentheses it stands at.
+struct SolidTokens {
+    std::vector<Token> toks;
+    std::vector<int> at;
+    std::vector<int> depthOf;
+
+    // False for text the tokenizer refuses.
+    bool read(const QString& sql) {
+        if (!tokenized(sql, toks)) return false;
+        int depth = 0;
+        for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
+            if (toks[i].kind == Tok::Space) continue;
+            if (isPunct(toks[i], u')')) --depth;
+            at.push_back(i);
+            depthOf.push_back(depth);
+            if (isPunct(toks[i], u'(')) ++depth;
+        }
+        return true;
+    }
+    int size() const { return static_cast<int>(at.size()); }
+    const Token& operator[](int p) const { return toks[static_cast<size_t>(at[static_cast<size_t>(p)])]; }
+    bool word(int p, const char* w) const { return p >= 0 && p < size() && isWord((*this)[p], w); }
+    bool startsJoin(int p) const {
+        return word(p, "LEFT") || word(p, "CROSS") || word(p, "INNER") || word(p, "JOIN") || word(p, "RIGHT") ||
+               word(p, "FULL") || word(p, "NATURAL");
+    }
+    // The text of solid positions a..b as written.
+    QString span(int a, int b) const {
+        QString out;
+        for (int i = at[static_cast<size_t>(a)]; i <= at[static_cast<size_t>(b)]; ++i) out += toks[static_cast<size_t>(i)].text;
+        return out;
+    }
+    // The first FROM at the outer level; -1 when there is none.
+    int outerFrom() const {
+        for (int p = 0; p < size(); ++p)
+            if (depthOf[static_cast<size_t>(p)] == 0 && word(p, "FROM")) return p;
+        return -1;
+    }
+};
+
+// The table a FROM clause (at solid position `from`, ending before `end`)
+// starts from: "FROM [(...] name [[AS] alias] [NOT INDEXED]", by solid
+// positions. `alias` is the name's own place when it has none, `notIndexed`
+// -1 when it has none, `next` the first place after them all.
+struct BaseTable {
+    int name = -1;
+    int alias = -1;
+    int notIndexed = -1;
+    int next = -1;
+};
+std::optional<BaseTable> baseTable(const SolidTokens& s, int from, int end) {
+    int p = from + 1;
+    while (p < end && isPunct(s[p], u'(')) ++p;
+    if (p >= end || !isNameToken(s[p]) || s.word(p, "SELECT") || (p + 1 < end && isPunct(s[p + 1], u'.')))
+        return std::nullopt;
+    BaseTable b;
+    b.name = b.alias = p++;
+    if (s.word(p, "AS")) ++p;
+    if (p < end && isNameToken(s[p]) && !s.startsJoin(p) && !s.word(p, "NOT") && !s.word(p, "INDEXED") &&
+        !s.word(p, "WHERE") && !s.word(p, "ORDER") && !s.word(p, "GROUP") && !s.word(p, "LIMIT"))
+        b.alias = p++;
+    if (s.word(p, "NOT") && s.word(p + 1, "INDEXED")) {
+        b.notIndexed = p;
+        p += 2;
+    }
+    b.next = p;
+    return b;
+}
+
 struct LookupJoin {
     int first = 0, last = 0;           // solid positions of "LEFT JOIN ..." through the ON condition's end
     int tableAt = 0, aliasAt = -1;     // solid positions of the list's name and its alias
@@ -590,48 +660,33 @@ namespace {
 // here, and `keyTerm` gets "key = number" for oneRowFirst. No index can read
 // one row otherwise, so the row found is the same.
 QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRow, QString& keyTerm) {
-    std::vector<Token> toks;
-    if (!tokenized(sql, toks)) return sql;
-    std::vector<int> at;
-    for (int i = 0; i < static_cast<int>(toks.size()); ++i)
-        if (toks[i].kind != Tok::Space) at.push_back(i);
-    const int n = static_cast<int>(at.size());
-    const auto tok = [&](int p) -> const Token& { return toks[at[p]]; };
-    const auto word = [&](int p, const char* w) { return p >= 0 && p < n && isWord(tok(p), w); };
-    // FROM [(...] base [AS alias] NOT INDEXED, the only NOT INDEXED there is.
-    int notAt = -1;
-    for (int p = 0; p + 1 < n; ++p)
-        if (word(p, "NOT") && word(p + 1, "INDEXED")) {
-            if (notAt >= 0) return sql;
-            notAt = p;
-        }
-    if (notAt < 2) return sql;
-    int base = notAt - 1, alias = notAt - 1;
-    if (word(base - 1, "AS")) base -= 2;
-    else if (!word(base - 1, "FROM") && !isPunct(tok(base - 1), u'(') && isNameToken(tok(base - 1))) base -= 1;
-    if (base < 1 || !isNameToken(tok(base)) || !(word(base - 1, "FROM") || isPunct(tok(base - 1), u'('))) return sql;
-    if (!oneRow.contains(folded(tok(base)))) return sql;
+    SolidTokens s;
+    if (!s.read(sql)) return sql;
+    const int n = s.size();
+    const int from = s.outerFrom();
+    const auto b = from < 0 ? std::nullopt : baseTable(s, from, n);
+    if (!b || b->notIndexed < 0 || !oneRow.contains(folded(s[b->name]))) return sql;
     // The last WHERE at the outer level, then "name.key = number" up to the end.
-    int depth = 0, where = -1;
-    for (int p = 0; p < n; ++p) {
-        if (isPunct(tok(p), u'(')) ++depth;
-        else if (isPunct(tok(p), u')')) --depth;
-        else if (depth == 0 && word(p, "WHERE")) where = p;
-    }
-    int p = where + 1;
-    if (where < notAt || p + 4 >= n + 0 || !isNameToken(tok(p)) || !isPunct(tok(p + 1), u'.') || !isNameToken(tok(p + 2)) ||
-        !isPunct(tok(p + 3), u'=') || tok(p + 4).kind != Tok::Number)
+    int where = -1;
+    for (int q = b->next; q < n; ++q)
+        if (s.depthOf[static_cast<size_t>(q)] == 0 && s.word(q, "WHERE")) where = q;
+    const int p = where + 1;
+    if (where < 0 || p + 4 >= n || !isNameToken(s[p]) || !isPunct(s[p + 1], u'.') || !isNameToken(s[p + 2]) ||
+        !isPunct(s[p + 3], u'=') || s[p + 4].kind != Tok::Number)
         return sql;
-    if (folded(tok(p)) != folded(tok(alias)) && folded(tok(p)) != folded(tok(base))) return sql;
-    if (p + 5 < n && !(word(p + 5, "ORDER") || isPunct(tok(p + 5), u';'))) return sql;
-    for (const QChar c : tok(p + 4).text)
+    if (folded(s[p]) != folded(s[b->alias]) && folded(s[p]) != folded(s[b->name])) return sql;
+    if (p + 5 < n && !(s.word(p + 5, "ORDER") || isPunct(s[p + 5], u';'))) return sql;
+    for (const QChar c : s[p + 4].text)
         if (!c.isDigit()) return sql;
-    const auto list = keyedList(db, unbracket(tok(base).text));
-    if (!list || asciiFolded(list->key) != folded(tok(p + 2))) return sql;
+    const auto list = keyedList(db, unbracket(s[b->name].text));
+    if (!list || asciiFolded(list->key) != folded(s[p + 2])) return sql;
+    const int notAt = s.at[static_cast<size_t>(b->notIndexed)];
+    const int dropFrom = notAt - (s.toks[static_cast<size_t>(notAt - 1)].kind == Tok::Space ? 1 : 0);
+    const int dropTo = s.at[static_cast<size_t>(b->notIndexed + 1)];
     QString out;
-    for (int i = 0; i < static_cast<int>(toks.size()); ++i)
-        if (i < at[notAt] - (toks[at[notAt] - 1].kind == Tok::Space ? 1 : 0) || i > at[notAt + 1]) out += toks[i].text;
-    keyTerm = bracket(list->key) + QStringLiteral(" = ") + tok(p + 4).text;
+    for (int i = 0; i < static_cast<int>(s.toks.size()); ++i)
+        if (i < dropFrom || i > dropTo) out += s.toks[static_cast<size_t>(i)].text;
+    keyTerm = bracket(list->key) + QStringLiteral(" = ") + s[p + 4].text;
     return out;
 }
 
@@ -641,62 +696,37 @@ QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRo
 // the joins. The statement as it is where SQLite would not give the same
 // columns from that.
 QString oneRowFirst(sqlite3* db, const QString& sql, const QString& keyTerm) {
-    std::vector<Token> toks;
-    if (keyTerm.isEmpty() || !tokenized(sql, toks)) return sql;
-    std::vector<int> at;
-    for (int i = 0; i < static_cast<int>(toks.size()); ++i)
-        if (toks[i].kind != Tok::Space) at.push_back(i);
-    const int n = static_cast<int>(at.size());
-    const auto tok = [&](int p) -> const Token& { return toks[at[p]]; };
-    const auto word = [&](int p, const char* w) { return p >= 0 && p < n && isWord(tok(p), w); };
-    int depth = 0, p = 0;
-    for (; p < n && !(depth == 0 && word(p, "FROM")); ++p) {
-        if (isPunct(tok(p), u'(')) ++depth;
-        else if (isPunct(tok(p), u')')) --depth;
-    }
-    for (++p; p < n && isPunct(tok(p), u'('); ++p) {
-    }
-    if (p >= n || !isNameToken(tok(p)) || word(p, "SELECT") || (p + 1 < n && isPunct(tok(p + 1), u'.'))) return sql;
-    const int base = p;
-    int last = p;
-    if (word(p + 1, "AS") && p + 2 < n && isNameToken(tok(p + 2))) last = p + 2;
-    else if (p + 1 < n && isNameToken(tok(p + 1)) && !word(p + 1, "LEFT") && !word(p + 1, "INNER") &&
-             !word(p + 1, "CROSS") && !word(p + 1, "JOIN") && !word(p + 1, "WHERE") && !word(p + 1, "ORDER"))
-        last = p + 1;
+    SolidTokens s;
+    if (keyTerm.isEmpty() || !s.read(sql)) return sql;
+    const int from = s.outerFrom();
+    const auto b = from < 0 ? std::nullopt : baseTable(s, from, s.size());
+    if (!b) return sql;
+    const int first = s.at[static_cast<size_t>(b->name)];
+    const int last = s.at[static_cast<size_t>(b->next - 1)];
     QString out;
-    for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
-        if (i == at[base])
-            out += QStringLiteral("(SELECT * FROM %1 WHERE %2 LIMIT 1) AS %3").arg(tok(base).text, keyTerm, tok(last).text);
-        else if (i < at[base] || i > at[last])
-            out += toks[i].text;
+    for (int i = 0; i < static_cast<int>(s.toks.size()); ++i) {
+        if (i == first)
+            out += QStringLiteral("(SELECT * FROM %1 WHERE %2 LIMIT 1) AS %3").arg(s[b->name].text, keyTerm, s[b->alias].text);
+        else if (i < first || i > last)
+            out += s.toks[static_cast<size_t>(i)].text;
     }
     const auto before = resultColumns(db, sql);
     const auto after = resultColumns(db, out);
     return before && after && *before == *after ? out : sql;
 }
 
-
-
 // Each join of a list counted at one row turned into a reading by the
 // list's key (see readLookupsByKey).
 QString listsReadByKey(sqlite3* db, const QString& given, const QSet<QString>& oneRow) {
     const QString& sql = given;
-    std::vector<Token> toks;
-    if (!tokenized(sql, toks)) return sql;
-    // Solid tokens, with the depth of parentheses each stands at.
-    std::vector<int> at;
-    std::vector<int> depthOf;
-    int depth = 0;
-    for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
-        if (toks[i].kind == Tok::Space) continue;
-        if (isPunct(toks[i], u')')) --depth;
-        at.push_back(i);
-        depthOf.push_back(depth);
-        if (isPunct(toks[i], u'(')) ++depth;
-    }
-    const int n = static_cast<int>(at.size());
-    const auto tok = [&](int p) -> const Token& { return toks[at[p]]; };
-    const auto word = [&](int p, const char* w) { return p >= 0 && p < n && isWord(tok(p), w); };
+    SolidTokens s;
+    if (!s.read(sql)) return sql;
+    const std::vector<Token>& toks = s.toks;
+    const std::vector<int>& at = s.at;
+    const std::vector<int>& depthOf = s.depthOf;
+    const int n = s.size();
+    const auto tok = [&s](int p) -> const Token& { return s[p]; };
+    const auto word = [&s](int p, const char* w) { return s.word(p, w); };
     if (n == 0 || !word(0, "SELECT") || word(1, "DISTINCT")) return sql;
 
     // The clauses at the outer level.
@@ -718,32 +748,21 @@ QString listsReadByKey(sqlite3* db, const QString& given, const QSet<QString>& o
             if (isPunct(tok(p), u';') && p + 1 < n && !word(p + 1, "LIMIT")) return sql;
 
     // FROM: ( ... base [AS alias] [NOT INDEXED] then joins, each maybe closed by ")".
-    int p = from + 1;
-    while (p < fromEnd && isPunct(tok(p), u'(')) ++p;
-    if (p >= fromEnd || !isNameToken(tok(p)) || word(p, "SELECT")) return sql;
-    QString base = folded(tok(p));
+    const auto b = baseTable(s, from, fromEnd);
+    if (!b) return sql;
+    const QString base = folded(tok(b->alias));
     QSet<QString> baseColumns;
     {
         OwnedStatement info(db, "SELECT name FROM pragma_table_info(?1)");
         if (!info.st) return sql;
-        const QByteArray name = unbracket(tok(p).text).toUtf8();
+        const QByteArray name = unbracket(tok(b->name).text).toUtf8();
         sqlite3_bind_text(info.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         while (sqlite3_step(info.st) == SQLITE_ROW)
             baseColumns.insert(asciiFolded(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 0)))));
         if (baseColumns.isEmpty()) return sql;
     }
-    ++p;
-    if (p < fromEnd && isPunct(tok(p), u'.')) return sql;
-    const auto startsJoin = [&](int q) {
-        return word(q, "LEFT") || word(q, "CROSS") || word(q, "INNER") || word(q, "JOIN") || word(q, "RIGHT") ||
-               word(q, "FULL") || word(q, "NATURAL");
-    };
-    if (word(p, "AS")) ++p;
-    if (p < fromEnd && isNameToken(tok(p)) && !startsJoin(p) && !word(p, "NOT") && !word(p, "INDEXED")) {
-        base = folded(tok(p));
-        ++p;
-    }
-    if (word(p, "NOT") && word(p + 1, "INDEXED")) p += 2;
+    const auto startsJoin = [&s](int q) { return s.startsJoin(q); };
+    int p = b->next;
 
     std::vector<LookupJoin> joins;
     QSet<QString> aliases{base};
@@ -856,11 +875,7 @@ QString listsReadByKey(sqlite3* db, const QString& given, const QSet<QString>& o
     if (std::none_of(joins.begin(), joins.end(), [](const LookupJoin& j) { return j.turned; })) return sql;
 
     // The text of solid positions a..b as written.
-    const auto span = [&](int a, int b) {
-        QString s;
-        for (int i = at[a]; i <= at[b]; ++i) s += toks[i].text;
-        return s;
-    };
+    const auto span = [&s](int a, int z) { return s.span(a, z); };
     const auto listFrom = [&](const LookupJoin& j) {
         return tok(j.tableAt).text + (j.aliasAt >= 0 ? QStringLiteral(" AS ") + tok(j.aliasAt).text : QString()) +
                QStringLiteral(" WHERE ") + span(j.onFirst, j.onLast);

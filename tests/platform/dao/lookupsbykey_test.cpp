@@ -5,6 +5,7 @@
 // list is named in any other way keeps its join.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -232,30 +233,37 @@ TEST_F(LookupsByKeyTest, ListsTheStatisticsCountRightKeepTheirJoins) {
 TEST_F(LookupsByKeyTest, OneInstrumentByItsKeyIsReadByTheKey) {
     exec("DELETE FROM [TStare aparat] WHERE Stare > 3");
     const auto plan = [&](const QString& sql) { return read(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).join(u'\n'); };
-    const QString byItsKey = QStringLiteral("SEARCH TAparate USING INTEGER PRIMARY KEY");
-    const QString selects[] = {
-        QStringLiteral("SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, TAparate.Model AS Model FROM TAparate LEFT "
-                       "JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat"),
-        QStringLiteral("SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, s.Denumire AS Stare, TAparate.Model FROM "
-                       "(TAparate LEFT JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat) LEFT JOIN "
-                       "[TStare aparat] AS s ON TAparate.Stare_aparat = s.Stare"),
+    const QRegularExpression byItsKey(QStringLiteral("SEARCH (TAparate|a) USING INTEGER PRIMARY KEY"));
+    // Each statement with the name its WHERE gives the instruments.
+    const std::pair<QString, QString> selects[] = {
+        {QStringLiteral("SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, TAparate.Model AS Model FROM TAparate LEFT "
+                        "JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat"),
+         QStringLiteral("TAparate")},
+        {QStringLiteral("SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, s.Denumire AS Stare, TAparate.Model FROM "
+                        "(TAparate LEFT JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat) LEFT JOIN "
+                        "[TStare aparat] AS s ON TAparate.Stare_aparat = s.Stare"),
+         QStringLiteral("TAparate")},
+        {QStringLiteral("SELECT a.Nr_crt AS Nr, s.Denumire AS Stare, a.Model FROM [TAparate] AS a LEFT JOIN "
+                        "[TStare aparat] AS s ON a.Stare_aparat = s.Stare"),
+         QStringLiteral("a")},
     };
     const struct {
         const char* where;
         bool byKey;
     } cases[] = {
-        {" WHERE TAparate.Nr_crt=37", true},
-        {" WHERE TAparate.Nr_crt = 37 ORDER BY TAparate.Nr_crt", true},
-        {" WHERE TAparate.Nr_crt = 4000", true},
-        {" WHERE TAparate.Nr_crt = 37 AND TAparate.Model = 'x'", false},
-        {" WHERE TAparate.Tip_aparat = 37", false},
-        {" WHERE TAparate.Nr_crt = 37.5", false},
-        {" WHERE TAparate.Nr_crt >= 37", false},
+        {" WHERE %1.Nr_crt=37", true},
+        {" WHERE %1.Nr_crt = 37 ORDER BY %1.Nr_crt", true},
+        {" WHERE %1.Nr_crt = 4000", true},
+        {" WHERE %1.Nr_crt = 37 AND %1.Model = 'x'", false},
+        {" WHERE %1.Tip_aparat = 37", false},
+        {" WHERE %1.Nr_crt = 37.5", false},
+        {" WHERE %1.Nr_crt >= 37", false},
     };
-    for (const QString& select : selects)
+    for (const auto& [select, instruments] : selects)
         for (const auto& c : cases) {
-            SCOPED_TRACE(select.toStdString() + c.where);
-            const QString translated = dao::translateJet(select + QString::fromUtf8(c.where));
+            const QString where = QString::fromUtf8(c.where).arg(instruments);
+            SCOPED_TRACE((select + where).toStdString());
+            const QString translated = dao::translateJet(select + where);
             ASSERT_TRUE(translated.contains(QLatin1String("NOT INDEXED"))) << translated.toStdString();
             const QString byKey = dao::readLookupsByKey(db, translated);
             EXPECT_EQ(byKey.contains(QLatin1String("NOT INDEXED")), !c.byKey) << byKey.toStdString();
