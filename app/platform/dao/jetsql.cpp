@@ -522,7 +522,9 @@ std::optional<QStringList> resultColumns(sqlite3* db, const QString& sql) {
 }
 
 // Whether `table` holds more rows than SQLite reads whole as fast as it
-// reads a subquery on its key (a handful), counting no further.
+// reads a subquery on its key (a handful), counting no further. An outer
+// join of such a short list is kept; an inner join is turned all the same,
+// into a look-up of the key that costs no more than the join's own.
 bool longerThanAFew(sqlite3* db, const QString& table) {
     constexpr int kFew = 4;
     const QByteArray sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2)").arg(bracket(table)).arg(kFew + 1).toUtf8();
@@ -812,7 +814,7 @@ QString listsReadByKey(sqlite3* db, const QString& given, const QSet<QString>& o
             const QString outer = q1 == j.alias ? c2 : c1;
             if (shaped && j.alias != base && baseColumns.contains(outer) && oneRow.contains(folded(tok(j.tableAt)))) {
                 if (auto list = keyedList(db, unbracket(tok(j.tableAt).text));
-                    list && asciiFolded(list->key) == key && longerThanAFew(db, unbracket(tok(j.tableAt).text))) {
+                    list && asciiFolded(list->key) == key && (j.inner || longerThanAFew(db, unbracket(tok(j.tableAt).text)))) {
                     j.list = *list;
                     j.turned = true;
                     j.keyFirst = q1 == j.alias;

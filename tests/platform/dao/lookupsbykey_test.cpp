@@ -276,7 +276,9 @@ TEST_F(LookupsByKeyTest, OneInstrumentByItsKeyIsReadByTheKey) {
 }
 
 // A list that still holds only a few rows, as its statistics say, keeps its
-// join: SQLite reads it whole for each instrument as fast as by its key.
+// outer join: SQLite reads it whole for each instrument as fast as a
+// subquery on its key. An inner join of it is a look-up of the key in it,
+// which costs no more than the join's own.
 TEST_F(LookupsByKeyTest, AListOfAFewRowsKeepsItsJoin) {
     exec("DELETE FROM [TStare aparat] WHERE Stare > 4");
     const QString sql = dao::translateJet(QStringLiteral(
@@ -286,6 +288,13 @@ TEST_F(LookupsByKeyTest, AListOfAFewRowsKeepsItsJoin) {
     EXPECT_TRUE(byKey.contains(QLatin1String("(SELECT tta.Denumire FROM TTipuri AS tta WHERE"))) << byKey.toStdString();
     EXPECT_TRUE(byKey.contains(QLatin1String("LEFT JOIN [TStare aparat] AS s ON"))) << byKey.toStdString();
     EXPECT_EQ(read(byKey), read(sql));
+    const QString inner = dao::translateJet(QStringLiteral(
+        "SELECT TAparate.Nr_crt AS Nr, s.Denumire AS Stare FROM TAparate INNER JOIN [TStare aparat] AS s ON "
+        "TAparate.Stare_aparat = s.Stare ORDER BY TAparate.Nr_crt"));
+    const QString innerByKey = dao::readLookupsByKey(db, inner);
+    EXPECT_FALSE(innerByKey.contains(QLatin1String("JOIN"))) << innerByKey.toStdString();
+    EXPECT_EQ(read(innerByKey), read(inner));
+    EXPECT_GT(read(inner).size(), 10);  // some instruments found a state, the others did not
     exec("INSERT INTO [TStare aparat] VALUES (5, 'Casat')");
     EXPECT_FALSE(dao::readLookupsByKey(db, sql).contains(QLatin1String("JOIN"))) << dao::readLookupsByKey(db, sql).toStdString();
 }
