@@ -4,12 +4,13 @@
 // same run: opening the register, header sorts, the date and group filters,
 // and advanced selections of every shape (number, text, lookup and date
 // rows; "=", ">=", "<="; several rows; sort keys). Each is timed in the
-// register window, best of three, on the clock and in processor time, and
+// register window, best of five, on the clock and in processor time, and
 // its rows are checked to be the same on both files, in the same order. Each selection is also run bare through SQLite
 // as SQLite took it before its joins kept their written order (the product
 // of the lookup lists first), stopped after a limit.
 //
-//   statistics_bench [instruments] [--before SECONDS] [--keep DIR] [--lists-of-one-row | --all-of-one-row]
+//   statistics_bench [instruments] [--before SECONDS] [--keep DIR]
+//                    [--lists-of-one-row | --register-of-one-row | --all-of-one-row]
 //
 // instruments: 100 000 by default; the laboratory's history (bulletins,
 // certificates, test reports, measurement bulletins) scales with it.
@@ -17,9 +18,11 @@
 // them). --lists-of-one-row: the statistics say what ANALYZE wrote when each
 // lookup list held a single row (a tool run on a new laboratory's file,
 // before the lists grew); the instruments' and documents' tables are as
-// ANALYZE finds them now. --all-of-one-row: every table's statistics say one
-// row, the instruments' and documents' too (a tool run on the laboratory's
-// first day). --keep: leaves both files (tarv7.mdb and fara-statistici/tarv7.mdb)
+// ANALYZE finds them now. --register-of-one-row: the other way round, the
+// instruments' and documents' tables at one row and the lists as they are
+// (the lists filled in before the first instrument was entered).
+// --all-of-one-row: every table's statistics say one row, the instruments'
+// and documents' too (a tool run on the laboratory's first day). --keep: leaves both files (tarv7.mdb and fara-statistici/tarv7.mdb)
 // in DIR.
 #include <QApplication>
 #include <QDir>
@@ -140,15 +143,18 @@ int main(int argc, char** argv) {
     QString keep;
     bool listeDeUnRand = false;
     bool toateDeUnRand = false;
+    bool registruDeUnRand = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--before") && i + 1 < argc) limitaInainte = std::atof(argv[++i]);
         else if (a == QLatin1String("--keep") && i + 1 < argc) keep = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--lists-of-one-row")) listeDeUnRand = true;
         else if (a == QLatin1String("--all-of-one-row")) toateDeUnRand = true;
+        else if (a == QLatin1String("--register-of-one-row")) registruDeUnRand = true;
         else n = std::max(100, std::atoi(argv[i]));
     }
-    const int repeats = 3;
+    // Five times each, the two files in turn: on a shared machine a single run may take a third longer.
+    const int repeats = 5;
 
     QTemporaryDir dir;
     const QString cuStatistici = QDir(dir.path()).filePath("tarv7.mdb");
@@ -188,19 +194,20 @@ int main(int argc, char** argv) {
         const QByteArray deUnRand = "UPDATE sqlite_stat1 SET stat = CASE WHEN idx IS NULL THEN '1' ELSE "
                                     "trim(replace(printf('%.*c', length(stat) - length(replace(stat, ' ', '')) + 1, 'x'), "
                                     "'x', '1 ')) END";
+        const QByteArray registrul = "tbl IN ('TAparate', 'TBVM', 'TBCE', 'TBTestare', 'TBM2', 'TBReparatii', "
+                                     "'tScheduler', 'QueryDefs')";
         if (toateDeUnRand) exec(unealta, deUnRand.constData());
-        else if (listeDeUnRand)
-            exec(unealta, (deUnRand + " WHERE tbl NOT IN ('TAparate', 'TBVM', 'TBCE', 'TBTestare', 'TBM2', "
-                                      "'TBReparatii', 'tScheduler', 'QueryDefs')")
-                              .constData());
+        else if (listeDeUnRand) exec(unealta, (deUnRand + " WHERE NOT " + registrul).constData());
+        else if (registruDeUnRand) exec(unealta, (deUnRand + " WHERE " + registrul).constData());
         sqlite3_close(unealta);
     }
     std::printf("statistics_bench: %d instruments, %d bulletin lines, %zu tool indexes, ANALYZEd%s; "
                 "both files made in %.0f ms\n",
                 n, m.liniiBuletine, std::size(kIndexuriUnealta),
-                toateDeUnRand   ? " when each table held one row"
-                : listeDeUnRand ? " when each lookup list held one row"
-                                : "",
+                toateDeUnRand      ? " when each table held one row"
+                : listeDeUnRand    ? " when each lookup list held one row"
+                : registruDeUnRand ? " when the register and each document table held one row"
+                                   : "",
                 setup.nsecsElapsed() / 1e6);
     std::fflush(stdout);
     if (!keep.isEmpty()) {
@@ -327,7 +334,7 @@ int main(int argc, char** argv) {
     }
     db.reset();
 
-    std::printf("\n%-50s %9s %9s %9s %9s %6s %6s %8s %s\n", "search (best of 3)", "stats ms", "cpu", "none ms", "cpu",
+    std::printf("\n%-50s %9s %9s %9s %9s %6s %6s %8s %s\n", "search (best of 5)", "stats ms", "cpu", "none ms", "cpu",
                 "ratio", "limit", "rows", "same rows");
     int depasite = 0, diferite = 0;
     double celMaiRau = 0;

@@ -940,6 +940,44 @@ QString listsReadByKey(sqlite3* db, const QString& given, const QSet<QString>& o
     return out;
 }
 
+// A filter SQLite counts once more where the table the joins start from is
+// counted at one row and the statement is sorted. SQLite then estimates a
+// statement with one filter other than "=" at just under one row, and at
+// that estimate chooses its plan as if there were no ORDER BY: it reads the
+// rows in the order of the key and sorts them all again, twice the time for
+// a year of expiries. "key = key", true of every row, puts the estimate
+// clear of that; the rows and their order are the same.
+QString orderKeptInTheScan(sqlite3* db, const QString& sql, const QSet<QString>& oneRow) {
+    SolidTokens s;
+    if (!s.read(sql)) return sql;
+    const int n = s.size();
+    const int from = s.outerFrom();
+    const auto b = from < 0 ? std::nullopt : baseTable(s, from, n);
+    if (!b || b->notIndexed < 0 || !oneRow.contains(folded(s[b->name]))) return sql;
+    int where = -1, order = -1;
+    for (int p = b->next; p < n; ++p) {
+        if (s.depthOf[static_cast<size_t>(p)] != 0) continue;
+        if (s.word(p, "WHERE") && where < 0 && order < 0) where = p;
+        else if (s.word(p, "ORDER") && s.word(p + 1, "BY")) order = p;
+        else if (s.word(p, "GROUP") || s.word(p, "UNION") || s.word(p, "INTERSECT") || s.word(p, "EXCEPT") ||
+                 s.word(p, "LIMIT") || isPunct(s[p], u';'))
+            return sql;
+    }
+    if (where < 0 || order < where) return sql;
+    const auto list = keyedList(db, unbracket(s[b->name].text));
+    if (!list) return sql;
+    const QString key = s[b->alias].text + u'.' + bracket(list->key);
+    QString out;
+    for (int i = 0; i < static_cast<int>(s.toks.size()); ++i) {
+        if (i == s.at[static_cast<size_t>(order)]) out += QStringLiteral(") AND ") + key + QStringLiteral(" = ") + key + u' ';
+        out += s.toks[static_cast<size_t>(i)].text;
+        if (i == s.at[static_cast<size_t>(where)]) out += QStringLiteral(" (");
+    }
+    const auto before = resultColumns(db, sql);
+    const auto after = resultColumns(db, out);
+    return before && after && *before == *after ? out : sql;
+}
+
 }  // namespace
 
 QString readLookupsByKey(sqlite3* db, const QString& given) {
@@ -948,7 +986,7 @@ QString readLookupsByKey(sqlite3* db, const QString& given) {
     if (oneRow.isEmpty()) return given;
     QString keyTerm;
     const QString sql = keyReadByKey(db, given, oneRow, keyTerm);
-    return oneRowFirst(db, listsReadByKey(db, sql, oneRow), keyTerm);
+    return oneRowFirst(db, orderKeptInTheScan(db, listsReadByKey(db, sql, oneRow), oneRow), keyTerm);
 }
 
 }  // namespace dao

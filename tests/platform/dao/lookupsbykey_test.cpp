@@ -275,6 +275,38 @@ TEST_F(LookupsByKeyTest, OneInstrumentByItsKeyIsReadByTheKey) {
         }
 }
 
+// The instruments were counted at one row too: a sorted statement with one
+// filter other than "=" (a year of expiries) is read in the key's order, as
+// on a file without statistics, not read and then sorted all again; the
+// rows and their order stay the same.
+TEST_F(LookupsByKeyTest, ASortedFilterOfTheRegisterIsNotSortedAgain) {
+    // A list the statistics count right, read by its key.
+    exec("CREATE TABLE TClase (Clasa INTEGER PRIMARY KEY, Denumire TEXT(50) COLLATE NOCASE)");
+    for (int i = 1; i <= 70; ++i) exec(QStringLiteral("INSERT INTO TClase VALUES (%1, 'Clasa %1 ţ')").arg(i));
+    exec("ANALYZE TClase");
+    const auto sortsAgain = [&](const QString& sql) {
+        return read(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).join(u'\n').contains(QLatin1String("TEMP B-TREE"));
+    };
+    const char* const filters[] = {
+        " WHERE TAparate.Model >= 'ă'",
+        " WHERE TAparate.Cod BETWEEN '10' AND '30'",
+        " WHERE TAparate.Model <> 'x' OR TAparate.Cod < '5'",
+    };
+    for (const char* filter : filters) {
+        SCOPED_TRACE(filter);
+        const QString translated = dao::translateJet(
+            QStringLiteral("SELECT TAparate.Nr_crt AS Nr, c.Denumire AS Clasa, TAparate.Model FROM TAparate LEFT JOIN "
+                           "TClase AS c ON TAparate.Stare_aparat = c.Clasa") +
+            QString::fromUtf8(filter) + QStringLiteral(" ORDER BY TAparate.Nr_crt"));
+        const QString inOrder = dao::readLookupsByKey(db, translated);
+        EXPECT_TRUE(sortsAgain(translated)) << translated.toStdString();
+        EXPECT_FALSE(sortsAgain(inOrder)) << inOrder.toStdString();
+        const QStringList rows = read(translated);
+        EXPECT_EQ(read(inOrder), rows);
+        EXPECT_GT(rows.size(), 10);
+    }
+}
+
 // A list that still holds only a few rows, as its statistics say, keeps its
 // outer join: SQLite reads it whole for each instrument as fast as a
 // subquery on its key. An inner join of it is a look-up of the key in it,
