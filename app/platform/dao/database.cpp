@@ -662,8 +662,12 @@ QVariant PreparedStatement::value(int column) const {
 
 QByteArrayView PreparedStatement::text(int column) const {
     requireColumn(column);
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return {};
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int type = sqlite3_column_type(stmt_, column);
+    if (type == SQLITE_NULL) return {};
+    // A blob's bytes as they are: asking SQLite for them as text would copy
+    // each to add the end of a C string.
+    const auto* p = reinterpret_cast<const char*>(type == SQLITE_BLOB ? sqlite3_column_blob(stmt_, column)
+                                                                       : sqlite3_column_text(stmt_, column));
     return p ? QByteArrayView(p, sqlite3_column_bytes(stmt_, column)) : QByteArrayView("", 0);
 }
 
