@@ -653,6 +653,15 @@ struct LookupJoin {
 
 namespace {
 
+// The table a statement's joins start from, where the translation reads it
+// NOT INDEXED and the statistics count it at one row (or none).
+std::optional<BaseTable> baseReadWholeOfOneRow(const SolidTokens& s, const QSet<QString>& oneRow) {
+    const int from = s.outerFrom();
+    const auto b = from < 0 ? std::nullopt : baseTable(s, from, s.size());
+    if (!b || b->notIndexed < 0 || !oneRow.contains(folded(s[b->name]))) return std::nullopt;
+    return b;
+}
+
 // A statement whose WHERE is the one "=" of the key of the table its joins
 // start from, a whole number, read by that key. Statistics that count the
 // table at one row make SQLite read the whole table for the one row: the
@@ -665,9 +674,8 @@ QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRo
     SolidTokens s;
     if (!s.read(sql)) return sql;
     const int n = s.size();
-    const int from = s.outerFrom();
-    const auto b = from < 0 ? std::nullopt : baseTable(s, from, n);
-    if (!b || b->notIndexed < 0 || !oneRow.contains(folded(s[b->name]))) return sql;
+    const auto b = baseReadWholeOfOneRow(s, oneRow);
+    if (!b) return sql;
     // The last WHERE at the outer level, then "name.key = number" up to the end.
     int where = -1;
     for (int q = b->next; q < n; ++q)
@@ -951,9 +959,8 @@ QString orderKeptInTheScan(sqlite3* db, const QString& sql, const QSet<QString>&
     SolidTokens s;
     if (!s.read(sql)) return sql;
     const int n = s.size();
-    const int from = s.outerFrom();
-    const auto b = from < 0 ? std::nullopt : baseTable(s, from, n);
-    if (!b || b->notIndexed < 0 || !oneRow.contains(folded(s[b->name]))) return sql;
+    const auto b = baseReadWholeOfOneRow(s, oneRow);
+    if (!b) return sql;
     int where = -1, order = -1;
     for (int p = b->next; p < n; ++p) {
         if (s.depthOf[static_cast<size_t>(p)] != 0) continue;
