@@ -565,7 +565,13 @@ int main(int argc, char** argv) {
     figura(alteFig, "certificate: search by \"Beneficiar\" (numbers listed)", {},
            [&] { unealta(1033)->enterText(beneficiar); }, [&] { return lista(1032); },
            [&] { return std::vector<Sql>{{"SELECT * FROM TBCE WHERE Beneficiar = ? COLLATE TARVEX ORDER BY IdCE", {beneficiar}}}; }, {});
-    figura(alteFig, "certificate: pick a number in the list (1032)", {},
+    // Each pick runs its search first: the pick's window, closed after it,
+    // takes the search's number list with it.
+    figura(alteFig, "certificate: pick a number in the list (1032)",
+           [&] {
+               alege(1031, "Beneficiar");
+               unealta(1033)->enterText(beneficiar);
+           },
            [&] {
                ales = unealta(1032)->listItem(unealta(1032)->listCount() / 2);
                alege(1032, ales);
@@ -589,7 +595,11 @@ int main(int argc, char** argv) {
                    {"SELECT * FROM TBTestare WHERE Rezultat = ? COLLATE TARVEX ORDER BY Numar, NrCrt", {necorespunzator}}};
            },
            {});
-    figura(alteFig, "test report: pick a number in the list (1002)", {},
+    figura(alteFig, "test report: pick a number in the list (1002)",
+           [&] {
+               alege(1001, "Rezultat");
+               unealta(1003)->enterText(necorespunzator);
+           },
            [&] {
                ales = unealta(1002)->listItem(unealta(1002)->listCount() / 2);
                alege(1002, ales);
@@ -613,7 +623,11 @@ int main(int argc, char** argv) {
                    {"SELECT * FROM TBM2 WHERE Valabilitate_verificare = ? COLLATE TARVEX ORDER BY Numar, Nr_crt", {valabilitate}}};
            },
            {});
-    figura(alteFig, "measurement bulletin: pick a number in the list (1006)", {},
+    figura(alteFig, "measurement bulletin: pick a number in the list (1006)",
+           [&] {
+               alege(1005, "Valabilitate_verificare");
+               unealta(1007)->enterText(valabilitate);
+           },
            [&] {
                ales = unealta(1006)->listItem(unealta(1006)->listCount() / 2);
                alege(1006, ales);
