@@ -1464,15 +1464,26 @@ TEST_F(RealBuildTest, AWriteThatFailsEndsTheRunWithItsReason) {
       prepare(c, out);
       Result r;
       if (c.limit) {
-        const childrun::Outcome o = childrun::Run(
-            {{(util / "build").string(), "project"},
-             proj,
-             {"TMPDIR=" + tmp.string(), "FAKE_PACK_DIR=" + fake.string()},
-             static_cast<rlim_t>(c.limit > 0 ? c.limit : whole + c.limit),
-             ignored});
-        ASSERT_TRUE(o.exited) << "ended by signal " << o.signal << "\n" << o.out;
-        r.code = o.code;
-        r.out = o.out;
+        // The package's directory holds the configuration's time, which the
+        // build writes: deflated, a program packed at another moment may
+        // come out a byte or two shorter than the first, and a limit meant
+        // to cut its last bytes then cuts nothing. The limit is then set
+        // again from that program's own size.
+        int64_t size = whole;
+        for (int attempt = 0;; ++attempt) {
+          const childrun::Outcome o = childrun::Run(
+              {{(util / "build").string(), "project"},
+               proj,
+               {"TMPDIR=" + tmp.string(), "FAKE_PACK_DIR=" + fake.string()},
+               static_cast<rlim_t>(c.limit > 0 ? c.limit : size + c.limit),
+               ignored});
+          ASSERT_TRUE(o.exited) << "ended by signal " << o.signal << "\n" << o.out;
+          r.code = o.code;
+          r.out = o.out;
+          if (c.limit > 0 || o.code != 0 || attempt == 3 || !fs::exists(out / "Setup.exe")) break;
+          size = static_cast<int64_t>(fs::file_size(out / "Setup.exe"));
+          prepare(c, out);
+        }
       } else {
         r = Build("project");
       }
