@@ -298,7 +298,7 @@ public:
     // Takes a line; false for a number a tool wrote in bytes that are no
     // text (no bulletin the program can open by its number).
     bool linie(std::string_view octeti, bool nul, qint64 cheie) {
-        if (anteriorExista_ && nul == anteriorNul_ && (nul || laFel(octeti, anterior_))) {
+        if (anteriorExista_ && nul == anteriorNul_ && (nul || octeti == anterior_)) {
             if (anteriorFaraText_) return false;
             Sir& s = siruri_.back();
             s.prima = std::min(s.prima, cheie);
@@ -394,12 +394,6 @@ private:
     };
 
     std::string_view vedere(uint32_t inceput, uint32_t lungime) const { return {text_.data() + inceput, lungime}; }
-    static bool laFel(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
     // Eight bytes from `de` on, the first the highest (past the end, zero
     // bytes): such numbers are in the order of the bytes, equal where the
     // texts may still differ further on.

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include <functional>
 #include <vector>
 
@@ -160,6 +162,13 @@ Error engineError(sqlite3* db, const QString& prefix = QString());
 // (SQLITE_IOERR_READ): SQLite's own tells it as a damaged file system,
 // which reaches the program as a damaged database. Once; openHandle does it.
 void useDiskErrorVfs();
+// The first bytes of a database file: "SQLite format 3" and its end, then
+// at 18 and 19 the versions that write and read the file, 1 in rollback
+// mode and 2 in WAL mode. `header` holds at least the first 20 bytes.
+inline bool isDatabaseHeader(const char* header) { return std::memcmp(header, "SQLite format 3", 16) == 0; }
+inline bool headerInRollbackMode(const char* header) {
+    return isDatabaseHeader(header) && header[18] == 1 && header[19] == 1;
+}
 // The system call of the file layer that failed last on this thread, and
 // the system's error number it failed with (0: none since the last clear).
 // The engine's sqlite3_system_errno gives that number too.

@@ -223,6 +223,8 @@ public:
 
 private:
     ExclusiveUse() = default;
+    // Error unless this hold is still the file's exclusive one.
+    void requireHeld() const;
     // putInPlace's writing, once the copy is as the held file can take it.
     bool write(const QString& copy, const Progress& progress, const std::function<bool()>& beforeCommit = {});
     QString database_;

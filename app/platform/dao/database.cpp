@@ -457,8 +457,7 @@ Header headerOf(sqlite3* db) {
     char header[16] = {};
     const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return Header::Unreadable;
-    return rc == SQLITE_OK && std::memcmp(header, "SQLite format 3\0", sizeof header) == 0 ? Header::Database
-                                                                                          : Header::Other;
+    return rc == SQLITE_OK && isDatabaseHeader(header) ? Header::Database : Header::Other;
 }
 
 }  // namespace

@@ -447,11 +447,8 @@ bool readAsItLies(const QString& path) {
     }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) return false;
-    // "SQLite format 3", then at 18 and 19 the versions that write and read
-    // the file: 1 in rollback mode, 2 in WAL mode.
     const QByteArray header = in.read(20);
-    return header.size() == 20 && header.startsWith(QByteArray("SQLite format 3\0", 16)) && header[18] == 1 &&
-           header[19] == 1;
+    return header.size() == 20 && headerInRollbackMode(header.constData());
 }
 
 // ---- Connections ----------------------------------------------------------------
@@ -659,12 +656,14 @@ void fitCopy(const QString& copy, int pageSize) {
 
 }  // namespace
 
+void ExclusiveUse::requireHeld() const {
+    QMutexLocker locker(&registry().mutex);
+    if (!entryFor(database_).exclusive)
+        throw Error(QStringLiteral("The database '%1' is not held.").arg(shownName(database_)));
+}
+
 bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress, const std::function<bool()>& beforeCommit) {
-    {
-        QMutexLocker locker(&registry().mutex);
-        if (!entryFor(database_).exclusive)
-            throw Error(QStringLiteral("The database '%1' is not held.").arg(shownName(database_)));
-    }
+    requireHeld();
     // A database in WAL mode keeps its page size: the copy is made to it.
     fitCopy(copy, inWalMode() ? pageSize() : 0);
     return write(copy, progress, beforeCommit);
@@ -672,11 +671,7 @@ bool ExclusiveUse::putInPlace(const QString& copy, const Progress& progress, con
 
 bool ExclusiveUse::putInPlaceFromOther(const QString& copy, const Progress& progress,
                                        const std::function<bool()>& beforeCommit) {
-    {
-        QMutexLocker locker(&registry().mutex);
-        if (!entryFor(database_).exclusive)
-            throw Error(QStringLiteral("The database '%1' is not held.").arg(shownName(database_)));
-    }
+    requireHeld();
     // Its page size would have to be fitted, in a file not the program's.
     if (inWalMode())
         throw Error(QStringLiteral("The database '%1' is in WAL mode: the copy '%2' cannot be written into it as it lies.")

@@ -727,8 +727,7 @@ QString oneRowFirst(sqlite3* db, const QString& sql, const QString& keyTerm) {
 
 // Each join of a list counted at one row turned into a reading by the
 // list's key (see readLookupsByKey).
-QString listsReadByKey(sqlite3* db, const QString& given, const QSet<QString>& oneRow) {
-    const QString& sql = given;
+QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRow) {
     SolidTokens s;
     if (!s.read(sql)) return sql;
     const std::vector<Token>& toks = s.toks;
@@ -942,9 +941,9 @@ QString listsReadByKey(sqlite3* db, const QString& given, const QSet<QString>& o
     for (int b = n == 0 ? 0 : at[n - 1] + 1; b < static_cast<int>(toks.size()); ++b) out += toks[b].text;
 
     // Used only when SQLite reads the same columns from it.
-    const auto before = resultColumns(db, given);
+    const auto before = resultColumns(db, sql);
     const auto after = resultColumns(db, out);
-    if (!before || !after || *before != *after) return given;
+    if (!before || !after || *before != *after) return sql;
     return out;
 }
 

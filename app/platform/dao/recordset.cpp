@@ -524,9 +524,7 @@ std::optional<quint32> Database::changeCounter() {
         return std::nullopt;
     unsigned char header[28];
     if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
-    if (std::memcmp(header, "SQLite format 3", 16) != 0) return std::nullopt;
-    // The file format's read and write versions: 1 in rollback mode, 2 in WAL mode.
-    if (header[18] != 1 || header[19] != 1) return std::nullopt;
+    if (!headerInRollbackMode(reinterpret_cast<const char*>(header))) return std::nullopt;
     return static_cast<quint32>(header[24]) << 24 | static_cast<quint32>(header[25]) << 16 |
            static_cast<quint32>(header[26]) << 8 | static_cast<quint32>(header[27]);
 }
