@@ -4,18 +4,17 @@
 #include <QLocale>
 #include <QScreen>
 
-#include <csignal>
-
 #include "platform/runtime/basic.h"
+#include "platform/runtime/failedwrites.h"
 #include "shell/frmmain.h"
 #include "shell/startup.h"
 #include "wiring.h"
 
 int main(int argc, char** argv) {
-    // A write past the file-size limit the system sets the program fails
-    // (EFBIG) and is told as such, the file unchanged, instead of ending
-    // the program by SIGXFSZ with its window gone.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A write past the file-size limit fails (EFBIG) and is told as such,
+    // the file unchanged; a closed output pipe loses a diagnostic line:
+    // neither ends the program with its window gone.
+    IgnoreFailedWriteSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex30"));
     QApplication::setApplicationVersion(QStringLiteral("3.0.0"));
