@@ -514,6 +514,10 @@ sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
         throw;
     }
     sqlite3_busy_timeout(db, busyTimeout());
+    // A long read of the file takes its pages where the layer's file system
+    // read them ahead (that file system never maps the file into memory):
+    // any limit turns it on.
+    sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     tieHold(db, hold);
     return db;
 }

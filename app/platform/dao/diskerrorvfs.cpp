@@ -21,7 +21,8 @@
 //   writing. The opening fails with the system's error.
 // And two differences for speed: a database file read page after page (a
 // whole table, a copy, a check) is read 124 KiB at a time, while the
-// connection's lock on it lasts (see ReadAhead); a rollback journal written
+// connection's lock on it lasts, and past its first 2 MiB SQLite reads the
+// pages where they came in (see ReadAhead); a rollback journal written
 // record after record reaches the system 124 KiB at a time (see
 // WriteBehind) while a large content is written in (JournalWritesGathered).
 // Everything else goes to SQLite's own unchanged. It is the default file
@@ -79,17 +80,88 @@ int checked(int rc, SystemCall call, const char* path = nullptr) {
 // into it while its readers hold their lock). A read ahead that fails is
 // forgotten, and the page asked is read alone: its own failure, if any, is
 // what is told.
-struct ReadAhead {
+//
+// SQLite reads the pages of such bytes in place (xFetch), as it would pages
+// of a file mapped into memory, while the connection holds no more than a
+// shared lock (no one writes the file then, this connection neither): no
+// copy of each page into SQLite's own, and none of them crowding out the
+// pages it keeps. Bytes that pages are still read from when they are
+// forgotten stay, apart, until SQLite lets go of the last of those pages.
+struct Run {
     static constexpr int kSize = 124 * 1024;  // SQLite's own reads at most 128 KiB at once
-    bool on = false;                          // a main database file, not shared through a WAL
-    char* bytes = nullptr;                    // kSize bytes, made at the first read ahead
-    sqlite3_int64 start = -1;                 // where the bytes kept begin; -1: none kept
+    static constexpr int kSlack = 64;         // zeroes past the last page, as a mapping's rest of its page
+    char* bytes = nullptr;
+    sqlite3_int64 start = -1;  // where the bytes kept begin; -1: none kept
     int length = 0;
-    sqlite3_int64 next = -1;  // where the last read asked ended
+    int lent = 0;         // pages SQLite reads in place
+    Run* next = nullptr;  // the next of those forgotten while lent
+};
 
-    void forget() { start = -1, length = 0, next = -1; }
+struct ReadAhead {
+    bool on = false;          // a main database file, not shared through a WAL
+    Run* kept = nullptr;      // the bytes read last, made at the first read ahead
+    Run* lentOut = nullptr;   // forgotten, some of their pages still read in place
+    sqlite3_int64 next = -1;  // where the last read asked ended
+    // Bytes read ahead under the lock held. Pages of the first of them go
+    // to SQLite's own, as every page a statement reads does: a table that
+    // fits among the pages SQLite keeps (2 MiB unless told otherwise) is
+    // then read again from there. Further pages of a longer read are read
+    // in place: they would only push one another out.
+    static constexpr sqlite3_int64 kCachedFirst = 2 * 1024 * 1024;
+    sqlite3_int64 readSinceLock = 0;
+
     bool holds(sqlite3_int64 offset, int amount) const {
-        return start >= 0 && offset >= start && offset + amount <= start + length;
+        return kept && kept->start >= 0 && offset >= kept->start && offset + amount <= kept->start + kept->length;
+    }
+    void forget() {
+        next = -1;
+        readSinceLock = 0;
+        setAside();
+    }
+    // The bytes kept made free for others, or set apart while SQLite
+    // still reads pages of them in place.
+    void setAside() {
+        if (!kept) return;
+        if (kept->lent > 0) {
+            kept->next = lentOut;
+            lentOut = kept;
+            kept = nullptr;
+        } else {
+            kept->start = -1, kept->length = 0;
+        }
+    }
+    // A page SQLite read in place let go of.
+    void giveBack(const void* page) {
+        const auto within = [page](const Run* r) {
+            return page >= r->bytes && page < r->bytes + Run::kSize;
+        };
+        if (kept && within(kept)) {
+            --kept->lent;
+            return;
+        }
+        for (Run** r = &lentOut; *r; r = &(*r)->next) {
+            if (!within(*r)) continue;
+            if (--(*r)->lent == 0) {
+                Run* done = *r;
+                *r = done->next;
+                free(done);
+            }
+            return;
+        }
+    }
+    static void free(Run* r) {
+        if (!r) return;
+        sqlite3_free(r->bytes);
+        sqlite3_free(r);
+    }
+    void release() {
+        free(kept);
+        while (lentOut) {
+            Run* r = lentOut;
+            lentOut = r->next;
+            free(r);
+        }
+        *this = {};
     }
 };
 
@@ -123,6 +195,8 @@ struct File {
     sqlite3_file self;
     ReadAhead ahead;
     WriteBehind behind;
+    int lock = SQLITE_LOCK_NONE;  // the connection's lock on the file
+    sqlite3_int64 inPlaceLimit = 0;  // what SQLite was told of reading in place
     const char* name = nullptr;  // SQLite keeps it until the file is closed
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
@@ -154,40 +228,59 @@ int sendBehind(sqlite3_file* f) {
 int xClose(sqlite3_file* f) {
     const int sent = sendBehind(f);
     const int rc = realMethods(f)->xClose(of(f)->real());
-    sqlite3_free(of(f)->ahead.bytes);
+    of(f)->ahead.release();
     sqlite3_free(of(f)->behind.bytes);
-    of(f)->ahead = {};
     of(f)->behind = {};
     of(f)->name = nullptr;
     f->pMethods = nullptr;
     return sent != SQLITE_OK ? sent : rc;
 }
 
-// The page at `offset` from the bytes read ahead, reading them first when the
-// pages are asked one after another; false when it must be read alone.
-bool readFromAhead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+// The bytes read ahead that hold the page at `offset`, reading them first
+// when the pages are asked one after another; none when it must be read
+// alone.
+Run* aheadHolding(sqlite3_file* f, int amount, sqlite3_int64 offset) {
     ReadAhead& a = of(f)->ahead;
-    if (!a.on || amount >= ReadAhead::kSize) return false;
-    if (!a.holds(offset, amount)) {
-        if (offset != a.next) return false;
-        sqlite3_int64 size = 0;
-        if (realMethods(f)->xFileSize(of(f)->real(), &size) != SQLITE_OK) return false;
-        const sqlite3_int64 left = size - offset;
-        if (left < amount) return false;
-        if (!a.bytes) a.bytes = static_cast<char*>(sqlite3_malloc(ReadAhead::kSize));
-        if (!a.bytes) return false;
-        const int length = static_cast<int>(std::min<sqlite3_int64>(ReadAhead::kSize, left));
-        const int saved = errno;
-        if (realMethods(f)->xRead(of(f)->real(), a.bytes, length, offset) != SQLITE_OK) {
-            errno = saved;
-            a.forget();
-            return false;
+    if (!a.on || amount >= Run::kSize) return nullptr;
+    if (a.holds(offset, amount)) return a.kept;
+    if (offset != a.next) return nullptr;
+    sqlite3_int64 size = 0;
+    if (realMethods(f)->xFileSize(of(f)->real(), &size) != SQLITE_OK) return nullptr;
+    const sqlite3_int64 left = size - offset;
+    if (left < amount) return nullptr;
+    a.setAside();
+    if (!a.kept) {
+        Run* r = static_cast<Run*>(sqlite3_malloc(sizeof(Run)));
+        if (!r) return nullptr;
+        *r = {};
+        r->bytes = static_cast<char*>(sqlite3_malloc(Run::kSize + Run::kSlack));
+        if (!r->bytes) {
+            ReadAhead::free(r);
+            return nullptr;
         }
-        a.start = offset;
-        a.length = length;
+        std::memset(r->bytes + Run::kSize, 0, Run::kSlack);
+        a.kept = r;
     }
-    std::memcpy(buffer, a.bytes + (offset - a.start), static_cast<size_t>(amount));
-    a.next = offset + amount;
+    const int length = static_cast<int>(std::min<sqlite3_int64>(Run::kSize, left));
+    const int saved = errno;
+    if (realMethods(f)->xRead(of(f)->real(), a.kept->bytes, length, offset) != SQLITE_OK) {
+        errno = saved;
+        a.forget();
+        return nullptr;
+    }
+    a.kept->start = offset;
+    a.kept->length = length;
+    a.readSinceLock += length;
+    return a.kept;
+}
+
+// The page at `offset` from the bytes read ahead; false when it must be
+// read alone.
+bool readFromAhead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    const Run* r = aheadHolding(f, amount, offset);
+    if (!r) return false;
+    std::memcpy(buffer, r->bytes + (offset - r->start), static_cast<size_t>(amount));
+    of(f)->ahead.next = offset + amount;
     return true;
 }
 
@@ -236,12 +329,16 @@ int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
 int xLock(sqlite3_file* f, int lock) {
     forgetAhead(f);
     if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
-    return checked(realMethods(f)->xLock(of(f)->real(), lock), SystemCall::Lock);
+    const int rc = realMethods(f)->xLock(of(f)->real(), lock);
+    if (rc == SQLITE_OK) of(f)->lock = lock;
+    return checked(rc, SystemCall::Lock);
 }
 int xUnlock(sqlite3_file* f, int lock) {
     forgetAhead(f);
     if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
-    return checked(realMethods(f)->xUnlock(of(f)->real(), lock), SystemCall::Lock);
+    const int rc = realMethods(f)->xUnlock(of(f)->real(), lock);
+    if (rc == SQLITE_OK) of(f)->lock = lock;
+    return checked(rc, SystemCall::Lock);
 }
 int xCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f)->xCheckReservedLock(of(f)->real(), out); }
 int xFileControl(sqlite3_file* f, int op, void* arg) {
@@ -250,6 +347,14 @@ int xFileControl(sqlite3_file* f, int op, void* arg) {
     // those gathered are written first.
     forgetAhead(f);
     if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
+    // The file is never mapped (see xFetch): SQLite's own would map it at
+    // the next size hint once given a limit.
+    if (op == SQLITE_FCNTL_MMAP_SIZE) {
+        sqlite3_int64& limit = *static_cast<sqlite3_int64*>(arg);
+        std::swap(limit, of(f)->inPlaceLimit);
+        if (of(f)->inPlaceLimit < 0) of(f)->inPlaceLimit = limit;
+        return SQLITE_OK;
+    }
     const int rc = realMethods(f)->xFileControl(of(f)->real(), op, arg);
     // Growing the file ahead of its pages writes to it.
     return op == SQLITE_FCNTL_SIZE_HINT ? checked(rc, SystemCall::Write) : rc;
@@ -266,11 +371,27 @@ int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
 }
 void xShmBarrier(sqlite3_file* f) { realMethods(f)->xShmBarrier(of(f)->real()); }
 int xShmUnmap(sqlite3_file* f, int deleteFlag) { return realMethods(f)->xShmUnmap(of(f)->real(), deleteFlag); }
+// A page read in place from the bytes read ahead, while no more than a
+// shared lock is held; none (SQLite then reads it into its own) otherwise.
+// The file is never mapped into memory: a disk that fails a read fails the
+// call, as any other read's, never the process.
 int xFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-    forgetAhead(f);
-    return realMethods(f)->xFetch(of(f)->real(), offset, amount, out);
+    *out = nullptr;
+    ReadAhead& a = of(f)->ahead;
+    if (of(f)->lock != SQLITE_LOCK_SHARED || a.readSinceLock < ReadAhead::kCachedFirst || !a.holds(offset, amount))
+        return SQLITE_OK;
+    Run* r = a.kept;
+    *out = r->bytes + (offset - r->start);
+    ++r->lent;
+    of(f)->ahead.next = offset + amount;
+    return SQLITE_OK;
 }
-int xUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) { return realMethods(f)->xUnfetch(of(f)->real(), offset, p); }
+int xUnfetch(sqlite3_file* f, sqlite3_int64, void* page) {
+    // None: SQLite reads no page in place any more.
+    if (!page) forgetAhead(f);
+    else of(f)->ahead.giveBack(page);
+    return SQLITE_OK;
+}
 
 // The methods of a file, as far as SQLite's own file has them.
 const sqlite3_io_methods* methodsFor(int version) {
@@ -307,6 +428,8 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
     file->self.pMethods = nullptr;
     file->ahead = {};
     file->ahead.on = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    file->lock = SQLITE_LOCK_NONE;
+    file->inPlaceLimit = 0;
     file->behind = {};
     file->behind.on = gatherJournalWrites && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     file->name = name;

@@ -709,16 +709,17 @@ TEST_F(SharingTest, AProgramThatWritesWhileTheFileIsHeldWaitsAndNoCommitItReport
 // The new content reaches the file whole or not at all, wherever the program
 // writing it is killed: SQLite's own recovery (its journal rolled back by
 // the next connection) leaves the old content or the new one, never a mix.
-// Pages are read many at a time once a table is read page after page; what
-// is read is still what the file holds at that moment, whoever wrote it last:
-// another program (in rollback or WAL mode) or this connection.
+// Pages are read many at a time once a table is read page after page, and
+// past the first 2 MiB of such a read SQLite reads them where they came in;
+// what is read is still what the file holds at that moment, whoever wrote it
+// last: another program (in rollback or WAL mode) or this connection.
 TEST_F(SharingTest, ATableReadWholeIsWhatTheFileHoldsAfterEveryonesWrites) {
     {
         auto db = Database::open(dbPath);
         db->execute(QStringLiteral("CREATE TABLE TCitire (Id INTEGER PRIMARY KEY, Text TEXT)"));
         auto t = db->begin();
-        for (int i = 0; i < 1500; ++i)
-            db->execute(QStringLiteral("INSERT INTO TCitire (Text) VALUES (?)"), {QStringLiteral("a") + QString(300, u'ș')});
+        for (int i = 0; i < 1500; ++i)  // 3 MB
+            db->execute(QStringLiteral("INSERT INTO TCitire (Text) VALUES (?)"), {QStringLiteral("a") + QString(1000, u'ș')});
         t.commit();
     }
     const auto another = [&](const char* sql) {
@@ -766,6 +767,50 @@ TEST_F(SharingTest, ATableReadWholeIsWhatTheFileHoldsAfterEveryonesWrites) {
     EXPECT_EQ(beginningWith(*db, "e"), 1500);
     db.reset();
     another("PRAGMA journal_mode=DELETE");
+}
+
+// A statement reading a large table where its pages came in keeps giving
+// what the table held when it began, while its own connection writes
+// between its rows (into another table, which writes the file at each
+// commit, and into rows of this table it has read already) and reads the
+// whole table again. The pages it still holds stay whole until it lets go
+// of them.
+TEST_F(SharingTest, AReadWhoseConnectionWritesMeanwhileGivesEveryRowAsItWas) {
+    db->execute(QStringLiteral("CREATE TABLE TCitire (Id INTEGER PRIMARY KEY, Text TEXT)"));
+    db->execute(QStringLiteral("CREATE TABLE TJurnal (Id INTEGER PRIMARY KEY, Text TEXT)"));
+    {
+        auto t = db->begin();
+        for (int i = 1; i <= 1500; ++i)  // 3 MB
+            db->execute(QStringLiteral("INSERT INTO TCitire (Id, Text) VALUES (?, ?)"),
+                        {i, QString::number(i) + QString(1000, u'ț')});
+        t.commit();
+    }
+    db = Database::open(dbPath);  // none of its pages kept from the writing
+    auto read = db->prepare(QStringLiteral("SELECT Id, Text FROM TCitire"));
+    int rows = 0, wrong = 0;
+    while (read->next()) {
+        const qint64 id = read->integer(0);
+        ++rows;
+        if (id != rows || QString::fromUtf8(read->text(1).toByteArray()) != QString::number(id) + QString(1000, u'ț'))
+            ++wrong;
+        // The whole table read again meanwhile, from a row past the first
+        // 2 MiB on (the rest of the first read is read in place).
+        if (id >= 1100 && id % 25 == 0 &&
+            db->scalar(QStringLiteral("SELECT count(*) FROM TCitire WHERE length(Text) > 0")).toInt() != 1500)
+            ++wrong;
+        if (id >= 1100 && id % 100 == 0)
+            db->execute(QStringLiteral("INSERT INTO TJurnal (Text) VALUES (?)"), {QString(3000, u'ă')});
+        if (id >= 1100 && id % 200 == 0)
+            db->execute(QStringLiteral("UPDATE TCitire SET Text = 'scris' WHERE Id = ?"), {id - 10});
+    }
+    EXPECT_EQ(rows, 1500);
+    EXPECT_EQ(wrong, 0);
+    read.reset();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TCitire WHERE Text = 'scris'")).toInt(), 2);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TJurnal")).toInt(), 5);
+    db.reset();
+    QString findings;
+    EXPECT_TRUE(dao::plainIntegrityCheck(dbPath, &findings)) << findings.toStdString();
 }
 
 TEST_F(SharingTest, ContentPutInPlaceIsTheOldOrTheNewWhereverItsWriterIsKilled) {
