@@ -21,10 +21,11 @@
 //   writing. The opening fails with the system's error.
 // And two differences for speed: a database file read page after page (a
 // whole table, a copy, a check) is read 124 KiB at a time, while the
-// connection's lock on it lasts, and past its first 2 MiB SQLite reads the
-// pages where they came in (see ReadAhead); a rollback journal written
-// record after record reaches the system 124 KiB at a time (see
-// WriteBehind) while a large content is written in (JournalWritesGathered).
+// connection's lock on it lasts, and past the first 2 MiB of such a read
+// SQLite reads the pages where they came in (see ReadAhead); a rollback
+// journal written record after record reaches the system 124 KiB at a time
+// (see WriteBehind) while a large content is written in
+// (JournalWritesGathered).
 // Everything else goes to SQLite's own unchanged. It is the default file
 // system of the process from the program's first statement on (a static
 // registration below, and useDiskErrorVfs before every opening).
@@ -102,20 +103,25 @@ struct ReadAhead {
     Run* kept = nullptr;      // the bytes read last, made at the first read ahead
     Run* lentOut = nullptr;   // forgotten, some of their pages still read in place
     sqlite3_int64 next = -1;  // where the last read asked ended
-    // Bytes read ahead under the lock held. Pages of the first of them go
-    // to SQLite's own, as every page a statement reads does: a table that
-    // fits among the pages SQLite keeps (2 MiB unless told otherwise) is
-    // then read again from there. Further pages of a longer read are read
-    // in place: they would only push one another out.
+    // The bytes read ahead one run after another, each beginning where the
+    // last ended (give or take a few pages read alone in between), under
+    // the lock held. Pages of the first 2 MiB of such a read go to SQLite's
+    // own, as every page a statement reads does: a table that fits among
+    // the pages SQLite keeps (2 MiB unless told otherwise) is then read
+    // again from there, and so is a short table read now and then beside a
+    // long read (a list looked up for each row). Further pages of a longer
+    // read are read in place: they would only push one another out.
     static constexpr sqlite3_int64 kCachedFirst = 2 * 1024 * 1024;
-    sqlite3_int64 readSinceLock = 0;
+    sqlite3_int64 readInARow = 0;
+    sqlite3_int64 lastEnd = -1;  // where the last bytes read ahead end
 
     bool holds(sqlite3_int64 offset, int amount) const {
         return kept && kept->start >= 0 && offset >= kept->start && offset + amount <= kept->start + kept->length;
     }
     void forget() {
         next = -1;
-        readSinceLock = 0;
+        readInARow = 0;
+        lastEnd = -1;
         setAside();
     }
     // The bytes kept made free for others, or set apart while SQLite
@@ -270,7 +276,9 @@ Run* aheadHolding(sqlite3_file* f, int amount, sqlite3_int64 offset) {
     }
     a.kept->start = offset;
     a.kept->length = length;
-    a.readSinceLock += length;
+    const bool follows = a.lastEnd >= 0 && offset >= a.lastEnd && offset - a.lastEnd <= Run::kSize;
+    a.readInARow = follows ? a.readInARow + length : length;
+    a.lastEnd = offset + length;
     return a.kept;
 }
 
@@ -378,7 +386,7 @@ int xShmUnmap(sqlite3_file* f, int deleteFlag) { return realMethods(f)->xShmUnma
 int xFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     *out = nullptr;
     ReadAhead& a = of(f)->ahead;
-    if (of(f)->lock != SQLITE_LOCK_SHARED || a.readSinceLock < ReadAhead::kCachedFirst || !a.holds(offset, amount))
+    if (of(f)->lock != SQLITE_LOCK_SHARED || a.readInARow < ReadAhead::kCachedFirst || !a.holds(offset, amount))
         return SQLITE_OK;
     Run* r = a.kept;
     *out = r->bytes + (offset - r->start);

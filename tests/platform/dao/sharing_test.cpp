@@ -770,17 +770,17 @@ TEST_F(SharingTest, ATableReadWholeIsWhatTheFileHoldsAfterEveryonesWrites) {
 }
 
 // A statement reading a large table where its pages came in keeps giving
-// what the table held when it began, while its own connection writes
-// between its rows (into another table, which writes the file at each
-// commit, and into rows of this table it has read already) and reads the
-// whole table again. The pages it still holds stay whole until it lets go
-// of them.
+// what the table held when it began while its own connection, between two
+// rows, reads the whole table again and writes: into another table (which
+// writes the file at its commit) and into a row of this table it has read
+// already. The pages it still holds stay whole until it lets go of them.
 TEST_F(SharingTest, AReadWhoseConnectionWritesMeanwhileGivesEveryRowAsItWas) {
+    constexpr int kRows = 3000;  // 6 MB
     db->execute(QStringLiteral("CREATE TABLE TCitire (Id INTEGER PRIMARY KEY, Text TEXT)"));
     db->execute(QStringLiteral("CREATE TABLE TJurnal (Id INTEGER PRIMARY KEY, Text TEXT)"));
     {
         auto t = db->begin();
-        for (int i = 1; i <= 1500; ++i)  // 3 MB
+        for (int i = 1; i <= kRows; ++i)
             db->execute(QStringLiteral("INSERT INTO TCitire (Id, Text) VALUES (?, ?)"),
                         {i, QString::number(i) + QString(1000, u'ț')});
         t.commit();
@@ -793,21 +793,18 @@ TEST_F(SharingTest, AReadWhoseConnectionWritesMeanwhileGivesEveryRowAsItWas) {
         ++rows;
         if (id != rows || QString::fromUtf8(read->text(1).toByteArray()) != QString::number(id) + QString(1000, u'ț'))
             ++wrong;
-        // The whole table read again meanwhile, from a row past the first
-        // 2 MiB on (the rest of the first read is read in place).
-        if (id >= 1100 && id % 25 == 0 &&
-            db->scalar(QStringLiteral("SELECT count(*) FROM TCitire WHERE length(Text) > 0")).toInt() != 1500)
-            ++wrong;
-        if (id >= 1100 && id % 100 == 0)
-            db->execute(QStringLiteral("INSERT INTO TJurnal (Text) VALUES (?)"), {QString(3000, u'ă')});
-        if (id >= 1100 && id % 200 == 0)
-            db->execute(QStringLiteral("UPDATE TCitire SET Text = 'scris' WHERE Id = ?"), {id - 10});
+        // Each past 2 MiB read in one run (read in place from there on), on
+        // a row of each parity (two rows share a page).
+        if (id != 1100 && id != 2201) continue;
+        if (db->scalar(QStringLiteral("SELECT count(*) FROM TCitire WHERE length(Text) > 0")).toInt() != kRows) ++wrong;
+        if (id == 1100) db->execute(QStringLiteral("INSERT INTO TJurnal (Text) VALUES (?)"), {QString(3000, u'ă')});
+        if (id == 2201) db->execute(QStringLiteral("UPDATE TCitire SET Text = 'scris' WHERE Id = ?"), {id - 10});
     }
-    EXPECT_EQ(rows, 1500);
+    EXPECT_EQ(rows, kRows);
     EXPECT_EQ(wrong, 0);
     read.reset();
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TCitire WHERE Text = 'scris'")).toInt(), 2);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TJurnal")).toInt(), 5);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Id FROM TCitire WHERE Text = 'scris'")).toInt(), 2191);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TJurnal")).toInt(), 1);
     db.reset();
     QString findings;
     EXPECT_TRUE(dao::plainIntegrityCheck(dbPath, &findings)) << findings.toStdString();
