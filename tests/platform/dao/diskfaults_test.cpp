@@ -287,3 +287,48 @@ TEST_F(DiskFaultsTest, APageTheDiskFailsToGiveAtAnyMomentOfAReadIsNeverTakenForD
     QString findings;
     EXPECT_TRUE(dao::plainIntegrityCheck(dbPath, &findings)) << findings.toStdString();
 }
+
+// A long read (past the 2 MiB whose pages SQLite keeps, the rest read where
+// they came in) that the disk fails at any of its reads: a read ahead that
+// fails once leaves the page to be read alone, and the rows are all there
+// and right; a disk that keeps failing is told as a disk error.
+TEST_F(DiskFaultsTest, ALongReadTheDiskFailsAtAnyReadGivesEveryRowOrADiskError) {
+    constexpr int kRows = 1500;  // 3 MB
+    db->execute(QStringLiteral("CREATE TABLE TCitire (Id INTEGER PRIMARY KEY, Text TEXT)"));
+    {
+        auto t = db->begin();
+        for (int i = 1; i <= kRows; ++i)
+            db->execute(QStringLiteral("INSERT INTO TCitire (Id, Text) VALUES (?, ?)"),
+                        {i, QString::number(i) + QString(1000, u'ș')});
+        t.commit();
+    }
+    db.reset();
+    const auto rightRows = [this] {
+        auto d = dao::Database::open(dbPath);
+        auto read = d->prepare(QStringLiteral("SELECT Id, Text FROM TCitire"));
+        int right = 0;
+        while (read->next())
+            if (read->integer(0) == right + 1 &&
+                QString::fromUtf8(read->text(1).toByteArray()) == QString::number(right + 1) + QString(1000, u'ș'))
+                ++right;
+        return right;
+    };
+    faults.fail(DiskFaults::Read, QStringLiteral("tarv7.mdb"), EIO, 0);
+    ASSERT_EQ(rightRows(), kRows);
+    const int reads = faults.seen();
+    faults.clear();
+    ASSERT_GE(reads, 20);
+    for (const int times : {1, DiskFaults::kAlways}) {
+        for (int after = 0; after < reads; ++after) {
+            const std::string where = "read " + std::to_string(after + 1) + (times == 1 ? " once" : " on");
+            faults.fail(DiskFaults::Read, QStringLiteral("tarv7.mdb"), EIO, times, after);
+            try {
+                EXPECT_EQ(rightRows(), kRows) << where;
+            } catch (const Error& e) {
+                EXPECT_EQ(kindName(e.kind()), std::string("Io")) << where << ": " << e.what();
+                ExpectToldAsADiskError(e, where);
+            }
+            faults.clear();
+        }
+    }
+}
