@@ -31,6 +31,7 @@
 // registration below, and useDiskErrorVfs before every opening).
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
@@ -138,8 +139,10 @@ struct ReadAhead {
     }
     // A page SQLite read in place let go of.
     void giveBack(const void* page) {
-        const auto within = [page](const Run* r) {
-            return page >= r->bytes && page < r->bytes + Run::kSize;
+        const auto at = reinterpret_cast<std::uintptr_t>(page);
+        const auto within = [at](const Run* r) {
+            const auto from = reinterpret_cast<std::uintptr_t>(r->bytes);
+            return at >= from && at < from + Run::kSize;
         };
         if (kept && within(kept)) {
             --kept->lent;

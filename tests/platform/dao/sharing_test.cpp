@@ -772,8 +772,9 @@ TEST_F(SharingTest, ATableReadWholeIsWhatTheFileHoldsAfterEveryonesWrites) {
 // A statement reading a large table where its pages came in keeps giving
 // what the table held when it began while its own connection, between two
 // rows, reads the whole table again and writes: into another table (which
-// writes the file at its commit) and into a row of this table it has read
-// already. The pages it still holds stay whole until it lets go of them.
+// writes the file at its commit) and into rows of this table it has read
+// already, the current one too. The pages it still holds stay whole until
+// it lets go of them.
 TEST_F(SharingTest, AReadWhoseConnectionWritesMeanwhileGivesEveryRowAsItWas) {
     constexpr int kRows = 3000;  // 6 MB
     db->execute(QStringLiteral("CREATE TABLE TCitire (Id INTEGER PRIMARY KEY, Text TEXT)"));
@@ -798,12 +799,14 @@ TEST_F(SharingTest, AReadWhoseConnectionWritesMeanwhileGivesEveryRowAsItWas) {
         if (id != 1100 && id != 2201) continue;
         if (db->scalar(QStringLiteral("SELECT count(*) FROM TCitire WHERE length(Text) > 0")).toInt() != kRows) ++wrong;
         if (id == 1100) db->execute(QStringLiteral("INSERT INTO TJurnal (Text) VALUES (?)"), {QString(3000, u'ă')});
-        if (id == 2201) db->execute(QStringLiteral("UPDATE TCitire SET Text = 'scris' WHERE Id = ?"), {id - 10});
+        if (id == 2201)
+            db->execute(QStringLiteral("UPDATE TCitire SET Text = 'scris' WHERE Id IN (?, ?)"), {id - 10, id});
     }
     EXPECT_EQ(rows, kRows);
     EXPECT_EQ(wrong, 0);
     read.reset();
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Id FROM TCitire WHERE Text = 'scris'")).toInt(), 2191);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(Id) FROM TCitire WHERE Text = 'scris'")).toString(),
+              QStringLiteral("2191,2201"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM TJurnal")).toInt(), 1);
     db.reset();
     QString findings;
