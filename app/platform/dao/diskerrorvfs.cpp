@@ -115,6 +115,10 @@ struct ReadAhead {
     static constexpr sqlite3_int64 kCachedFirst = 2 * 1024 * 1024;
     sqlite3_int64 readInARow = 0;
     sqlite3_int64 lastEnd = -1;  // where the last bytes read ahead end
+    // The file's size, asked once under the lock held (no program of
+    // SQLite's changes it meanwhile; one that cut it short would only make
+    // a read ahead fall short, and the page be read alone).
+    sqlite3_int64 size = -1;
 
     bool holds(sqlite3_int64 offset, int amount) const {
         return kept && kept->start >= 0 && offset >= kept->start && offset + amount <= kept->start + kept->length;
@@ -123,6 +127,7 @@ struct ReadAhead {
         next = -1;
         readInARow = 0;
         lastEnd = -1;
+        size = -1;
         setAside();
     }
     // The bytes kept made free for others, or set apart while SQLite
@@ -253,9 +258,11 @@ Run* aheadHolding(sqlite3_file* f, int amount, sqlite3_int64 offset) {
     if (!a.on || amount >= Run::kSize) return nullptr;
     if (a.holds(offset, amount)) return a.kept;
     if (offset != a.next) return nullptr;
-    sqlite3_int64 size = 0;
-    if (realMethods(f)->xFileSize(of(f)->real(), &size) != SQLITE_OK) return nullptr;
-    const sqlite3_int64 left = size - offset;
+    if (a.size < 0 && realMethods(f)->xFileSize(of(f)->real(), &a.size) != SQLITE_OK) {
+        a.size = -1;
+        return nullptr;
+    }
+    const sqlite3_int64 left = a.size - offset;
     if (left < amount) return nullptr;
     a.setAside();
     if (!a.kept) {

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -133,7 +134,15 @@ int compareTexts(Reader a, Reader b) {
 
 }  // namespace
 
-int compare(std::string_view a, std::string_view b) { return compareTexts(Utf8Reader(a), Utf8Reader(b)); }
+int compare(std::string_view a, std::string_view b) {
+    // The same bytes are the same text (the engine's "=" asks this of every
+    // row it reads); a common beginning of ASCII letters weighs nothing.
+    if (a == b) return 0;
+    size_t same = 0;
+    const size_t shorter = std::min(a.size(), b.size());
+    while (same < shorter && a[same] == b[same] && static_cast<unsigned char>(a[same]) < 0x80) ++same;
+    return compareTexts(Utf8Reader(a.substr(same)), Utf8Reader(b.substr(same)));
+}
 
 int compare(QStringView a, QStringView b) { return compareTexts(Utf16Reader(a), Utf16Reader(b)); }
 
