@@ -439,10 +439,12 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     // every line found by its number in the program's order, or a recordset
     // holding them all, costs more than the read itself. The numbers are put
     // in order here, each once, and only the first bulletin's lines are read
-    // whole.
-    const std::unique_ptr<dao::PreparedStatement> randuri = db.prepare(
-        QStringLiteral("SELECT ") + valoriColoana::Octeti(db, QStringLiteral("Numar")) +
-        QStringLiteral(", Nr_crt FROM ") + TabelNumere(db, q.prinNumar) + QStringLiteral(" WHERE ") + q.conditie);
+    // whole. The number is read as its bytes as the engine holds them (a
+    // blob's own, a text's in UTF-8): no conversion asked of the engine for
+    // each line.
+    const std::unique_ptr<dao::PreparedStatement> randuri =
+        db.prepare(QStringLiteral("SELECT Numar, Nr_crt FROM ") + TabelNumere(db, q.prinNumar) +
+                   QStringLiteral(" WHERE ") + q.conditie);
     randuri->bind(q.params);
     while (randuri->next()) {
         const QByteArrayView numar = randuri->text(0);
