@@ -158,22 +158,22 @@ struct ReadAhead {
             if (--(*r)->lent == 0) {
                 Run* done = *r;
                 *r = done->next;
-                free(done);
+                discard(done);
             }
             return;
         }
     }
-    static void free(Run* r) {
+    static void discard(Run* r) {
         if (!r) return;
         sqlite3_free(r->bytes);
         sqlite3_free(r);
     }
     void release() {
-        free(kept);
+        discard(kept);
         while (lentOut) {
             Run* r = lentOut;
             lentOut = r->next;
-            free(r);
+            discard(r);
         }
         *this = {};
     }
@@ -271,7 +271,7 @@ Run* aheadHolding(sqlite3_file* f, int amount, sqlite3_int64 offset) {
         *r = {};
         r->bytes = static_cast<char*>(sqlite3_malloc(Run::kSize + Run::kSlack));
         if (!r->bytes) {
-            ReadAhead::free(r);
+            ReadAhead::discard(r);
             return nullptr;
         }
         std::memset(r->bytes + Run::kSize, 0, Run::kSlack);
@@ -401,7 +401,7 @@ int xFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     Run* r = a.kept;
     *out = r->bytes + (offset - r->start);
     ++r->lent;
-    of(f)->ahead.next = offset + amount;
+    a.next = offset + amount;
     return SQLITE_OK;
 }
 int xUnfetch(sqlite3_file* f, sqlite3_int64, void* page) {

@@ -521,6 +521,14 @@ std::optional<QStringList> resultColumns(sqlite3* db, const QString& sql) {
     return out;
 }
 
+// `rewritten` where SQLite gives the same columns (names and declared
+// types) from it as from `sql`; else `sql`.
+QString sameColumnsOr(sqlite3* db, const QString& rewritten, const QString& sql) {
+    const auto before = resultColumns(db, sql);
+    const auto after = resultColumns(db, rewritten);
+    return before && after && *before == *after ? rewritten : sql;
+}
+
 // Whether `table` holds more rows than SQLite reads whole as fast as it
 // reads a subquery on its key (a handful), counting no further. An outer
 // join of such a short list is kept; an inner join is turned all the same,
@@ -720,9 +728,7 @@ QString oneRowFirst(sqlite3* db, const QString& sql, const QString& keyTerm) {
         else if (i < first || i > last)
             out += s.toks[static_cast<size_t>(i)].text;
     }
-    const auto before = resultColumns(db, sql);
-    const auto after = resultColumns(db, out);
-    return before && after && *before == *after ? out : sql;
+    return sameColumnsOr(db, out, sql);
 }
 
 // Each join of a list counted at one row turned into a reading by the
@@ -734,94 +740,93 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
     const std::vector<int>& at = s.at;
     const std::vector<int>& depthOf = s.depthOf;
     const int n = s.size();
-    const auto tok = [&s](int p) -> const Token& { return s[p]; };
-    const auto word = [&s](int p, const char* w) { return s.word(p, w); };
-    if (n == 0 || !word(0, "SELECT") || word(1, "DISTINCT")) return sql;
+    if (n == 0 || !s.word(0, "SELECT") || s.word(1, "DISTINCT")) return sql;
 
     // The clauses at the outer level.
     int from = -1, where = -1, order = -1, end = n;
     for (int p = 1; p < n; ++p) {
         if (depthOf[p] != 0) continue;
-        if (word(p, "SELECT") || word(p, "GROUP") || word(p, "HAVING") || word(p, "UNION") || word(p, "INTERSECT") ||
-            word(p, "EXCEPT") || word(p, "WINDOW") || word(p, "INTO") || word(p, "VALUES"))
+        if (s.word(p, "SELECT") || s.word(p, "GROUP") || s.word(p, "HAVING") || s.word(p, "UNION") ||
+            s.word(p, "INTERSECT") || s.word(p, "EXCEPT") || s.word(p, "WINDOW") || s.word(p, "INTO") ||
+            s.word(p, "VALUES"))
             return sql;
-        if (word(p, "FROM") && from < 0) from = p;
-        else if (word(p, "WHERE") && from >= 0 && where < 0 && order < 0) where = p;
-        else if (word(p, "ORDER") && word(p + 1, "BY") && from >= 0) order = p;
-        else if ((word(p, "LIMIT") || isPunct(tok(p), u';')) && from >= 0 && end == n) end = p;
+        if (s.word(p, "FROM") && from < 0) from = p;
+        else if (s.word(p, "WHERE") && from >= 0 && where < 0 && order < 0) where = p;
+        else if (s.word(p, "ORDER") && s.word(p + 1, "BY") && from >= 0) order = p;
+        else if ((s.word(p, "LIMIT") || isPunct(s[p], u';')) && from >= 0 && end == n) end = p;
     }
     if (from < 0) return sql;
     const int fromEnd = where >= 0 ? where : (order >= 0 ? order : end);  // one past the FROM clause
     if (end < n)
         for (int p = end; p < n; ++p)
-            if (isPunct(tok(p), u';') && p + 1 < n && !word(p + 1, "LIMIT")) return sql;
+            if (isPunct(s[p], u';') && p + 1 < n && !s.word(p + 1, "LIMIT")) return sql;
 
     // FROM: ( ... base [AS alias] [NOT INDEXED] then joins, each maybe closed by ")".
     const auto b = baseTable(s, from, fromEnd);
     if (!b) return sql;
-    const QString base = folded(tok(b->alias));
+    const QString base = folded(s[b->alias]);
     QSet<QString> baseColumns;
     {
         OwnedStatement info(db, "SELECT name FROM pragma_table_info(?1)");
         if (!info.st) return sql;
-        const QByteArray name = unbracket(tok(b->name).text).toUtf8();
+        const QByteArray name = unbracket(s[b->name].text).toUtf8();
         sqlite3_bind_text(info.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         while (sqlite3_step(info.st) == SQLITE_ROW)
             baseColumns.insert(asciiFolded(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 0)))));
         if (baseColumns.isEmpty()) return sql;
     }
-    const auto startsJoin = [&s](int q) { return s.startsJoin(q); };
     int p = b->next;
 
     std::vector<LookupJoin> joins;
     QSet<QString> aliases{base};
     while (p < fromEnd) {
-        while (p < fromEnd && isPunct(tok(p), u')')) ++p;
+        while (p < fromEnd && isPunct(s[p], u')')) ++p;
         if (p >= fromEnd) break;
         LookupJoin j;
         j.first = p;
-        if (word(p, "LEFT")) {
+        if (s.word(p, "LEFT")) {
             ++p;
-            if (word(p, "OUTER")) ++p;
-        } else if (word(p, "CROSS") || word(p, "INNER")) {
+            if (s.word(p, "OUTER")) ++p;
+        } else if (s.word(p, "CROSS") || s.word(p, "INNER")) {
             j.inner = true;
             ++p;
-        } else if (word(p, "JOIN")) {
+        } else if (s.word(p, "JOIN")) {
             j.inner = true;
         } else {
             return sql;
         }
-        if (!word(p, "JOIN")) return sql;
+        if (!s.word(p, "JOIN")) return sql;
         ++p;
-        if (p >= fromEnd || !isNameToken(tok(p)) || (p + 1 < n && isPunct(tok(p + 1), u'.'))) return sql;
+        if (p >= fromEnd || !isNameToken(s[p]) || (p + 1 < n && isPunct(s[p + 1], u'.'))) return sql;
         j.tableAt = p++;
-        if (word(p, "AS")) ++p;
-        if (p < fromEnd && isNameToken(tok(p)) && !word(p, "ON")) j.aliasAt = p++;
-        j.alias = folded(tok(j.aliasAt >= 0 ? j.aliasAt : j.tableAt));
+        if (s.word(p, "AS")) ++p;
+        if (p < fromEnd && isNameToken(s[p]) && !s.word(p, "ON")) j.aliasAt = p++;
+        j.alias = folded(s[j.aliasAt >= 0 ? j.aliasAt : j.tableAt]);
         if (aliases.contains(j.alias)) return sql;
         aliases.insert(j.alias);
-        if (!word(p, "ON")) return sql;
+        if (!s.word(p, "ON")) return sql;
         j.onFirst = ++p;
         if (p >= fromEnd) return sql;
         // The condition runs to a ")" closing what was open before it, the
         // next join, or the clause's end.
         const int level = depthOf[j.onFirst];
-        while (p < fromEnd && !(isPunct(tok(p), u')') && depthOf[p] < level) && !(depthOf[p] == level && startsJoin(p)))
+        while (p < fromEnd && !(isPunct(s[p], u')') && depthOf[p] < level) && !(depthOf[p] == level && s.startsJoin(p)))
             ++p;
         j.onLast = j.last = p - 1;
         if (j.onLast < j.onFirst) return sql;
         // Exactly "a.x = b.y": the base's column and the list's key.
-        if (j.onLast - j.onFirst == 6 && isNameToken(tok(j.onFirst)) && isPunct(tok(j.onFirst + 1), u'.') &&
-            isNameToken(tok(j.onFirst + 2)) && isPunct(tok(j.onFirst + 3), u'=') && isNameToken(tok(j.onFirst + 4)) &&
-            isPunct(tok(j.onFirst + 5), u'.') && isNameToken(tok(j.onFirst + 6))) {
-            const QString q1 = folded(tok(j.onFirst)), c1 = folded(tok(j.onFirst + 2));
-            const QString q2 = folded(tok(j.onFirst + 4)), c2 = folded(tok(j.onFirst + 6));
+        if (j.onLast - j.onFirst == 6 && isNameToken(s[j.onFirst]) && isPunct(s[j.onFirst + 1], u'.') &&
+            isNameToken(s[j.onFirst + 2]) && isPunct(s[j.onFirst + 3], u'=') && isNameToken(s[j.onFirst + 4]) &&
+            isPunct(s[j.onFirst + 5], u'.') && isNameToken(s[j.onFirst + 6])) {
+            const QString q1 = folded(s[j.onFirst]), c1 = folded(s[j.onFirst + 2]);
+            const QString q2 = folded(s[j.onFirst + 4]), c2 = folded(s[j.onFirst + 6]);
             const bool shaped = (q1 == base && q2 == j.alias) || (q2 == base && q1 == j.alias);
             const QString key = q1 == j.alias ? c1 : c2;
             const QString outer = q1 == j.alias ? c2 : c1;
-            if (shaped && j.alias != base && baseColumns.contains(outer) && oneRow.contains(folded(tok(j.tableAt)))) {
-                if (auto list = keyedList(db, unbracket(tok(j.tableAt).text));
-                    list && asciiFolded(list->key) == key && (j.inner || longerThanAFew(db, unbracket(tok(j.tableAt).text)))) {
+            if (shaped && j.alias != base && baseColumns.contains(outer) && oneRow.contains(folded(s[j.tableAt]))) {
+                if (auto list = keyedList(db, unbracket(s[j.tableAt].text));
+                    list && asciiFolded(list->key) == key &&
+                    (j.inner || longerThanAFew(db, unbracket(s[j.tableAt].text)))) {
                     j.list = *list;
                     j.turned = true;
                     j.keyFirst = q1 == j.alias;
@@ -843,28 +848,28 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
     QSet<QString> resultNames;                              // result columns of the lists, by their AS names
     std::vector<QSet<QString>> namesOf(joins.size());
     for (int q = 0; q < n; ++q) {
-        if (!isNameToken(tok(q)) || (q > 0 && isPunct(tok(q - 1), u'.'))) continue;
-        const bool qualified = q + 1 < n && isPunct(tok(q + 1), u'.');
+        if (!isNameToken(s[q]) || (q > 0 && isPunct(s[q - 1], u'.'))) continue;
+        const bool qualified = q + 1 < n && isPunct(s[q + 1], u'.');
         for (size_t k = 0; k < joins.size(); ++k) {
             LookupJoin& j = joins[k];
             if (!j.turned) continue;
-            if (qualified && folded(tok(q)) == j.alias) {
+            if (qualified && folded(s[q]) == j.alias) {
                 if (q >= j.onFirst && q <= j.onLast) continue;
-                const bool column = q + 2 < n && isNameToken(tok(q + 2)) && j.list.columns.contains(folded(tok(q + 2))) &&
-                                    !(q + 3 < n && (isPunct(tok(q + 3), u'.') || isPunct(tok(q + 3), u'(')));
+                const bool column = q + 2 < n && isNameToken(s[q + 2]) && j.list.columns.contains(folded(s[q + 2])) &&
+                                    !(q + 3 < n && (isPunct(s[q + 3], u'.') || isPunct(s[q + 3], u'(')));
                 const int after = q + 3;
                 bool whole = false;
-                if (column && q < from && depthOf[q] == 0 && (q == 1 || isPunct(tok(q - 1), u','))) {
-                    whole = after == from || isPunct(tok(after), u',') || word(after, "AS");
-                    if (whole && word(after, "AS") && after + 1 < from) namesOf[k].insert(folded(tok(after + 1)));
+                if (column && q < from && depthOf[q] == 0 && (q == 1 || isPunct(s[q - 1], u','))) {
+                    whole = after == from || isPunct(s[after], u',') || s.word(after, "AS");
+                    if (whole && s.word(after, "AS") && after + 1 < from) namesOf[k].insert(folded(s[after + 1]));
                 } else if (column && order >= 0 && q > order + 1 && depthOf[q] == 0 &&
-                           (word(q - 1, "BY") || isPunct(tok(q - 1), u','))) {
-                    whole = word(after, "COLLATE");
+                           (s.word(q - 1, "BY") || isPunct(s[q - 1], u','))) {
+                    whole = s.word(after, "COLLATE");
                 }
                 if (whole) replaced[static_cast<size_t>(q)] = static_cast<int>(k);
                 else j.turned = false;
-            } else if (!qualified && !word(q - 1, "AS") && !(q + 1 < n && isPunct(tok(q + 1), u'(')) && !inOwnJoin(q) &&
-                       j.list.columns.contains(folded(tok(q))) && !baseColumns.contains(folded(tok(q)))) {
+            } else if (!qualified && !s.word(q - 1, "AS") && !(q + 1 < n && isPunct(s[q + 1], u'(')) && !inOwnJoin(q) &&
+                       j.list.columns.contains(folded(s[q])) && !baseColumns.contains(folded(s[q]))) {
                 j.turned = false;  // a bare name that may be the list's column
             }
         }
@@ -874,20 +879,18 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
     for (size_t k = 0; k < joins.size(); ++k) {
         if (!joins[k].turned) continue;
         for (int q = from; q < n; ++q)
-            if (isNameToken(tok(q)) && !isPunct(tok(q - 1), u'.') && namesOf[k].contains(folded(tok(q))) && !inOwnJoin(q))
+            if (isNameToken(s[q]) && !isPunct(s[q - 1], u'.') && namesOf[k].contains(folded(s[q])) && !inOwnJoin(q))
                 joins[k].turned = false;
     }
     if (order >= 0)
         for (int q = order + 2; q < end; ++q)
-            if (depthOf[q] == 0 && tok(q).kind == Tok::Number && (word(q - 1, "BY") || isPunct(tok(q - 1), u',')))
+            if (depthOf[q] == 0 && s[q].kind == Tok::Number && (s.word(q - 1, "BY") || isPunct(s[q - 1], u',')))
                 return sql;
     if (std::none_of(joins.begin(), joins.end(), [](const LookupJoin& j) { return j.turned; })) return sql;
 
-    // The text of solid positions a..b as written.
-    const auto span = [&s](int a, int z) { return s.span(a, z); };
     const auto listFrom = [&](const LookupJoin& j) {
-        return tok(j.tableAt).text + (j.aliasAt >= 0 ? QStringLiteral(" AS ") + tok(j.aliasAt).text : QString()) +
-               QStringLiteral(" WHERE ") + span(j.onFirst, j.onLast);
+        return s[j.tableAt].text + (j.aliasAt >= 0 ? QStringLiteral(" AS ") + s[j.aliasAt].text : QString()) +
+               QStringLiteral(" WHERE ") + s.span(j.onFirst, j.onLast);
     };
     // An inner join keeps the instruments whose key finds a row of the list:
     // the key looked up in the list, which SQLite reads by its rowid.
@@ -896,9 +899,9 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
         if (!j.turned || !j.inner) continue;
         const int key = j.keyFirst ? j.onFirst : j.onFirst + 4;
         const int outer = j.keyFirst ? j.onFirst + 4 : j.onFirst;
-        required << span(outer, outer + 2) + QStringLiteral(" IN (SELECT ") + span(key, key + 2) + QStringLiteral(" FROM ") +
-                        tok(j.tableAt).text + (j.aliasAt >= 0 ? QStringLiteral(" AS ") + tok(j.aliasAt).text : QString()) +
-                        u')';
+        required << s.span(outer, outer + 2) + QStringLiteral(" IN (SELECT ") + s.span(key, key + 2) +
+                        QStringLiteral(" FROM ") + s[j.tableAt].text +
+                        (j.aliasAt >= 0 ? QStringLiteral(" AS ") + s[j.aliasAt].text : QString()) + u')';
     }
 
     // The inner joins' condition goes into WHERE: after the clause's own
@@ -928,9 +931,9 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
         for (int b = q == 0 ? 0 : at[q - 1] + 1; b < i; ++b) out += toks[b].text;
         if (replaced[static_cast<size_t>(q)] >= 0) {
             const LookupJoin& j = joins[static_cast<size_t>(replaced[static_cast<size_t>(q)])];
-            out += QStringLiteral("(SELECT ") + span(q, q + 2) + QStringLiteral(" FROM ") + listFrom(j) + u')';
-            if (q < from && (q + 3 == from || isPunct(tok(q + 3), u',')))
-                out += QStringLiteral(" AS ") + bracket(j.list.columns.value(folded(tok(q + 2))));
+            out += QStringLiteral("(SELECT ") + s.span(q, q + 2) + QStringLiteral(" FROM ") + listFrom(j) + u')';
+            if (q < from && (q + 3 == from || isPunct(s[q + 3], u',')))
+                out += QStringLiteral(" AS ") + bracket(j.list.columns.value(folded(s[q + 2])));
             skipTo = at[q + 2];
             continue;
         }
@@ -941,10 +944,7 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
     for (int b = n == 0 ? 0 : at[n - 1] + 1; b < static_cast<int>(toks.size()); ++b) out += toks[b].text;
 
     // Used only when SQLite reads the same columns from it.
-    const auto before = resultColumns(db, sql);
-    const auto after = resultColumns(db, out);
-    if (!before || !after || *before != *after) return sql;
-    return out;
+    return sameColumnsOr(db, out, sql);
 }
 
 // A filter SQLite counts once more where the table the joins start from is
@@ -979,9 +979,7 @@ QString orderKeptInTheScan(sqlite3* db, const QString& sql, const QSet<QString>&
         out += s.toks[static_cast<size_t>(i)].text;
         if (i == s.at[static_cast<size_t>(where)]) out += QStringLiteral(" (");
     }
-    const auto before = resultColumns(db, sql);
-    const auto after = resultColumns(db, out);
-    return before && after && *before == *after ? out : sql;
+    return sameColumnsOr(db, out, sql);
 }
 
 }  // namespace
