@@ -4,13 +4,44 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include "platform/runtime/ansi.h"
 
 namespace QuotedText {
 
 namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The byte order of UTF-16 text without its mark, when the bytes show it:
+// the zero high bytes of its ASCII characters (quotes, digits, line ends) on
+// one side of every pair well outnumbering those on the other, and the whole
+// decoding cleanly. A line end added after the text by a tool that writes
+// bytes (an odd last byte) is dropped.
+std::optional<QStringConverter::Encoding> utf16ByItsZeros(QByteArray& bytes) {
+    if (bytes.size() % 2 != 0) {
+        if (!isLineEnd(bytes.back())) return std::nullopt;
+        bytes.chop(1);
+    }
+    qsizetype zeroFirst = 0, zeroSecond = 0;
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        zeroFirst += bytes[i] == '\0';
+        zeroSecond += bytes[i + 1] == '\0';
+    }
+    QStringConverter::Encoding order;
+    if (zeroSecond > 3 * zeroFirst) order = QStringConverter::Utf16LE;
+    else if (zeroFirst > 3 * zeroSecond) order = QStringConverter::Utf16BE;
+    else return std::nullopt;
+    QStringDecoder decoder(order);
+    const QString text = decoder(bytes);
+    if (decoder.hasError() || text.contains(QChar(0))) return std::nullopt;
+    return order;
+}
 }  // namespace
+
+bool holdsControl(const QString& item) {
+    return std::any_of(item.cbegin(), item.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 Reader::Reader(const QByteArray& bytes, Form form) : bytes_(bytes), form_(form) {
     if (form_ != Form::Hand) return;
@@ -25,6 +56,19 @@ Reader::Reader(const QByteArray& bytes, Form form) : bytes_(bytes), form_(form) 
         return;
     }
     if (bytes_.startsWith("\xEF\xBB\xBF")) bytes_.remove(0, 3);
+    if (bytes_.contains('\0')) {
+        // No text an editor writes in UTF-8 or Windows-1250 holds a zero
+        // byte: UTF-16 saved without its mark shows in the zeros of its
+        // ASCII characters, every other byte.
+        QByteArray pairs = bytes_;
+        if (const auto order = utf16ByItsZeros(pairs)) {
+            bytes_ = QString(QStringDecoder(*order)(pairs)).toUtf8();
+            utf8_ = true;
+        } else {
+            unknownEncoding_ = true;
+        }
+        return;
+    }
     utf8_ = Ansi::wellFormedUtf8(bytes_);
 }
 

@@ -26,7 +26,8 @@ public:
         Program,
         // The laboratory, by hand, in whatever editor (the settings files):
         // UTF-16 when it begins with a UTF-16 byte order mark (either byte
-        // order); otherwise UTF-8 when the bytes are well-formed UTF-8 (a
+        // order), or without it when every other byte of its ASCII text is
+        // zero; otherwise UTF-8 when the bytes are well-formed UTF-8 (a
         // UTF-8 byte order mark at the start is dropped), else Windows-1250;
         // and an unquoted item
         // runs to its line's end, commas and all ("SC Exemplu SA, Str. Morii
@@ -50,6 +51,9 @@ public:
     // Whether text after the closing quote of the item last read was
     // skipped (the "SRL" of "Alfa" SRL): it is in no item.
     bool leftOut() const { return leftOut_; }
+    // Whether the bytes of a hand-written file hold zero bytes in no form
+    // it reads (UTF-32, a word processor's file): their items are no text.
+    bool unknownEncoding() const { return unknownEncoding_; }
 
 private:
     // Whether a quoted item begins after the blanks from `at`.
@@ -63,7 +67,12 @@ private:
     bool whole_ = true;
     bool endedLine_ = false;
     bool leftOut_ = false;
+    bool unknownEncoding_ = false;
 };
+
+// Whether an item holds a control character (a tab, a zero byte): no code,
+// name or folder that is printed or used holds one.
+bool holdsControl(const QString& item);
 
 // Builds the bytes of a file, item by item, and writes them in one piece.
 class Writer {

@@ -24,6 +24,21 @@ QString ceFaceti(const FileWriter::Failure& e, const QString& intre) {
     return e.remedy + QStringLiteral(" si porniti din nou programul; ") + intre;
 }
 
+// A settings file whose text is not read as the laboratory wrote it (an
+// encoding no editor's text has, a control character in an item): one box
+// naming the file, why, how to save it, and what the program does meanwhile.
+// The file stays as it is, for the laboratory to save again.
+void textNecitit(const QString& cale, const QString& motiv, const QString& intre) {
+    MsgBox(QStringLiteral("Fisierul ") + QDir::toNativeSeparators(cale) + QStringLiteral(" nu poate fi citit: ") + motiv +
+               QLatin1Char('.') + vb::vbCrLf +
+               QStringLiteral("Salvati fisierul ca text (UTF-8, UTF-16 sau Windows-1250) si porniti din nou programul.") +
+               vb::vbCrLf + intre,
+           vb::vbExclamation, QStringLiteral("Atentie..."));
+}
+
+const QString kCodificareNecunoscuta =
+    QStringLiteral("este salvat intr-o codificare pe care programul nu o citeste (contine octeti nuli)");
+
 std::optional<int16_t> flagFrom(const QString& item) {
     bool ok = false;
     const int value = item.trimmed().toInt(&ok);
@@ -45,6 +60,18 @@ void CitireCoduri() {
             // A code cut short by the end of the file is no code.
             if (!cod || !reader.whole()) complete = false;
             else coduri[i] = *cod;
+        }
+        const bool controlInCode = std::any_of(coduri.cbegin(), coduri.cend(), QuotedText::holdsControl);
+        if (reader.unknownEncoding() || controlInCode) {
+            // Not text the documents can print: the defaults meanwhile, the file kept.
+            CoduriDocumente = {CodFisaImplicit, CodCertificatImplicit, CodRaportImplicit};
+            textNecitit(path,
+                        reader.unknownEncoding()
+                            ? kCodificareNecunoscuta
+                            : QStringLiteral("un cod contine caractere de control (un tab sau un caracter care nu se "
+                                             "tipareste)"),
+                        QStringLiteral("Pana atunci documentele poarta codurile implicite."));
+            return;
         }
         if (complete) {
             CoduriDocumente = coduri;
@@ -73,6 +100,17 @@ int16_t CitireCaleSalvare() {
         auto cale = reader.next();
         // An item cut short, or an empty one, names no folder.
         if (!reader.whole() || (cale && cale->trimmed().isEmpty())) cale.reset();
+        const bool control = (flag && QuotedText::holdsControl(*flag)) || (cale && QuotedText::holdsControl(*cale));
+        if (reader.unknownEncoding() || control) {
+            textNecitit(path,
+                        reader.unknownEncoding()
+                            ? kCodificareNecunoscuta
+                            : QStringLiteral("indicatorul sau dosarul contine caractere de control (un tab sau un "
+                                             "caracter care nu se tipareste)"),
+                        QStringLiteral("Pana atunci calea de salvare este socotita cea implicita."));
+            flag.reset();
+            cale.reset();
+        }
         const auto value = flag ? flagFrom(*flag) : std::nullopt;
         // Without its folder the file says nothing of the folder chosen:
         // the warning keeps showing, whatever the flag.
@@ -157,7 +195,7 @@ NumeCitit CitireNume(const QByteArray& octeti) {
         r.problema = QStringLiteral("numele incepe cu ghilimele, dar nu are ghilimelele de inchidere pe aceeasi linie");
     } else if (nume->trimmed().isEmpty()) {
         r.problema = QStringLiteral("prima linie este goala");
-    } else if (std::any_of(nume->cbegin(), nume->cend(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+    } else if (QuotedText::holdsControl(*nume)) {
         // Tabs, or the zero bytes of a file saved in an encoding it does not name.
         r.problema = QStringLiteral("numele contine caractere de control (un tab, sau un fisier salvat in alta "
                                     "codificare decat UTF-8, UTF-16 sau Windows-1250)");

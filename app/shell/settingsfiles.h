@@ -32,6 +32,9 @@ inline const QString CaleSalvareImplicita = QStringLiteral("c:\\");
 // unreadable, all three codes become the defaults and the file is written
 // anew with the six lines (nothing is shown; when it cannot be written the
 // defaults stay in memory only, the old file stays and the failure is shown).
+// A file whose codes are no printable text (a control character, or bytes in
+// an encoding no editor's text has) is told in one box naming the file and
+// how to save it; the codes are the defaults meanwhile and the file stays.
 void CitireCoduri();
 
 // Fills CaleImplicita and CaleSalvare from cale_salvare.cfg; 1 when the flag
@@ -40,7 +43,9 @@ void CitireCoduri();
 // first item is no 16-bit number, or whose folder item is missing, empty or
 // cut short (no closing quote), is left as it is: the flag is taken as 1 (so
 // the warning keeps showing, whatever flag it holds) and a missing folder
-// as "c:\".
+// as "c:\". A file whose items are no text (a control character, an
+// encoding no editor's text has) is the same, and is told in one box that
+// names the file and how to save it.
 int16_t CitireCaleSalvare();
 
 // Fills Setari from record 1 of setari.cfg (a file shorter than 18 bytes

@@ -345,6 +345,7 @@ TEST_F(SettingsFiles, AFullDiskKeepsEverySettingsFileAsItWas) {
 // Every item comes back as it was typed. The program's own files (a
 // forecast) are still read as Basic's Input # read them.
 TEST(QuotedText, AFileWrittenByHandIsReadAsItsEditorWroteIt) {
+    const auto utf16 = [](const QString& t, QStringConverter::Encoding order) { return QStringEncoder(order)(t) + QByteArray(); };
     const QString tara = QStringLiteral("Laboratorul SC \u0162ar\u0103 Nou\u0103 SA");  // Ţară Nouă
     const QByteArray taraUtf8 = tara.toUtf8();
     const QByteArray tara1250 = "Laboratorul SC \xDE" "ar\xE3 Nou\xE3 SA";
@@ -376,6 +377,11 @@ TEST(QuotedText, AFileWrittenByHandIsReadAsItsEditorWroteIt) {
         {"a line of blanks", "   \r\n\"b\"\r\n", {"", "b"}},
         // Bytes that are no UTF-8 (an overlong form, a stray byte) are Windows-1250.
         {"no UTF-8: Windows-1250", "\"\xC0\xAF\x80\"\r\n", {QStringLiteral("\u0154\u017B\u20AC")}},
+        // UTF-16 saved without its byte order mark, known by the zero bytes of its ASCII text.
+        {"UTF-16LE without its mark", utf16(tara, QStringConverter::Utf16LE), {tara}},
+        {"UTF-16BE without its mark", utf16(tara, QStringConverter::Utf16BE), {tara}},
+        {"UTF-16LE without its mark, two items", utf16(QStringLiteral("0\r\n\"d:\\c\u0103i\"\r\n"), QStringConverter::Utf16LE),
+         {"0", QStringLiteral("d:\\c\u0103i")}},
     };
     for (const auto& c : cases) {
         QuotedText::Reader reader(c.bytes, QuotedText::Reader::Form::Hand);
@@ -383,6 +389,13 @@ TEST(QuotedText, AFileWrittenByHandIsReadAsItsEditorWroteIt) {
         while (auto item = reader.next()) got << *item;
         EXPECT_EQ(got, c.items) << c.name;
     }
+    // Zero bytes in no UTF-16 (UTF-32 here) are no text the reader knows: it says so.
+    QuotedText::Reader utf32(QByteArray("\"\0\0\0a\0\0\0\"\0\0\0", 12), QuotedText::Reader::Form::Hand);
+    EXPECT_TRUE(utf32.unknownEncoding());
+    const auto item = utf32.next();
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(QuotedText::holdsControl(*item));
+    for (const auto& c : cases) EXPECT_FALSE(QuotedText::Reader(c.bytes, QuotedText::Reader::Form::Hand).unknownEncoding()) << c.name;
     // The program's own file: Windows-1250 and Input #, whatever the bytes.
     QuotedText::Reader program(adresa.toUtf8() + "\r\n");
     EXPECT_EQ(program.next(), QStringLiteral("SC \u0139\u017Etiin\u0139\u0141a SA"));
@@ -390,14 +403,16 @@ TEST(QuotedText, AFileWrittenByHandIsReadAsItsEditorWroteIt) {
 
 // The three settings files the laboratory edits by hand, as a Linux editor
 // saves them (UTF-8), as Windows did (Windows-1250), and as Notepad's
-// "Unicode" and PowerShell's ">" do (UTF-16 with its byte order mark, little
+// "Unicode" and PowerShell's ">" do (UTF-16 with its byte order mark, or an
+// editor that saves it without the mark, little
 // or big end first, CR LF): read back whole.
 TEST_F(SettingsFiles, EveryFileTheLaboratoryEditsIsReadInTheFormItsEditorWrote) {
     const QString unitate = QStringLiteral("Laboratorul de Metrologie SC \u0162ar\u0103 Nou\u0103 SA, Str. G\u0103rii 3, Ia\u015Fi");
     const QString cod = QStringLiteral("QM-7.6-04-8 \u00EEnc\u0103lzire");
     const QString dosar = QStringLiteral("/srv/copii/\u0218tiin\u021B\u0103");
-    enum class Forma { Utf8, Ansi, Utf16LE, Utf16BE };
-    for (const Forma forma : {Forma::Utf8, Forma::Ansi, Forma::Utf16LE, Forma::Utf16BE}) {
+    enum class Forma { Utf8, Ansi, Utf16LE, Utf16BE, Utf16LEFaraMarca, Utf16BEFaraMarca };
+    for (const Forma forma : {Forma::Utf8, Forma::Ansi, Forma::Utf16LE, Forma::Utf16BE, Forma::Utf16LEFaraMarca,
+                              Forma::Utf16BEFaraMarca}) {
         SCOPED_TRACE(static_cast<int>(forma));
         const bool utf8 = forma != Forma::Ansi;
         const auto bytes = [forma](QString t) -> QByteArray {
@@ -407,8 +422,10 @@ TEST_F(SettingsFiles, EveryFileTheLaboratoryEditsIsReadInTheFormItsEditorWrote) 
             default: break;
             }
             t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-            QStringEncoder e(forma == Forma::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                             QStringConverter::Flag::WriteBom);
+            const bool le = forma == Forma::Utf16LE || forma == Forma::Utf16LEFaraMarca;
+            const bool marca = forma == Forma::Utf16LE || forma == Forma::Utf16BE;
+            QStringEncoder e(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             marca ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
             return e(t);
         };
         writeFile(QStringLiteral("unitate.cfg"), bytes(unitate) + "\n");
@@ -425,6 +442,68 @@ TEST_F(SettingsFiles, EveryFileTheLaboratoryEditsIsReadInTheFormItsEditorWrote) 
         EXPECT_EQ(CaleSalvare, utf8 ? dosar : Ansi::cedila(dosar));
         EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), coduri);  // read, not rewritten
     }
+}
+
+// coduri.cfg and cale_salvare.cfg whose items are no printable text (an
+// encoding the reader does not know, a control character in an item): one
+// box naming the file and how to save it, the defaults meanwhile, and the
+// file kept as the laboratory left it. No control character reaches a code
+// or the folder.
+TEST_F(SettingsFiles, ACodesOrSaveFolderFileThatIsNoTextIsToldAndKept) {
+    const auto utf32 = [](const QString& t) { return QStringEncoder(QStringConverter::Utf32LE)(t) + QByteArray(); };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } coduri[] = {
+        {"UTF-32", utf32(QStringLiteral("\"Fisa aparat\"\r\n\"QM-1\"\r\n\"Certificat etalonare\"\r\n\"QM-2\"\r\n"
+                                        "\"Raport testare metrologica\"\r\n\"QM-3\"\r\n")),
+         "codificare pe care programul nu o citeste"},
+        {"a tab in a code", "\"Fisa aparat\"\r\n\"QM-1\"\r\n\"Certificat etalonare\"\r\n\"QM\t2\"\r\n"
+                            "\"Raport testare metrologica\"\r\n\"QM-3\"\r\n",
+         "un cod contine caractere de control"},
+        {"zero bytes in no order", QByteArray("\"Q\0M\"\0\0\r\n", 9), "codificare pe care programul nu o citeste"},
+    };
+    for (const auto& c : coduri) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("coduri.cfg"), c.bytes);
+        boxes().clear();
+        boxes().expectAny();
+        Module2::CitireCoduri();
+        EXPECT_EQ(CoduriDocumente, (std::array<QString, 3>{"QM-7.6-01-1", "QM-7.6-04-8", "QM-7.6-04-7"}));
+        EXPECT_EQ(readFile(QStringLiteral("coduri.cfg")), c.bytes);
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        const MsgBoxCall& box = boxes().shown()[0];
+        EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Fisierul ") +
+                                          QDir::toNativeSeparators(file(QStringLiteral("coduri.cfg"))) +
+                                          QStringLiteral(" nu poate fi citit: ")))
+            << box.prompt.toStdString();
+        EXPECT_TRUE(box.prompt.contains(QString::fromLatin1(c.reason))) << box.prompt.toStdString();
+        EXPECT_TRUE(box.prompt.contains(QStringLiteral("Salvati fisierul ca text (UTF-8, UTF-16 sau Windows-1250)")));
+        EXPECT_TRUE(box.prompt.endsWith(QStringLiteral("documentele poarta codurile implicite.")));
+        EXPECT_EQ(box.title, QStringLiteral("Atentie..."));
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cale[] = {
+        {"UTF-32", utf32(QStringLiteral("0\r\n\"/srv/copii\"\r\n"))},
+        {"a tab in the folder", "0\r\n\"/srv/co\tpii\"\r\n"},
+        {"a control character in the flag", "0\x01\r\n\"/srv/copii\"\r\n"},
+    };
+    for (const auto& c : cale) {
+        SCOPED_TRACE(c.name);
+        writeFile(QStringLiteral("cale_salvare.cfg"), c.bytes);
+        boxes().clear();
+        boxes().expectAny();
+        // The folder is not read: the warning of the default folder keeps showing.
+        EXPECT_EQ(Module2::CitireCaleSalvare(), 1);
+        EXPECT_EQ(CaleSalvare, QStringLiteral("c:\\"));
+        EXPECT_EQ(readFile(QStringLiteral("cale_salvare.cfg")), c.bytes);
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        EXPECT_TRUE(boxes().shown()[0].prompt.contains(QStringLiteral("cale_salvare.cfg nu poate fi citit: ")));
+    }
+    boxes().clear();
 }
 
 // A unitate.cfg that gives no name, or not the name as written, is told at
@@ -452,7 +531,9 @@ TEST_F(SettingsFiles, AUnitateCfgThatGivesNoNameAsWrittenIsToldInOneBox) {
          "dupa ghilimelele de inchidere, prima linie mai are text", "Laborator Alfa"},
         {"no closing quote", "\"Laborator Alfa SRL\r\n", "nu are ghilimelele de inchidere", ""},
         {"a tab inside", "\"Laborator\tAlfa\"\r\n", "caractere de control", ""},
-        {"UTF-16 without its mark", QByteArray("L\0a\0b\0\r\0\n\0", 10), "caractere de control", ""},
+        {"UTF-32, an encoding it does not read", QByteArray("L\0\0\0a\0\0\0b\0\0\0\r\0\0\0\n\0\0\0", 20),
+         "caractere de control", ""},
+        {"UTF-16 without its mark", QByteArray("L\0a\0b\0\r\0\n\0", 10), nullptr, "Lab"},
         {"whole line, commas", "Laborator Alfa SRL, Cluj\r\n", nullptr, "Laborator Alfa SRL, Cluj"},
         {"quoted with quotes inside", "\"SC \"Alfa\" SRL\"\r\n", nullptr, "SC \"Alfa\" SRL"},
         {"UTF-16 name", utf16(QStringLiteral("\"Laborator \u021Aar\u0103\"\r\n")), nullptr,
