@@ -48,11 +48,13 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/sysmacros.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -77,6 +79,8 @@
 #include "vpk_names.h"
 #include "vpk_signals.h"
 #include "vpk_system.h"
+#include "lock_holder.h"
+#include "process_stamp.h"
 
 namespace {
 
@@ -1135,6 +1139,35 @@ bool CanKeepOwner(const struct stat& st) {
 // the superuser, or a member of the group (the system drops it otherwise).
 bool MaySetGroup(gid_t gid) { return ::geteuid() == 0 || InMyGroups(gid); }
 
+// A folder on the way down to an entry, as the run found it, and whether
+// the run took it for the superuser (TakenFolders).
+struct WayFolder {
+  uid_t uid = 0;
+  mode_t mode = 0;
+  bool taken = false;
+  static WayFolder Of(const struct stat& st) { return {st.st_uid, st.st_mode, false}; }
+};
+
+// Whether only the superuser and owner could have put anything in the folder:
+// it is theirs and neither its group nor others may write in it. This is
+// the one rule by which an entry of another user that the superuser finds
+// keeps its owner: every folder on its way is such a folder for that owner
+// (and none was taken), so no one else could have put it there. Anything
+// else another user owns where the superuser installs is taken.
+bool OnlyTheyCouldWrite(const WayFolder& folder, uid_t owner) {
+  return !folder.taken && (folder.uid == 0 || folder.uid == owner) && (folder.mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether only the superuser and owner could have put the folder fd where
+// it is: the folder holding it is OnlyTheyCouldWrite for owner. That folder
+// goes into parent. False where it cannot be read.
+bool PlacedByTheyAlone(int fd, uid_t owner, struct stat& parent) {
+  const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool read = up >= 0 && ::fstat(up, &parent) == 0;
+  if (up >= 0) ::close(up);
+  return read && OnlyTheyCouldWrite(WayFolder::Of(parent), owner);
+}
+
 // A change of mode or time that fails with one of these errors finds a file
 // system that keeps no modes or times of its own (FAT, some FUSE ones): its
 // files and folders are as it makes them, as tar leaves them there.
@@ -1285,23 +1318,35 @@ class Planner {
 // The run's hold on its target folder: an exclusive lock (flock) on the
 // folder, taken once it exists and kept to the end of the run, one
 // descriptor however many folders the package has. Two runs into one target
-// never write at once: the later one waits, saying so. A file system
-// without locks on folders is written unheld (Held false).
+// never write at once: the later one waits, saying so. Anyone who can open
+// the folder can lock it, so a run waits without end only for a lock of its
+// own user or of the superuser; for another user's lock it waits at most
+// kForeignWait, naming the process, and only where that user could install
+// there at all: a lock of a user who cannot write in the folder is no
+// installation's. A file system without locks on folders is written unheld.
 class TargetHold {
  public:
+  static constexpr int kForeignWait = 20;  // seconds
+
   TargetHold() = default;
   TargetHold(const TargetHold&) = delete;
   TargetHold& operator=(const TargetHold&) = delete;
   ~TargetHold() { Release(); }
 
   // Takes the hold on the folder dir, shown as shown; waited tells whether
-  // another run had it first. The error text (a signal stopped the wait), or
-  // empty.
+  // the run waited for another. The error text (a signal stopped the wait),
+  // or empty.
   std::string Take(int dir, const std::string& shown, bool& waited) {
     waited = false;
     Release();
     fd_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    if (fd_ < 0) return WithReason("cannot open the folder " + shown, errno);
+    struct stat folder {};
+    if (fd_ < 0 || ::fstat(fd_, &folder) != 0) return WithReason("cannot open the folder " + shown, errno);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point looked{}, foreignSince{};
+    Holder holder = Holder::None, said = Holder::None;
+    int unseen = 0;  // looks that found no holder: the lock went meanwhile, or its holder is not listed
+    std::string whose;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK) {  // no locks here: written unheld
@@ -1312,34 +1357,88 @@ class TargetHold {
         Release();
         return StoppedText();
       }
-      if (!waited) Report("Waiting for another installation into " + shown + " to finish...");
+      const Clock::time_point now = Clock::now();
+      if (holder == Holder::None || now - looked > std::chrono::milliseconds(250)) {
+        looked = now;
+        holder = WhoHolds(folder, whose);
+        if (holder == Holder::None && ++unseen < 5) {
+          ::usleep(20000);
+          continue;
+        }
+        if (holder == Holder::None) holder = Holder::Foreign;
+      }
+      if (holder == Holder::Stranger) {  // no installation: not waited for
+        Release();
+        return {};
+      }
+      if (holder == Holder::Foreign) {
+        if (foreignSince == Clock::time_point{}) foreignSince = now;
+        if (now - foreignSince >= std::chrono::seconds(kForeignWait)) {
+          whose[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(whose[0])));
+          Report(whose + " still holds a lock on " + shown +
+                 ": the installation goes on without waiting for it any longer");
+          Release();
+          waited = true;
+          return {};
+        }
+      }
+      if (holder != said) {
+        said = holder;
+        Report(holder == Holder::Own ? "Waiting for another installation into " + shown + " to finish..."
+                                     : "Waiting at most " + std::to_string(kForeignWait) + " seconds for " + whose +
+                                           ", which holds a lock on " + shown + "...");
+      }
       waited = true;
       ::usleep(20000);
     }
-    held_ = true;
     return {};
   }
-
-  bool Held() const { return held_; }
 
   void Release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    held_ = false;
   }
 
  private:
+  // Whose lock stands in the way: the run's own user's or the superuser's
+  // (Own), one of another user who could install there, or of a process
+  // this user cannot see (Foreign), or only of users who cannot write in
+  // the folder (Stranger).
+  enum class Holder { None, Own, Foreign, Stranger };
+
+  static Holder WhoHolds(const struct stat& folder, std::string& whose) {
+    whose = "a process that this user cannot see";
+    try {
+      const std::vector<vask::LockHolder> holders = vask::LockHolders(folder);
+      Holder worst = holders.empty() ? Holder::None : Holder::Stranger;
+      for (const vask::LockHolder& h : holders) {
+        if (h.seen && (h.uid == ::geteuid() || h.uid == 0)) return Holder::Own;
+        if (h.seen && !vask::MayWriteIn(h, folder)) continue;
+        worst = Holder::Foreign;
+        if (h.seen)
+          whose = "process " + std::to_string(h.pid) + " (" + h.command + ") of user " + std::to_string(h.uid);
+        else if (h.pid > 0)
+          whose = "process " + std::to_string(h.pid) + " (which this user cannot see)";
+      }
+      return worst;
+    } catch (const std::bad_alloc&) {
+      return Holder::Foreign;
+    }
+  }
+
   int fd_ = -1;
-  bool held_ = false;
 };
 
 // The mark of a run: the file ".vask-<run>.run" in the target folder, held
 // (an exclusive flock) for the run's whole life, in which the run records
-// its number and every folder in which it writes copies, before its first
-// copy there. A run killed outright leaves it with its copies; a later run
-// into the target that can take its lock knows that run is over, removes
-// the copies it records and then the mark (ClearLeftCopies). Nothing else
-// is ever taken for a copy.
+// its number, the process it is (vask::ProcessStamp, a record beginning
+// with "/", which no folder's does), and every folder in which it writes
+// copies, before its first copy there; each record is closed by a NUL. A
+// run killed outright leaves it with its copies; a later run into the
+// target that knows that run is over (it can take the mark's lock, or,
+// where the file system takes no locks, the process is gone) removes the
+// copies it records and then the mark (ClearLeftCopies). Nothing else is
+// ever taken for a copy.
 class RunMark {
  public:
   RunMark() = default;
@@ -1347,19 +1446,31 @@ class RunMark {
   RunMark& operator=(const RunMark&) = delete;
   ~RunMark() { Remove(); }
 
-  // Makes and holds the mark in the target; false, and no mark, where that
-  // cannot be done (a file system without locks): the copies of the run
-  // are then not recorded, and stay should it be killed outright.
+  // Makes the mark in the target, and holds it where the file system takes
+  // locks; false, and no mark, where it cannot be made: the copies of the
+  // run are then not recorded, and stay should it be killed outright.
   bool Make(int target, std::uint64_t run) {
     std::snprintf(name_, sizeof name_, kMarkFormat, static_cast<unsigned long long>(run));
     target_ = ::fcntl(target, F_DUPFD_CLOEXEC, 0);
     if (target_ < 0) return false;
     fd_ = ::openat(target_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    char head[32];
-    const int n = std::snprintf(head, sizeof head, "vask-run %016llx", static_cast<unsigned long long>(run));
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && FileId::Of(fd_, id_) &&
-        vpk::WriteAll(fd_, reinterpret_cast<const unsigned char*>(head), static_cast<std::size_t>(n) + 1))
-      return true;
+    std::string head;
+    try {
+      char number[32];
+      std::snprintf(number, sizeof number, "vask-run %016llx", static_cast<unsigned long long>(run));
+      head = std::string(number) + '\0' + kProcessRecord + vask::ProcessStamp::Own().Text() + '\0';
+    } catch (const std::bad_alloc&) {
+      head.clear();
+    }
+    if (fd_ >= 0 && !head.empty()) {
+      // A lock that is refused (EWOULDBLOCK: another run looks at the mark
+      // as it is made) leaves no mark; a file system without locks keeps an
+      // unlocked one, whose process tells when it is over.
+      locked_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+      if ((locked_ || errno != EWOULDBLOCK) && FileId::Of(fd_, id_) && ::fstat(fd_, &shown_) == 0 &&
+          vpk::WriteAll(fd_, reinterpret_cast<const unsigned char*>(head.data()), head.size()))
+        return true;
+    }
     if (fd_ >= 0) {
       ::close(fd_);
       ::unlinkat(target_, name_, 0);
@@ -1368,6 +1479,12 @@ class RunMark {
     fd_ = target_ = -1;
     return false;
   }
+
+  // How the file system shows a file this run made (its owner and mode),
+  // or nullptr when there is no mark: a mark of an earlier run shows the
+  // same where the file system keeps no owners or modes of its own.
+  const struct stat* Shown() const { return fd_ >= 0 ? &shown_ : nullptr; }
+  int Fd() const { return fd_; }
 
   // Records the folder rel (the folder part of a stored name) before the
   // run writes a copy there; the error text, or empty.
@@ -1390,13 +1507,78 @@ class RunMark {
     fd_ = target_ = -1;
   }
 
+  // The start of the record of the process that made a mark.
+  static constexpr char kProcessRecord[] = "/process ";
+
  private:
   int fd_ = -1, target_ = -1;
   PartBuffer name_ = {};
   FileId id_;
+  struct stat shown_ {};
+  bool locked_ = false;
   std::string last_;  // the folder recorded last
   bool any_ = false;
   std::set<std::string> recorded_;
+};
+
+// The folders of other users that a run of the superuser takes for itself,
+// as OnlyTheyCouldWrite would have them kept but they are not: each gets the
+// superuser for owner, the group and the mode a folder the run made there
+// would have, before the run writes anything into it, so that the user who
+// put it there can neither take nor change what the run installs in it.
+// Should the run fail, each is given back as it was, while it is still the
+// folder taken.
+class TakenFolders {
+ public:
+  TakenFolders() = default;
+  TakenFolders(const TakenFolders&) = delete;
+  TakenFolders& operator=(const TakenFolders&) = delete;
+
+  // Takes the open folder fd, found as st in the folder parent, at rel below
+  // the target ("" for the target), for the superuser with the mode mode
+  // (the group: the parent's where it has the set-group bit, as for a new
+  // folder). 0, or the errno of the change that failed (a folder whose
+  // owner could not be changed is not taken).
+  int Take(int fd, const struct stat& st, const struct stat& parent, mode_t mode, std::string rel) {
+    Folder record{std::move(rel), {}, st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+    taken_.reserve(taken_.size() + 1);
+    if (!FileId::Of(fd, record.id)) return errno;
+    const gid_t group = (parent.st_mode & S_ISGID) ? parent.st_gid : ::getegid();
+    if (parent.st_mode & S_ISGID) mode |= S_ISGID;
+    if (::fchown(fd, 0, group) != 0) return errno;
+    taken_.push_back(std::move(record));
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+  }
+
+  bool Taken(const FileId& id) const {
+    for (const Folder& t : taken_)
+      if (t.id == id) return true;
+    return false;
+  }
+  std::size_t Count() const { return taken_.size(); }
+
+  // Gives every folder taken back its owner, group and mode, the deepest
+  // first; takes no memory.
+  void GiveBack(int target) {
+    for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) {
+      const int fd = OpenFolderBelow(target, it->rel);
+      FileId there;
+      if (fd >= 0 && FileId::Of(fd, there) && there == it->id && ::fchown(fd, it->uid, it->gid) == 0)
+        ::fchmod(fd, it->mode);
+      if (fd >= 0) ::close(fd);
+    }
+    taken_.clear();
+  }
+
+ private:
+  struct Folder {
+    std::string rel;
+    FileId id;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;  // as found
+  };
+  std::vector<Folder> taken_;
 };
 
 // Writes the entries below the target folder. Every file is written to a
@@ -1410,6 +1592,12 @@ class RunMark {
 // the user's umask withholds; a file that replaces another takes the mode
 // it was packed with narrowed by the other's, and the other's owner and
 // group: an update never widens a file's permissions or changes its owner.
+// Where the superuser installs, a file or folder of another user keeps its
+// owner only where OnlyTheyCouldWrite says no one else could have put it
+// there; anything else of another user is taken: a folder before anything
+// is written into it (TakenFolders), a file by its copy, which takes its
+// place as a new file would, the superuser's with the packed mode less the
+// umask.
 //
 // Everything the run makes is listed with its identity (FileId): the room
 // in the list, and whatever the record needs, is had before the file or
@@ -1421,12 +1609,37 @@ class Extractor : public Sink {
  public:
   Extractor(Target& target, const Package& pkg, mode_t umask, std::uint64_t run, RunMark& mark)
       : target_(target), pkg_(pkg), umask_(umask), run_(run), mark_(mark) {
-    stack_.push_back({"", ::fcntl(target.Fd(), F_DUPFD_CLOEXEC, 0)});
+    Level top{"", ::fcntl(target.Fd(), F_DUPFD_CLOEXEC, 0), {}};
+    struct stat st {};
+    if (top.fd >= 0 && ::fstat(top.fd, &st) == 0) top.found = WayFolder::Of(st);
+    stack_.push_back(top);
   }
   ~Extractor() override {
     CloseFile();
-    for (const auto& level : stack_) ::close(level.second);
+    for (const Level& level : stack_) ::close(level.fd);
   }
+
+  // Where the superuser installs into a folder of another user that someone
+  // else could have put where it is (a folder above it others may write in,
+  // as a default target in a shared folder): the folder is taken before
+  // anything is written into it, and what lies in it is then taken too. The
+  // error text, or empty.
+  std::string TakeTarget() {
+    Level& top = stack_.front();
+    if (::geteuid() != 0 || top.fd < 0 || top.found.uid == 0) return {};
+    struct stat parent {}, st {};
+    if (PlacedByTheyAlone(top.fd, top.found.uid, parent)) return {};
+    if (::fstat(top.fd, &st) != 0) return WithReason("cannot read the folder " + target_.Shown(""), errno);
+    return Take(top, st, parent, 0755, "");
+  }
+
+  // Whether the file system writes directly under the files' names (as
+  // tar does), not to copies renamed into place: see WritesInPlace.
+  void WriteInPlace() { inPlace_ = true; }
+
+  // What the run took from other users (TakenFolders, and files).
+  std::size_t TakenFiles() const { return takenFiles_; }
+  std::size_t TakenFolderCount() const { return taken_.Count(); }
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
 
@@ -1443,8 +1656,9 @@ class Extractor : public Sink {
     for (;;) {
       std::string err = Enter();
       if (!err.empty()) return err;
-      if (CreateCopy(stack_.back().second, file)) break;
+      if (CreateCopy(stack_.back().fd, file)) break;
       if (errno == ENOENT && Reopen()) continue;
+      if (errno == EEXIST && inPlace_) return "cannot install " + shown_ + ": a file of that name was made meanwhile";
       return WithReason("cannot create a file in the folder of " + shown_, errno);
     }
     files_.push_back(file);
@@ -1509,7 +1723,7 @@ class Extractor : public Sink {
   // removals take no memory: memory may be what ran out.
   void Undo(TakenBack& back) {
     CloseFile();
-    for (auto& level : stack_) ::close(level.second);
+    for (const Level& level : stack_) ::close(level.fd);
     stack_.clear();
     back.replaced = replaced_;
     PartBuffer name;
@@ -1525,8 +1739,10 @@ class Extractor : public Sink {
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
       if (LastPart(it->rel, name) && Remove(FolderPart(it->rel), name, it->id, back)) ++back.folders;
     // The copies are gone: so goes the mark that records them, before the
-    // target's folders that the run made.
+    // target's folders that the run made; the folders taken from other users
+    // are theirs again.
     mark_.Remove();
+    taken_.GiveBack(target_.Fd());
     target_.Unmake(back);
   }
 
@@ -1542,6 +1758,12 @@ class Extractor : public Sink {
   struct MadeFolder {
     std::string rel;
     FileId id;
+  };
+  // A folder open on the way from the target down to the file written.
+  struct Level {
+    std::string name;
+    int fd;
+    WayFolder found;  // as the run found it (or made it)
   };
 
   // The most times one file's folders are made again after someone removed
@@ -1569,10 +1791,10 @@ class Extractor : public Sink {
   bool Reopen() {
     if (stack_.size() < 2 || reopened_ == kReopenings) return false;
     struct stat st {};
-    if (::fstat(stack_.back().second, &st) != 0 || st.st_nlink != 0) return false;
+    if (::fstat(stack_.back().fd, &st) != 0 || st.st_nlink != 0) return false;
     ++reopened_;
     while (stack_.size() > 1) {
-      ::close(stack_.back().second);
+      ::close(stack_.back().fd);
       stack_.pop_back();
     }
     return true;
@@ -1602,6 +1824,18 @@ class Extractor : public Sink {
   // Makes the copy of the file in dir: out_ and the copy's number and
   // identity in file; false with errno set.
   bool CreateCopy(int dir, File& file) {
+    if (inPlace_ && !file.existed) {
+      // Written where it goes, as tar writes it: in its place from the start.
+      out_ = ::openat(dir, parts_.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(entry_->mode));
+      if (out_ < 0) return false;
+      if (FileId::Of(out_, file.id)) return file.placed = true;
+      const int e = errno;
+      CloseFile();
+      ::unlinkat(dir, parts_.back().c_str(), 0);
+      errno = e;
+      return false;
+    }
     PartBuffer name;
     for (int attempt = 0; attempt < 100; ++attempt) {
       file.copy = nextCopy_++;
@@ -1624,6 +1858,30 @@ class Extractor : public Sink {
     return false;
   }
 
+  // Whether a file or folder of owner, found in the folder the run stands
+  // in, keeps its owner: always where a user other than the superuser
+  // installs (it may replace only its own files); where the superuser does,
+  // where OnlyTheyCouldWrite holds for every folder from the target down.
+  bool KeepsOwner(uid_t owner) const {
+    if (::geteuid() != 0 || owner == 0) return true;
+    for (const Level& level : stack_)
+      if (!OnlyTheyCouldWrite(level.found, owner)) return false;
+    return true;
+  }
+
+  // Takes the open folder of level, found as st in the folder parent, for
+  // the superuser (TakenFolders); the error text, or empty. A file system
+  // that keeps no owners or modes is said once, and the run goes on.
+  std::string Take(Level& level, const struct stat& st, const struct stat& parent, mode_t mode, std::string rel) {
+    const std::string shown = target_.Shown(rel);
+    const int error = taken_.Take(level.fd, st, parent, mode & ~umask_ & 0777, std::move(rel));
+    level.found.taken = true;
+    if (error == 0) return {};
+    if (!KeepsNoModes(error)) return WithReason("cannot take the folder " + shown + " for the superuser", error);
+    KeepsNone(error);
+    return {};
+  }
+
   // Gives the written copy its mode, its time and, where it replaces a
   // file, that file's owner and group; the error text, or empty.
   std::string Settle(int fd) {
@@ -1632,8 +1890,10 @@ class Extractor : public Sink {
     const bool chmod = e.exists;
     if (e.exists) {
       struct stat there {}, mine {};
-      if (::fstatat(stack_.back().second, parts_.back().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISREG(there.st_mode)) {
+      if (::fstatat(stack_.back().fd, parts_.back().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(there.st_mode) && !KeepsOwner(there.st_uid)) {
+        ++takenFiles_;  // the copy takes its place as a new file, the superuser's
+      } else if (S_ISREG(there.st_mode)) {
         mode = e.mode & there.st_mode & vpk::kModeBits;
         if (::fstat(fd, &mine) != 0) return WithReason("cannot write " + shown_, errno);
         if ((mine.st_uid != there.st_uid || mine.st_gid != there.st_gid) &&
@@ -1666,11 +1926,13 @@ class Extractor : public Sink {
 
   // Gives the package's folders the modes it carries, once every file is
   // in place, the deepest first (a folder that withholds its owner's
-  // rights is set after those below it): a folder the run made takes its
-  // packed mode less the umask, and the set-group bit only where the user
-  // may set it; an existing one its own bits narrowed by the packed ones,
-  // never widened, its set-user, set-group and sticky bits as they were; a
-  // folder of another user stays as it is. The error text, or empty.
+  // rights is set after those below it): a folder the run made (or took
+  // from another user) takes its packed mode less the umask, and the
+  // set-group bit only where the user may set it; an existing one of the
+  // user's its own bits narrowed by the packed ones, never widened, its
+  // set-user, set-group and sticky bits as they were; a folder of another
+  // user that it keeps stays as it is, whoever installs. The error text, or
+  // empty.
   std::string SettleFolders() {
     if (pkg_.folderModes.empty()) return {};
     std::map<std::string_view, const FileId*> made;
@@ -1690,12 +1952,12 @@ class Extractor : public Sink {
         return WithReason("cannot read the folder " + target_.Shown(rel), e);
       }
       const auto mine = made.find(rel);
-      const bool isMade = mine != made.end() && *mine->second == id;
+      const bool isMade = (mine != made.end() && *mine->second == id) || taken_.Taken(id);
       mode_t want = st.st_mode & 07777;
       if (isMade) {
         want = (packed & 0777 & ~umask_) | (st.st_mode & S_ISGID);
         if ((packed & S_ISGID) && MaySetGroup(st.st_gid)) want |= S_ISGID;
-      } else if (me == 0 || st.st_uid == me) {
+      } else if (st.st_uid == me) {
         want = (st.st_mode & 07000) | (st.st_mode & packed & 0777);
       }
       std::string err;
@@ -1735,14 +1997,14 @@ class Extractor : public Sink {
   std::string Enter() {
     const std::size_t depth = parts_.size() - 1;
     std::size_t keep = 1;
-    while (keep < stack_.size() && keep - 1 < depth && stack_[keep].first == parts_[keep - 1]) ++keep;
+    while (keep < stack_.size() && keep - 1 < depth && stack_[keep].name == parts_[keep - 1]) ++keep;
     while (stack_.size() > keep) {
-      ::close(stack_.back().second);
+      ::close(stack_.back().fd);
       stack_.pop_back();
     }
     while (stack_.size() - 1 < depth) {
       MadeFolder record{Join(parts_, stack_.size()), {}};
-      std::pair<std::string, int> level{parts_[stack_.size() - 1], -1};
+      Level level{parts_[stack_.size() - 1], -1, {}};
       Reserve(madeFolders_);
       Reserve(stack_);
       bool made = false;
@@ -1750,20 +2012,31 @@ class Extractor : public Sink {
       // owner's rights added until its files are in (SettleFolders).
       const auto packed = pkg_.folderModes.find(record.rel);
       const mode_t mode = packed == pkg_.folderModes.end() ? 0755 : (packed->second & 0777) | S_IRWXU;
-      level.second = OpenFolderAt(stack_.back().second, level.first, true, &made, mode);
-      if (level.second < 0) {
+      level.fd = OpenFolderAt(stack_.back().fd, level.name, true, &made, mode);
+      if (level.fd < 0) {
         if (errno == ENOENT && Reopen()) continue;
         if (errno == ELOOP) return "a symbolic link stands where the package puts " + target_.Shown(record.rel);
         return WithReason("cannot create the folder " + target_.Shown(record.rel), errno);
       }
-      if (made) {
-        if (!FileId::Of(level.second, record.id)) {
-          const int e = errno;
-          ::close(level.second);
-          ::unlinkat(stack_.back().second, level.first.c_str(), AT_REMOVEDIR);
-          return WithReason("cannot create the folder " + target_.Shown(record.rel), e);
+      struct stat st {}, parent {};
+      if (::fstat(level.fd, &st) != 0 || ::fstat(stack_.back().fd, &parent) != 0 ||
+          (made && !FileId::Of(level.fd, record.id))) {
+        const int e = errno;
+        ::close(level.fd);
+        if (made) ::unlinkat(stack_.back().fd, level.name.c_str(), AT_REMOVEDIR);
+        return WithReason((made ? "cannot create the folder " : "cannot read the folder ") + target_.Shown(record.rel),
+                          e);
+      }
+      level.found = WayFolder::Of(st);
+      if (made) madeFolders_.push_back(std::move(record));
+      else if (!KeepsOwner(st.st_uid)) {
+        // Another user's folder that someone else could have put there: the
+        // superuser's before anything is written into it.
+        std::string err = Take(level, st, parent, mode, record.rel);
+        if (!err.empty()) {
+          ::close(level.fd);
+          return err;
         }
-        madeFolders_.push_back(std::move(record));
       }
       stack_.push_back(std::move(level));
     }
@@ -1777,22 +2050,53 @@ class Extractor : public Sink {
   RunMark& mark_;
   std::uint32_t nextCopy_ = 0;
   bool warned_ = false;  // the file system keeps no modes: said
-  std::vector<std::pair<std::string, int>> stack_;  // open folders from the target down
-  std::vector<std::string> parts_;                  // of the file being written
-  const Entry* entry_ = nullptr;                    // the file being written
+  std::vector<Level> stack_;        // open folders from the target down
+  std::vector<std::string> parts_;  // of the file being written
+  const Entry* entry_ = nullptr;    // the file being written
   int out_ = -1;
   int reopened_ = 0;  // times its folders were made again
   std::string shown_;
   std::vector<File> files_;              // in order written
   std::vector<MadeFolder> madeFolders_;  // in order made
   std::size_t replaced_ = 0;
+  TakenFolders taken_;          // other users' folders the superuser took
+  std::size_t takenFiles_ = 0;  // other users' files whose places the superuser's took
+  bool inPlace_ = false;        // new files are written in their places (WritesInPlace)
+};
+
+// How the files a run makes show in its target: the owner and the mode of
+// the run's own mark (RunMark::Shown). Where the file system keeps owners
+// and modes that is this user and 0600 at most; a file system that keeps
+// none (exFAT, NTFS through FUSE) shows every file with the owner and mode
+// it was mounted with, and the files of a killed run show just as the
+// present run's do.
+struct RunFiles {
+  uid_t owner = ::geteuid();
+  bool keepsModes = true;
+  mode_t shown = 0600;
+
+  static RunFiles Of(const struct stat* mark) {
+    RunFiles f;
+    if (!mark) return f;
+    f.owner = mark->st_uid;
+    f.shown = mark->st_mode & 07777;
+    f.keepsModes = (f.shown & ~0600) == 0;
+    return f;
+  }
+  // Whether st may be a file a run made: of the owner such files show,
+  // within a mark's mode where the file system keeps modes, otherwise
+  // with the mode every such file shows, regular, with no other name.
+  bool Shows(const struct stat& st, mode_t most) const {
+    return S_ISREG(st.st_mode) && st.st_uid == owner && st.st_nlink == 1 &&
+           (keepsModes ? (st.st_mode & 07777 & ~most) == 0 : (st.st_mode & 07777) == shown);
+  }
 };
 
 // Removes, in the folder dir, the copies of the run numbered run that it
-// left: regular files of its copies' names, of this user, with a copy's
-// mode (no set-user, set-group or sticky bit) and no other name. The count
-// removed.
-std::size_t ClearFolder(int dir, std::uint64_t run) {
+// left: regular files of its copies' names, that show as the run's own
+// files do (a copy's mode: no set-user, set-group or sticky bit) and have
+// no other name. The count removed.
+std::size_t ClearFolder(int dir, std::uint64_t run, const RunFiles& files) {
   std::vector<std::string> names;
   const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
   if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
@@ -1806,8 +2110,7 @@ std::size_t ClearFolder(int dir, std::uint64_t run) {
   std::size_t removed = 0;
   for (const std::string& name : names) {
     struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == ::geteuid() && st.st_nlink == 1 && (st.st_mode & 07000) == 0 &&
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && files.Shows(st, 0777) &&
         ::unlinkat(dir, name.c_str(), 0) == 0)
       ++removed;
   }
@@ -1825,14 +2128,34 @@ bool StaysBelow(std::string_view rel) {
   return true;
 }
 
+// Whether the process that a mark's text records is known to have ended (a
+// mark of an earlier version records none).
+bool MarkedProcessEnded(const std::string& text) {
+  const std::size_t at = text.find(std::string(1, '\0') + RunMark::kProcessRecord);
+  if (at == std::string::npos) return false;
+  const std::size_t from = at + 1 + std::strlen(RunMark::kProcessRecord);
+  vask::ProcessStamp stamp;
+  return vask::ProcessStamp::Parse(text.substr(from, text.find('\0', from) - from), stamp) && stamp.Ended();
+}
+
+// Reads the whole mark of size bytes open at fd into text.
+void ReadMark(int fd, std::size_t size, std::string& text) {
+  text.resize(size);
+  ssize_t got = 0;
+  while ((got = ::pread(fd, text.data(), text.size(), 0)) < 0 && errno == EINTR) {
+  }
+  text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+}
+
 // Removes the copies that runs killed outright left, as their marks in the
-// target folder record them (RunMark): only a mark of this user's, of a
-// mark's name and mode, whose run is over (its lock can be had), and only
-// the copies of that run in the folders it records; then the mark. A copy
-// of a run still going, a file of the copies' names that no such mark
-// records, another user's file and a file a package installed (no package
-// carries such names) stay. The files removed are counted.
-std::size_t ClearLeftCopies(int target, std::uint64_t own) {
+// target folder record them (RunMark): only a mark of a mark's name that
+// shows as the present run's own mark does (files), whose first record
+// names its run and whose run is over, and only the copies of
+// that run in the folders it records; then the mark. A copy of a run still
+// going, a file of the copies' names that no such mark records, another
+// user's file and a file a package installed (no package carries such
+// names) stay. The files removed are counted.
+std::size_t ClearLeftCopies(int target, std::uint64_t own, const RunFiles& files) {
   std::vector<std::pair<std::string, std::uint64_t>> marks;
   const int listed = ::fcntl(target, F_DUPFD_CLOEXEC, 0);
   if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
@@ -1851,16 +2174,17 @@ std::size_t ClearLeftCopies(int target, std::uint64_t own) {
     struct stat st {};
     FileId id;
     std::string text;
-    const bool its = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                     st.st_nlink == 1 && (st.st_mode & 07777 & ~0600) == 0 && st.st_size <= (64 << 20) &&
-                     ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 1 &&
-                     FileId::Of(fd, id);
-    if (its) {
-      text.resize(static_cast<std::size_t>(st.st_size));
-      ssize_t got = 0;
-      while ((got = ::pread(fd, text.data(), text.size(), 0)) < 0 && errno == EINTR) {
-      }
-      text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    // The run is over when its lock can be had; where the file system takes
+    // no locks, when the process the mark records has ended.
+    bool its = ::fstat(fd, &st) == 0 && files.Shows(st, 0600) && st.st_size <= (64 << 20);
+    if (its && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      its = ::fstat(fd, &st) == 0 && st.st_nlink == 1 && FileId::Of(fd, id);
+      if (its) ReadMark(fd, static_cast<std::size_t>(st.st_size), text);
+    } else if (its && errno != EWOULDBLOCK && errno != EINTR) {
+      ReadMark(fd, static_cast<std::size_t>(st.st_size), text);
+      its = MarkedProcessEnded(text) && FileId::Of(fd, id);
+    } else {
+      its = false;
     }
     // The run's number, then the folders, each closed by a NUL; a record
     // cut short by the kill names no folder that holds a copy yet.
@@ -1873,10 +2197,10 @@ std::size_t ClearLeftCopies(int target, std::uint64_t own) {
         if (end == std::string::npos) break;
         const std::string_view rel = std::string_view(text).substr(at, end - at);
         at = end + 1;
-        if (!StaysBelow(rel)) continue;
+        if (rel.substr(0, 1) == "/" || !StaysBelow(rel)) continue;  // the process's record; a folder outside
         const int dir = OpenFolderBelow(target, rel);
         if (dir < 0) continue;
-        removed += ClearFolder(dir, run);
+        removed += ClearFolder(dir, run, files);
         ::close(dir);
       }
       RemoveIfSame(target, name.c_str(), id);
@@ -1934,6 +2258,73 @@ int Ended(int code) {
   return code;
 }
 
+// Whether the folder lies on a file system whose driver is a process of
+// its own (FUSE): such drivers have faults the kernel's own file systems do
+// not, so what is written there is read back (ReadBack).
+bool ThroughFuse(int folder) {
+  constexpr long kFuseMagic = 0x65735546;
+  struct statfs fs {};
+  return ::fstatfs(folder, &fs) == 0 && static_cast<long>(fs.f_type) == kFuseMagic;
+}
+
+// Whether new files are written straight into their places, as tar writes
+// them, not to copies renamed into place: on a file system through FUSE
+// that refuses every change of mode (FAT through fusefat, the one FAT
+// driver of a system without the kernel's). That driver, when it removes a
+// name whose directory entries span two clusters of the folder (a long
+// name, as a copy's is: renaming the copy into place removes it), marks the
+// entries deleted in the cluster that follows the folder's first on the
+// disk, not in the folder's next: it overwrites the first bytes of some
+// other file and leaves part of the name behind. tar, which removes no name
+// when it writes new files, meets no such fault. mark: the run's own mark,
+// whose mode the probe sets to what it is.
+bool WritesInPlace(int target, const RunMark& mark) {
+  const struct stat* shown = mark.Shown();
+  return shown && ThroughFuse(target) && ::fchmod(mark.Fd(), shown->st_mode & 07777) != 0 && KeepsNoModes(errno);
+}
+
+// Reads back every file of the package from the target (through the
+// system's cache: the cached pages are dropped first) and checks its size
+// and CRC-32. The count found wrong, and the first of them in first.
+std::size_t ReadBack(int target, const Package& pkg, std::string& first) {
+  std::vector<unsigned char> buffer(1u << 20);
+  std::size_t wrong = 0;
+  int dir = -1;
+  std::string_view open;
+  PartBuffer name;
+  for (const Entry& e : pkg.entries) {
+    if (g_signal) break;
+    const std::string_view stored = pkg.View(e);
+    if (dir < 0 || FolderPart(stored) != open) {
+      if (dir >= 0) ::close(dir);
+      open = FolderPart(stored);
+      dir = OpenFolderBelow(target, open);
+    }
+    const int fd = dir >= 0 && LastPart(stored, name) ? ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    bool read = fd >= 0;
+    if (read) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    for (ssize_t got = 1; read && got > 0;) {
+      got = ::read(fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) read = false;
+      if (got > 0) {
+        crc = libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(got));
+        size += static_cast<std::uint64_t>(got);
+      }
+    }
+    if (fd >= 0) ::close(fd);
+    if (read && size == e.size && crc == e.crc) continue;
+    if (wrong++ == 0) {
+      first = pkg.Name(e);
+      std::replace(first.begin(), first.end(), '\\', '/');
+    }
+  }
+  if (dir >= 0) ::close(dir);
+  return wrong;
+}
+
 // Extracts the checked package into the folder path; the exit code.
 int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
   // The target as it stands is checked first; only then is anything made.
@@ -1943,7 +2334,8 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
   if (err.empty()) err = Planner(*where, pkg).Check();
   if (!err.empty()) return Fail(err);
 
-  // The run's mark, made once the target is held (RunMark).
+  // The run's mark, made once the target is held (RunMark): where the file
+  // system takes no locks, without its lock.
   RunMark mark;
 
   // The target is made, then held for the rest of the run. A run that held
@@ -1974,22 +2366,31 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
     if (!err.empty()) return Fail(err);
   }
 
+  std::size_t takenFiles = 0, takenFolders = 0;
   try {
     const std::uint64_t run = RunNumber();
-    if (hold.Held()) {
-      g_doing = "clear the copies of interrupted installations";
-      const std::size_t cleared = ClearLeftCopies(where->Fd(), run);
-      if (cleared > 0)
-        Report("Removed " + Counted(cleared, "temporary file") + " that an interrupted installation left in " + path);
-      mark.Make(where->Fd(), run);
-    }
     g_doing = "extract the files";
     Extractor out(*where, pkg, g_umask, run, mark);
     try {
-      err = unpacker.Run(&out);
+      // A target another user could have been given by someone else is the
+      // superuser's before anything is written into it; the mark then shows
+      // how the file system shows the run's files, and the copies killed
+      // runs left are cleared before the run writes its own.
+      err = out.TakeTarget();
+      if (err.empty()) {
+        mark.Make(where->Fd(), run);
+        if (WritesInPlace(where->Fd(), mark)) out.WriteInPlace();
+        g_doing = "clear the copies of interrupted installations";
+        const std::size_t cleared = ClearLeftCopies(where->Fd(), run, RunFiles::Of(mark.Shown()));
+        if (cleared > 0)
+          Report("Removed " + Counted(cleared, "temporary file") + " that an interrupted installation left in " +
+                 path);
+        g_doing = "extract the files";
+        err = unpacker.Run(&out);
+      }
       if (err.empty()) err = out.Finish();
     } catch (const std::bad_alloc&) {
-      err = "not enough memory to extract the files";
+      err = std::string("not enough memory to ") + g_doing;
     }
     if (!err.empty()) {
       TakenBack back;
@@ -1997,6 +2398,8 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
       mark.Remove();
       return Ended(FailTakenBack(err, back));
     }
+    takenFiles = out.TakenFiles();
+    takenFolders = out.TakenFolderCount();
   } catch (const std::bad_alloc&) {
     // Before the extraction had made anything: only the target's folders.
     TakenBack back;
@@ -2007,7 +2410,23 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
     return Ended(FailTakenBack(doing, back));
   }
   mark.Remove();
+  // A driver of a process of its own may have damaged what it was given:
+  // every file is read back before the run says it is installed.
+  if (ThroughFuse(where->Fd())) {
+    std::string first;
+    g_doing = "read back the files";
+    const std::size_t wrong = ReadBack(where->Fd(), pkg, first);
+    if (g_signal) return Ended(Fail(StoppedText("the reading back of the files") + "; the files are in place"));
+    if (wrong > 0)
+      return Fail("the file system of " + path + " gave back other bytes than were written for " +
+                  Counted(wrong, "file") + " (the first: " + Printable(where->Shown(first)) +
+                  "): its driver damaged them once they were written; they stay as they are: install onto another "
+                  "file system");
+  }
   hold.Release();
+  if (takenFiles + takenFolders > 0)
+    Report(Counted(takenFolders, "folder") + " and " + Counted(takenFiles, "file") +
+           " that other users owned where others could have put them are now the superuser's");
   // The files are in place: the exit code says so, whatever becomes of the
   // line that tells it.
   Report(std::to_string(pkg.entries.size()) + " files extracted to " + path);

@@ -16,6 +16,16 @@
 //   FAIL_CHMOD=ERRNO   every change of mode (chmod, fchmod, fchmodat) fails
 //                      with ENOSYS, EPERM or EOPNOTSUPP, as on a file
 //                      system that keeps no modes
+//   SHOW_MODE=OCTAL    every file and folder shows these permission bits
+//                      (fstat, fstatat, statx), as a file system that keeps
+//                      no modes shows them (0777 on exFAT or NTFS through
+//                      FUSE); a change of mode is taken and not shown
+//   FAIL_FLOCK=ERRNO   every flock fails with ENOLCK, EINVAL or EOPNOTSUPP,
+//                      as on a file system that takes no locks
+//   FAKE_FUSE=1        every file system is one through FUSE (fstatfs)
+//   DAMAGE_AT_RENAME=N once the N-th copy has taken its file's place, the
+//                      file's first byte is overwritten (0xE5), as a faulty
+//                      driver overwrites files when it removes a name
 // The run goes on once the file PAUSE_MARK + ".go" exists. A test that
 // signals a held run makes that file after the signal: the run has met the
 // signal by the time it sees the file (waiting on the signal itself could
@@ -23,7 +33,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -49,13 +61,26 @@ RenameAt g_renameat;
 RenameAt2 g_renameat2;
 
 // The error every change of mode fails with (FAIL_CHMOD), or 0.
-int ChmodFailure() {
-  const char* e = std::getenv("FAIL_CHMOD");
+int ErrorNamed(const char* variable) {
+  const char* e = std::getenv(variable);
   if (!e) return 0;
   if (std::strcmp(e, "ENOSYS") == 0) return ENOSYS;
   if (std::strcmp(e, "EPERM") == 0) return EPERM;
   if (std::strcmp(e, "EOPNOTSUPP") == 0) return EOPNOTSUPP;
+  if (std::strcmp(e, "ENOLCK") == 0) return ENOLCK;
+  if (std::strcmp(e, "EINVAL") == 0) return EINVAL;
   return 0;
+}
+int ChmodFailure() { return ErrorNamed("FAIL_CHMOD"); }
+
+// The permission bits every file and folder shows (SHOW_MODE), or -1.
+long ShownMode() {
+  const char* m = std::getenv("SHOW_MODE");
+  return m ? std::strtol(m, nullptr, 8) : -1;
+}
+void Show(mode_t& mode) {
+  const long shown = ShownMode();
+  if (shown >= 0 && (S_ISREG(mode) || S_ISDIR(mode))) mode = (mode & S_IFMT) | static_cast<mode_t>(shown);
 }
 
 __attribute__((constructor)) void FindTheLibrarysOwn() {
@@ -122,15 +147,82 @@ extern "C" __attribute__((visibility("default"))) int mkdirat(int dir, const cha
   return rc;
 }
 
+// Overwrites the first byte of the file a rename put in place, once the
+// rename DAMAGE_AT_RENAME names has been made.
+int DamageIfAt(int rc, int dir, const char* name) {
+  const char* at = std::getenv("DAMAGE_AT_RENAME");
+  if (rc != 0 || !at || std::atoi(at) != g_renames) return rc;
+  const int saved = errno;
+  const int fd = g_openat(dir, name, O_WRONLY | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    const unsigned char mark = 0xe5;
+    if (::pwrite(fd, &mark, 1, 0) != 1) {
+    }
+    ::close(fd);
+  }
+  errno = saved;
+  return rc;
+}
+
 extern "C" __attribute__((visibility("default"))) int renameat(int from, const char* old, int to, const char* name) {
   PauseIfAt("rename", ++g_renames);
-  return g_renameat(from, old, to, name);
+  return DamageIfAt(g_renameat(from, old, to, name), to, name);
 }
 
 extern "C" __attribute__((visibility("default"))) int renameat2(int from, const char* old, int to, const char* name,
                                                                 unsigned int flags) {
   PauseIfAt("rename", ++g_renames);
-  return g_renameat2(from, old, to, name, flags);
+  return DamageIfAt(g_renameat2(from, old, to, name, flags), to, name);
+}
+
+// A file system that takes no locks, when FAIL_FLOCK names its error.
+extern "C" __attribute__((visibility("default"))) int flock(int fd, int op) {
+  if (const int e = ErrorNamed("FAIL_FLOCK")) {
+    errno = e;
+    return -1;
+  }
+  using F = int (*)(int, int);
+  static const F own = reinterpret_cast<F>(::dlsym(RTLD_NEXT, "flock"));
+  return own(fd, op);
+}
+
+// A file system that shows every file and folder with one mode (SHOW_MODE).
+extern "C" __attribute__((visibility("default"))) int fstat(int fd, struct stat* st) {
+  using F = int (*)(int, struct stat*);
+  static const F own = reinterpret_cast<F>(::dlsym(RTLD_NEXT, "fstat"));
+  const int rc = own(fd, st);
+  if (rc == 0) Show(st->st_mode);
+  return rc;
+}
+
+extern "C" __attribute__((visibility("default"))) int fstatat(int dir, const char* path, struct stat* st, int flags) {
+  using F = int (*)(int, const char*, struct stat*, int);
+  static const F own = reinterpret_cast<F>(::dlsym(RTLD_NEXT, "fstatat"));
+  const int rc = own(dir, path, st, flags);
+  if (rc == 0) Show(st->st_mode);
+  return rc;
+}
+
+extern "C" __attribute__((visibility("default"))) int statx(int dir, const char* path, int flags, unsigned int mask,
+                                                            struct statx* st) {
+  using F = int (*)(int, const char*, int, unsigned int, struct statx*);
+  static const F own = reinterpret_cast<F>(::dlsym(RTLD_NEXT, "statx"));
+  const int rc = own(dir, path, flags, mask, st);
+  if (rc == 0) {
+    mode_t mode = st->stx_mode;
+    Show(mode);
+    st->stx_mode = static_cast<decltype(st->stx_mode)>(mode);
+  }
+  return rc;
+}
+
+// Every file system is one through FUSE, when FAKE_FUSE is set.
+extern "C" __attribute__((visibility("default"))) int fstatfs(int fd, struct statfs* fs) {
+  using F = int (*)(int, struct statfs*);
+  static const F own = reinterpret_cast<F>(::dlsym(RTLD_NEXT, "fstatfs"));
+  const int rc = own(fd, fs);
+  if (rc == 0 && std::getenv("FAKE_FUSE")) fs->f_type = 0x65735546;
+  return rc;
 }
 
 // A file system that keeps no modes, when FAIL_CHMOD names its error; the

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -98,6 +99,27 @@ inline std::string MakeProgram(const std::string& package, uint32_t presetupSize
                      crc32(0, reinterpret_cast<const Bytef*>(prog.data()), static_cast<uInt>(prog.size()))));
   prog.append(reinterpret_cast<char*>(n), 4);
   return prog;
+}
+
+// The installation program of the tree below image, as the build packs
+// it: every file under its path below image (with "\\"), so that the
+// folders' modes go with it; written to program, executable by anyone.
+inline void ProgramOfTree(const Lib& lib, const fs::path& image, const fs::path& work, const fs::path& program) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(image))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  EXPECT_NE(lib.create((work / "pkg").c_str()), 0);
+  for (const fs::path& f : files) {
+    std::string stored = fs::relative(f, image).string();
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    EXPECT_NE(lib.add(f.c_str(), stored.c_str(), nullptr), 0) << stored;
+  }
+  EXPECT_NE(lib.close(), 0);
+  WriteFile(program, MakeProgram(ReadFile(work / "pkg.1"), 0));
+  fs::remove(work / "pkg.1");
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
 }
 
 // One file of a package made by hand.
