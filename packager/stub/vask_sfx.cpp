@@ -12,24 +12,29 @@
 // no file ever stands cut short under its name, and a file that exists
 // keeps its old bytes until then. A file gets the mode and time it was
 // packed with, a folder its mode; one that replaces a file never a wider
-// mode than that file's, and always its owner; an existing folder is only
-// ever narrowed. A file system that keeps no modes takes the files as it
-// makes them, with one warning. Should a write still fail, or a signal that
-// would end the run come, whatever the run made is removed, and the run
-// says truly what that was.
+// mode than that file's, and its owner; an existing folder of the user's is
+// only ever narrowed, another user's is left as it is. Where the superuser
+// installs, what another user owns keeps that owner only where no one else
+// could have put it there; anything else is taken for the superuser. A
+// file system that keeps no modes takes the files as it makes them, with
+// one warning; one through FUSE has every file read back. Should a write
+// still fail, or a signal that would end the run come, whatever the run
+// made is removed, and the run says truly what that was.
 //
 // A run holds its target folder (an exclusive lock) from the moment it
 // exists to the end of the run: two runs into one target take turns, the
-// later one saying that it waits. Whatever a run takes back is only what it
-// made and what is still the very file or folder it made (device, inode
-// and birth time), never what another run put there.
+// later one saying that it waits (for another user's lock, which anyone
+// may take, only a while). Whatever a run takes back is only what it made
+// and what is still the very file or folder it made (device, inode and
+// birth time), never what another run put there.
 //
 // A run that is killed outright (SIGKILL: the out-of-memory killer, a
 // forced logout) cannot take anything back; the copies it was writing stay
 // beside the files under its own names (.vask-<run>-<copy>.tmp), with the
 // mark in which it recorded their folders (.vask-<run>.run, RunMark). The
-// next run into the target removes them, and only them, once it can take
-// the mark's lock (ClearLeftCopies), before it writes anything of its own. A write past the file size limit, or into a pipe
+// next run into the target removes them, and only them, once it knows that
+// run is over (the mark's lock, or where there are no locks its process),
+// before it writes anything of its own (ClearLeftCopies). A write past the file size limit, or into a pipe
 // whose reader has gone, fails as any failed write does; a report nobody
 // can read never stops an installation. Memory or threads that cannot be
 // had are a message, a
@@ -1892,7 +1897,9 @@ class Extractor : public Sink {
       struct stat there {}, mine {};
       if (::fstatat(stack_.back().fd, parts_.back().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISREG(there.st_mode) && !KeepsOwner(there.st_uid)) {
-        ++takenFiles_;  // the copy takes its place as a new file, the superuser's
+        // The copy takes its place as a new file would, the superuser's
+        // (where the file system keeps owners at all).
+        if (::fstat(fd, &mine) == 0 && mine.st_uid == 0) ++takenFiles_;
       } else if (S_ISREG(there.st_mode)) {
         mode = e.mode & there.st_mode & vpk::kModeBits;
         if (::fstat(fd, &mine) != 0) return WithReason("cannot write " + shown_, errno);
@@ -2425,8 +2432,11 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
   }
   hold.Release();
   if (takenFiles + takenFolders > 0)
-    Report(Counted(takenFolders, "folder") + " and " + Counted(takenFiles, "file") +
-           " that other users owned where others could have put them are now the superuser's");
+    Report((takenFolders == 0   ? Counted(takenFiles, "file")
+            : takenFiles == 0 ? Counted(takenFolders, "folder")
+                              : Counted(takenFolders, "folder") + " and " + Counted(takenFiles, "file")) +
+           " that other users owned where others could have put them " + (takenFiles + takenFolders == 1 ? "is" : "are") +
+           " now the superuser's");
   // The files are in place: the exit code says so, whatever becomes of the
   // line that tells it.
   Report(std::to_string(pkg.entries.size()) + " files extracted to " + path);
