@@ -2431,12 +2431,13 @@ int Extract(const std::string& path, Package& pkg, Unpacker& unpacker) {
                   "file system");
   }
   hold.Release();
-  if (takenFiles + takenFolders > 0)
-    Report((takenFolders == 0   ? Counted(takenFiles, "file")
-            : takenFiles == 0 ? Counted(takenFolders, "folder")
-                              : Counted(takenFolders, "folder") + " and " + Counted(takenFiles, "file")) +
-           " that other users owned where others could have put them " + (takenFiles + takenFolders == 1 ? "is" : "are") +
-           " now the superuser's");
+  if (takenFiles + takenFolders > 0) {
+    const std::string what = takenFolders == 0 ? Counted(takenFiles, "file")
+                             : takenFiles == 0 ? Counted(takenFolders, "folder")
+                                               : Counted(takenFolders, "folder") + " and " + Counted(takenFiles, "file");
+    Report(what + " that other users owned where others could have put them " +
+           (takenFiles + takenFolders == 1 ? "is" : "are") + " now the superuser's");
+  }
   // The files are in place: the exit code says so, whatever becomes of the
   // line that tells it.
   Report(std::to_string(pkg.entries.size()) + " files extracted to " + path);

@@ -25,27 +25,10 @@ namespace {
 using namespace programfixture;
 using namespace std::chrono_literals;
 
-class FileSystemsTest : public ::testing::Test {
+class FileSystemsTest : public ProgramRunsTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/filesystemsXXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    for (pid_t pid : started)
-      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    fs::remove_all(dir);
-  }
+  FileSystemsTest() : ProgramRunsTest("filesystems") {}
 
-  fs::path Program(const std::string& name, const std::vector<HandFile>& files) {
-    const fs::path p = dir / name;
-    WriteFile(p, MakeProgram(HandPackage(files, true), 0));
-    fs::permissions(p, fs::perms::owner_all);
-    return p;
-  }
   // A run of prog into the target through the layer (its variables), held
   // where pauseAt says.
   childrun::Spec Run(const fs::path& prog, std::vector<std::string> layer, const std::string& pauseAt = "") {
@@ -54,11 +37,6 @@ class FileSystemsTest : public ::testing::Test {
     else if (!layer.empty()) spec.env = {"LD_PRELOAD=" + kPauseAtLib};
     spec.env.insert(spec.env.end(), layer.begin(), layer.end());
     return spec;
-  }
-  childrun::Child Start(const childrun::Spec& spec) {
-    childrun::Child child = childrun::Start(spec);
-    started.push_back(child.pid);
-    return child;
   }
   // The copies left anywhere below the target.
   std::size_t CopiesLeft() const {
@@ -76,9 +54,8 @@ class FileSystemsTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir, target;
+  fs::path target;
   Pause pause;
-  std::vector<pid_t> started;
 };
 
 std::vector<HandFile> Files(const std::string& text) {
@@ -94,7 +71,8 @@ TEST_F(FileSystemsTest, AKilledRunsCopiesAreClearedOnFileSystemsWithoutModesOrLo
   // are written; the next run through the same layer removes exactly them
   // and says so. Where the file system takes no locks, the mark tells the
   // run's process, which is gone. The control keeps modes and locks.
-  const fs::path one = Program("One.exe", Files("first")), two = Program("Two.exe", Files("second"));
+  const fs::path one = WriteProgram("One.exe", Files("first"), true);
+  const fs::path two = WriteProgram("Two.exe", Files("second"), true);
   struct Case {
     std::string what;
     std::vector<std::string> layer;
@@ -134,7 +112,8 @@ TEST_F(FileSystemsTest, WithoutLocksTheCopiesOfARunStillGoingAreNeverCleared) {
   // Two runs into one target where no lock can be had: the later one cannot
   // wait for the earlier, but it clears nothing of a run whose process
   // lives; the earlier then puts its own files in place.
-  const fs::path one = Program("One.exe", Files("first")), two = Program("Two.exe", Files("second"));
+  const fs::path one = WriteProgram("One.exe", Files("first"), true);
+  const fs::path two = WriteProgram("Two.exe", Files("second"), true);
   target = dir / "T";
   pause = {dir / "held"};
   pause.Clear();
@@ -157,7 +136,7 @@ TEST_F(FileSystemsTest, ThroughFuseEveryFileIsReadBackAndWrongBytesAreNeverRepor
   // A driver that damages a file once it has taken its place: the run reads
   // every file back, names the damage in one line, and ends with exit code
   // 1; where nothing is damaged it ends as always.
-  const fs::path one = Program("One.exe", Files("first"));
+  const fs::path one = WriteProgram("One.exe", Files("first"), true);
   target = dir / "T";
   const std::string t = target.string();
   const childrun::Outcome sound = childrun::Run(Run(one, {"FAKE_FUSE=1"}));
@@ -178,7 +157,8 @@ TEST_F(FileSystemsTest, ThroughFuseWithoutModesNewFilesAreWrittenInTheirPlacesAs
   // FAT through FUSE removes names wrongly: a fresh installation there
   // writes each new file under its own name, so no copy's name is ever
   // removed; an update still writes copies, as the files exist.
-  const fs::path one = Program("One.exe", Files("first")), two = Program("Two.exe", Files("second"));
+  const fs::path one = WriteProgram("One.exe", Files("first"), true);
+  const fs::path two = WriteProgram("Two.exe", Files("second"), true);
   target = dir / "T";
   const std::string t = target.string();
   const fs::path log = dir / "made.log";

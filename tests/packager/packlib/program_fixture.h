@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_run.h"
 #include "pack.h"
 #include "vpk_format.h"
 
@@ -274,6 +277,46 @@ struct Pause {
     return false;
   }
   void Go() const { WriteFile(mark.string() + ".go", ""); }
+};
+
+// A test that runs installation programs made by hand in a folder of its
+// own; a run that a failed check left held or waiting is ended, not left
+// behind.
+class ProgramRunsTest : public ::testing::Test {
+ protected:
+  explicit ProgramRunsTest(std::string prefix) : prefix_(std::move(prefix)) {}
+  void SetUp() override {
+    std::string tmpl = "/tmp/" + prefix_ + "XXXXXX";
+    dir = mkdtemp(tmpl.data());
+  }
+  void TearDown() override {
+    for (pid_t pid : started)
+      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    fs::remove_all(dir);
+  }
+
+  // The program of these files (a package of the format withModes says,
+  // HandPackage), executable by its owner.
+  fs::path WriteProgram(const std::string& name, const std::vector<HandFile>& files, bool withModes = false) {
+    const fs::path p = dir / name;
+    WriteFile(p, MakeProgram(HandPackage(files, withModes), 0));
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+  }
+  childrun::Child Start(const childrun::Spec& spec) {
+    childrun::Child child = childrun::Start(spec);
+    started.push_back(child.pid);
+    return child;
+  }
+
+  fs::path dir;
+  std::vector<pid_t> started;
+
+ private:
+  std::string prefix_;
 };
 
 }  // namespace programfixture

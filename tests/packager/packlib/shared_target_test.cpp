@@ -24,28 +24,9 @@ namespace {
 using namespace programfixture;
 using namespace std::chrono_literals;
 
-class SharedTargetTest : public ::testing::Test {
+class SharedTargetTest : public ProgramRunsTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/sharedtargetXXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    // A run that a failed check left held or waiting is ended, not left behind.
-    for (pid_t pid : started)
-      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    fs::remove_all(dir);
-  }
-
-  fs::path WriteProgram(const std::string& name, const std::vector<HandFile>& files) {
-    const fs::path p = dir / name;
-    WriteFile(p, MakeProgram(HandPackage(files), 0));
-    fs::permissions(p, fs::perms::owner_all);
-    return p;
-  }
+  SharedTargetTest() : ProgramRunsTest("sharedtarget") {}
 
   // A run of prog into target; with pauseAt ("create:N", "rename:N") it is
   // held at that moment, and its mark file tells when it stands there.
@@ -61,11 +42,6 @@ class SharedTargetTest : public ::testing::Test {
   // Lets the held run of prog go on.
   void Go(const fs::path& prog) { PauseOf(prog).Go(); }
 
-  childrun::Child Start(const childrun::Spec& spec) {
-    childrun::Child child = childrun::Start(spec);
-    started.push_back(child.pid);
-    return child;
-  }
   // Sends the run of prog a signal; a held run then goes on to meet it.
   void Signal(const childrun::Child& run, const fs::path& prog, int sig) {
     ::kill(run.pid, sig);
@@ -77,9 +53,6 @@ class SharedTargetTest : public ::testing::Test {
     EXPECT_FALSE(out.timedOut) << out.out;
     return out;
   }
-
-  fs::path dir;
-  std::vector<pid_t> started;
 };
 
 std::vector<HandFile> Files(int count, int perFolder, const std::string& text) {
