@@ -8,11 +8,14 @@
 
 #include <sqlite3.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
@@ -51,9 +54,44 @@ bool lipseste(const QString& cale) {
 EroareFisier negasit(const QString& cale) {
     return {53, QStringLiteral("Fisierul ") + nume(cale) + QStringLiteral(" nu a fost gasit"), std::nullopt, false, {}};
 }
-EroareFisier necitit(const QString& cale, bool permisiune) {
-    return {permisiune ? 70 : 75, QStringLiteral("Fisierul ") + nume(cale) + QStringLiteral(" nu poate fi citit"),
+// Whether this user truly lacks the right to read the file at `cale` (or
+// to reach it through its folder), as the system answers a look at them.
+bool faraDreptCitire(const QString& cale) {
+    const auto refuzat = [](const QByteArray& c, int mod) {
+        return ::access(c.constData(), mod) != 0 && (errno == EACCES || errno == EPERM);
+    };
+    return refuzat(QFile::encodeName(QFileInfo(cale).absolutePath()), X_OK) || refuzat(QFile::encodeName(cale), R_OK);
+}
+
+// A file that cannot be read (a backup, the journal beside it), from the
+// system's error: what happened and what to do, the file named. A file
+// truly not there is not found; a right counts only where it truly lacks;
+// any other cause is the disk's or the network's, about which the file
+// says nothing: the advice is to check them and try again, never to give
+// the file up. (A box puts it between quotes: no full stop.)
+EroareFisier necitit(const QString& cale, int err) {
+    if (err == ENOENT || err == ENOTDIR) return negasit(cale);
+    const bool drept = (err == EACCES || err == EPERM) && faraDreptCitire(cale);
+    return {drept ? 70 : 75,
+            QStringLiteral("Fisierul ") + nume(cale) +
+                (drept ? QStringLiteral(" nu poate fi citit: nu aveti drept de citire la el sau la dosarul lui. Cereti "
+                                        "responsabilului IT acest drept, apoi incercati din nou")
+                       : QStringLiteral(" nu poate fi citit: discul sau legatura la retea a dat o eroare. Verificati "
+                                        "discul sau legatura la retea si incercati din nou")),
             std::nullopt, false, {}};
+}
+
+// Removes the file at `cale` (a link itself, not what it leads to): true
+// when none stays. Asked of the system directly, whatever a look at its
+// status would say (a status the disk cannot give is no absent file).
+bool sterge(const QString& cale) {
+    return ::unlink(QFile::encodeName(cale).constData()) == 0 || errno == ENOENT || errno == ENOTDIR;
+}
+
+// A description as the last sentence of a box: with its full stop.
+QString propozitie(QString text) {
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return text;
 }
 EroareFisier scriere(const FileWriter::Failure& f) { return {f.number, f.message(), f, false, {}}; }
 
@@ -85,10 +123,13 @@ QString faraPunct(QString text) {
 }
 
 // The Basic run time's number of a file failure the engine met on the
-// backup's own file, and its description.
-EroareFisier scriereCopieBaza(const dao::Error& e, const QString& destinatie) {
+// backup's own file, and its description; `recitire`: as the copy was read
+// back to be checked.
+EroareFisier scriereCopieBaza(const dao::Error& e, const QString& destinatie, bool recitire = false) {
     int numar = 75;
-    QString descriere = QStringLiteral("eroare de disc sau de retea");
+    QString descriere = recitire ? QStringLiteral("copia scrisa nu a putut fi citita inapoi pentru verificare: eroare de "
+                                                  "disc sau de retea")
+                                 : QStringLiteral("eroare de disc sau de retea");
     switch (e.kind()) {
     case dao::Error::Kind::Full:
         numar = 61;
@@ -143,14 +184,25 @@ EroareFisier copieDeteriorata(const QString& baza, const QString& destinatie, bo
 // away (`deCitit`) is not synced: nothing of it has to outlast a power cut.
 std::optional<EroareFisier> copiereInTemporar(const QString& sursa, FileWriter::Replacement& copie,
                                               bool deCitit = false) {
-    const QFileInfo info(sursa);
-    if (!info.exists() || !info.isFile()) return negasit(sursa);
-    QFile in(sursa);
-    if (!in.open(QIODevice::ReadOnly)) return necitit(sursa, in.error() == QFileDevice::PermissionsError);
-    QByteArray bloc;
-    while (!(bloc = in.read(1 << 20)).isEmpty())
-        if (auto e = copie.write(bloc)) return scriere(*e);
-    if (in.error() != QFileDevice::NoError) return necitit(sursa, false);
+    // The system's own calls, so that each failure keeps its cause.
+    const QByteArray cale = QFile::encodeName(sursa);
+    struct stat st {};
+    if (::stat(cale.constData(), &st) != 0) return necitit(sursa, errno);
+    if (!S_ISREG(st.st_mode)) return negasit(sursa);
+    const int fd = ::open(cale.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return necitit(sursa, errno);
+    const struct Inchidere {
+        int fd;
+        ~Inchidere() { ::close(fd); }
+    } inchidere{fd};
+    std::vector<char> bloc(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd, bloc.data(), bloc.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return necitit(sursa, errno);
+        if (n == 0) break;
+        if (auto e = copie.write(bloc.data(), n)) return scriere(*e);
+    }
     if (auto e = deCitit ? copie.closeUnsynced() : copie.close()) return scriere(*e);
     return std::nullopt;
 }
@@ -286,7 +338,9 @@ std::optional<dao::Error> verificare(const QString& cale, bool schemaIntreaga, b
 // Why the copy beside the database, where the disk failed it, cannot stand
 // in for the database: a disk error of the database's folder, never a fault
 // of the backup or of the database's content.
-QString copieNecitita(const dao::Error& e) {
+// `lucru` names the work copy where the user may look for it (the repair's
+// ntarv7.mdb); a restore's is hidden.
+QString copieNecitita(const dao::Error& e, const QString& lucru = QString()) {
     if (e.kind() == dao::Error::Kind::TooLarge)
         return QStringLiteral("Copia de lucru din dosarul bazei de date (cat baza de date) ar depasi marimea maxima de "
                               "fisier pe care sistemul o permite programului (limita de marime a fisierelor). Cereti "
@@ -295,9 +349,53 @@ QString copieNecitita(const dao::Error& e) {
         return QStringLiteral("Nu mai este loc pe discul bazei de date pentru copia de lucru (cat baza de date): discul este plin "
                               "sau s-a atins cota de spatiu a utilizatorului. "
                               "Eliberati spatiu pe acel disc si incercati din nou.");
-    return QStringLiteral("Copia de lucru din dosarul bazei de date nu a putut fi citita sau scrisa (eroare de disc "
-                          "sau de retea). ") +
+    return QStringLiteral("Copia de lucru ") +
+           (lucru.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(lucru).absoluteFilePath()) + QLatin1Char(' ')) +
+           QStringLiteral("din dosarul bazei de date nu a putut fi citita sau scrisa (eroare de disc sau de retea). ") +
            kSfatDisc;
+}
+
+// Two names of one file: the same path, or the same file where both lead.
+bool acelasiFisier(const QString& a, const QString& b) {
+    const QFileInfo x(a), y(b);
+    if (QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath())) return true;
+    const QString cx = x.canonicalFilePath();
+    return !cx.isEmpty() && cx == y.canonicalFilePath();
+}
+
+// Whether a failure of the work met the file at `cale` (its opening, a read
+// of it) rather than the database: the file the error names, or the one
+// the system's call that failed was on.
+bool peFisier(const dao::Error& e, const dao::SystemFailure& f, const QString& cale) {
+    if (!e.file().isEmpty() && acelasiFisier(e.file(), cale)) return true;
+    return (f.call == dao::SystemCall::Read || f.call == dao::SystemCall::Open) && !f.path.isEmpty() &&
+           acelasiFisier(QFile::decodeName(f.path), cale);
+}
+
+// Whether a write into the database at `cale` stopped part-way and left
+// its journal there (the pages as they were, which SQLite puts back at the
+// next opening for writing; a read-only one cannot read the file
+// meanwhile). A status the disk cannot give leaves it unknown: left.
+bool jurnalRamas(const QString& cale) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(cale + QStringLiteral("-journal")).constData(), &st) == 0) return st.st_size > 0;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+// A write of new content into the database at `cale` refused part-way, as
+// it leaves the file: where its journal could not be rolled back (the
+// layer tried), the file is not as it was until the next opening for
+// writing puts its pages back; the box says so and what to do. Looked at
+// while the file is still held: no one else writes it meanwhile.
+Rezultat cumRamane(Rezultat r, const QString& cale) {
+    if (r.reusit() || r.oprit || !r.neschimbat || !jurnalRamas(cale)) return r;
+    r.neschimbat = false;
+    r.motiv += vb::vbCrLf +
+               QStringLiteral("Scrierea in baza de date s-a oprit la jumatate, iar programul nu a putut aduce inca "
+                              "fisierul tarv7.mdb inapoi cum era (jurnalul scrierii a ramas langa el). Datele dinainte "
+                              "nu s-au pierdut: programul le pune inapoi la urmatoarea pornire. Verificati discul sau "
+                              "legatura la retea, apoi inchideti programul si porniti-l din nou.");
+    return r;
 }
 
 bool disc(const dao::Error& e) {
@@ -312,6 +410,16 @@ bool disc(const dao::Error& e) {
     default:
         return false;
     }
+}
+
+// A failure of the work of putting the work copy `lucru` into the database
+// at `cale`: one of the copy's (its opening, a read of it) is told as the
+// work copy's disk error (named when `numit`), any other as the database's;
+// with what became of the file (cumRamane).
+Rezultat esecLucru(const dao::Error& e, const dao::SystemFailure& f, const QString& lucru, bool numit, const QString& cale) {
+    if (disc(e) && e.kind() != dao::Error::Kind::Busy && peFisier(e, f, lucru))
+        return cumRamane(refuz(copieNecitita(e, numit ? lucru : QString()), e.technical()), cale);
+    return cumRamane(esec(e), cale);
 }
 
 // New content written into the database while it is checked: the check runs
@@ -382,6 +490,7 @@ std::optional<EroareFisier> CopiereFisier(const QString& sursa, const QString& d
 }
 
 std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& destinatie, const dao::Progress& progres) {
+    dao::clearSystemFailure();
     // A status the disk cannot give is no missing file: the copy meets it.
     if (lipseste(baza)) return negasit(baza);
     FileWriter::Replacement copie(destinatie);
@@ -399,9 +508,11 @@ std::optional<EroareFisier> CopieBazaDate(const QString& baza, const QString& de
             try {
                 sanatoasa = dao::plainIntegrityCheck(copie.temporaryPath(), &constatari);
             } catch (const dao::Error& e) {
-                // The copy could not be read back: its own disk's failure.
+                // The copy could not be read back (a read its disk failed
+                // among them): its own disk's failure, nothing of the
+                // database's content.
                 copie.discard();
-                return scriereCopieBaza(e, destinatie);
+                return scriereCopieBaza(e, destinatie, true);
             }
         }
         if (!sanatoasa) throw dao::CopyError(dao::Error(constatari, dao::Error::Kind::Damaged), dao::CopyError::Side::Database);
@@ -461,11 +572,6 @@ QString motivRestaurare(const dao::Error& e) {
 
 namespace {
 
-// Whether a failure of the system was a read of the file at `cale`.
-bool citireEsuata(const dao::SystemFailure& f, const QString& cale) {
-    return f.call == dao::SystemCall::Read && QFileInfo(QFile::decodeName(f.path)) == QFileInfo(cale);
-}
-
 // A restore from the backup where it lies: checked and read through
 // read-only connections, under a read lock held from the first look to the
 // last page written, so that the content checked is the content written
@@ -478,7 +584,8 @@ bool citireEsuata(const dao::SystemFailure& f, const QString& cale) {
 // program makes (the copy gets it), or the engine cannot read it for
 // another cause than damage (the earlier way reads its bytes, and says what
 // it meets).
-std::optional<Rezultat> restaurareDirecta(const QString& copie, dao::ExclusiveUse& singur, const dao::Progress& progres) {
+std::optional<Rezultat> restaurareDirecta(const QString& copie, const QString& cale, dao::ExclusiveUse& singur,
+                                          const dao::Progress& progres) {
     try {
         dao::HandleWithStatement lectura(dao::openHandle(copie, true));
         if (sqlite3_exec(lectura.db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -495,11 +602,11 @@ std::optional<Rezultat> restaurareDirecta(const QString& copie, dao::ExclusiveUs
             return refuz(motivRestaurare(*r.constatare), r.constatare->technical());
         }
         if (r.eroare) {
-            // The backup's own read failed (the database is as it was): the
-            // earlier way reads its bytes, and says what it meets.
-            if (disc(*r.eroare) && r.eroare->kind() != dao::Error::Kind::Busy && citireEsuata(r.esecSistem, copie))
+            // The backup's own opening or read failed (the database is as it
+            // was): the earlier way reads its bytes, and says what it meets.
+            if (disc(*r.eroare) && r.eroare->kind() != dao::Error::Kind::Busy && peFisier(*r.eroare, r.esecSistem, copie))
                 return std::nullopt;
-            return esec(*r.eroare);
+            return esecLucru(*r.eroare, r.esecSistem, copie, false, cale);
         }
         return r.scris ? Rezultat{} : oprit();
     } catch (const dao::Error&) {
@@ -514,11 +621,54 @@ QString VerificareRestaurare(const QString& cale) {
     return e ? motivRestaurare(*e) : QString();
 }
 
+namespace {
+
+// The chosen backup as the system shows it: nothing when it is a file that
+// can be opened for reading, else why it cannot be restored (a name that
+// is not there, a status the disk cannot give, a right the user lacks, a
+// folder), before anything is made beside the database.
+std::optional<Rezultat> copieNepotrivita(const QString& copie) {
+    const QByteArray cale = QFile::encodeName(copie);
+    struct stat st {};
+    if (::stat(cale.constData(), &st) != 0) return refuz(propozitie(necitit(copie, errno).descriere));
+    if (!S_ISREG(st.st_mode))
+        return refuz(QStringLiteral("Fisierul ") + nume(copie) +
+                     QStringLiteral(" nu este un fisier obisnuit (in locul lui se afla un dosar sau un dispozitiv). "
+                                    "Alegeti o copie de siguranta (fisier .md_)."));
+    const int fd = ::open(cale.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return refuz(propozitie(necitit(copie, errno).descriere));
+    ::close(fd);
+    return std::nullopt;
+}
+
+Rezultat restaurare(const QString& copie, const QString& cale, const dao::Progress& progres);
+Rezultat reparare(const QString& cale, const dao::Progress& progres);
+
+}  // namespace
+
+bool CopieInexistenta(const QString& copie) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(copie).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progress& progres) {
+    dao::clearSystemFailure();
+    return restaurare(copie, cale, progres);
+}
+
+Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
+    dao::clearSystemFailure();
+    return reparare(cale, progres);
+}
+
+namespace {
+
+Rezultat restaurare(const QString& copie, const QString& cale, const dao::Progress& progres) {
     // The database itself is no copy to restore (and read as a plain file
     // while it is held, it would lose the hold: see dao::ExclusiveUse).
     if (EsteFisierulBazei(copie))
         return refuz(QStringLiteral("Fisierul ales este chiar baza de date curenta. Alegeti o copie de siguranta (fisier .md_)."));
+    if (auto r = copieNepotrivita(copie)) return *r;
     // A database that cannot be written where it lies (read-only, on a
     // read-only disk, in a folder that cannot be written) is told as such.
     if (const auto e = FileWriter::checkReplaceable(cale)) return refuz(MotivInlocuire(*e));
@@ -533,7 +683,7 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
     // The program's own backups are read where they lie (a database another
     // program keeps in WAL mode takes only a copy fitted to it).
     if (!singur->inWalMode() && dao::readAsItLies(copie))
-        if (auto r = restaurareDirecta(copie, *singur, progres)) return *r;
+        if (auto r = restaurareDirecta(copie, cale, *singur, progres)) return *r;
     // Else the copy is made beside the database under a temporary name (a
     // file nobody else knows) and checked there; what is found is told of
     // the file the user chose.
@@ -541,7 +691,7 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
     if (auto e = temporar.open()) return refuz(MotivInlocuire(*e));
     // Its content reaches the database through SQLite, which syncs it there.
     if (auto e = copiereInTemporar(copie, temporar, true))
-        return refuz(e->scriere ? MotivInlocuire(*e->scriere) : e->descriere);
+        return refuz(e->scriere ? MotivInlocuire(*e->scriere) : propozitie(e->descriere));
     const QString copieTemporara = temporar.temporaryPath();
     const dao::PrivateFile privat(copieTemporara);
     {
@@ -561,12 +711,12 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
     try {
         if (!singur->putInPlace(copieTemporara, progres)) return oprit();
     } catch (const dao::Error& e) {
-        return esec(e);
+        return esecLucru(e, dao::lastSystemFailure(), copieTemporara, false, cale);
     }
     return {};
 }
 
-Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
+Rezultat reparare(const QString& cale, const dao::Progress& progres) {
     const QFileInfo info(cale);
     const QString lucru = QDir(info.absolutePath()).filePath(kLucru);
     if (lipseste(cale)) {
@@ -605,11 +755,11 @@ Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
             return refuz(dao::explain(dao::Error::Kind::Damaged, e.detail(), cale), e.technical());
         }
         if (e.side() == dao::CopyError::Side::Database) return esec(e);
-        return refuz(copieNecitita(e), e.technical());
+        return refuz(copieNecitita(e, lucru), e.technical());
     }
     IndexareBazaDate(lucru);
     const auto nereparata = [&](const dao::Error& e) {
-        if (disc(e)) return refuz(copieNecitita(e), e.technical());
+        if (disc(e)) return refuz(copieNecitita(e, lucru), e.technical());
         dao::noteRepairRefused(cale);
         return refuz(QStringLiteral("Copia reparata nu trece verificarea integritatii, asa ca programul nu a pus-o in "
                                     "locul bazei de date. ") +
@@ -623,7 +773,7 @@ Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
         try {
             if (!singur->putInPlace(lucru, progres)) return oprit();
         } catch (const dao::Error& e) {
-            return esec(e);
+            return esecLucru(e, dao::lastSystemFailure(), lucru, true, cale);
         }
         return {};
     }
@@ -633,9 +783,11 @@ Rezultat Reparare(const QString& cale, const dao::Progress& progres) {
         [&](const dao::Progress& p, const std::function<bool()>& inainte) { return singur->putInPlace(lucru, p, inainte); },
         progres);
     if (r.constatare) return nereparata(*r.constatare);
-    if (r.eroare) return esec(*r.eroare);
+    if (r.eroare) return esecLucru(*r.eroare, r.esecSistem, lucru, true, cale);
     return r.scris ? Rezultat{} : oprit();
 }
+
+}  // namespace
 
 FisiereAlaturate::~FisiereAlaturate() { stergere(); }
 
@@ -654,7 +806,7 @@ QString FisiereAlaturate::aducereDeLanga(const QString& sursa) const {
 QString FisiereAlaturate::stergere() const {
     for (const QString& sufix : dao::companionEndings()) {
         const QString f = baza_ + sufix;
-        if ((QFileInfo::exists(f) || QFileInfo(f).isSymLink()) && !QFile::remove(f))
+        if (!sterge(f))
             return QStringLiteral("Fisierul de lucru ") + QDir::toNativeSeparators(f) +
                    QStringLiteral(" nu poate fi sters. ") + kSfatDisc;
     }
@@ -677,8 +829,7 @@ bool StergereLucruReparare(const QString& cale) {
     // journal would be taken for that file's.
     QStringList fisiere{lucru};
     for (const QString& sufix : dao::companionEndings()) fisiere << lucru + sufix;
-    for (const QString& f : fisiere)
-        if (QFileInfo::exists(f) || QFileInfo(f).isSymLink()) sters = QFile::remove(f) && sters;
+    for (const QString& f : fisiere) sters = sterge(f) && sters;
     return sters;
 }
 
@@ -844,8 +995,9 @@ void RestaurareBD() {
     cerere.title = QStringLiteral("Restaurare baza de date din fisier...");
     cerere.filter = kFiltruBackup;
     const auto cale = dialogs().openFile(cerere);
-    // A name typed by hand that leads nowhere is as a Cancel.
-    if (!cale || !QFileInfo(*cale).isFile()) {
+    // A name typed by hand that leads nowhere is as a Cancel; one whose
+    // status the disk or a right withholds is told (Restaurare).
+    if (!cale || ServiciiBD::CopieInexistenta(*cale)) {
         afisareRegistru();
         return;
     }

@@ -44,9 +44,11 @@ namespace Module2 {
 // to do. The register window is shown again.
 void BackupBD();
 // Open dialog, then the chosen copy put into tarv7.mdb (ServiciiBD::
-// Restaurare). Cancel and a file that does not exist are silent; any
-// refusal is one box, and the database stays as it was. The register window
-// is shown again.
+// Restaurare). Cancel and a name that is not there are silent; any refusal
+// (a backup whose status or content cannot be read among them) is one box
+// naming the backup and the cause, and the database stays as it was. The
+// register window is shown again, reloaded: what a restore that went
+// through shows.
 void RestaurareBD();
 // Unloads the register window, repairs tarv7.mdb (ServiciiBD::Reparare) and
 // shows the register window again. Silent when it succeeds; a refusal is
@@ -125,11 +127,18 @@ struct Rezultat {
     bool reusit() const { return motiv.isEmpty() && !oprit; }
 };
 
+// True only where the system says no file is at `copie` (a name typed by
+// hand): a status the disk cannot give, or a right the user lacks, says
+// nothing of it.
+bool CopieInexistenta(const QString& copie);
+
 // Puts the backup `copie` into the database at `cale`: a copy of it beside
 // the database (with the journal or WAL left beside the backup, so that it
 // reads as SQLite reads it), checked (VerificareRestaurare) and brought over
 // to the numbers' index, is written into the database through SQLite
-// (dao::ExclusiveUse::putInPlace). The backup itself is never written.
+// (dao::ExclusiveUse::putInPlace). The backup itself is never written. A
+// backup that cannot be read is told with its cause (a disk error, a
+// missing right).
 Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progress& progres = {});
 
 // Repairs the database at `cale`: its schema and every table, read whole by
@@ -139,7 +148,13 @@ Rezultat Restaurare(const QString& copie, const QString& cale, const dao::Progre
 // plain SQLite connection's), then written into the database through SQLite.
 // Refused only when a table cannot be read whole (naming it), when the
 // database cannot be written or is held (another copy, a window of this one,
-// an SQLite program inside a write), or on a disk error (told as one).
+// an SQLite program inside a write), or on a disk error (told as one: of
+// the work copy, named, or of the database).
+//
+// A refused restore or repair whose write into the database stopped
+// part-way (a disk error, a full disk, the file-size limit) has had that
+// write rolled back (the file as it was, no journal beside it); where that
+// could not be done, `neschimbat` is false and `motiv` says what to do.
 Rezultat Reparare(const QString& cale, const dao::Progress& progres = {});
 
 // The files SQLite keeps beside a database copy the program checks (its

@@ -5,6 +5,7 @@
 // and what to do; never the action just refused, nor a work file left.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -12,11 +13,15 @@
 #include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "diskfaults.h"
 #include "fixtures.h"
+#include "othercopy.h"
 #include "platform/dao/dao.h"
 #include "shell/dbservices.h"
 #include "shell/documentservices.h"
@@ -158,6 +163,8 @@ TEST_F(DatabaseCauses, EachOperationTellsTheCauseTheSystemGaveForEveryCallAndErr
         {"truncate", DiskFaults::Truncate, "tarv7.mdb*"},
         {"backup's write", DiskFaults::Write, "md_*"},
         {"backup's sync", DiskFaults::Sync, "md_*"},
+        {"backup's status", DiskFaults::Status, "md_*"},
+        {"backup's status after its first looks", DiskFaults::Status, "md_*", DiskFaults::kAlways, 2},
     };
     const int erori[] = {EIO, ENOSPC, EDQUOT, EACCES};
     int esuate = 0;
@@ -650,4 +657,404 @@ TEST_F(DatabaseCauses, AToolCommittingFastIsToldAsAnotherProgramAtWorkNeverAsADi
     EXPECT_EQ(verificare(baza()), "ok");
     EXPECT_EQ(fisiere(folder()), (QStringList{"oprire", "tarv7.mdb"}));
     RecordProperty("refused", refuzuri);
+}
+
+namespace {
+
+// What a box about a file the disk could not read must never hold: damage,
+// a repair or a backup as the remedy, another file in its place, a right
+// the user has, the program's generic words.
+void FaraSfatGresit(const QString& t) {
+    for (const char* gresit : {"deteriorat", "Reparare", "reparati", "Refaceti", "refaceti", "Alegeti alta", "inlocuita",
+                               "drept de", "protejat la scriere", "nu a putut efectua"})
+        EXPECT_FALSE(t.contains(QString::fromLatin1(gresit))) << t.toStdString();
+    EXPECT_EQ(EnglishWords(t), QStringList()) << t.toStdString();
+}
+
+}  // namespace
+
+// A read the disk fails while a file is checked: the backup's copy read
+// back, the repair's work copy, the backup chosen for a restore where it
+// lies, and the copy of an earlier version's backup beside the database.
+// Its first, a middle and its last read fail twice in a row (a read ahead,
+// then the page read alone) or from there on. SQLite's check tells such a
+// page among its findings ("unable to get the page. error code=266"): each
+// box tells a disk or network error and to check the disk and try again,
+// never damage, a repair or a backup; the database and the backup are as
+// they were byte for byte (or hold what went through), and nothing of the
+// work stays.
+TEST_F(DatabaseCauses, AReadTheDiskFailsWhileAFileIsCheckedIsADiskErrorNeverDamage) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 0; i < 300; ++i)
+            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Observatii) VALUES (1, ?, 1, ?)",
+                       {QStringLiteral("Ș-%1").arg(i), QStringLiteral("ţară d'aici %1").arg(i)});
+        tx.commit();
+    }
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    // An earlier version's backup, without the numbers' index: restored
+    // through a checked copy beside the database.
+    QDir(folder()).mkdir("vechi");
+    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/v.md_")));
+    unealta(file("vechi/v.md_"), "DROP INDEX TBVM_Numar");
+    unealta(baza(), "DELETE FROM TAparate WHERE Cod_intern = 'Ș-7'");
+    const QByteArray inainte = readFile("tarv7.mdb"), copie = readFile("copii/b.md_"), veche = readFile("vechi/v.md_");
+    const int dinCopie = 301, acum = 300;  // the shipped file's one instrument and 300
+    struct Caz {
+        const char* nume;
+        std::function<void()> lucru;
+        const char* fisier;   // the file whose reads fail
+        int dupaReusita;      // instruments once it went through; -1: the database unchanged
+    } cazuri[] = {
+        {"backup: its copy read back", [&] { fileDialogs().answer(file("copii/noua.md_")); Module2::BackupBD(); },
+         ".noua.md_.*", -1},
+        {"repair: its work copy", [] { Module2::ReparareBD(); }, "/ntarv7.mdb", acum},
+        {"restore: the backup where it lies", [&] { fileDialogs().answer(file("copii/b.md_")); Module2::RestaurareBD(); },
+         "/copii/b.md_", dinCopie},
+        {"restore: the copy beside the database", [&] { fileDialogs().answer(file("vechi/v.md_")); Module2::RestaurareBD(); },
+         ".tarv7.mdb.*", dinCopie},
+    };
+    const auto dinNou = [&] {
+        writeFile("tarv7.mdb", inainte);
+        QFile::remove(file("copii/noua.md_"));
+        dao::forgetFiles();
+        boxes().clear();
+        boxes().expectAny();
+    };
+    int discuri = 0;
+    for (const Caz& c : cazuri) {
+        int citiri = 0;
+        dinNou();
+        {
+            DiskFaults disc;
+            disc.fail(DiskFaults::Read, QString::fromLatin1(c.fisier), EIO, 0);
+            c.lucru();
+            citiri = disc.seen();
+        }
+        ASSERT_TRUE(boxes().shown().empty()) << c.nume;
+        ASSERT_GT(citiri, 2) << c.nume;
+        for (const int n : {0, citiri / 2, citiri - 1}) {
+            for (const int ori : {2, int(DiskFaults::kAlways)}) {
+                SCOPED_TRACE(std::string(c.nume) + ", read " + std::to_string(n + 1) + " of " + std::to_string(citiri) +
+                             (ori == 2 ? ", twice" : ", from there on"));
+                dinNou();
+                {
+                    DiskFaults disc;
+                    disc.fail(DiskFaults::Read, QString::fromLatin1(c.fisier), EIO, ori, n);
+                    c.lucru();
+                }
+                ASSERT_LE(boxes().shown().size(), 1u);
+                const bool refuz = !boxes().shown().empty();
+                if (refuz) {
+                    ++discuri;
+                    const QString t = boxes().shown().front().prompt;
+                    EXPECT_TRUE(spuneDisc(t)) << t.toStdString();
+                    EXPECT_TRUE(t.contains("Verificati discul sau legatura la retea")) << t.toStdString();
+                    FaraSfatGresit(t);
+                }
+                EXPECT_EQ(readFile("copii/b.md_"), copie);
+                EXPECT_EQ(readFile("vechi/v.md_"), veche);
+                if (refuz || c.dupaReusita < 0) {
+                    EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+                } else {
+                    dao::forgetFiles();
+                    EXPECT_EQ(verificare(baza()), "ok");
+                    EXPECT_EQ(instrumente(), c.dupaReusita);
+                }
+                EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+                const QStringList copii = fisiere(folder() + "/copii");
+                EXPECT_TRUE(copii == QStringList{"b.md_"} || (!refuz && copii == (QStringList{"b.md_", "noua.md_"})))
+                    << copii.join(", ").toStdString();
+            }
+        }
+    }
+    boxes().clear();
+    EXPECT_GT(discuri, 6);
+}
+
+// Every opening of the repair's work copy ntarv7.mdb, its making and each
+// later one (the checks', the read-only ones among them), failed by the
+// system once or from there on with EIO, ENOSPC, EDQUOT or EACCES (on a
+// folder the user may write): the box takes its cause from the one reading
+// of the system's error that tarv7.mdb's own opening has, a disk error or a
+// full disk, never a missing right, damage or the generic words; the
+// database is as it was and nothing of the work stays.
+TEST_F(DatabaseCauses, EachOpeningOfTheRepairsWorkCopyThatTheSystemRefusesIsToldByItsCause) {
+    const QByteArray inainte = readFile("tarv7.mdb");
+    int deschideri = 0;
+    {
+        DiskFaults disc;
+        disc.fail(DiskFaults::Open, "/ntarv7.mdb", EIO, 0);
+        Module2::ReparareBD();
+        deschideri = disc.seen();
+    }
+    ASSERT_TRUE(boxes().shown().empty());
+    ASSERT_GE(deschideri, 4);
+    int refuzuri = 0;
+    for (int n = 0; n < deschideri; ++n) {
+        for (const int eroare : {EIO, ENOSPC, EDQUOT, EACCES}) {
+            for (const int ori : {1, int(DiskFaults::kAlways)}) {
+                SCOPED_TRACE("opening " + std::to_string(n + 1) + " of " + std::to_string(deschideri) + ", " +
+                             std::strerror(eroare) + (ori == 1 ? ", once" : ", from there on"));
+                writeFile("tarv7.mdb", inainte);
+                dao::forgetFiles();
+                boxes().clear();
+                boxes().expectAny();
+                {
+                    DiskFaults disc;
+                    disc.fail(DiskFaults::Open, "/ntarv7.mdb", eroare, ori, n);
+                    Module2::ReparareBD();
+                }
+                ASSERT_LE(boxes().shown().size(), 1u);
+                if (!boxes().shown().empty()) {
+                    ++refuzuri;
+                    const QString t = boxes().shown().front().prompt;
+                    if (eroare == ENOSPC || eroare == EDQUOT) {
+                        EXPECT_TRUE(spuneLoc(t)) << t.toStdString();
+                    } else {
+                        EXPECT_TRUE(spuneDisc(t)) << t.toStdString();
+                        EXPECT_FALSE(spuneLoc(t)) << t.toStdString();
+                    }
+                    EXPECT_TRUE(t.endsWith("Fisierul tarv7.mdb a ramas neschimbat.")) << t.toStdString();
+                    FaraSfatGresit(t);
+                    EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+                } else {
+                    dao::forgetFiles();
+                    EXPECT_EQ(verificare(baza()), "ok");
+                }
+                EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+            }
+        }
+    }
+    boxes().clear();
+    EXPECT_GT(refuzuri, deschideri);
+}
+
+// The backup chosen for a restore whose status or opening the system
+// refuses (a disk error, a refusal the rights do not explain), or whose
+// bytes cannot be read: one box naming the backup, the cause and what to
+// do, never silence, never advice to give the backup up; the database as it
+// was and nothing left. A user who truly may not read the backup is told
+// that. Only a name that is not there stays silent.
+TEST_F(DatabaseCauses, ABackupWhoseStatusOrContentCannotBeReadIsOneBoxNamingItAndTheCause) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    unealta(baza(), "INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'dupa copie', 1)");
+    QDir(folder()).mkdir("vechi");
+    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/b.md_")));
+    unealta(file("vechi/b.md_"), "DROP INDEX TBVM_Numar");
+    const QByteArray inainte = readFile("tarv7.mdb");
+    struct Caz {
+        const char* nume;
+        const char* copie;  // below the program folder
+        std::vector<std::pair<DiskFaults::Operation, int>> esecuri;
+    } cazuri[] = {
+        {"status, a disk error", "copii/b.md_", {{DiskFaults::Status, EIO}}},
+        {"status, refused", "copii/b.md_", {{DiskFaults::Status, EACCES}}},
+        {"opening, a disk error", "copii/b.md_", {{DiskFaults::Open, EIO}, {DiskFaults::FileOpen, EIO}}},
+        {"opening, refused", "copii/b.md_", {{DiskFaults::Open, EACCES}, {DiskFaults::FileOpen, EACCES}}},
+        {"its bytes, a disk error", "vechi/b.md_", {{DiskFaults::Read, EIO}, {DiskFaults::FileRead, EIO}}},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.nume);
+        writeFile("tarv7.mdb", inainte);
+        dao::forgetFiles();
+        boxes().clear();
+        boxes().expectAny();
+        const QString cale = file(QString::fromLatin1(c.copie));
+        {
+            DiskFaults disc;
+            for (const auto& [op, eroare] : c.esecuri) disc.fail(op, "/" + QString::fromLatin1(c.copie), eroare);
+            fileDialogs().answer(cale);
+            Module2::RestaurareBD();
+        }
+        ASSERT_EQ(boxes().shown().size(), 1u);
+        const MsgBoxCall& b = boxes().shown().front();
+        EXPECT_EQ(b.prompt.toStdString(),
+                  ("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(cale) +
+                   "!\r\nFisierul b.md_ nu poate fi citit: discul sau legatura la retea a dat o eroare. Verificati "
+                   "discul sau legatura la retea si incercati din nou.\r\nBaza de date curenta a ramas neschimbata.")
+                      .toStdString());
+        EXPECT_EQ(b.title, "Eroare operare...");
+        FaraSfatGresit(b.prompt);
+        EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+        EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+    }
+    boxes().clear();
+
+    // A name that is not there: as a Cancel.
+    fileDialogs().answer(file("copii/nu-exista.md_"));
+    Module2::RestaurareBD();
+    EXPECT_TRUE(boxes().shown().empty());
+    EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+
+    // A user who truly may not read the backup, or reach the folder it lies in.
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's copy needs the administrator";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(baza()).constData(), 0666), 0);
+    QDir(folder()).mkdir("ascuns");
+    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("ascuns/b.md_")));
+    ASSERT_EQ(::chmod(QFile::encodeName(file("ascuns")).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file("copii")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file("copii/b.md_")).constData(), 0600), 0);
+    for (const char* copie : {"copii/b.md_", "ascuns/b.md_"}) {
+        SCOPED_TRACE(copie);
+        const QString cale = file(QString::fromLatin1(copie));
+        OtherCopy alt([&](OtherCopy& eu) {
+            if (!OtherCopy::becomeUser(OtherCopy::nobody(), OtherCopy::nogroup())) return 3;
+            dao::forgetFiles();
+            boxes().clear();
+            boxes().expectAny();
+            fileDialogs().answer(cale);
+            Module2::RestaurareBD();
+            for (const MsgBoxCall& m : boxes().shown()) eu.say(m.prompt.toUtf8().replace("\r\n", "|"));
+            eu.say("gata");
+            return 0;
+        });
+        EXPECT_EQ(QString::fromUtf8(alt.hear()).toStdString(),
+                  ("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(cale) +
+                   "!|Fisierul b.md_ nu poate fi citit: nu aveti drept de citire la el sau la dosarul lui. Cereti "
+                   "responsabilului IT acest drept, apoi incercati din nou.|Baza de date curenta a ramas neschimbata.")
+                      .toStdString());
+        EXPECT_EQ(alt.hear(), "gata");
+        EXPECT_EQ(alt.wait(), 0);
+        EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+        EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+    }
+}
+
+// The status of tarv7.mdb, of its journal or of the restore's copy beside
+// it fails from some look on, whichever: the restore is refused as a disk
+// error (the database as it was), or went through, or went in unconfirmed;
+// never "replaced by another file", and nothing of the work stays.
+TEST_F(DatabaseCauses, ARestoreWhoseStatusesFailFromAnyLookOnNeverSaysTheFileWasReplaced) {
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    QDir(folder()).mkdir("vechi");
+    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/v.md_")));
+    unealta(file("vechi/v.md_"), "DROP INDEX TBVM_Numar");
+    unealta(baza(), "INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'dupa copie', 1)");
+    const QByteArray inainte = readFile("tarv7.mdb");
+    const int vechi = instrumente(), nou = vechi - 1;
+    const struct {
+        const char* copie;
+        const char* fisier;
+    } cazuri[] = {
+        {"copii/b.md_", "/tarv7.mdb"},
+        {"copii/b.md_", "/tarv7.mdb-journal"},
+        {"vechi/v.md_", "/tarv7.mdb"},
+        {"vechi/v.md_", ".tarv7.mdb.*"},
+    };
+    for (const auto& c : cazuri) {
+        const auto restaurare = [&] {
+            boxes().clear();
+            boxes().expectAny();
+            fileDialogs().answer(file(QString::fromLatin1(c.copie)));
+            Module2::RestaurareBD();
+        };
+        int priviri = 0;
+        writeFile("tarv7.mdb", inainte);
+        dao::forgetFiles();
+        {
+            DiskFaults disc;
+            disc.fail(DiskFaults::Status, QString::fromLatin1(c.fisier), EIO, 0);
+            restaurare();
+            priviri = disc.seen();
+        }
+        ASSERT_TRUE(boxes().shown().empty());
+        ASSERT_GE(priviri, 1) << c.copie << " " << c.fisier;
+        for (int n = 0; n < priviri; ++n) {
+            SCOPED_TRACE(std::string(c.copie) + ", " + c.fisier + ", from look " + std::to_string(n + 1) + " of " +
+                         std::to_string(priviri));
+            writeFile("tarv7.mdb", inainte);
+            dao::forgetFiles();
+            {
+                DiskFaults disc;
+                disc.fail(DiskFaults::Status, QString::fromLatin1(c.fisier), EIO, DiskFaults::kAlways, n);
+                restaurare();
+            }
+            ASSERT_LE(boxes().shown().size(), 1u);
+            const QByteArray dupa = readFile("tarv7.mdb");
+            dao::forgetFiles();
+            if (boxes().shown().empty()) {
+                EXPECT_EQ(instrumente(), nou);
+            } else {
+                const QString t = boxes().shown().front().prompt;
+                EXPECT_TRUE(spuneDisc(t)) << t.toStdString();
+                FaraSfatGresit(t);
+                if (t.startsWith("Baza de date a fost restaurata")) {
+                    EXPECT_EQ(instrumente(), nou);
+                } else {
+                    EXPECT_TRUE(t.endsWith("a ramas neschimbata.")) << t.toStdString();
+                    EXPECT_EQ(dupa, inainte);
+                }
+            }
+            EXPECT_EQ(verificare(baza()), "ok");
+            EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+        }
+    }
+    boxes().clear();
+}
+
+// A restore in a process whose file-size limit lies between the database's
+// size and the backup's: the new content stops part-way in tarv7.mdb. The
+// write is rolled back before the box says the database is unchanged: the
+// file byte for byte as it was, no journal beside it, no work file.
+TEST_F(DatabaseCauses, ARestoreStoppedPartWayByTheFileSizeLimitLeavesTheFileAsItSays) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 0; i < 2000; ++i)
+            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Observatii) VALUES (1, ?, 1, ?)",
+                       {QStringLiteral("L-%1").arg(i), QString(200, QChar(u'ş'))});
+        tx.commit();
+    }
+    fileDialogs().answer(file("copii/mare.md_"));
+    Module2::BackupBD();
+    unealta(baza(), "DELETE FROM TAparate WHERE Cod_intern LIKE 'L-%'; VACUUM");
+    const QByteArray inainte = readFile("tarv7.mdb");
+    const qint64 copie = QFileInfo(file("copii/mare.md_")).size();
+    ASSERT_LT(inainte.size() * 2, copie);
+    for (const qint64 limita : {inainte.size() + 4096, (inainte.size() + copie) / 2, copie - 4096}) {
+        SCOPED_TRACE("limit " + std::to_string(limita));
+        const pid_t copil = fork();
+        ASSERT_GE(copil, 0);
+        if (copil == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit lim {static_cast<rlim_t>(limita), static_cast<rlim_t>(limita)};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            boxes().clear();
+            boxes().expectAny();
+            fileDialogs().answer(file("copii/mare.md_"));
+            Module2::RestaurareBD();
+            // What the box said, and what lay in the folder as it was shown.
+            QByteArray iesire;
+            for (const MsgBoxCall& b : boxes().shown()) iesire += b.prompt.toUtf8() + "\n--\n";
+            iesire += "files: " + fisiere(folder()).join(",").toUtf8();
+            const struct rlimit fara {RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &fara);
+            QFile f(file("raspuns.txt"));
+            f.open(QIODevice::WriteOnly);
+            f.write(iesire);
+            f.close();
+            _exit(0);
+        }
+        int stare = 0;
+        ASSERT_EQ(waitpid(copil, &stare, 0), copil);
+        ASSERT_TRUE(WIFEXITED(stare)) << "ended by signal " << (WIFSIGNALED(stare) ? WTERMSIG(stare) : 0);
+        const QString iesire = QString::fromUtf8(readFile("raspuns.txt"));
+        QFile::remove(file("raspuns.txt"));
+        const QStringList spuse = iesire.split("\n--\n");
+        ASSERT_EQ(spuse.size(), 2) << iesire.toStdString();
+        EXPECT_TRUE(spuse.front().contains("marime")) << iesire.toStdString();
+        EXPECT_TRUE(spuse.front().endsWith("Baza de date curenta a ramas neschimbata.")) << iesire.toStdString();
+        EXPECT_EQ(spuse.back(), "files: tarv7.mdb");
+        // As the program left it, before any connection opens it.
+        EXPECT_EQ(readFile("tarv7.mdb"), inainte);
+        EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+        dao::forgetFiles();
+        EXPECT_EQ(verificare(baza()), "ok");
+    }
 }

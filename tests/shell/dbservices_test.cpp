@@ -1703,8 +1703,15 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
         Module2::BackupBD();
     };
     const QString discBaza = dao::explain(dao::Error::Kind::Io, {});
-    const QString discCopie = "Copia de lucru din dosarul bazei de date nu a putut fi citita sau scrisa (eroare de disc sau "
-                              "de retea). Verificati discul sau legatura la retea si incercati din nou.";
+    const QString discCopie = "Copia de lucru " + QDir::toNativeSeparators(file("ntarv7.mdb")) +
+                              " din dosarul bazei de date nu a putut fi citita sau scrisa (eroare de disc sau de retea). "
+                              "Verificati discul sau legatura la retea si incercati din nou.";
+    // A write the disk refuses to the end: the journal the layer could not
+    // roll back stays for the next start, which the box says.
+    const QString jurnal = "\r\nScrierea in baza de date s-a oprit la jumatate, iar programul nu a putut aduce inca "
+                           "fisierul tarv7.mdb inapoi cum era (jurnalul scrierii a ramas langa el). Datele dinainte nu "
+                           "s-au pierdut: programul le pune inapoi la urmatoarea pornire. Verificati discul sau legatura "
+                           "la retea, apoi inchideti programul si porniti-l din nou.";
     const QString reparata = "Baza de date nu a putut fi reparata!\r\n";
     const QString neschimbat = "\r\nFisierul tarv7.mdb a ramas neschimbat.";
     const QString restaurata = "Baza de date nu poate fi restaurata din fisierul " +
@@ -1731,7 +1738,7 @@ TEST_F(DatabaseFiles, ADiskErrorDuringARepairARestoreOrABackupIsToldAsOne) {
         {"a restore checking the copy beside the database", restaurareCopie, ".tarv7.mdb.*", DiskFaults::Read, EIO,
          true, {}},
         {"a restore writing the database", restaurare, "/tarv7.mdb", DiskFaults::Write, EIO, false,
-         restaurata + discBaza + neschimbata},
+         restaurata + discBaza + jurnal},
         {"a backup reading the database", salvare, "/tarv7.mdb", DiskFaults::Read, EIO, true,
          "Eroare sistem: 'Baza de date nu a putut fi copiata; nu a fost creat niciun fisier. " + discBaza.chopped(1) +
              "'."},

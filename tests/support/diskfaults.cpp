@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
@@ -114,20 +115,38 @@ struct SqliteCalls {
     TruncateCall ftruncate = nullptr;
 } sqliteOwn;
 
+// While SQLite's own opening or read is under way on this thread: the C
+// library's open and read it reaches are not the program's own (FileOpen,
+// FileRead).
+thread_local int insideSqlite = 0;
+struct InSqlite {
+    InSqlite() { ++insideSqlite; }
+    ~InSqlite() { --insideSqlite; }
+};
+
+// The mode an open is given, when it may make the file.
+mode_t modeOf(int flags, va_list& rest) {
+    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+}
+
 int faultyOpen(const char* path, int flags, int mode) {
     if (hit(DiskFaults::Open, path)) return -1;
+    const InSqlite inside;
     return sqliteOwn.open(path, flags, mode);
 }
 ssize_t faultyRead(int fd, void* buffer, size_t n) {
     if (hitOn(DiskFaults::Read, fd)) return -1;
+    const InSqlite inside;
     return sqliteOwn.read(fd, buffer, n);
 }
 ssize_t faultyPread(int fd, void* buffer, size_t n, off_t at) {
     if (hitOn(DiskFaults::Read, fd)) return -1;
+    const InSqlite inside;
     return sqliteOwn.pread(fd, buffer, n, at);
 }
 ssize_t faultyPread64(int fd, void* buffer, size_t n, off_t at) {
     if (hitOn(DiskFaults::Read, fd)) return -1;
+    const InSqlite inside;
     return sqliteOwn.pread64(fd, buffer, n, at);
 }
 ssize_t faultyWrite(int fd, const void* buffer, size_t n) {
@@ -222,6 +241,48 @@ int statx(int folder, const char* path, int flags, unsigned int mask, struct sta
     if (hit(DiskFaults::Status, path)) return -1;
     static const auto own = real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
     return own(folder, path, flags, mask, buffer);
+}
+
+// The status of a file open already (SQLite asks it for the file's size,
+// the program for the file a descriptor is on).
+int fstat(int fd, struct stat* buffer) noexcept {
+    if (hitOn(DiskFaults::Status, fd)) return -1;
+    static const auto own = real<int (*)(int, struct stat*)>("fstat");
+    return own(fd, buffer);
+}
+
+int fstat64(int fd, struct stat64* buffer) noexcept {
+    if (hitOn(DiskFaults::Status, fd)) return -1;
+    static const auto own = real<int (*)(int, struct stat64*)>("fstat64");
+    return own(fd, buffer);
+}
+
+// ---- The program's own openings and reads of a file -------------------------------------
+
+int open(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = modeOf(flags, rest);
+    va_end(rest);
+    if (insideSqlite == 0 && hit(DiskFaults::FileOpen, path)) return -1;
+    static const auto own = real<int (*)(const char*, int, ...)>("open");
+    return own(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = modeOf(flags, rest);
+    va_end(rest);
+    if (insideSqlite == 0 && hit(DiskFaults::FileOpen, path)) return -1;
+    static const auto own = real<int (*)(const char*, int, ...)>("open64");
+    return own(path, flags, mode);
+}
+
+ssize_t read(int fd, void* buffer, size_t n) {
+    if (insideSqlite == 0 && hitOn(DiskFaults::FileRead, fd)) return -1;
+    static const auto own = real<ssize_t (*)(int, void*, size_t)>("read");
+    return own(fd, buffer, n);
 }
 
 // ---- The C library's flushes of a file to the disk --------------------------------------

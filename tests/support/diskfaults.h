@@ -7,13 +7,17 @@
 // own over it, so it reaches the program as the real one does (a write
 // refused with ENOSPC as SQLite's SQLITE_FULL, a read the disk failed with
 // EIO as a failed read):
-//   - Status: the file's status (stat, lstat, statx, fstatat) fails.
+//   - Status: the file's status (stat, lstat, statx, fstatat, and fstat of
+//     a descriptor open on it) fails.
 //   - Sync: flushing the file to the disk (fsync, fdatasync) fails.
 //   - Open: SQLite cannot open the file (a journal it creates, say).
 //   - Read: SQLite's reads of the file fail.
 //   - Write: SQLite's writes to the file fail.
 //   - Truncate: SQLite's truncations of the file (a journal emptied, the
 //     database cut to its pages) fail.
+//   - FileOpen, FileRead: the program's own openings and reads of the file
+//     outside SQLite (open, read: a backup's bytes copied, a header looked
+//     at; Qt's reads too) fail.
 // A journal the disk cannot create is an Open fault on "-journal".
 // Status and Sync meet the program's own calls, Qt's and SQLite's alike: the
 // test program that links this layer replaces those functions of the C
@@ -31,7 +35,7 @@
 
 class DiskFaults {
 public:
-    enum Operation { Status, Open, Read, Write, Sync, Truncate };
+    enum Operation { Status, Open, Read, Write, Sync, Truncate, FileOpen, FileRead };
     static constexpr int kAlways = -1;
 
     DiskFaults();

@@ -194,6 +194,18 @@ private:
     bool before_;
 };
 void clearSystemFailure();
+// While one lives, lastSystemFailure stays what it was when it began: the
+// work of a clean-up after a failure is not told as the failure.
+class SystemFailureKept {
+public:
+    SystemFailureKept() : kept_(lastSystemFailure()) {}
+    ~SystemFailureKept();
+    SystemFailureKept(const SystemFailureKept&) = delete;
+    SystemFailureKept& operator=(const SystemFailureKept&) = delete;
+
+private:
+    SystemFailure kept_;
+};
 // Opens an existing database file for reading and writing (or for reading
 // only), with the busy timeout, never creating it. A missing file, a folder,
 // a file that cannot be read or has no SQLite header, and a file the engine

@@ -247,8 +247,10 @@ bool readAsItLies(const QString& path);
 // connection with nothing of this program's registered (no function, no
 // collation). True when sound; `message` gets the findings ("ok" when sound,
 // the engine's message when damage stops the check). A check that cannot run
-// for another cause (the disk fails, the file is held) throws Error: that is
-// no finding about the file. `readOnly`: through a read-only connection
+// for another cause (the disk fails, the file is held), or that could not
+// read a page of the file (a finding with an I/O error's code, a read the
+// disk failed while it ran), throws Error (a disk error, Io, naming the
+// file): that is no finding about the file. `readOnly`: through a read-only connection
 // (nothing of the file is ever written, a journal beside it not rolled back).
 bool plainIntegrityCheck(const QString& path, QString* message = nullptr, bool readOnly = false);
 
@@ -653,7 +655,7 @@ public:
     // engine's findings ("ok" when sound). On this connection, with the
     // program's functions and collations; see also plainIntegrityCheck. A
     // check that cannot run for a cause other than damage (a disk error, a
-    // busy file) throws Error.
+    // busy file), or could not read a page of the file, throws Error.
     bool integrityCheck(QString* message = nullptr);
     // Writes a compacted copy of the database into a new file (which must
     // not exist yet). A failed compaction leaves no file behind.

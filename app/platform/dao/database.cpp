@@ -473,6 +473,9 @@ bool journalModeIsWal(sqlite3* db) {
 
 sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
     useDiskErrorVfs();
+    // The failures of this opening are read from what fails from here on:
+    // one met earlier (another file's, another operation's) is none of its.
+    clearSystemFailure();
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     const QByteArray name = QFile::encodeName(info.absoluteFilePath());
@@ -538,9 +541,12 @@ std::unique_ptr<Database> Database::openWith(const QString& path, bool readOnly)
         // One whole file, unless another program keeps it in WAL mode: the
         // mode is that program's to keep, and this connection then works
         // through the WAL as every other does.
-        if (!readOnly && sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK &&
-            !(sqlite3_errcode(db) == SQLITE_BUSY && journalModeIsWal(db)))
-            throw engineError(db);
+        // The failure is read before the look at the mode, which runs a
+        // statement of its own and so clears the connection's error.
+        if (!readOnly && sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const Error failure = engineError(db);
+            if (failure.kind() != Error::Kind::Busy || !journalModeIsWal(db)) throw failure;
+        }
         // Reading the schema shows at once whether the file is a sound database.
         runPlain(*conn, "SELECT count(*) FROM sqlite_master;");
     } catch (const Error& e) {
@@ -850,48 +856,92 @@ QString Database::textOrderOf(const QString& table, const QString& field) {
 
 namespace {
 
-// A check that damage stopped is a finding about the file; one that failed
-// for another cause (the disk, a busy file) says nothing of it.
-void rethrowUnlessDamage(const Error& e) {
-    if (e.kind() != Error::Kind::Damaged) throw e;
+// The code of a failure SQLite's check tells among its findings, a page it
+// could not get ("... unable to get the page. error code=266"); 0 when the
+// finding names none.
+int codeInFinding(const QString& finding) {
+    static const QLatin1String mark("error code=");
+    const qsizetype at = finding.indexOf(mark);
+    if (at < 0) return 0;
+    qsizetype end = at + mark.size();
+    while (end < finding.size() && finding[end].isDigit()) ++end;
+    return finding.mid(at + mark.size(), end - at - mark.size()).toInt();
+}
+
+bool damageCode(int code) { return (code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB; }
+
+// What a check of the file at `path` comes to: its findings, or the failure
+// that stopped it (`stopped`). The check read the file; damage is told only
+// where nothing failed to be read. A page it could not get for another
+// cause than damage (a finding with an I/O error's code), a call of the
+// layer's file system that failed while it ran (`during`: a read the disk
+// failed, say), or a failure that stopped it for another cause, is no
+// finding about the file: thrown as the failure to read it (a disk or
+// network error unless it says otherwise), naming the file. A check that
+// finds the file sound is sound. True when sound; `message` gets the
+// findings ("ok").
+bool readCheck(const QString& path, const QStringList& findings, const std::optional<Error>& stopped,
+               const SystemFailure& during, QString* message) {
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString said = stopped ? stopped->detail() : findings.join(u'\n');
+    const auto unread = [&](Error::Kind kind, const QString& why) {
+        Error e(QStringLiteral("Could not read the database '%1' to check it: %2 (%3)").arg(shown, why, said), kind);
+        return e.onFile(path);
+    };
+    const bool sound = !stopped && findings.size() == 1 && findings.front() == u"ok";
+    if (!sound && during.call != SystemCall::None && during.error != 0) {
+        const Error::Kind kind = during.error == ENOMEM ? Error::Kind::Failed
+                                 : during.error == ENOSPC || during.error == EDQUOT ? Error::Kind::Full
+                                                                                     : Error::Kind::Io;
+        throw unread(kind, QString::fromLocal8Bit(std::strerror(during.error)));
+    }
+    if (stopped) {
+        if (stopped->kind() != Error::Kind::Damaged) throw *stopped;
+        if (message) *message = stopped->detail();
+        return false;
+    }
+    for (const QString& finding : findings)
+        if (const int code = codeInFinding(finding); code != 0 && !damageCode(code))
+            throw unread(kindOfResult(code) == Error::Kind::Failed ? Error::Kind::Failed : Error::Kind::Io,
+                         QString::fromUtf8(sqlite3_errstr(code)));
+    if (message) *message = said;
+    return sound;
 }
 
 }  // namespace
 
 bool Database::integrityCheck(QString* message) {
     QStringList findings;
+    std::optional<Error> stopped;
+    clearSystemFailure();
     try {
         Statement st(*conn_, QStringLiteral("PRAGMA integrity_check"));
         while (st.step())
             findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     } catch (const Error& e) {
-        rethrowUnlessDamage(e);
-        if (message) *message = e.detail();
-        return false;
+        stopped = e;
     }
-    const bool sound = findings.size() == 1 && findings.front() == u"ok";
-    if (message) *message = findings.join(u'\n');
-    return sound;
+    return readCheck(conn_->path(), findings, stopped, lastSystemFailure(), message);
 }
 
 bool plainIntegrityCheck(const QString& path, QString* message, bool readOnly) {
     QStringList findings;
+    std::optional<Error> stopped;
+    SystemFailure during;  // what failed while the check read the file (not its opening)
     try {
         // A connection as any SQLite tool has it: nothing of this program's registered.
         HandleWithStatement plain(openHandle(path, readOnly));
-        if (sqlite3_prepare_v2(plain.db, "PRAGMA integrity_check", -1, &plain.st, nullptr) != SQLITE_OK)
-            throw engineError(plain.db);
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(plain.st)) == SQLITE_ROW)
+        clearSystemFailure();
+        int rc = sqlite3_prepare_v2(plain.db, "PRAGMA integrity_check", -1, &plain.st, nullptr);
+        if (rc == SQLITE_OK) rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW && (rc = sqlite3_step(plain.st)) == SQLITE_ROW)
             findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plain.st, 0)));
+        during = lastSystemFailure();
         if (rc != SQLITE_DONE) throw engineError(plain.db);
     } catch (const Error& e) {
-        rethrowUnlessDamage(e);
-        if (message) *message = e.detail();
-        return false;
+        stopped = e;
     }
-    if (message) *message = findings.join(u'\n');
-    return findings.size() == 1 && findings.front() == u"ok";
+    return readCheck(path, findings, stopped, during, message);
 }
 
 void Database::compactInto(const QString& path) {

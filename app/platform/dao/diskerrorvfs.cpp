@@ -529,6 +529,7 @@ JournalWritesGathered::~JournalWritesGathered() { gatherJournalWrites = before_;
 
 SystemFailure lastSystemFailure() { return lastFailure; }
 void clearSystemFailure() { lastFailure = {}; }
+SystemFailureKept::~SystemFailureKept() { lastFailure = kept_; }
 
 namespace {
 // In place before the program's first statement, whoever opens first.

@@ -80,17 +80,15 @@ int progressTrampoline(void* context) {
 }
 
 // One number a statement gives on `db`, its one parameter bound to
-// `text`; -1 when it gives none.
-qint64 numberOf(sqlite3* db, const char* sql, const QString& text = QString()) {
-    sqlite3_stmt* st = nullptr;
-    qint64 value = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
-        const QByteArray bound = text.toUtf8();
-        if (sqlite3_bind_parameter_count(st) > 0) sqlite3_bind_text(st, 1, bound.constData(), bound.size(), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
-    }
-    sqlite3_finalize(st);
-    return value;
+// `text`; nothing when it fails (the connection holds why).
+std::optional<qint64> numberOf(sqlite3* db, const char* sql, const QString& text = QString()) {
+    OwnedStatement st(db, sql);
+    if (!st.st) return std::nullopt;
+    const QByteArray bound = text.toUtf8();
+    if (sqlite3_bind_parameter_count(st.st) > 0)
+        sqlite3_bind_text(st.st, 1, bound.constData(), bound.size(), SQLITE_TRANSIENT);
+    if (sqlite3_step(st.st) != SQLITE_ROW) return std::nullopt;
+    return sqlite3_column_int64(st.st, 0);
 }
 
 // The statement that copies the rows of `table` (made in the copy, "main",
@@ -98,27 +96,29 @@ qint64 numberOf(sqlite3* db, const char* sql, const QString& text = QString()) {
 // without an index of its own yet has its records copied as they are (the
 // engine's transfer); one with an index (a constraint's) gets its rows one by
 // one, the index entries computed from them. A table without a key column of
-// its own keeps the numbers (rowid) its rows had.
-QByteArray rowsOf(sqlite3* db, const QString& table, const QString& sql) {
+// its own keeps the numbers (rowid) its rows had. Nothing when the copy's
+// schema cannot be read (the connection holds why).
+std::optional<QByteArray> rowsOf(sqlite3* db, const QString& table, const QString& sql) {
     const QByteArray name = quoted(table);
-    const bool indexed =
-        numberOf(db, "SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?", table) > 0;
-    const bool ownKey =
-        sql.contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive) ||
-        numberOf(db, "SELECT count(*) = 1 AND sum(upper(type) = 'INTEGER') = 1 FROM main.pragma_table_info(?) WHERE pk > 0",
-                 table) == 1;
+    const auto indexes = numberOf(db, "SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?", table);
+    const auto integerKey = numberOf(
+        db, "SELECT count(*) = 1 AND sum(upper(type) = 'INTEGER') = 1 FROM main.pragma_table_info(?) WHERE pk > 0", table);
+    if (!indexes || !integerKey) return std::nullopt;
+    const bool indexed = *indexes > 0;
+    const bool ownKey = sql.contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive) || *integerKey == 1;
     if (!indexed && ownKey) return "INSERT INTO main." + name + " SELECT * FROM src." + name + " NOT INDEXED";
     // The columns stored (a generated one is computed again).
     QStringList columns;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM main.pragma_table_xinfo(?) WHERE hidden = 0 ORDER BY cid", -1, &st,
-                           nullptr) == SQLITE_OK) {
+    {
+        OwnedStatement st(db, "SELECT name FROM main.pragma_table_xinfo(?) WHERE hidden = 0 ORDER BY cid");
+        if (!st.st) return std::nullopt;
         const QByteArray bound = table.toUtf8();
-        sqlite3_bind_text(st, 1, bound.constData(), bound.size(), SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_bind_text(st.st, 1, bound.constData(), bound.size(), SQLITE_TRANSIENT);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.st, 0)));
+        if (rc != SQLITE_DONE || columns.isEmpty()) return std::nullopt;
     }
-    sqlite3_finalize(st);
     QByteArray list;
     if (!ownKey)
         for (const char* alias : {"rowid", "_rowid_", "oid"})
@@ -290,10 +290,17 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
         if (rc != SQLITE_DONE) return readFailed(QStringLiteral("sqlite_master"));
     }
     // The database's own settings, before the copy's first page is written.
-    const qint64 ownPageSize = numberOf(db, "PRAGMA src.page_size");
-    const qint64 autoVacuum = numberOf(db, "PRAGMA src.auto_vacuum");
-    const qint64 userVersion = numberOf(db, "PRAGMA src.user_version");
-    const qint64 applicationId = numberOf(db, "PRAGMA src.application_id");
+    // A value that cannot be read is a failure to read the database, never
+    // a value of its own in the copy.
+    const auto setting = [&](const char* sql) {
+        const auto value = numberOf(db, sql);
+        if (!value) throw failed(sideOf(sqlite3_extended_errcode(db)));
+        return *value;
+    };
+    const qint64 ownPageSize = setting("PRAGMA src.page_size");
+    const qint64 autoVacuum = setting("PRAGMA src.auto_vacuum");
+    const qint64 userVersion = setting("PRAGMA src.user_version");
+    const qint64 applicationId = setting("PRAGMA src.application_id");
     if (!run(db, "COMMIT")) throw failed(CopyError::Side::Database);
     if (!run(db, "PRAGMA main.page_size=" + QByteArray::number(pageSize > 0 ? pageSize : ownPageSize) +
                      "; PRAGMA main.auto_vacuum=" + QByteArray::number(std::max<qint64>(autoVacuum, 0)) +
@@ -331,7 +338,9 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     for (const Object& o : schema) {
         if (o.type != QLatin1String("table") || o.rootpage == 0 || isInternal(o.name)) continue;
         if (progress && !progress(0, 0)) return result;
-        if (!run(db, rowsOf(db, o.name, o.sql))) return readFailed(o.name);
+        const auto rows = rowsOf(db, o.name, o.sql);
+        if (!rows) throw failed(CopyError::Side::Copy);
+        if (!run(db, *rows)) return readFailed(o.name);
     }
     // The numbers AUTOINCREMENT gave, never to be given again, and the
     // statistics of ANALYZE, as they were.

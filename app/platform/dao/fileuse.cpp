@@ -150,11 +150,6 @@ bool fileAt(const QString& path, FileId& id) {
     return true;
 }
 
-bool stillAt(const QString& path, const FileId& id) {
-    FileId now;
-    return fileAt(path, now) && now == id;
-}
-
 // stillAt for a file this process holds or is meeting: a status that cannot
 // be read for another reason than the file's absence (a disk or network
 // error) is no sign of another file, and throws that error.
@@ -209,10 +204,13 @@ int openForLocks(const QString& path, bool onlyWritable, bool& writable) {
     return fd;
 }
 
-FileId idOfDescriptor(int fd) {
+// The file a descriptor is on; false (errno set) when its status cannot be
+// read: no file is taken for another then.
+bool idOfDescriptor(int fd, FileId& id) {
     struct stat st {};
-    ::fstat(fd, &st);
-    return idOf(st);
+    if (::fstat(fd, &st) != 0) return false;
+    id = idOf(st);
+    return true;
 }
 
 Error replacedError(const QString& database) {
@@ -554,7 +552,12 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
             bool writable = false;
             const int fd = openForLocks(database, true, writable);
             if (fd < 0) return giveUp(refusalOf(errno, database), refusal);
-            const FileId id = idOfDescriptor(fd);
+            FileId id;
+            if (!idOfDescriptor(fd, id)) {
+                const int err = errno;
+                ::close(fd);
+                return giveUp(refusalOf(err, database), refusal);
+            }
             if (e.met && !(id == e.id)) {
                 ::close(fd);
                 return giveUp(Refusal::Replaced, refusal);
@@ -576,7 +579,12 @@ std::unique_ptr<ExclusiveUse> ExclusiveUse::take(const QString& path, Refusal& r
                 ::usleep(kPollMs * 1000);
             }
         }
-        if (stillAt(database, e.id)) {
+        // A status the disk cannot give is no sign of another file: the
+        // disk's error.
+        FileId now;
+        const bool there = fileAt(database, now);
+        if (!there && errno != ENOENT && errno != ENOTDIR) return giveUp(refusalOf(errno, database), refusal);
+        if (there && now == e.id) {
             // Then the lock of the other SQLite programs, within what is left of the wait.
             std::optional<Refusal> why;
             sqlite3* writeLock = takeWriteLock(database, wait - waited.elapsed(), why);
@@ -625,6 +633,19 @@ Error backupError(sqlite3* db, const QString& database) {
     return engineError(db, QStringLiteral("Could not write the new content into the database '%1': ").arg(shownName(database)));
 }
 
+// After a write of new content that failed part-way (a disk error, a full
+// disk, the file-size limit): SQLite leaves the pages written in the file
+// and its journal beside it, rolled back by the next connection that reads
+// the file (a read-only one cannot read it meanwhile). This connection's
+// next read rolls it back now: the file as it was, no journal beside it.
+// Where that fails too, the journal stays for the next opening (the caller
+// looks for it). The failure told is the write's: the record of the
+// system's call that failed stays its own.
+void bringBack(sqlite3* db) {
+    const SystemFailureKept kept;
+    runOn(db, "SELECT count(*) FROM sqlite_master");
+}
+
 // Whether the file held is still at the path, for a holder that must know
 // before it writes (a status the disk cannot give: nothing is written, a
 // disk error).
@@ -637,13 +658,15 @@ void checkStillHeld(const QString& database, const FileId& held) {
 // that is given. Throws Error.
 void fitCopy(const QString& copy, int pageSize) {
     sqlite3* db = nullptr;
+    // Read as every failure of the engine is (the system's error of the
+    // call that failed), on the copy's file.
     const auto failure = [&](const char* what) {
-        Error e(QStringLiteral("Could not %1 the copy '%2': %3")
-                    .arg(QLatin1String(what), shownName(copy), QString::fromUtf8(sqlite3_errmsg(db))),
-                kindOfResult(sqlite3_extended_errcode(db)));
+        Error e = engineError(db, QStringLiteral("Could not %1 the copy '%2': ").arg(QLatin1String(what), shownName(copy)));
+        if (e.file().isEmpty()) e.onFile(copy);
         sqlite3_close_v2(db);
         return e;
     };
+    clearSystemFailure();
     if (sqlite3_open_v2(native(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) throw failure("open");
     sqlite3_extended_result_codes(db, 1);
     if (!runOn(db, "PRAGMA journal_mode=DELETE")) throw failure("read");
@@ -685,8 +708,12 @@ bool ExclusiveUse::write(const QString& copy, const Progress& progress, const st
         sqlite3*& db;
         ~Close() { sqlite3_close_v2(db); }
     } closeSource{source};
-    if (sqlite3_open_v2(native(copy).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw engineError(source, QStringLiteral("Could not open the copy '%1': ").arg(shownName(copy)));
+    clearSystemFailure();
+    if (sqlite3_open_v2(native(copy).constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        Error e = engineError(source, QStringLiteral("Could not open the copy '%1': ").arg(shownName(copy)));
+        if (e.file().isEmpty()) e.onFile(copy);
+        throw e;
+    }
 
     FileId held;
     {
@@ -697,13 +724,19 @@ bool ExclusiveUse::write(const QString& copy, const Progress& progress, const st
             // file, or one that is no database): the file is made, or
             // emptied, as an empty database, then given the content as any.
             const QByteArray name = native(database_);
-            if (e.fd < 0 || !stillAt(database_, e.id)) {
+            if (e.fd < 0 || !stillHeldAt(database_, e.id)) {
                 const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
                 if (fd < 0) throw fileError(errno, database_);
+                FileId id;
+                if (!idOfDescriptor(fd, id)) {
+                    const int err = errno;
+                    ::close(fd);
+                    throw fileError(err, database_);
+                }
                 if (e.fd >= 0) ::close(e.fd);
                 e.fd = fd;
                 e.writable = true;
-                e.id = idOfDescriptor(fd);
+                e.id = id;
                 setLock(e.fd, F_WRLCK, kPending);
                 setLock(e.fd, F_WRLCK, kInUse);
             }
@@ -742,7 +775,9 @@ bool ExclusiveUse::write(const QString& copy, const Progress& progress, const st
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         // The backup's failure reaches its connection as it ends.
         sqlite3_backup_finish(backup);
-        throw backupError(db, database_);
+        const Error failure = backupError(db, database_);
+        bringBack(db);
+        throw failure;
     }
     if (dataVersion(db) != dataVersion_)
         giveUp(Error(QStringLiteral("Another program committed into the database '%1' meanwhile.").arg(shownName(database_)),
@@ -766,7 +801,11 @@ bool ExclusiveUse::write(const QString& copy, const Progress& progress, const st
         rc = sqlite3_backup_step(backup, kPagesAtOnce);
     }
     sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) throw backupError(db, database_);
+    if (rc != SQLITE_DONE) {
+        const Error failure = backupError(db, database_);
+        bringBack(db);
+        throw failure;
+    }
     dataVersion_ = dataVersion(db);
     if (progress) progress(total, total);
     // The content went into the file held; another program that moved it

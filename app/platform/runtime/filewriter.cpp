@@ -241,7 +241,9 @@ std::optional<Failure> Replacement::open() {
         failed_ = e;
         return e;
     }
+    // A status the disk cannot give is no file absent: nothing is made.
     existed_ = ::stat(native(target_).constData(), &old_) == 0;
+    if (!existed_ && errno != ENOENT && errno != ENOTDIR) return fail(errno);
     const QFileInfo info(target_);
     if (!QFileInfo(info.absolutePath()).isDir()) return fail(ENOENT);
 
@@ -255,9 +257,23 @@ std::optional<Failure> Replacement::open() {
         }
         // Another copy of the program clearing leftovers may have taken the
         // new file for one between its making and its lock: the lock must be
-        // ours and the file still there, else another name is tried.
+        // ours and the file still there, else another name is tried. A lock
+        // or a status the system refuses for another cause ends the write,
+        // and the file just made goes with it (it is this copy's own).
         struct stat st {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            if (err != EWOULDBLOCK && err != EINTR) {
+                ::unlink(native(name).constData());
+                ::close(fd);
+                return fail(err);
+            }
+        } else if (::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::unlink(native(name).constData());
+            ::close(fd);
+            return fail(err);
+        } else if (st.st_nlink > 0) {
             fd_ = fd;
             temporary_ = name;
             break;

@@ -97,6 +97,37 @@ TEST_F(DaoTest, TwoConnectionsShareTheFileAndAWriterWaitsForTheOther) {
 
 // ---- Failures the user can meet ---------------------------------------------------
 
+// Another program (a plain SQLite connection) holds the file inside a write
+// longer than the wait: an opening to save is refused as that program at
+// work, its cause read before the opening looks at the journal mode (a
+// statement of its own, which would clear it: the refusal then read "not an
+// error", the generic box). Once it commits, the file opens with its row.
+TEST_F(DaoTest, AnOpeningWhileAnotherProgramHoldsAWriteLongerThanTheWaitIsToldAsThatProgramAtWork) {
+    db.reset();
+    sqlite3* tool = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &tool), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(tool, "BEGIN EXCLUSIVE; INSERT INTO TBVM (Numar) VALUES ('unealta')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const int wait = dao::busyTimeout();
+    dao::setBusyTimeout(100);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            Database::open(dbPath);
+            ADD_FAILURE() << "opened a file another program holds inside a write";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), Error::Kind::Busy) << e.detail().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("alt program"))) << e.message().toStdString();
+            EXPECT_FALSE(e.detail().contains(QStringLiteral("not an error"))) << e.detail().toStdString();
+        }
+    }
+    dao::setBusyTimeout(wait);
+    EXPECT_EQ(sqlite3_exec(tool, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(tool);
+    reopen();
+    EXPECT_EQ(count(QStringLiteral("TBVM")), 1);
+}
+
 TEST_F(DaoTest, EveryFailureAUserCanMeetIsToldInRomanianWithTheTechnicalDetailAfter) {
     // A table of many rows over many pages, for the damage in the middle of a file.
     db->execute(QStringLiteral("CREATE TABLE Mare (Id INTEGER PRIMARY KEY, Text TEXT COLLATE NOCASE)"));
