@@ -999,16 +999,19 @@ TEST_F(DatabaseCauses, ARestoreWhoseStatusesFailFromAnyLookOnNeverSaysTheFileWas
 }
 
 // A restore in a process whose file-size limit lies between the database's
-// size and the backup's: the new content stops part-way in tarv7.mdb. The
-// write is rolled back before the box says the database is unchanged: the
-// file byte for byte as it was, no journal beside it, no work file.
+// size and the backup's: the new content stops part-way in tarv7.mdb (the
+// backup, 6 MB, is more than SQLite keeps in its cache, so pages reach the
+// file before the commit, and the failed write leaves SQLite's pager with
+// its journal to roll back). The write is rolled back before the box says
+// the database is unchanged: the file byte for byte as it was, no journal
+// beside it, no work file.
 TEST_F(DatabaseCauses, ARestoreStoppedPartWayByTheFileSizeLimitLeavesTheFileAsItSays) {
     {
         auto d = db();
         dao::Transaction tx = d->begin();
         for (int i = 0; i < 2000; ++i)
             d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Observatii) VALUES (1, ?, 1, ?)",
-                       {QStringLiteral("L-%1").arg(i), QString(200, QChar(u'ş'))});
+                       {QStringLiteral("L-%1").arg(i), QString(1500, QChar(u'ş'))});
         tx.commit();
     }
     fileDialogs().answer(file("copii/mare.md_"));
@@ -1050,10 +1053,10 @@ TEST_F(DatabaseCauses, ARestoreStoppedPartWayByTheFileSizeLimitLeavesTheFileAsIt
         ASSERT_EQ(spuse.size(), 2) << iesire.toStdString();
         EXPECT_TRUE(spuse.front().contains("marime")) << iesire.toStdString();
         EXPECT_TRUE(spuse.front().endsWith("Baza de date curenta a ramas neschimbata.")) << iesire.toStdString();
-        EXPECT_EQ(spuse.back(), "files: tarv7.mdb");
+        EXPECT_EQ(spuse.back().toStdString(), "files: tarv7.mdb");
         // As the program left it, before any connection opens it.
-        EXPECT_EQ(readFile("tarv7.mdb"), inainte);
-        EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
+        EXPECT_TRUE(readFile("tarv7.mdb") == inainte);
+        EXPECT_EQ(fisiere(folder()).join(", ").toStdString(), "tarv7.mdb");
         dao::forgetFiles();
         EXPECT_EQ(verificare(baza()), "ok");
     }

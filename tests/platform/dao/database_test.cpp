@@ -98,20 +98,34 @@ TEST_F(DaoTest, TwoConnectionsShareTheFileAndAWriterWaitsForTheOther) {
 // ---- Failures the user can meet ---------------------------------------------------
 
 // Another program (a plain SQLite connection) holds the file inside a write
-// longer than the wait: an opening to save is refused as that program at
-// work, its cause read before the opening looks at the journal mode (a
-// statement of its own, which would clear it: the refusal then read "not an
-// error", the generic box). Once it commits, the file opens with its row.
+// (its exclusive lock, as while it commits) longer than the wait: an opening
+// to save is refused as that program at work. Its cause is read before the
+// opening looks at the journal mode, a statement of its own: where the
+// program lets go meanwhile, that look goes through and clears it, and the
+// refusal read "not an error" (the generic box). Once it commits, the file
+// opens with its row.
 TEST_F(DaoTest, AnOpeningWhileAnotherProgramHoldsAWriteLongerThanTheWaitIsToldAsThatProgramAtWork) {
     db.reset();
-    sqlite3* tool = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &tool), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(tool, "BEGIN EXCLUSIVE; INSERT INTO TBVM (Numar) VALUES ('unealta')", nullptr, nullptr, nullptr),
-              SQLITE_OK);
     const int wait = dao::busyTimeout();
-    dao::setBusyTimeout(100);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
+    dao::setBusyTimeout(200);
+    struct Case {
+        const char* name;
+        int heldMs;  // how long the other program holds its write once the opening begins
+    } cases[] = {{"past every look", 1000}, {"letting go between the two looks", 300}};
+    int rows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> holding{false};
+        std::thread tool([&] {
+            sqlite3* u = nullptr;
+            sqlite3_open(QFile::encodeName(dbPath).constData(), &u);
+            holding = sqlite3_exec(u, "BEGIN EXCLUSIVE; INSERT INTO TBVM (Numar) VALUES ('unealta')", nullptr, nullptr,
+                                   nullptr) == SQLITE_OK;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.heldMs));
+            sqlite3_exec(u, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(u);
+        });
+        while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         try {
             Database::open(dbPath);
             ADD_FAILURE() << "opened a file another program holds inside a write";
@@ -120,12 +134,12 @@ TEST_F(DaoTest, AnOpeningWhileAnotherProgramHoldsAWriteLongerThanTheWaitIsToldAs
             EXPECT_TRUE(e.message().contains(QStringLiteral("alt program"))) << e.message().toStdString();
             EXPECT_FALSE(e.detail().contains(QStringLiteral("not an error"))) << e.detail().toStdString();
         }
+        tool.join();
+        ++rows;
     }
     dao::setBusyTimeout(wait);
-    EXPECT_EQ(sqlite3_exec(tool, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(tool);
     reopen();
-    EXPECT_EQ(count(QStringLiteral("TBVM")), 1);
+    EXPECT_EQ(count(QStringLiteral("TBVM")), rows);
 }
 
 TEST_F(DaoTest, EveryFailureAUserCanMeetIsToldInRomanianWithTheTechnicalDetailAfter) {
