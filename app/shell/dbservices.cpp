@@ -372,23 +372,13 @@ bool peFisier(const dao::Error& e, const dao::SystemFailure& f, const QString& c
            acelasiFisier(QFile::decodeName(f.path), cale);
 }
 
-// Whether a write into the database at `cale` stopped part-way and left
-// its journal there (the pages as they were, which SQLite puts back at the
-// next opening for writing; a read-only one cannot read the file
-// meanwhile). A status the disk cannot give leaves it unknown: left.
-bool jurnalRamas(const QString& cale) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(cale + QStringLiteral("-journal")).constData(), &st) == 0) return st.st_size > 0;
-    return errno != ENOENT && errno != ENOTDIR;
-}
-
 // A write of new content into the database at `cale` refused part-way, as
 // it leaves the file: where its journal could not be rolled back (the
 // layer tried), the file is not as it was until the next opening for
 // writing puts its pages back; the box says so and what to do. Looked at
 // while the file is still held: no one else writes it meanwhile.
 Rezultat cumRamane(Rezultat r, const QString& cale) {
-    if (r.reusit() || r.oprit || !r.neschimbat || !jurnalRamas(cale)) return r;
+    if (r.reusit() || r.oprit || !r.neschimbat || !dao::unfinishedWriteBeside(cale)) return r;
     r.neschimbat = false;
     r.motiv += vb::vbCrLf +
                QStringLiteral("Scrierea in baza de date s-a oprit la jumatate, iar programul nu a putut aduce inca "
@@ -397,6 +387,11 @@ Rezultat cumRamane(Rezultat r, const QString& cale) {
                               "legatura la retea, apoi inchideti programul si porniti-l din nou.");
     return r;
 }
+
+// Whether what a check met is a finding about the file (damage, or what
+// the program finds it lacks), rather than a failure to read it (the disk,
+// the file-size limit, a full disk, the memory...), which says nothing of it.
+bool constatare(const dao::Error& e) { return e.kind() == dao::Error::Kind::Damaged || e.kind() == dao::Error::Kind::Text; }
 
 bool disc(const dao::Error& e) {
     switch (e.kind()) {
@@ -559,7 +554,7 @@ namespace {
 
 // What a restore says of a copy it cannot take.
 QString motivRestaurare(const dao::Error& e) {
-    if (disc(e)) return copieNecitita(e);
+    if (!constatare(e)) return copieNecitita(e);
     // What the backup is: the program's own words, or the engine's finding
     // (for IT, behind the box's details).
     const QString ce = e.kind() == dao::Error::Kind::Text
@@ -598,7 +593,7 @@ std::optional<Rezultat> restaurareDirecta(const QString& copie, const QString& c
             },
             progres);
         if (r.constatare) {
-            if (disc(*r.constatare)) return std::nullopt;
+            if (!constatare(*r.constatare)) return std::nullopt;
             return refuz(motivRestaurare(*r.constatare), r.constatare->technical());
         }
         if (r.eroare) {
@@ -759,7 +754,7 @@ Rezultat reparare(const QString& cale, const dao::Progress& progres) {
     }
     IndexareBazaDate(lucru);
     const auto nereparata = [&](const dao::Error& e) {
-        if (disc(e)) return refuz(copieNecitita(e, lucru), e.technical());
+        if (!constatare(e)) return refuz(copieNecitita(e, lucru), e.technical());
         dao::noteRepairRefused(cale);
         return refuz(QStringLiteral("Copia reparata nu trece verificarea integritatii, asa ca programul nu a pus-o in "
                                     "locul bazei de date. ") +

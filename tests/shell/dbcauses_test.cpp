@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -718,6 +719,7 @@ TEST_F(DatabaseCauses, AReadTheDiskFailsWhileAFileIsCheckedIsADiskErrorNeverDama
     };
     const auto dinNou = [&] {
         writeFile("tarv7.mdb", inainte);
+        QFile::remove(file("tarv7.mdb-journal"));
         QFile::remove(file("copii/noua.md_"));
         dao::forgetFiles();
         boxes().clear();
@@ -1060,4 +1062,175 @@ TEST_F(DatabaseCauses, ARestoreStoppedPartWayByTheFileSizeLimitLeavesTheFileAsIt
         dao::forgetFiles();
         EXPECT_EQ(verificare(baza()), "ok");
     }
+}
+
+// Every call the system makes on every file of a backup, a restore (from a
+// backup where it lies, and through a copy beside the database) and a
+// repair, failed in turn with every error number the disk can give: the
+// first, a middle and the last call of each kind, once and from there on
+// (TARVEX_SWEEP_ALL=1 fails every call in turn). Under any such fault: at
+// most one box, and none for a failure only when the work went through; a
+// box names the system's cause (a disk or network error, a full disk, the
+// file-size limit), never damage, a repair, a backup, another file or the
+// generic words; a box that says the database is unchanged tells the truth
+// byte for byte, with no journal beside it; no work file stays; the backups
+// are untouched.
+TEST_F(DatabaseCauses, EveryCallOfEveryFileFailedInTurnIsToldByItsCauseAndLeavesTheFilesAsTheBoxSays) {
+    {
+        auto d = db();
+        dao::Transaction tx = d->begin();
+        for (int i = 0; i < 200; ++i)
+            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Observatii) VALUES (1, ?, 1, ?)",
+                       {QStringLiteral("Ţ-%1").arg(i), QStringLiteral("o'clock ăîâșț %1").arg(i)});
+        tx.commit();
+    }
+    fileDialogs().answer(file("copii/b.md_"));
+    Module2::BackupBD();
+    QDir(folder()).mkdir("vechi");
+    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/v.md_")));
+    unealta(file("vechi/v.md_"), "DROP INDEX TBVM_Numar");
+    unealta(baza(), "DELETE FROM TAparate WHERE Cod_intern = 'Ţ-3'");
+    const QByteArray inainte = readFile("tarv7.mdb"), copie = readFile("copii/b.md_"), veche = readFile("vechi/v.md_");
+    const int randuri = instrumente(), dinCopie = randuri + 1;
+    const bool toate = qEnvironmentVariableIntValue("TARVEX_SWEEP_ALL") == 1;
+
+    struct Operatie {
+        const char* nume;
+        std::function<void()> lucru;
+        std::vector<const char*> fisiere;  // the files it works on
+        int dupa;                           // instruments once it went through (-1: the database unchanged)
+    } operatii[] = {
+        {"backup", [&] { fileDialogs().answer(file("copii/noua.md_")); Module2::BackupBD(); },
+         {"/tarv7.mdb", "tarv7.mdb-journal", "noua.md_*"}, -1},
+        {"restore", [&] { fileDialogs().answer(file("copii/b.md_")); Module2::RestaurareBD(); },
+         {"/tarv7.mdb", "tarv7.mdb-journal", "/copii/b.md_"}, dinCopie},
+        {"restore through a copy", [&] { fileDialogs().answer(file("vechi/v.md_")); Module2::RestaurareBD(); },
+         {"/tarv7.mdb", "tarv7.mdb-journal", "/vechi/v.md_", ".tarv7.mdb.*"}, dinCopie},
+        {"repair", [] { Module2::ReparareBD(); }, {"/tarv7.mdb", "tarv7.mdb-journal", "/ntarv7.mdb"}, randuri},
+    };
+    const struct {
+        const char* nume;
+        DiskFaults::Operation op;
+    } apeluri[] = {
+        {"status", DiskFaults::Status}, {"open", DiskFaults::Open},       {"read", DiskFaults::Read},
+        {"write", DiskFaults::Write},   {"sync", DiskFaults::Sync},       {"truncate", DiskFaults::Truncate},
+        {"own open", DiskFaults::FileOpen}, {"own read", DiskFaults::FileRead},
+    };
+    const int erori[] = {EIO, ENOSPC, EDQUOT, EACCES, EFBIG};
+    const auto dinNou = [&] {
+        writeFile("tarv7.mdb", inainte);
+        QFile::remove(file("tarv7.mdb-journal"));
+        QFile::remove(file("copii/noua.md_"));
+        dao::forgetFiles();
+        boxes().clear();
+        boxes().expectAny();
+    };
+    int rulari = 0, refuzuri = 0;
+    for (const Operatie& o : operatii) {
+        for (const char* fisier : o.fisiere) {
+            for (const auto& a : apeluri) {
+                int apelate = 0;
+                dinNou();
+                {
+                    DiskFaults disc;
+                    disc.fail(a.op, QString::fromLatin1(fisier), EIO, 0);
+                    o.lucru();
+                    apelate = disc.seen();
+                }
+                ASSERT_TRUE(boxes().shown().empty()) << o.nume;
+                if (apelate == 0) continue;
+                std::vector<int> care;
+                if (toate) {
+                    for (int n = 0; n < apelate; ++n) care.push_back(n);
+                } else {
+                    care = {0, apelate / 2, apelate - 1};
+                    care.erase(std::unique(care.begin(), care.end()), care.end());
+                }
+                for (const int n : care) {
+                    for (const int eroare : erori) {
+                        for (const int ori : {1, int(DiskFaults::kAlways)}) {
+                            const std::string unde = std::string(o.nume) + ", " + fisier + ", " + a.nume + " " +
+                                                     std::to_string(n + 1) + " of " + std::to_string(apelate) + ", " +
+                                                     std::strerror(eroare) + (ori == 1 ? ", once" : ", from there on");
+                            SCOPED_TRACE(unde);
+                            dinNou();
+                            int lovite = 0;
+                            {
+                                DiskFaults disc;
+                                disc.fail(a.op, QString::fromLatin1(fisier), eroare, ori, n);
+                                o.lucru();
+                                lovite = disc.failed();
+                            }
+                            ++rulari;
+                            ASSERT_LE(boxes().shown().size(), 1u);
+                            const QByteArray dupa = readFile("tarv7.mdb");
+                            const QStringList lasate = fisiere(folder());
+                            // A journal left is one of a write SQLite rolls back, never one
+                            // it ignores; but one whose reads the disk fails to the end is
+                            // neither rolled back nor removed (SQLite's write lock cannot be
+                            // taken again beside it): SQLite ignores it and removes it at
+                            // its next write, and the database is as it was.
+                            const bool jurnalNecitit = a.op == DiskFaults::Read && QByteArray(fisier) == "tarv7.mdb-journal" &&
+                                                       ori == int(DiskFaults::kAlways);
+                            QStringList lasateDeLucru = lasate;
+                            if (lasate.contains("tarv7.mdb-journal")) {
+                                if (jurnalNecitit && !dao::unfinishedWriteBeside(baza()))
+                                    lasateDeLucru.removeAll("tarv7.mdb-journal");
+                                else
+                                    EXPECT_TRUE(dao::unfinishedWriteBeside(baza()));
+                            }
+                            const QStringList copii = fisiere(folder() + "/copii");
+                            dao::forgetFiles();
+                            EXPECT_EQ(readFile("copii/b.md_"), copie);
+                            EXPECT_EQ(readFile("vechi/v.md_"), veche);
+                            EXPECT_EQ(verificare(baza()), "ok");
+                            if (boxes().shown().empty()) {
+                                // Went through all the same (the call was not needed, or tried again).
+                                if (o.dupa < 0) {
+                                    EXPECT_TRUE(dupa == inainte);
+                                    EXPECT_EQ(copii.join(", ").toStdString(), "b.md_, noua.md_") << "silent, yet not done";
+                                    EXPECT_EQ(verificare(file("copii/noua.md_")), "ok");
+                                } else {
+                                    EXPECT_EQ(instrumente(), o.dupa) << "silent, yet not done";
+                                }
+                                EXPECT_EQ(lasateDeLucru.join(", ").toStdString(), "tarv7.mdb");
+                                continue;
+                            }
+                            ++refuzuri;
+                            const QString t = boxes().shown().front().prompt;
+                            // The cause, where the system gives that error at that call
+                            // (no room and the size limit: a write).
+                            const bool scrie = a.op == DiskFaults::Write || a.op == DiskFaults::Sync;
+                            if (lovite > 0 && (eroare == ENOSPC || eroare == EDQUOT) && scrie) {
+                                EXPECT_TRUE(spuneLoc(t)) << t.toStdString();
+                            } else if (lovite > 0 && eroare == EFBIG && a.op == DiskFaults::Write) {
+                                EXPECT_TRUE(t.contains("marime")) << t.toStdString();
+                            } else if (lovite > 0 && (eroare == EIO || eroare == EACCES)) {
+                                EXPECT_TRUE(spuneDisc(t)) << t.toStdString();
+                                EXPECT_FALSE(spuneLoc(t)) << t.toStdString();
+                            } else {
+                                EXPECT_TRUE(spuneDisc(t) || spuneLoc(t) || t.contains("marime")) << t.toStdString();
+                            }
+                            FaraSfatGresit(t);
+                            EXPECT_EQ(instrumente(), randuri);
+                            const bool neschimbat = t.contains("neschimbat") || o.dupa < 0;
+                            if (neschimbat) {
+                                EXPECT_TRUE(dupa == inainte) << t.toStdString();
+                                EXPECT_EQ(lasateDeLucru.join(", ").toStdString(), "tarv7.mdb") << t.toStdString();
+                            } else {
+                                EXPECT_TRUE(lasate == QStringList{"tarv7.mdb"} ||
+                                            lasate == (QStringList{"tarv7.mdb", "tarv7.mdb-journal"}))
+                                    << lasate.join(", ").toStdString();
+                            }
+                            EXPECT_EQ(copii.join(", ").toStdString(), "b.md_") << t.toStdString();
+                        }
+                    }
+                }
+            }
+        }
+    }
+    boxes().clear();
+    RecordProperty("runs", rulari);
+    RecordProperty("refused", refuzuri);
+    EXPECT_GT(refuzuri, 100);
 }

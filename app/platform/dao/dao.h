@@ -243,6 +243,13 @@ QStringList companionEndings();
 // back, or write it in). Any doubt: no.
 bool readAsItLies(const QString& path);
 
+// Whether the journal of a write that stopped part-way lies beside the
+// database at `path`: one SQLite rolls back at the next opening for
+// writing (a read-only one cannot read the file meanwhile). A journal whose
+// header was never written whole is no such journal; a journal whose
+// status or first bytes the disk cannot give may be one: true.
+bool unfinishedWriteBeside(const QString& path);
+
 // The file as any SQLite tool finds it: PRAGMA integrity_check on a
 // connection with nothing of this program's registered (no function, no
 // collation). True when sound; `message` gets the findings ("ok" when sound,

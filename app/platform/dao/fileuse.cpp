@@ -438,10 +438,36 @@ QStringList companionEndings() {
     return {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 }
 
+namespace {
+
+// The journal beside the database at `path`, as SQLite takes it: Hot (a
+// write to roll back: there, and its first byte not zero), Cold (there, but
+// its header never written whole: SQLite ignores it), None, or Unknown
+// where its status or first byte the disk cannot give.
+enum class Journal { None, Cold, Hot, Unknown };
+Journal journalBeside(const QString& path) {
+    const QByteArray name = native(path + QStringLiteral("-journal"));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Journal::None : Journal::Unknown;
+    char first = 0;
+    const ssize_t n = ::pread(fd, &first, 1, 0);
+    ::close(fd);
+    if (n < 0) return Journal::Unknown;
+    return n == 1 && first != 0 ? Journal::Hot : Journal::Cold;
+}
+
+}  // namespace
+
+bool unfinishedWriteBeside(const QString& path) {
+    const Journal j = journalBeside(path);
+    return j == Journal::Hot || j == Journal::Unknown;
+}
+
 bool readAsItLies(const QString& path) {
+    // Nothing beside it, as the system says (a status it cannot give is a doubt).
     for (const QString& ending : companionEndings()) {
-        const QFileInfo beside(path + ending);
-        if (beside.exists() || beside.isSymLink()) return false;
+        struct stat st {};
+        if (::lstat(native(path + ending).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
     }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) return false;
@@ -641,9 +667,16 @@ Error backupError(sqlite3* db, const QString& database) {
 // Where that fails too, the journal stays for the next opening (the caller
 // looks for it). The failure told is the write's: the record of the
 // system's call that failed stays its own.
-void bringBack(sqlite3* db) {
+void bringBack(sqlite3* db, const QString& database) {
     const SystemFailureKept kept;
     runOn(db, "SELECT count(*) FROM sqlite_master");
+    // SQLite's write lock again, as before the write. A journal then left
+    // whose header was never written whole (the write failed before its
+    // first sync) is ignored by SQLite, which would leave it there until
+    // its next write: it is this write's own (no other program writes while
+    // the lock is held), and goes.
+    if (!runOn(db, "BEGIN IMMEDIATE; SELECT count(*) FROM sqlite_master")) return;
+    if (journalBeside(database) == Journal::Cold) ::unlink(native(database + QStringLiteral("-journal")).constData());
 }
 
 // Whether the file held is still at the path, for a holder that must know
@@ -776,7 +809,7 @@ bool ExclusiveUse::write(const QString& copy, const Progress& progress, const st
         // The backup's failure reaches its connection as it ends.
         sqlite3_backup_finish(backup);
         const Error failure = backupError(db, database_);
-        bringBack(db);
+        bringBack(db, database_);
         throw failure;
     }
     if (dataVersion(db) != dataVersion_)
@@ -803,7 +836,7 @@ bool ExclusiveUse::write(const QString& copy, const Progress& progress, const st
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
         const Error failure = backupError(db, database_);
-        bringBack(db);
+        bringBack(db, database_);
         throw failure;
     }
     dataVersion_ = dataVersion(db);
