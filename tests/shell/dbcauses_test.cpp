@@ -1212,7 +1212,14 @@ TEST_F(DatabaseCauses, EveryCallOfEveryFileFailedInTurnIsToldByItsCauseAndLeaves
                                 EXPECT_TRUE(spuneDisc(t) || spuneLoc(t) || t.contains("marime")) << t.toStdString();
                             }
                             FaraSfatGresit(t);
-                            EXPECT_EQ(instrumente(), randuri);
+                            // In, but not confirmed (the last look at the file failed).
+                            const bool intrat = t.startsWith("Baza de date a fost");
+                            if (intrat) {
+                                EXPECT_TRUE(t.contains("nu a putut fi confirmata")) << t.toStdString();
+                                EXPECT_EQ(instrumente(), o.dupa);
+                            } else {
+                                EXPECT_EQ(instrumente(), randuri);
+                            }
                             const bool neschimbat = t.contains("neschimbat") || o.dupa < 0;
                             if (neschimbat) {
                                 EXPECT_TRUE(dupa == inainte) << t.toStdString();

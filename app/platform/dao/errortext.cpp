@@ -36,14 +36,13 @@ QString sentence(Error::Kind kind, bool repairable) {
             "Baza de date este folosita in acest moment de alt utilizator sau de alt program (poate o alta "
             "copie a programului). Asteptati cateva momente si incercati din nou.");
     case Error::Kind::Damaged:
-        if (!repairable)
-            return QStringLiteral(
-                "Fisierul bazei de date este deteriorat, iar programul nu il poate repara. Refaceti baza de date "
-                "dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) si anuntati responsabilul IT.");
-        return QStringLiteral(
-            "Fisierul bazei de date este deteriorat sau nu este o baza de date a programului. Refaceti baza "
-            "de date dintr-o copie de siguranta (meniul Fisier-Refacere baza de date) sau reparati-o "
-            "(meniul Fisier-Reparare baza de date).");
+        // One damage is named one way whatever ran before; only the remedy
+        // leaves out a repair already refused for it.
+        return QStringLiteral("Fisierul bazei de date este deteriorat sau nu este o baza de date a programului. ") +
+               (repairable ? QStringLiteral("Refaceti baza de date dintr-o copie de siguranta (meniul Fisier-Refacere "
+                                            "baza de date) sau reparati-o (meniul Fisier-Reparare baza de date).")
+                           : QStringLiteral("Programul nu il poate repara: refaceti baza de date dintr-o copie de "
+                                            "siguranta (meniul Fisier-Refacere baza de date) si anuntati responsabilul IT."));
     case Error::Kind::TooLarge:
         return QStringLiteral(
             "Baza de date nu a putut fi scrisa: fisierul ar depasi marimea maxima pe care sistemul o permite "
