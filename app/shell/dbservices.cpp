@@ -393,17 +393,19 @@ Rezultat cumRamane(Rezultat r, const QString& cale) {
 // the file-size limit, a full disk, the memory...), which says nothing of it.
 bool constatare(const dao::Error& e) { return e.kind() == dao::Error::Kind::Damaged || e.kind() == dao::Error::Kind::Text; }
 
-bool disc(const dao::Error& e) {
+// Whether the failure `e` of putting `lucru` into the database met `lucru`
+// itself (its opening, a read of it: its disk's error, whatever the
+// system's number), rather than the database or another program.
+bool esecPeCopie(const dao::Error& e, const dao::SystemFailure& f, const QString& lucru) {
     switch (e.kind()) {
-    case dao::Error::Kind::Io:
-    case dao::Error::Kind::Full:
-    case dao::Error::Kind::NoAccess:
-    case dao::Error::Kind::ReadOnly:
-    case dao::Error::Kind::Missing:
     case dao::Error::Kind::Busy:
-        return true;
-    default:
+    case dao::Error::Kind::Replaced:
+    case dao::Error::Kind::NotSaved:
+    case dao::Error::Kind::Unconfirmed:
+    case dao::Error::Kind::UnfinishedWrite:
         return false;
+    default:
+        return peFisier(e, f, lucru);
     }
 }
 
@@ -412,8 +414,7 @@ bool disc(const dao::Error& e) {
 // work copy's disk error (named when `numit`), any other as the database's;
 // with what became of the file (cumRamane).
 Rezultat esecLucru(const dao::Error& e, const dao::SystemFailure& f, const QString& lucru, bool numit, const QString& cale) {
-    if (disc(e) && e.kind() != dao::Error::Kind::Busy && peFisier(e, f, lucru))
-        return cumRamane(refuz(copieNecitita(e, numit ? lucru : QString()), e.technical()), cale);
+    if (esecPeCopie(e, f, lucru)) return cumRamane(refuz(copieNecitita(e, numit ? lucru : QString()), e.technical()), cale);
     return cumRamane(esec(e), cale);
 }
 
@@ -599,8 +600,7 @@ std::optional<Rezultat> restaurareDirecta(const QString& copie, const QString& c
         if (r.eroare) {
             // The backup's own opening or read failed (the database is as it
             // was): the earlier way reads its bytes, and says what it meets.
-            if (disc(*r.eroare) && r.eroare->kind() != dao::Error::Kind::Busy && peFisier(*r.eroare, r.esecSistem, copie))
-                return std::nullopt;
+            if (esecPeCopie(*r.eroare, r.esecSistem, copie)) return std::nullopt;
             return esecLucru(*r.eroare, r.esecSistem, copie, false, cale);
         }
         return r.scris ? Rezultat{} : oprit();

@@ -1212,6 +1212,15 @@ TEST_F(DatabaseCauses, EveryCallOfEveryFileFailedInTurnIsToldByItsCauseAndLeaves
                                 EXPECT_TRUE(spuneDisc(t) || spuneLoc(t) || t.contains("marime")) << t.toStdString();
                             }
                             FaraSfatGresit(t);
+                            // The file whose disk failed is the one blamed: a backup's own
+                            // file or the work copy, never the database in their place.
+                            const QByteArray pe(fisier);
+                            if (lovite > 0 && (pe == "noua.md_*" || pe == "/ntarv7.mdb")) {
+                                EXPECT_FALSE(t.contains("Fisierul bazei de date nu a putut fi citit")) << t.toStdString();
+                                EXPECT_FALSE(t.contains("Baza de date nu a putut fi copiata")) << t.toStdString();
+                                EXPECT_TRUE(t.contains(pe == "/ntarv7.mdb" ? "copia de lucru" : "noua.md_", Qt::CaseInsensitive))
+                                    << t.toStdString();
+                            }
                             // In, but not confirmed (the last look at the file failed).
                             const bool intrat = t.startsWith("Baza de date a fost");
                             if (intrat) {

@@ -51,6 +51,23 @@ CopyError::Side sideOf(int code) {
     return CopyError::Side::Database;
 }
 
+// Which file a failure of the work on `copy` stands for: the file the
+// system's call that failed was on, where the layer recorded it (an
+// opening, a read: the copy's pages are read back too once SQLite's cache
+// gives them up), else as sideOf tells by the engine's code.
+CopyError::Side sideOfFailure(int code, const QString& copy) {
+    const SystemFailure f = lastSystemFailure();
+    if ((f.call == SystemCall::Read || f.call == SystemCall::Open) && !f.path.isEmpty()) {
+        const QFileInfo failedOn(QFile::decodeName(f.path)), ours(copy);
+        const bool isCopy = failedOn.absoluteFilePath() == ours.absoluteFilePath() ||
+                            (!ours.canonicalFilePath().isEmpty() && failedOn.canonicalFilePath() == ours.canonicalFilePath());
+        // A journal of the copy's is the copy's.
+        const bool besideCopy = failedOn.absoluteFilePath().startsWith(ours.absoluteFilePath() + QLatin1Char('-'));
+        return isCopy || besideCopy ? CopyError::Side::Copy : CopyError::Side::Database;
+    }
+    return sideOf(code);
+}
+
 // Closes a raw connection whatever ends the work.
 struct Raw {
     sqlite3* db = nullptr;
@@ -197,7 +214,7 @@ bool backupInto(const QString& database, const QString& copy, const Progress& pr
     // the system's error of the call that failed.
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
-        const CopyError::Side side = sideOf(rc);
+        const CopyError::Side side = sideOfFailure(rc, copy);
         Error e = (sqlite3_errcode(target.db) & 0xFF) == (rc & 0xFF)
                       ? engineError(target.db, prefix)
                       : Error(prefix + QString::fromUtf8(sqlite3_errstr(rc)), kindOfResult(rc));
@@ -219,6 +236,7 @@ bool backupInto(const QString& database, const QString& copy, const Progress& pr
 }
 
 Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, const Progress& progress) {
+    clearSystemFailure();
     const QString prefix = QStringLiteral("Could not rebuild the database '%1': ").arg(shown(database));
     Raw target;
     openCopy(target, copy);
@@ -264,7 +282,8 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
         // Rows a unique constraint of the table refuses (a damaged index let
         // them in): no row may be dropped for them, so the table is named.
         if (failure() == SQLITE_CONSTRAINT) result.duplicateKeys = true;
-        else if (failure() != SQLITE_CORRUPT && failure() != SQLITE_NOTADB) throw failed(sideOf(sqlite3_extended_errcode(db)));
+        else if (failure() != SQLITE_CORRUPT && failure() != SQLITE_NOTADB)
+            throw failed(sideOfFailure(sqlite3_extended_errcode(db), copy));
         result.unreadableTable = table;
         result.detail = QString::fromUtf8(sqlite3_errmsg(db));
         return result;
@@ -294,7 +313,7 @@ Rebuild rebuildInto(const QString& database, const QString& copy, int pageSize, 
     // a value of its own in the copy.
     const auto setting = [&](const char* sql) {
         const auto value = numberOf(db, sql);
-        if (!value) throw failed(sideOf(sqlite3_extended_errcode(db)));
+        if (!value) throw failed(sideOfFailure(sqlite3_extended_errcode(db), copy));
         return *value;
     };
     const qint64 ownPageSize = setting("PRAGMA src.page_size");
