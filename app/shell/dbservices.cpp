@@ -364,12 +364,11 @@ bool acelasiFisier(const QString& a, const QString& b) {
 }
 
 // Whether a failure of the work met the file at `cale` (its opening, a read
-// of it) rather than the database: the file the error names, or the one
-// the system's call that failed was on.
+// of it, its status) rather than the database: the file the error names, or
+// the one the system's call that failed was on.
 bool peFisier(const dao::Error& e, const dao::SystemFailure& f, const QString& cale) {
     if (!e.file().isEmpty() && acelasiFisier(e.file(), cale)) return true;
-    return (f.call == dao::SystemCall::Read || f.call == dao::SystemCall::Open) && !f.path.isEmpty() &&
-           acelasiFisier(QFile::decodeName(f.path), cale);
+    return f.call != dao::SystemCall::None && !f.path.isEmpty() && acelasiFisier(QFile::decodeName(f.path), cale);
 }
 
 // A write of new content into the database at `cale` refused part-way, as

@@ -66,6 +66,72 @@ protected:
         ASSERT_EQ(sqlite3_exec(u, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(u);
         sqlite3_close(u);
     }
+    // Backups to restore: `aparate` instruments more (Romanian letters and
+    // apostrophes in their texts), copii/b.md_ made by the program, vechi/
+    // v.md_ as an earlier version made it (without the numbers' index, so a
+    // restore takes it through a checked copy beside the database), then
+    // one instrument saved after them.
+    void copiiDeRefacut(int aparate) {
+        {
+            auto d = db();
+            dao::Transaction tx = d->begin();
+            for (int i = 0; i < aparate; ++i)
+                d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Observatii) VALUES (1, ?, 1, ?)",
+                           {QStringLiteral("Ș-%1 ţară").arg(i), QStringLiteral("d'aici ăîâ %1").arg(i)});
+            tx.commit();
+        }
+        fileDialogs().answer(file("copii/b.md_"));
+        Module2::BackupBD();
+        QDir(folder()).mkdir("vechi");
+        ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/v.md_")));
+        unealta(file("vechi/v.md_"), "DROP INDEX TBVM_Numar");
+        unealta(baza(), "INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'dupa copie', 1)");
+    }
+    // What `lucru` shows in a child process whose file-size limit is
+    // `limita` (the program ignores SIGXFSZ, as its start does; the child's
+    // limit stays its own): the texts of its boxes, then "files: " and the
+    // files of the program folder as the work left them.
+    QStringList subLimita(qint64 limita, const std::function<void()>& lucru) {
+        const QString raspuns = file("raspuns.txt");
+        const pid_t copil = fork();
+        if (copil < 0) return {};
+        if (copil == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit lim {static_cast<rlim_t>(limita), static_cast<rlim_t>(limita)};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            boxes().clear();
+            boxes().expectAny();
+            lucru();
+            QByteArray iesire;
+            for (const MsgBoxCall& b : boxes().shown()) iesire += b.prompt.toUtf8() + "\n--\n";
+            iesire += "files: " + fisiere(folder()).join(",").toUtf8();
+            const struct rlimit fara {RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &fara);  // lowering is all a process may do; the answer is small
+            QFile f(raspuns);
+            f.open(QIODevice::WriteOnly);
+            f.write(iesire);
+            f.close();
+            _exit(0);
+        }
+        int stare = 0;
+        if (waitpid(copil, &stare, 0) != copil || !WIFEXITED(stare)) {
+            ADD_FAILURE() << "the child ended by signal " << (WIFSIGNALED(stare) ? WTERMSIG(stare) : 0);
+            return {};
+        }
+        const QString iesire = QString::fromUtf8(readFile("raspuns.txt"));
+        QFile::remove(raspuns);
+        return iesire.split("\n--\n");
+    }
+    // The next run of an operation from the same files: the database as
+    // `inainte`, nothing beside it, no new backup, any box expected.
+    void laInceput(const QByteArray& inainte) {
+        writeFile("tarv7.mdb", inainte);
+        QFile::remove(file("tarv7.mdb-journal"));
+        QFile::remove(file("copii/noua.md_"));
+        dao::forgetFiles();
+        boxes().clear();
+        boxes().expectAny();
+    }
     // The prompts of the boxes shown since the last clear.
     QStringList cutii() {
         QStringList out;
@@ -481,37 +547,13 @@ TEST_F(DatabaseCauses, UnderAFileSizeLimitRepairRestoreAndBackupAreOneBoxNamingT
     };
     for (const auto& c : cazuri) {
         SCOPED_TRACE(c.nume);
-        const QString raspuns = file("raspuns.txt");
-        const pid_t copil = fork();
-        ASSERT_GE(copil, 0);
-        if (copil == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit lim {static_cast<rlim_t>(limita), static_cast<rlim_t>(limita)};
-            ::setrlimit(RLIMIT_FSIZE, &lim);
-            boxes().clear();
-            boxes().expectAny();
-            c.lucru();
-            QByteArray iesire;
-            for (const MsgBoxCall& b : boxes().shown()) iesire += b.prompt.toUtf8() + "\n--\n";
-            if (qEnvironmentVariableIsSet("DETALII")) for (const MsgBoxCall& b : boxes().shown()) fprintf(stderr, "%s\n", qPrintable(b.details));
-            const struct rlimit fara {RLIM_INFINITY, RLIM_INFINITY};
-            ::setrlimit(RLIMIT_FSIZE, &fara);  // lowering is all a process may do; the answer is small
-            QFile f(raspuns);
-            f.open(QIODevice::WriteOnly);
-            f.write(iesire);
-            f.close();
-            _exit(0);
-        }
-        int stare = 0;
-        ASSERT_EQ(waitpid(copil, &stare, 0), copil);
-        ASSERT_TRUE(WIFEXITED(stare)) << "ended by signal " << (WIFSIGNALED(stare) ? WTERMSIG(stare) : 0);
-        const QString iesire = QString::fromUtf8(readFile("raspuns.txt"));
-        QFile::remove(raspuns);
-        const QStringList spuse = iesire.split("\n--\n", Qt::SkipEmptyParts);
-        ASSERT_EQ(spuse.size(), 1) << iesire.toStdString();
-        EXPECT_TRUE(spuse.front().contains("marime")) << iesire.toStdString();
-        EXPECT_FALSE(spuneDisc(spuse.front())) << iesire.toStdString();
-        EXPECT_FALSE(spuse.front().contains("Reparare")) << iesire.toStdString();
+        const QStringList spuse = subLimita(limita, c.lucru);
+        const std::string iesire = spuse.join(" | ").toStdString();
+        ASSERT_EQ(spuse.size(), 2) << iesire;
+        EXPECT_TRUE(spuse.front().contains("marime")) << iesire;
+        EXPECT_FALSE(spuneDisc(spuse.front())) << iesire;
+        EXPECT_FALSE(spuse.front().contains("Reparare")) << iesire;
+        EXPECT_EQ(spuse.back().toStdString(), "files: tarv7.mdb");
         dao::forgetFiles();
         EXPECT_EQ(readFile("tarv7.mdb"), inainte);
         EXPECT_EQ(fisiere(folder()), QStringList{"tarv7.mdb"});
@@ -685,24 +727,9 @@ void FaraSfatGresit(const QString& t) {
 // they were byte for byte (or hold what went through), and nothing of the
 // work stays.
 TEST_F(DatabaseCauses, AReadTheDiskFailsWhileAFileIsCheckedIsADiskErrorNeverDamage) {
-    {
-        auto d = db();
-        dao::Transaction tx = d->begin();
-        for (int i = 0; i < 300; ++i)
-            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Observatii) VALUES (1, ?, 1, ?)",
-                       {QStringLiteral("Ș-%1").arg(i), QStringLiteral("ţară d'aici %1").arg(i)});
-        tx.commit();
-    }
-    fileDialogs().answer(file("copii/b.md_"));
-    Module2::BackupBD();
-    // An earlier version's backup, without the numbers' index: restored
-    // through a checked copy beside the database.
-    QDir(folder()).mkdir("vechi");
-    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/v.md_")));
-    unealta(file("vechi/v.md_"), "DROP INDEX TBVM_Numar");
-    unealta(baza(), "DELETE FROM TAparate WHERE Cod_intern = 'Ș-7'");
+    copiiDeRefacut(300);
     const QByteArray inainte = readFile("tarv7.mdb"), copie = readFile("copii/b.md_"), veche = readFile("vechi/v.md_");
-    const int dinCopie = 301, acum = 300;  // the shipped file's one instrument and 300
+    const int acum = instrumente(), dinCopie = acum - 1;
     struct Caz {
         const char* nume;
         std::function<void()> lucru;
@@ -717,14 +744,7 @@ TEST_F(DatabaseCauses, AReadTheDiskFailsWhileAFileIsCheckedIsADiskErrorNeverDama
         {"restore: the copy beside the database", [&] { fileDialogs().answer(file("vechi/v.md_")); Module2::RestaurareBD(); },
          ".tarv7.mdb.*", dinCopie},
     };
-    const auto dinNou = [&] {
-        writeFile("tarv7.mdb", inainte);
-        QFile::remove(file("tarv7.mdb-journal"));
-        QFile::remove(file("copii/noua.md_"));
-        dao::forgetFiles();
-        boxes().clear();
-        boxes().expectAny();
-    };
+    const auto dinNou = [&] { laInceput(inainte); };
     int discuri = 0;
     for (const Caz& c : cazuri) {
         int citiri = 0;
@@ -841,12 +861,7 @@ TEST_F(DatabaseCauses, EachOpeningOfTheRepairsWorkCopyThatTheSystemRefusesIsTold
 // was and nothing left. A user who truly may not read the backup is told
 // that. Only a name that is not there stays silent.
 TEST_F(DatabaseCauses, ABackupWhoseStatusOrContentCannotBeReadIsOneBoxNamingItAndTheCause) {
-    fileDialogs().answer(file("copii/b.md_"));
-    Module2::BackupBD();
-    unealta(baza(), "INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'dupa copie', 1)");
-    QDir(folder()).mkdir("vechi");
-    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/b.md_")));
-    unealta(file("vechi/b.md_"), "DROP INDEX TBVM_Numar");
+    copiiDeRefacut(0);
     const QByteArray inainte = readFile("tarv7.mdb");
     struct Caz {
         const char* nume;
@@ -857,7 +872,7 @@ TEST_F(DatabaseCauses, ABackupWhoseStatusOrContentCannotBeReadIsOneBoxNamingItAn
         {"status, refused", "copii/b.md_", {{DiskFaults::Status, EACCES}}},
         {"opening, a disk error", "copii/b.md_", {{DiskFaults::Open, EIO}, {DiskFaults::FileOpen, EIO}}},
         {"opening, refused", "copii/b.md_", {{DiskFaults::Open, EACCES}, {DiskFaults::FileOpen, EACCES}}},
-        {"its bytes, a disk error", "vechi/b.md_", {{DiskFaults::Read, EIO}, {DiskFaults::FileRead, EIO}}},
+        {"its bytes, a disk error", "vechi/v.md_", {{DiskFaults::Read, EIO}, {DiskFaults::FileRead, EIO}}},
     };
     for (const Caz& c : cazuri) {
         SCOPED_TRACE(c.nume);
@@ -876,7 +891,8 @@ TEST_F(DatabaseCauses, ABackupWhoseStatusOrContentCannotBeReadIsOneBoxNamingItAn
         const MsgBoxCall& b = boxes().shown().front();
         EXPECT_EQ(b.prompt.toStdString(),
                   ("Baza de date nu poate fi restaurata din fisierul " + QDir::toNativeSeparators(cale) +
-                   "!\r\nFisierul b.md_ nu poate fi citit: discul sau legatura la retea a dat o eroare. Verificati "
+                   "!\r\nFisierul " + QFileInfo(cale).fileName() +
+                   " nu poate fi citit: discul sau legatura la retea a dat o eroare. Verificati "
                    "discul sau legatura la retea si incercati din nou.\r\nBaza de date curenta a ramas neschimbata.")
                       .toStdString());
         EXPECT_EQ(b.title, "Eroare operare...");
@@ -932,12 +948,7 @@ TEST_F(DatabaseCauses, ABackupWhoseStatusOrContentCannotBeReadIsOneBoxNamingItAn
 // error (the database as it was), or went through, or went in unconfirmed;
 // never "replaced by another file", and nothing of the work stays.
 TEST_F(DatabaseCauses, ARestoreWhoseStatusesFailFromAnyLookOnNeverSaysTheFileWasReplaced) {
-    fileDialogs().answer(file("copii/b.md_"));
-    Module2::BackupBD();
-    QDir(folder()).mkdir("vechi");
-    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/v.md_")));
-    unealta(file("vechi/v.md_"), "DROP INDEX TBVM_Numar");
-    unealta(baza(), "INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat) VALUES (1, 'dupa copie', 1)");
+    copiiDeRefacut(0);
     const QByteArray inainte = readFile("tarv7.mdb");
     const int vechi = instrumente(), nou = vechi - 1;
     const struct {
@@ -1024,37 +1035,14 @@ TEST_F(DatabaseCauses, ARestoreStoppedPartWayByTheFileSizeLimitLeavesTheFileAsIt
     ASSERT_LT(inainte.size() * 2, copie);
     for (const qint64 limita : {inainte.size() + 4096, (inainte.size() + copie) / 2, copie - 4096}) {
         SCOPED_TRACE("limit " + std::to_string(limita));
-        const pid_t copil = fork();
-        ASSERT_GE(copil, 0);
-        if (copil == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit lim {static_cast<rlim_t>(limita), static_cast<rlim_t>(limita)};
-            ::setrlimit(RLIMIT_FSIZE, &lim);
-            boxes().clear();
-            boxes().expectAny();
+        const QStringList spuse = subLimita(limita, [this] {
             fileDialogs().answer(file("copii/mare.md_"));
             Module2::RestaurareBD();
-            // What the box said, and what lay in the folder as it was shown.
-            QByteArray iesire;
-            for (const MsgBoxCall& b : boxes().shown()) iesire += b.prompt.toUtf8() + "\n--\n";
-            iesire += "files: " + fisiere(folder()).join(",").toUtf8();
-            const struct rlimit fara {RLIM_INFINITY, RLIM_INFINITY};
-            ::setrlimit(RLIMIT_FSIZE, &fara);
-            QFile f(file("raspuns.txt"));
-            f.open(QIODevice::WriteOnly);
-            f.write(iesire);
-            f.close();
-            _exit(0);
-        }
-        int stare = 0;
-        ASSERT_EQ(waitpid(copil, &stare, 0), copil);
-        ASSERT_TRUE(WIFEXITED(stare)) << "ended by signal " << (WIFSIGNALED(stare) ? WTERMSIG(stare) : 0);
-        const QString iesire = QString::fromUtf8(readFile("raspuns.txt"));
-        QFile::remove(file("raspuns.txt"));
-        const QStringList spuse = iesire.split("\n--\n");
-        ASSERT_EQ(spuse.size(), 2) << iesire.toStdString();
-        EXPECT_TRUE(spuse.front().contains("marime")) << iesire.toStdString();
-        EXPECT_TRUE(spuse.front().endsWith("Baza de date curenta a ramas neschimbata.")) << iesire.toStdString();
+        });
+        const std::string iesire = spuse.join(" | ").toStdString();
+        ASSERT_EQ(spuse.size(), 2) << iesire;
+        EXPECT_TRUE(spuse.front().contains("marime")) << iesire;
+        EXPECT_TRUE(spuse.front().endsWith("Baza de date curenta a ramas neschimbata.")) << iesire;
         EXPECT_EQ(spuse.back().toStdString(), "files: tarv7.mdb");
         // As the program left it, before any connection opens it.
         EXPECT_TRUE(readFile("tarv7.mdb") == inainte);
@@ -1076,22 +1064,9 @@ TEST_F(DatabaseCauses, ARestoreStoppedPartWayByTheFileSizeLimitLeavesTheFileAsIt
 // byte for byte, with no journal beside it; no work file stays; the backups
 // are untouched.
 TEST_F(DatabaseCauses, EveryCallOfEveryFileFailedInTurnIsToldByItsCauseAndLeavesTheFilesAsTheBoxSays) {
-    {
-        auto d = db();
-        dao::Transaction tx = d->begin();
-        for (int i = 0; i < 200; ++i)
-            d->execute("INSERT INTO TAparate (Tip_aparat, Cod_intern, Stare_aparat, Observatii) VALUES (1, ?, 1, ?)",
-                       {QStringLiteral("Ţ-%1").arg(i), QStringLiteral("o'clock ăîâșț %1").arg(i)});
-        tx.commit();
-    }
-    fileDialogs().answer(file("copii/b.md_"));
-    Module2::BackupBD();
-    QDir(folder()).mkdir("vechi");
-    ASSERT_TRUE(QFile::copy(file("copii/b.md_"), file("vechi/v.md_")));
-    unealta(file("vechi/v.md_"), "DROP INDEX TBVM_Numar");
-    unealta(baza(), "DELETE FROM TAparate WHERE Cod_intern = 'Ţ-3'");
+    copiiDeRefacut(200);
     const QByteArray inainte = readFile("tarv7.mdb"), copie = readFile("copii/b.md_"), veche = readFile("vechi/v.md_");
-    const int randuri = instrumente(), dinCopie = randuri + 1;
+    const int randuri = instrumente(), dinCopie = randuri - 1;
     const bool toate = qEnvironmentVariableIntValue("TARVEX_SWEEP_ALL") == 1;
 
     struct Operatie {
@@ -1117,14 +1092,7 @@ TEST_F(DatabaseCauses, EveryCallOfEveryFileFailedInTurnIsToldByItsCauseAndLeaves
         {"own open", DiskFaults::FileOpen}, {"own read", DiskFaults::FileRead},
     };
     const int erori[] = {EIO, ENOSPC, EDQUOT, EACCES, EFBIG};
-    const auto dinNou = [&] {
-        writeFile("tarv7.mdb", inainte);
-        QFile::remove(file("tarv7.mdb-journal"));
-        QFile::remove(file("copii/noua.md_"));
-        dao::forgetFiles();
-        boxes().clear();
-        boxes().expectAny();
-    };
+    const auto dinNou = [&] { laInceput(inainte); };
     int rulari = 0, refuzuri = 0;
     for (const Operatie& o : operatii) {
         for (const char* fisier : o.fisiere) {

@@ -176,7 +176,7 @@ enum class SystemCall { None, Open, Status, Read, Write, Sync, Truncate, Lock };
 struct SystemFailure {
     SystemCall call = SystemCall::None;
     int error = 0;
-    QByteArray path;  // the file an opening or a read failed on (empty for other calls)
+    QByteArray path;  // the file the call failed on (empty where it is not known)
 };
 SystemFailure lastSystemFailure();
 // While one lives, the rollback journals this thread opens reach the system

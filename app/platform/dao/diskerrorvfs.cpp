@@ -226,8 +226,8 @@ int writeNow(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offs
     const int rc = realMethods(f)->xWrite(of(f)->real(), buffer, amount, offset);
     // SQLite's own tells a full disk as SQLITE_FULL but keeps no error
     // number for it; a short write with no error is a full disk too.
-    if ((rc & 0xFF) == SQLITE_FULL && errno == 0) return failed(rc, SystemCall::Write, ENOSPC);
-    return checked(rc, SystemCall::Write);
+    if ((rc & 0xFF) == SQLITE_FULL && errno == 0) return failed(rc, SystemCall::Write, ENOSPC, of(f)->name);
+    return checked(rc, SystemCall::Write, of(f)->name);
 }
 
 // The bytes gathered, written.
@@ -334,29 +334,29 @@ int xWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     forgetAhead(f);
     if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
-    return checked(realMethods(f)->xTruncate(of(f)->real(), size), SystemCall::Truncate);
+    return checked(realMethods(f)->xTruncate(of(f)->real(), size), SystemCall::Truncate, of(f)->name);
 }
 int xSync(sqlite3_file* f, int flags) {
     if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
-    return checked(realMethods(f)->xSync(of(f)->real(), flags), SystemCall::Sync);
+    return checked(realMethods(f)->xSync(of(f)->real(), flags), SystemCall::Sync, of(f)->name);
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
     if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
-    return checked(realMethods(f)->xFileSize(of(f)->real(), size), SystemCall::Status);
+    return checked(realMethods(f)->xFileSize(of(f)->real(), size), SystemCall::Status, of(f)->name);
 }
 int xLock(sqlite3_file* f, int lock) {
     forgetAhead(f);
     if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
     const int rc = realMethods(f)->xLock(of(f)->real(), lock);
     if (rc == SQLITE_OK) of(f)->lock = lock;
-    return checked(rc, SystemCall::Lock);
+    return checked(rc, SystemCall::Lock, of(f)->name);
 }
 int xUnlock(sqlite3_file* f, int lock) {
     forgetAhead(f);
     if (const int rc = sendBehind(f); rc != SQLITE_OK) return rc;
     const int rc = realMethods(f)->xUnlock(of(f)->real(), lock);
     if (rc == SQLITE_OK) of(f)->lock = lock;
-    return checked(rc, SystemCall::Lock);
+    return checked(rc, SystemCall::Lock, of(f)->name);
 }
 int xCheckReservedLock(sqlite3_file* f, int* out) { return realMethods(f)->xCheckReservedLock(of(f)->real(), out); }
 int xFileControl(sqlite3_file* f, int op, void* arg) {
@@ -375,7 +375,7 @@ int xFileControl(sqlite3_file* f, int op, void* arg) {
     }
     const int rc = realMethods(f)->xFileControl(of(f)->real(), op, arg);
     // Growing the file ahead of its pages writes to it.
-    return op == SQLITE_FCNTL_SIZE_HINT ? checked(rc, SystemCall::Write) : rc;
+    return op == SQLITE_FCNTL_SIZE_HINT ? checked(rc, SystemCall::Write, of(f)->name) : rc;
 }
 int xSectorSize(sqlite3_file* f) { return realMethods(f)->xSectorSize(of(f)->real()); }
 int xDeviceCharacteristics(sqlite3_file* f) { return realMethods(f)->xDeviceCharacteristics(of(f)->real()); }

@@ -52,12 +52,12 @@ CopyError::Side sideOf(int code) {
 }
 
 // Which file a failure of the work on `copy` stands for: the file the
-// system's call that failed was on, where the layer recorded it (an
-// opening, a read: the copy's pages are read back too once SQLite's cache
-// gives them up), else as sideOf tells by the engine's code.
+// system's call that failed was on, where the layer recorded it (the
+// copy's pages are read back too once SQLite's cache gives them up, and
+// its size asked), else as sideOf tells by the engine's code.
 CopyError::Side sideOfFailure(int code, const QString& copy) {
     const SystemFailure f = lastSystemFailure();
-    if ((f.call == SystemCall::Read || f.call == SystemCall::Open) && !f.path.isEmpty()) {
+    if (f.call != SystemCall::None && !f.path.isEmpty()) {
         const QFileInfo failedOn(QFile::decodeName(f.path)), ours(copy);
         const bool isCopy = failedOn.absoluteFilePath() == ours.absoluteFilePath() ||
                             (!ours.canonicalFilePath().isEmpty() && failedOn.canonicalFilePath() == ours.canonicalFilePath());
