@@ -490,6 +490,7 @@ sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
             Error e = engineError(db, QStringLiteral("Could not open database '%1': ").arg(shown));
+            if (e.file().isEmpty()) e.onFile(info.absoluteFilePath());
             sqlite3_close_v2(db);
             throw e;
         }
@@ -502,9 +503,11 @@ sqlite3* openHandle(const QString& path, bool readOnly, bool oneThread) {
         sqlite3_close_v2(probe);
         if (header == Header::Unreadable)
             throw Error(QStringLiteral("Could not read the header of database '%1': disk I/O error.").arg(shown),
-                        Error::Kind::Io);
+                        Error::Kind::Io)
+                .onFile(info.absoluteFilePath());
         if (header == Header::Other)
-            throw Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown), Error::Kind::Damaged);
+            throw Error(QStringLiteral("Unrecognized database format '%1'.").arg(shown), Error::Kind::Damaged)
+                .onFile(info.absoluteFilePath());
     }
     // The file is held in use before the engine opens it for work, so that
     // a handle never stays on a file that another copy replaced meanwhile.

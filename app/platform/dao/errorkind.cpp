@@ -93,8 +93,8 @@ Error fileError(int err, const QString& path) {
     Error::Kind kind = kindOfErrno(err);
     // A right counts only where the file or its folder truly lacks it.
     if (err == EACCES || err == EPERM || err == EROFS) kind = rightsOf(QFile::encodeName(path), kind);
-    if (kind == Error::Kind::Missing) return Error(QStringLiteral("Could not find file '%1'.").arg(shown), kind);
-    return Error(QStringLiteral("Could not open database '%1': %2.").arg(shown, systemText(err)), kind);
+    if (kind == Error::Kind::Missing) return Error(QStringLiteral("Could not find file '%1'.").arg(shown), kind).onFile(path);
+    return Error(QStringLiteral("Could not open database '%1': %2.").arg(shown, systemText(err)), kind).onFile(path);
 }
 
 Error::Kind kindOfResult(int resultCode) {

@@ -332,3 +332,63 @@ TEST_F(DiskFaultsTest, ALongReadTheDiskFailsAtAnyReadGivesEveryRowOrADiskError) 
         }
     }
 }
+
+// A read the disk fails while the file is checked, on the program's
+// connection or a plain one: SQLite tells the page it could not get among
+// its findings ("unable to get the page. error code=266"), which is no
+// damage. The check is sound, or throws the disk error naming the file;
+// it never answers "damaged" for a sound file. A file that is damaged with
+// every read answered is found damaged.
+TEST_F(DiskFaultsTest, AReadTheDiskFailsWhileTheFileIsCheckedIsADiskErrorNeverDamage) {
+    db->execute(QStringLiteral("CREATE TABLE Mare (Id INTEGER PRIMARY KEY, Text TEXT)"));
+    {
+        dao::Transaction tx = db->begin();
+        for (int i = 0; i < 2000; ++i)
+            db->execute(QStringLiteral("INSERT INTO Mare (Text) VALUES (?)"), {QStringLiteral("rând ţ'%1").arg(i)});
+        tx.commit();
+    }
+    db->execute(QStringLiteral("CREATE INDEX Mare_Text ON Mare (Text)"));
+    const std::pair<const char*, std::function<bool()>> checks[] = {
+        {"the program's check", [&] { return db->integrityCheck(); }},
+        {"a plain check", [&] { return dao::plainIntegrityCheck(dbPath); }},
+    };
+    for (const auto& [name, check] : checks) {
+        int reads = 0;
+        faults.fail(DiskFaults::Read, QStringLiteral("/tarv7.mdb"), EIO, 0);
+        ASSERT_TRUE(check()) << name;
+        reads = faults.seen();
+        faults.clear();
+        ASSERT_GT(reads, 4) << name;
+        int told = 0;
+        for (const int n : {0, reads / 3, reads / 2, reads - 1}) {
+            for (const int times : {2, DiskFaults::kAlways}) {
+                const std::string where = std::string(name) + ", read " + std::to_string(n + 1) + " of " +
+                                          std::to_string(reads) + (times == 2 ? ", twice" : ", from there on");
+                faults.fail(DiskFaults::Read, QStringLiteral("/tarv7.mdb"), EIO, times, n);
+                try {
+                    EXPECT_TRUE(check()) << where;
+                } catch (const Error& e) {
+                    ++told;
+                    EXPECT_EQ(e.kind(), Error::Kind::Io) << where << ": " << kindName(e.kind());
+                    EXPECT_EQ(e.file().toStdString(), dbPath.toStdString()) << where << ": " << e.detail().toStdString();
+                    ExpectToldAsADiskError(e, where);
+                }
+                faults.clear();
+            }
+        }
+        EXPECT_GT(told, 0) << name;
+    }
+    // Damage with nothing failing: found.
+    db.reset();
+    const int pageSize = 4096;
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 8 * pageSize);
+    f.seek(f.size() - 3 * pageSize);
+    f.write(QByteArray(64, '\x7f'));
+    f.close();
+    dao::forgetFiles();
+    QString findings;
+    EXPECT_FALSE(dao::plainIntegrityCheck(dbPath, &findings));
+    EXPECT_FALSE(findings.contains(QStringLiteral("error code=266"))) << findings.toStdString();
+}
