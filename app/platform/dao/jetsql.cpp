@@ -432,27 +432,29 @@ QString translateJet(const QString& jetSql) {
 //
 // A statement that joins lookup lists onto the instruments by each list's
 // key is planned by SQLite from the statistics a tool may have gathered. A
-// tool's sqlite_stat1 saying a list holds a single row (it did, the day the
-// tool ran) makes SQLite read that whole list again for every instrument:
-// the register of 100 000 instruments then takes seconds where it takes a
-// fraction of one. Any larger count keeps the join reading the list by its
-// key. A list's value read by a subquery on its key alone is always read by
-// that key, whatever the statistics say, and gives the same value, the same
-// name, declared type and origin of the column to whoever reads the
-// statement's columns, and (for an inner join) the same rows when the
-// instrument's key must find a row of the list. A subquery costs more than
-// the join's look-up, so only the lists whose statistics say one row (or
-// none) are read so, and of those only the ones that hold more than a few
-// rows now: a list of a few rows read whole for each instrument costs no
-// more than the subquery.
+// tool's sqlite_stat1 counting a list at a row or a few (it held them, the
+// day the tool ran) lets SQLite read that whole list again for every
+// instrument: the register of 100 000 instruments then takes seconds where
+// it takes a fraction of one. A list's value read by a subquery on its key
+// alone is always read by that key, whatever the statistics say, and gives
+// the same value, the same name, declared type and origin of the column to
+// whoever reads the statement's columns, and (for an inner join) the same
+// rows when the instrument's key must find a row of the list. A subquery
+// costs more than the join's look-up, so only the lists whose statistics
+// count fewer rows than they hold now are read so, and of those (for an
+// outer join) only the ones that hold more than a few rows: a list of a few
+// rows read whole for each instrument costs no more than the subquery. A
+// list counted right, however short, is read whole for each instrument only
+// when that costs no more than its key.
 //
 // Only what is sure to mean the same is turned: one base table in FROM,
 // lookup lists joined by "base.column = list.key" where key is the list's
 // INTEGER PRIMARY KEY, each list's columns named whole as a result column
 // or as an ORDER BY term with its own COLLATE, nothing else of the list
-// named anywhere; no GROUP BY, HAVING, DISTINCT or compound. Anything else
-// keeps its join. The turned statement is prepared beside the given one and
-// used only when both name the same columns with the same declared types.
+// named anywhere; one SELECT (no compound), no GROUP BY, HAVING or
+// DISTINCT. Anything else keeps its join. The turned statement is prepared
+// beside the given one and used only when both name the same columns with
+// the same declared types.
 
 namespace {
 
@@ -540,27 +542,88 @@ bool longerThanAFew(sqlite3* db, const QString& table) {
     return count.st && sqlite3_step(count.st) == SQLITE_ROW && sqlite3_column_int(count.st, 0) > kFew;
 }
 
-// The tables the file's statistics say hold at most one row (case-folded).
-QSet<QString> tablesOfOneRow(sqlite3* db) {
-    QSet<QString> out;
-    {
-        OwnedStatement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'");
-        if (!has.st || sqlite3_step(has.st) != SQLITE_ROW) return out;
+// A table SQLite's statistics count at this many rows or more is taken as
+// counted well enough: SQLite reads no table it believes that long whole for
+// each row of another where it can read it by its key, nor estimates a
+// filter of it at under one row.
+constexpr qint64 kCountedEnough = 1000;
+
+// What the file's statistics (sqlite_stat1, a tool's) count of the tables a
+// statement names, and whether a table holds more rows than that. SQLite
+// takes a table's count from the leading number of each of its sqlite_stat1
+// rows (the table's own, an index's, one naming an index the file no longer
+// holds; the last one read wins), and an index's count steers the plans
+// through that index: the lowest of them is taken here. A table is counted
+// (up to one row past its statistics, once, when first asked) only where
+// they count it under kCountedEnough; one that cannot be counted is taken
+// as counted short: what is done for such a table gives the same rows, only
+// at another cost.
+class StatisticsCounts {
+public:
+    StatisticsCounts(sqlite3* db, const QString& sql) : db_(db) {
+        {
+            OwnedStatement has(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'");
+            if (!has.st || sqlite3_step(has.st) != SQLITE_ROW) return;
+        }
+        OwnedStatement stats(db,
+                             "SELECT m.name, s.stat FROM sqlite_stat1 AS s JOIN sqlite_master AS m "
+                             "ON m.type = 'table' AND m.name = s.tbl COLLATE NOCASE WHERE s.stat IS NOT NULL");
+        if (!stats.st) return;
+        while (sqlite3_step(stats.st) == SQLITE_ROW) {
+            const char* table = reinterpret_cast<const char*>(sqlite3_column_text(stats.st, 0));
+            const char* stat = reinterpret_cast<const char*>(sqlite3_column_text(stats.st, 1));
+            if (!table || !stat) continue;
+            const QString name = QString::fromUtf8(table);
+            if (!sql.contains(name, Qt::CaseInsensitive)) continue;
+            // SQLite reads the leading digits as the count of rows.
+            qint64 rows = 0;
+            for (const char* c = stat; *c >= '0' && *c <= '9' && rows < kCountedEnough; ++c) rows = rows * 10 + (*c - '0');
+            Count& count = counts_[asciiFolded(name)];
+            if (count.name.isEmpty() || rows < count.rows) count.rows = rows;
+            count.name = name;
+        }
     }
-    OwnedStatement stats(db, "SELECT tbl, stat FROM sqlite_stat1");
-    if (!stats.st) return out;
-    while (sqlite3_step(stats.st) == SQLITE_ROW) {
-        const char* stat = reinterpret_cast<const char*>(sqlite3_column_text(stats.st, 1));
-        const char* table = reinterpret_cast<const char*>(sqlite3_column_text(stats.st, 0));
-        if (!stat || !table) continue;
-        // SQLite reads the leading digits as the count of rows.
+    bool empty() const { return counts_.isEmpty(); }
+    // Whether the statistics count `table` (a case-folded name) at fewer
+    // than kCountedEnough rows.
+    bool countedFew(const QString& table) const {
+        const auto it = counts_.constFind(table);
+        return it != counts_.cend() && it->rows < kCountedEnough;
+    }
+    // Whether they count it at one row or none.
+    bool countedOne(const QString& table) const {
+        const auto it = counts_.constFind(table);
+        return it != counts_.cend() && it->rows <= 1;
+    }
+    // Whether they count it at fewer rows than it holds.
+    bool countedShort(const QString& table) const {
+        const auto it = counts_.find(table);
+        if (it == counts_.end() || it->rows >= kCountedEnough) return false;
+        if (!it->held) {
+            it->held = true;
+            it->more = true;
+            if (!it->name.contains(u'[') && !it->name.contains(u']')) {
+                const QByteArray count = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM main.%1 LIMIT %2)")
+                                             .arg(bracket(it->name))
+                                             .arg(it->rows + 1)
+                                             .toUtf8();
+                OwnedStatement counted(db_, count.constData());
+                if (counted.st && sqlite3_step(counted.st) == SQLITE_ROW) it->more = sqlite3_column_int64(counted.st, 0) > it->rows;
+            }
+        }
+        return it->more;
+    }
+
+private:
+    struct Count {
+        QString name;  // as the file's schema writes it
         qint64 rows = 0;
-        int digits = 0;
-        for (const char* c = stat; *c >= '0' && *c <= '9' && digits < 18; ++c, ++digits) rows = rows * 10 + (*c - '0');
-        if (rows <= 1) out.insert(asciiFolded(QString::fromUtf8(table)));
-    }
-    return out;
-}
+        bool held = false;  // counted
+        bool more = false;  // holds more rows than that
+    };
+    sqlite3* db_;
+    mutable QHash<QString, Count> counts_;
+};
 
 // The statement's tokens; false for text the tokenizer refuses.
 bool tokenized(const QString& sql, std::vector<Token>& toks) {
@@ -608,6 +671,18 @@ struct SolidTokens {
         QString out;
         for (int i = at[static_cast<size_t>(a)]; i <= at[static_cast<size_t>(b)]; ++i) out += toks[static_cast<size_t>(i)].text;
         return out;
+    }
+    // Whether the statement is one SELECT: no WITH before it, no UNION,
+    // INTERSECT or EXCEPT, no other SELECT or VALUES at the outer level. A
+    // clause at the outer level then belongs to the SELECT whose FROM it
+    // follows.
+    bool oneSelect() const {
+        if (!word(0, "SELECT")) return false;
+        for (int p = 1; p < size(); ++p)
+            if (depthOf[static_cast<size_t>(p)] == 0 &&
+                (word(p, "SELECT") || word(p, "UNION") || word(p, "INTERSECT") || word(p, "EXCEPT") || word(p, "VALUES")))
+                return false;
+        return true;
     }
     // The first FROM at the outer level; -1 when there is none.
     int outerFrom() const {
@@ -661,32 +736,34 @@ struct LookupJoin {
 
 namespace {
 
-// The table a statement's joins start from, where the translation reads it
-// NOT INDEXED and the statistics count it at one row (or none).
-std::optional<BaseTable> baseReadWholeOfOneRow(const SolidTokens& s, const QSet<QString>& oneRow) {
+// The table a statement of one SELECT starts its joins from, where the
+// translation reads it NOT INDEXED and the statistics count it short.
+std::optional<BaseTable> baseReadWholeCountedShort(const SolidTokens& s, const StatisticsCounts& counts) {
+    if (!s.oneSelect()) return std::nullopt;
     const int from = s.outerFrom();
     const auto b = from < 0 ? std::nullopt : baseTable(s, from, s.size());
-    if (!b || b->notIndexed < 0 || !oneRow.contains(folded(s[b->name]))) return std::nullopt;
+    if (!b || b->notIndexed < 0 || !counts.countedShort(folded(s[b->name]))) return std::nullopt;
     return b;
 }
 
 // A statement whose WHERE is the one "=" of the key of the table its joins
 // start from, a whole number, read by that key. Statistics that count the
-// table at one row make SQLite read the whole table for the one row: the
-// translation reads it NOT INDEXED, which takes away SQLite's shortcut for a
-// rowid's "="; and with any join left SQLite weighs that shortcut against a
-// scan it counts at one row, and takes the scan. So NOT INDEXED is left out
+// table at a row or a few make SQLite read the whole table for the one row:
+// the translation reads it NOT INDEXED, which takes away SQLite's shortcut
+// for a rowid's "="; and with any join left SQLite weighs that shortcut
+// against a scan it counts at a few rows, and takes the scan. So NOT INDEXED is left out
 // here, and `keyTerm` gets "key = number" for oneRowFirst. No index can read
 // one row otherwise, so the row found is the same.
-QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRow, QString& keyTerm) {
+QString keyReadByKey(sqlite3* db, const QString& sql, const StatisticsCounts& counts, QString& keyTerm) {
     SolidTokens s;
     if (!s.read(sql)) return sql;
     const int n = s.size();
-    const auto b = baseReadWholeOfOneRow(s, oneRow);
+    const auto b = baseReadWholeCountedShort(s, counts);
     if (!b) return sql;
-    // The last WHERE at the outer level, then "name.key = number" up to the end.
+    // The statement's WHERE (its one at the outer level), then "name.key =
+    // number" up to the end.
     int where = -1;
-    for (int q = b->next; q < n; ++q)
+    for (int q = b->next; q < n && where < 0; ++q)
         if (s.depthOf[static_cast<size_t>(q)] == 0 && s.word(q, "WHERE")) where = q;
     const int p = where + 1;
     if (where < 0 || p + 4 >= n || !isNameToken(s[p]) || !isPunct(s[p + 1], u'.') || !isNameToken(s[p + 2]) ||
@@ -715,7 +792,7 @@ QString keyReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRo
 // columns from that.
 QString oneRowFirst(sqlite3* db, const QString& sql, const QString& keyTerm) {
     SolidTokens s;
-    if (keyTerm.isEmpty() || !s.read(sql)) return sql;
+    if (keyTerm.isEmpty() || !s.read(sql) || !s.oneSelect()) return sql;
     const int from = s.outerFrom();
     const auto b = from < 0 ? std::nullopt : baseTable(s, from, s.size());
     if (!b) return sql;
@@ -731,16 +808,16 @@ QString oneRowFirst(sqlite3* db, const QString& sql, const QString& keyTerm) {
     return sameColumnsOr(db, out, sql);
 }
 
-// Each join of a list counted at one row turned into a reading by the
-// list's key (see readLookupsByKey).
-QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& oneRow) {
+// Each join of a list counted at one row or none, holding more, turned into
+// a reading by the list's key (see readLookupsByKey).
+QString listsReadByKey(sqlite3* db, const QString& sql, const StatisticsCounts& counts) {
     SolidTokens s;
     if (!s.read(sql)) return sql;
     const std::vector<Token>& toks = s.toks;
     const std::vector<int>& at = s.at;
     const std::vector<int>& depthOf = s.depthOf;
     const int n = s.size();
-    if (n == 0 || !s.word(0, "SELECT") || s.word(1, "DISTINCT")) return sql;
+    if (n == 0 || !s.oneSelect() || s.word(1, "DISTINCT")) return sql;
 
     // The clauses at the outer level.
     int from = -1, where = -1, order = -1, end = n;
@@ -823,7 +900,8 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
             const bool shaped = (q1 == base && q2 == j.alias) || (q2 == base && q1 == j.alias);
             const QString key = q1 == j.alias ? c1 : c2;
             const QString outer = q1 == j.alias ? c2 : c1;
-            if (shaped && j.alias != base && baseColumns.contains(outer) && oneRow.contains(folded(s[j.tableAt]))) {
+            if (shaped && j.alias != base && baseColumns.contains(outer) && counts.countedOne(folded(s[j.tableAt])) &&
+                counts.countedShort(folded(s[j.tableAt]))) {
                 if (auto list = keyedList(db, unbracket(s[j.tableAt].text));
                     list && asciiFolded(list->key) == key &&
                     (j.inner || longerThanAFew(db, unbracket(s[j.tableAt].text)))) {
@@ -947,6 +1025,73 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
     return sameColumnsOr(db, out, sql);
 }
 
+// The condition of each join of a list the statistics count at a few rows,
+// where it is one "a.x = b.y" between the list and another table, told to
+// SQLite as true of every row: "likelihood(a.x = b.y, 1.0)", which gives its
+// first argument as it is. SQLite guesses that such a condition leaves a
+// list of a few rows at under one row, so that reading the list whole for
+// each instrument seems to narrow every join after it, and takes that read
+// over the key's. Told the truth (every instrument finds its list row by
+// the key), it reads the list by the key, as on a file without statistics,
+// wherever the list is counted at two rows or more; a list counted at one
+// row or none is read whole all the same (listsReadByKey turns those it
+// can). The same rows, in the same order: only the plan is changed.
+QString joinsOfListsCountedFew(const QString& sql, const StatisticsCounts& counts) {
+    SolidTokens s;
+    if (!s.read(sql)) return sql;
+    const int n = s.size();
+    // The solid positions a condition's "likelihood(" goes before and its
+    // ", 1.0)" after.
+    std::vector<std::pair<int, int>> wrapped;
+    for (int q = 0; q < n; ++q) {
+        if (!s.word(q, "JOIN")) continue;
+        // JOIN table [[AS] alias] [NOT INDEXED | INDEXED BY index] ON
+        int p = q + 1;
+        if (p >= n || !isNameToken(s[p]) || (p + 1 < n && isPunct(s[p + 1], u'.'))) continue;
+        const int table = p++;
+        if (s.word(p, "AS")) ++p;
+        int alias = table;
+        if (p < n && isNameToken(s[p]) && !s.word(p, "ON") && !s.word(p, "NOT") && !s.word(p, "INDEXED") &&
+            !s.word(p, "USING") && !s.startsJoin(p))
+            alias = p++;
+        if (s.word(p, "NOT") && s.word(p + 1, "INDEXED")) p += 2;
+        else if (s.word(p, "INDEXED") && s.word(p + 1, "BY")) p += 3;
+        if (!s.word(p, "ON") || !counts.countedFew(folded(s[table]))) continue;
+        // "a.x = b.y", perhaps between parentheses, and nothing more.
+        int first = p + 1;
+        const bool inParentheses = first < n && isPunct(s[first], u'(');
+        if (inParentheses) ++first;
+        const int last = first + 6;
+        if (last >= n || !isNameToken(s[first]) || !isPunct(s[first + 1], u'.') || !isNameToken(s[first + 2]) ||
+            !isPunct(s[first + 3], u'=') || !isNameToken(s[first + 4]) || !isPunct(s[first + 5], u'.') ||
+            !isNameToken(s[last]))
+            continue;
+        if (inParentheses && !(last + 1 < n && isPunct(s[last + 1], u')'))) continue;
+        const int after = last + (inParentheses ? 2 : 1);
+        const bool ends = after >= n || isPunct(s[after], u')') || isPunct(s[after], u',') || isPunct(s[after], u';') ||
+                          s.startsJoin(after) || s.word(after, "WHERE") || s.word(after, "GROUP") ||
+                          s.word(after, "ORDER") || s.word(after, "LIMIT") || s.word(after, "HAVING") ||
+                          s.word(after, "WINDOW") || s.word(after, "UNION") || s.word(after, "INTERSECT") ||
+                          s.word(after, "EXCEPT");
+        const QString list = folded(s[alias]);
+        const QString left = folded(s[first]), right = folded(s[first + 4]);
+        if (ends && (left == list) != (right == list)) wrapped.emplace_back(first, last);
+    }
+    if (wrapped.empty()) return sql;
+    QString out;
+    out.reserve(sql.size() + static_cast<int>(wrapped.size()) * 20);
+    size_t w = 0;
+    for (int i = 0; i < static_cast<int>(s.toks.size()); ++i) {
+        if (w < wrapped.size() && i == s.at[static_cast<size_t>(wrapped[w].first)]) out += QStringLiteral("likelihood(");
+        out += s.toks[static_cast<size_t>(i)].text;
+        if (w < wrapped.size() && i == s.at[static_cast<size_t>(wrapped[w].second)]) {
+            out += QStringLiteral(", 1.0)");
+            ++w;
+        }
+    }
+    return out;
+}
+
 // A filter SQLite counts once more where the table the joins start from is
 // counted at one row and the statement is sorted. SQLite then estimates a
 // statement with one filter other than "=" at just under one row, and at
@@ -954,11 +1099,11 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const QSet<QString>& one
 // rows in the order of the key and sorts them all again, twice the time for
 // a year of expiries. "key = key", true of every row, puts the estimate
 // clear of that; the rows and their order are the same.
-QString orderKeptInTheScan(sqlite3* db, const QString& sql, const QSet<QString>& oneRow) {
+QString orderKeptInTheScan(sqlite3* db, const QString& sql, const StatisticsCounts& counts) {
     SolidTokens s;
     if (!s.read(sql)) return sql;
     const int n = s.size();
-    const auto b = baseReadWholeOfOneRow(s, oneRow);
+    const auto b = baseReadWholeCountedShort(s, counts);
     if (!b) return sql;
     int where = -1, order = -1;
     for (int p = b->next; p < n; ++p) {
@@ -986,11 +1131,12 @@ QString orderKeptInTheScan(sqlite3* db, const QString& sql, const QSet<QString>&
 
 QString readLookupsByKey(sqlite3* db, const QString& given) {
     if (!db || !given.contains(QLatin1String("join"), Qt::CaseInsensitive)) return given;
-    const QSet<QString> oneRow = tablesOfOneRow(db);
-    if (oneRow.isEmpty()) return given;
+    const StatisticsCounts counts(db, given);
+    if (counts.empty()) return given;
     QString keyTerm;
-    const QString sql = keyReadByKey(db, given, oneRow, keyTerm);
-    return oneRowFirst(db, orderKeptInTheScan(db, listsReadByKey(db, sql, oneRow), oneRow), keyTerm);
+    const QString sql = keyReadByKey(db, given, counts, keyTerm);
+    const QString lists = joinsOfListsCountedFew(listsReadByKey(db, sql, counts), counts);
+    return oneRowFirst(db, orderKeptInTheScan(db, lists, counts), keyTerm);
 }
 
 }  // namespace dao

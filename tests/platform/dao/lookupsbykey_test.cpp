@@ -1,10 +1,13 @@
 // Lookup lists joined by their key, on a file whose statistics (a tool's
-// ANALYZE, made when each list held one row) say every list holds one row:
-// the statements the program writes read each list by its key, and give the
-// rows, their order and their columns the joins give; a statement where a
-// list is named in any other way keeps its join.
+// ANALYZE, made when each list held one, two or three rows) count every list
+// short: the statements the program writes read each list by its key, and
+// give the rows, their order and their columns the joins give; a statement
+// where a list is named in any other way keeps its join. Statements of more
+// than one SELECT, or whose subqueries hold joins of their own, give the
+// rows they give on the file without statistics.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -108,6 +111,43 @@ protected:
         return out;
     }
 
+    // The joins a statement holds.
+    static int joins(const QString& sql) {
+        static const QRegularExpression join(QStringLiteral("\\bJOIN\\b"), QRegularExpression::CaseInsensitiveOption);
+        return static_cast<int>(sql.count(join));
+    }
+
+    // The statistics say every list holds `rows` rows (each index's further
+    // numbers 1), read by a new connection; the instruments are counted right.
+    void countListsAt(int rows) {
+        exec(QStringLiteral("UPDATE sqlite_stat1 SET stat = '") + QString::number(rows) +
+             QStringLiteral("' || substr(' 1 1 1 1 1 1 1 1', 1, 2 * (length(stat) - length(replace(stat, ' ', '')))) "
+                            "WHERE tbl <> 'TAparate'"));
+        exec("UPDATE sqlite_stat1 SET stat = CAST((SELECT count(*) FROM TAparate) AS TEXT) WHERE tbl = 'TAparate'");
+        reopen();
+    }
+    void reopen() {
+        sqlite3_close(db);
+        ASSERT_EQ(sqlite3_open(dir.filePath("tarv7.mdb").toUtf8().constData(), &db), SQLITE_OK);
+        dao::registerJetFunctions(db);
+    }
+
+    // The rows `sql` gives on a copy of the file without statistics.
+    QStringList readWithoutStatistics(const QString& sql) {
+        const QString copy = dir.filePath("fara.mdb");
+        QFile::remove(copy);
+        exec(QStringLiteral("VACUUM INTO %1").arg(dao::quote(copy)));
+        sqlite3* plain = nullptr;
+        EXPECT_EQ(sqlite3_open(copy.toUtf8().constData(), &plain), SQLITE_OK);
+        dao::registerJetFunctions(plain);
+        sqlite3_exec(plain, "DROP TABLE sqlite_stat1", nullptr, nullptr, nullptr);
+        std::swap(db, plain);
+        const QStringList rows = read(sql);
+        std::swap(db, plain);
+        sqlite3_close(plain);
+        return rows;
+    }
+
     // The lists SQLite reads whole, row after row of the instruments.
     QStringList listsScanned(const QString& sql) {
         QStringList out;
@@ -196,7 +236,7 @@ TEST_F(LookupsByKeyTest, ListsJoinedByTheirKeyAreReadByItWhateverTheStatisticsSa
         SCOPED_TRACE(c.jet);
         const QString translated = dao::translateJet(QString::fromUtf8(c.jet));
         const QString byKey = dao::readLookupsByKey(db, translated);
-        EXPECT_EQ(byKey != translated, c.read_by_key) << byKey.toStdString();
+        EXPECT_EQ(joins(byKey) < joins(translated), c.read_by_key) << byKey.toStdString();
         const QStringList joined = read(translated);
         ASSERT_GT(joined.size(), 5);
         EXPECT_EQ(read(byKey), joined);
@@ -211,7 +251,7 @@ TEST_F(LookupsByKeyTest, ListsJoinedByTheirKeyAreReadByItWhateverTheStatisticsSa
 }
 
 // Statistics that count the lists right (a tool's ANALYZE run again) leave
-// the joins as they are: SQLite reads each list by its key through them.
+// the joins in place: SQLite reads each list by its key through them.
 TEST_F(LookupsByKeyTest, ListsTheStatisticsCountRightKeepTheirJoins) {
     exec("ANALYZE");
     sqlite3_close(db);
@@ -221,8 +261,10 @@ TEST_F(LookupsByKeyTest, ListsTheStatisticsCountRightKeepTheirJoins) {
         "SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, [TStare aparat].Denumire AS Stare FROM ((TAparate) "
         "INNER JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat) LEFT JOIN [TStare aparat] ON "
         "TAparate.Stare_aparat = [TStare aparat].Stare ORDER BY tta.Denumire COLLATE TARVEX"));
-    EXPECT_EQ(dao::readLookupsByKey(db, sql), sql);
-    EXPECT_EQ(listsScanned(sql), QStringList());
+    const QString byKey = dao::readLookupsByKey(db, sql);
+    EXPECT_EQ(joins(byKey), joins(sql)) << byKey.toStdString();
+    EXPECT_EQ(listsScanned(byKey), QStringList());
+    EXPECT_EQ(read(byKey), read(sql));
 }
 
 // The instruments were counted at one row too: the register's look at one
@@ -339,13 +381,177 @@ TEST_F(LookupsByKeyTest, WhatItDoesNotKnowComesBackAsItIs) {
         "UPDATE TAparate SET Cod = 'x' WHERE Nr_crt IN (SELECT Nr_crt FROM TAparate JOIN TTipuri ON 1)",
         "SELECT * FROM TAparate JOIN",
         "SELECT a.x FROM TAparate AS a LEFT JOIN TNimic AS n ON a.Tip_aparat = n.Tip_aparat",
-        "SELECT TAparate.Nr_crt, tta.Denumire FROM TAparate LEFT JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat "
-        "UNION SELECT 1, 'x'",
         "SELECT TAparate.Nr_crt, tta.Denumire FROM TAparate, TTipuri AS tta WHERE TAparate.Tip_aparat = tta.Tip_aparat",
         "SELECT TAparate.Nr_crt, tta.Denumire FROM TAparate LEFT JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat 'unclosed",
     };
     for (const char* sql : cases) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(dao::readLookupsByKey(db, QString::fromUtf8(sql)), QString::fromUtf8(sql));
+    }
+}
+
+// Statistics a tool gathered while each list held two or three rows (two or
+// three departments, types, states), the lists holding sixty now: SQLite
+// would guess that reading a list whole leaves less than one row of it and
+// read it whole for each instrument. Every list is read by its key, in every
+// shape of statement (a list named in a condition, a list of no rowid too),
+// and every statement gives the rows, in the order, of the file without
+// statistics.
+TEST_F(LookupsByKeyTest, ListsCountedAtTwoOrThreeRowsAreReadByTheirKeyWithTheRowsOfTheFileWithoutStatistics) {
+    // The lists joined twelve times over (the pane joins sixteen), on the
+    // left or inner, each a list's name shown: "[TStare aparat] AS l1 ON
+    // TAparate.Stare_aparat = l1.Stare".
+    const auto twelve = [](const char* join) {
+        QString names, joins;
+        for (int k = 0; k < 12; ++k) {
+            const bool type = k % 2 == 0;
+            names += QStringLiteral(", l%1.Denumire AS n%1").arg(k);
+            joins += QStringLiteral(" %1 %2 AS l%3 ON TAparate.%4 = l%3.%5)")
+                         .arg(QString::fromUtf8(join), type ? "TTipuri" : "[TStare aparat]")
+                         .arg(k)
+                         .arg(type ? "Tip_aparat" : "Stare_aparat", type ? "Tip_aparat" : "Stare");
+        }
+        return QStringLiteral("SELECT TAparate.Nr_crt AS Nr") + names + QStringLiteral(" FROM ") + QString(12, u'(') +
+               QStringLiteral("TAparate") + joins;
+    };
+    const QString statements[] = {
+        // The register with a filter, sorted by a list's name; the pane's
+        // one instrument.
+        QStringLiteral("SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, tta.Poz_Lista, s.Denumire AS Stare FROM "
+                       "(TAparate LEFT JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat) LEFT JOIN "
+                       "[TStare aparat] AS s ON TAparate.Stare_aparat = s.Stare WHERE TAparate.Cod >= '3' "
+                       "ORDER BY [tta].denumire COLLATE TARVEX, TAparate.Nr_crt"),
+        twelve("LEFT JOIN") + QStringLiteral(" WHERE TAparate.Cod >= '3' ORDER BY l0.denumire COLLATE TARVEX, TAparate.Nr_crt"),
+        twelve("LEFT JOIN") + QStringLiteral(" WHERE TAparate.Nr_crt=37"),
+        // The advanced selection's inner joins, a filter and a sort with ties.
+        twelve("INNER JOIN") + QStringLiteral(" WHERE (TAparate.Cod >= '3') ORDER BY l1.denumire COLLATE TARVEX, "
+                                              "TAparate.Nr_crt"),
+        // A list named in a condition and a list of no rowid keep their joins.
+        QStringLiteral("SELECT TAparate.Nr_crt, tta.Denumire, f.Denumire FROM (TAparate INNER JOIN TTipuri AS tta ON "
+                       "TAparate.Tip_aparat = tta.Tip_aparat) INNER JOIN TFaraRowid AS f ON (TAparate.Stare_aparat = "
+                       "f.Stare) WHERE tta.Denumire <> 'x' ORDER BY f.Denumire, TAparate.Nr_crt"),
+    };
+    for (const int rows : {2, 3}) {
+        countListsAt(rows);
+        bool scannedBefore = false;
+        for (const QString& jet : statements) {
+            SCOPED_TRACE(QStringLiteral("%1 rows: %2").arg(rows).arg(jet).toStdString());
+            const QString translated = dao::translateJet(jet);
+            const QString byKey = dao::readLookupsByKey(db, translated);
+            scannedBefore = scannedBefore || !listsScanned(translated).isEmpty();
+            EXPECT_EQ(listsScanned(byKey), QStringList()) << byKey.toStdString();
+            const QStringList plain = readWithoutStatistics(translated);
+            ASSERT_GT(plain.size(), 1);
+            EXPECT_EQ(read(byKey), plain);
+        }
+        // What the statistics made of the joins.
+        EXPECT_TRUE(scannedBefore);
+    }
+}
+
+// Statistics in the shapes a tool leaves them: a row for an index the file
+// no longer holds (SQLite takes its count for the table's), a table named in
+// another case, a count followed by SQLite's own words, a count of none, a
+// count of a list's own index only. Each one that counts a list short of
+// what it holds has that list read by its key; one that counts it right, or
+// more, leaves the joins with their rows.
+TEST_F(LookupsByKeyTest, EveryShapeOfAToolsStatisticsIsReadAsSqliteReadsIt) {
+    exec("CREATE INDEX ix_tip ON TTipuri (Denumire)");
+    const struct {
+        const char* stats;  // rows of sqlite_stat1 (tbl, idx, stat)
+        bool listsShort;
+    } cases[] = {
+        {"('TTipuri', NULL, '60'), ('TTipuri', 'nu_mai_exista', '1'), ('TStare aparat', NULL, '61')", true},
+        {"('ttipuri', NULL, '1'), ('tstare APARAT', NULL, '1')", true},
+        {"('TTipuri', NULL, '1 sz=40 unordered'), ('TStare aparat', NULL, '0')", true},
+        {"('TTipuri', 'ix_tip', '1 1'), ('TStare aparat', NULL, '2')", true},
+        {"('TTipuri', NULL, '60'), ('TTipuri', 'ix_tip', '60 1'), ('TStare aparat', NULL, '61')", false},
+        {"('TTipuri', NULL, '1000000'), ('TStare aparat', NULL, '99999999999999999999')", false},
+        {"('TNimic', NULL, '1'), ('TTipuri', NULL, 'x')", true},
+    };
+    const QString sql = dao::translateJet(QStringLiteral(
+        "SELECT TAparate.Nr_crt AS Nr, tta.Denumire AS Aparat, s.Denumire AS Stare FROM (TAparate LEFT JOIN TTipuri AS tta "
+        "ON TAparate.Tip_aparat = tta.Tip_aparat) LEFT JOIN [TStare aparat] AS s ON TAparate.Stare_aparat = s.Stare "
+        "ORDER BY TAparate.Nr_crt"));
+    const QStringList plain = readWithoutStatistics(sql);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stats);
+        exec("DELETE FROM sqlite_stat1");
+        exec(QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES %1").arg(QString::fromUtf8(c.stats)));
+        const QStringList statistics = read("SELECT tbl, idx, stat FROM sqlite_stat1");
+        reopen();
+        const QString byKey = dao::readLookupsByKey(db, sql);
+        EXPECT_EQ(listsScanned(byKey), QStringList()) << byKey.toStdString();
+        EXPECT_EQ(joins(byKey) < joins(sql), c.listsShort) << byKey.toStdString();
+        EXPECT_EQ(read(byKey), plain);
+        EXPECT_EQ(read("SELECT tbl, idx, stat FROM sqlite_stat1"), statistics);  // nothing written
+    }
+}
+
+// A statement of more than one SELECT (UNION, UNION ALL, EXCEPT, INTERSECT),
+// one whose WHERE belongs to another SELECT than its first FROM, and one
+// whose subqueries hold joins of their own, opened through the database
+// layer on a file whose statistics count the register and every list at one
+// row: the rows of the file without statistics. The instruments' key equal
+// to a number, read by that key where the statement is one SELECT, is never
+// taken from another SELECT's WHERE.
+TEST_F(LookupsByKeyTest, CompoundStatementsAndSubqueriesWithJoinsGiveTheRowsOfTheFileWithoutStatistics) {
+    // (Whole numbers: SELECTs joined into one compare their rows.)
+    const QString one =
+        QStringLiteral("SELECT TAparate.Nr_crt, tta.Tip_aparat, s.Stare FROM (TAparate LEFT JOIN TTipuri AS tta ON "
+                       "TAparate.Tip_aparat = tta.Tip_aparat) LEFT JOIN [TStare aparat] AS s ON TAparate.Stare_aparat = s.Stare");
+    const struct {
+        QString jet;
+        int rows;
+        bool ordered;  // the order is the statement's own
+    } cases[] = {
+        {one + " WHERE TAparate.Nr_crt = 1 UNION ALL " + one + " WHERE TAparate.Nr_crt = 2", 2, false},
+        {one + " WHERE TAparate.Nr_crt = 1 UNION " + one + " WHERE TAparate.Nr_crt = 2", 2, false},
+        {one + " WHERE TAparate.Nr_crt = 1 UNION " + one + " WHERE TAparate.Nr_crt = 1", 1, false},
+        {one + " WHERE TAparate.Nr_crt = 1 EXCEPT " + one + " WHERE TAparate.Nr_crt = 2", 1, false},
+        {one + " WHERE TAparate.Nr_crt = 3 INTERSECT " + one + " WHERE TAparate.Nr_crt = 3", 1, false},
+        {one + " WHERE TAparate.Nr_crt >= 390 UNION ALL " + one + " WHERE TAparate.Nr_crt = 2 ORDER BY 1", 13, true},
+        // The key in the WHERE of a subquery, of a SELECT in FROM, of the
+        // SELECT a CTE names.
+        {one + " WHERE TAparate.Nr_crt IN (SELECT a.Nr_crt FROM TAparate AS a INNER JOIN [TStare aparat] AS x ON "
+               "a.Stare_aparat = x.Stare WHERE a.Nr_crt = 5)",
+         1, true},
+        {"SELECT q.Nr_crt, q.Stare FROM (" + one + " WHERE TAparate.Nr_crt = 7) AS q WHERE q.Nr_crt = 7", 1, true},
+        {"WITH q AS (" + one + " WHERE TAparate.Nr_crt = 9) SELECT * FROM q", 1, true},
+        {one + " WHERE TAparate.Nr_crt = 11 AND EXISTS (SELECT 1 FROM TTipuri AS t INNER JOIN [TStare aparat] AS x ON "
+               "t.Tip_aparat = x.Stare WHERE x.Stare = TAparate.Stare_aparat)",
+         -1, true},
+        {"SELECT TAparate.Nr_crt, (SELECT x.Denumire FROM [TStare aparat] AS x INNER JOIN TTipuri AS t ON x.Stare = "
+         "t.Tip_aparat WHERE x.Stare = TAparate.Stare_aparat) FROM TAparate LEFT JOIN TTipuri AS tta ON "
+         "TAparate.Tip_aparat = tta.Tip_aparat WHERE TAparate.Nr_crt = 13",
+         1, true},
+    };
+    const auto layerRows = [](const QString& path, const QString& jet, bool ordered) {
+        QStringList out;
+        auto d = dao::Database::open(path);
+        auto rs = d->openRecordset(jet);
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            QString row;
+            for (int c = 0; c < rs->fieldCount(); ++c) row += rs->field(c).text() + u'|';
+            out << row;
+        }
+        if (!ordered) out.sort();
+        return out;
+    };
+    // Without statistics.
+    const QString plain = dir.filePath("fara.mdb");
+    exec(QStringLiteral("VACUUM INTO %1").arg(dao::quote(plain)));
+    {
+        auto d = dao::Database::open(plain);
+        d->execute("DROP TABLE sqlite_stat1");
+    }
+    ASSERT_EQ(read("SELECT count(*) FROM sqlite_stat1 WHERE stat NOT LIKE '1%'").value(1), "1:0|");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jet.toStdString());
+        const QStringList expected = layerRows(plain, c.jet, c.ordered);
+        if (c.rows >= 0) {
+            EXPECT_EQ(expected.size(), c.rows);
+        }
+        EXPECT_EQ(layerRows(dir.filePath("tarv7.mdb"), c.jet, c.ordered), expected);
     }
 }
