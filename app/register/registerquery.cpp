@@ -21,6 +21,9 @@ QString orderBy() { return OrderBy.isEmpty() ? QStringLiteral(" order by [") : O
 
 // Texts sort in the program's order.
 const QString kInOrdineaProgramului = QStringLiteral(" collate TARVEX");
+// Rows equal on the column sorted by come in the order of their keys, on any
+// file whatever statistics a tool left in it.
+const QString kApoiDupaCheie = QStringLiteral(", TAparate.Nr_crt");
 
 // How instrument column `camp` sorts: a text in the program's order.
 QString ordineCamp(const QString& camp) {
@@ -34,8 +37,9 @@ QString ordineCamp(const QString& camp) {
 QString ordonareColoana(int C) {
     const int k = C <= 3 ? C + 1 : C;
     if (!Module1::TabeleColoane[k].isEmpty())
-        return orderBy() + Module1::AliasColoane[k] + QStringLiteral("].denumire") + kInOrdineaProgramului;
-    return orderBy() + Module1::CampuriColoane[k] + QStringLiteral("]") + ordineCamp(Module1::CampuriColoane[k]);
+        return orderBy() + Module1::AliasColoane[k] + QStringLiteral("].denumire") + kInOrdineaProgramului + kApoiDupaCheie;
+    return orderBy() + Module1::CampuriColoane[k] + QStringLiteral("]") + ordineCamp(Module1::CampuriColoane[k]) +
+           kApoiDupaCheie;
 }
 }  // namespace
 
@@ -80,14 +84,14 @@ std::optional<QString> bazaInterogare(const QString& storedSql) {
 QString ordonareAparate(int C) {
     dictionar();
     if (C <= 0 || C > 17) return QStringLiteral(" ORDER By TAparate.Nr_crt");
-    if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista") + kInOrdineaProgramului;
+    if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista") + kInOrdineaProgramului + kApoiDupaCheie;
     return ordonareColoana(C);
 }
 
 QString ordonareFiltru(int C) {
     dictionar();
     if (C <= 0 || C > 17) return orderBy() + Module1::CampuriColoane[1] + QStringLiteral("]");
-    if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista") + kInOrdineaProgramului;
+    if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista") + kInOrdineaProgramului + kApoiDupaCheie;
     return ordonareColoana(C);
 }
 

@@ -284,8 +284,11 @@ Rezultat Construire(const Selectie& s, dao::Database* db) {
         }
     }
 
-    // 5. ORDER BY clause.
+    // 5. ORDER BY clause. Rows equal on every key chosen come in the order
+    // of the instruments' keys, whatever statistics a tool left in the file:
+    // the key closes the clause unless it is one of the keys chosen.
     bool primaCheie = true;
+    bool dupaNumar = false;
     for (const auto& [c, bifat] : s.ordonare) {
         if (!bifat) continue;
         const int n = NumarCamp(c);
@@ -293,7 +296,9 @@ Rezultat Construire(const Selectie& s, dao::Database* db) {
         sql += primaCheie ? QStringLiteral(" order by ") : QStringLiteral(", ");
         sql += CheieOrdonare(n);
         primaCheie = false;
+        dupaNumar = dupaNumar || n == 1;
     }
+    if (!primaCheie && !dupaNumar) sql += QStringLiteral(", ") + CheieOrdonare(1);
 
     rez.sql = sql;
     // 6. No condition: nothing is handed over.

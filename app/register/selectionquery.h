@@ -96,7 +96,9 @@ inline const QString kFaraConditii = QStringLiteral("Nu sint stabilite conditii 
 // `denumire` (bound), or nothing when there is none. Throws dao::Error.
 std::optional<qint64> CheieLookup(dao::Database& db, const QString& tabel, const QString& denumire);
 
-// Builds the statement of frmSQL.Cauta. `db` serves the lookup rows' keys
+// Builds the statement of frmSQL.Cauta; its ORDER BY, when any key is
+// checked, ends in the instrument's key "taparate.Nr_crt" unless that is one
+// of the keys (rows equal on the keys chosen come in key order). `db` serves the lookup rows' keys
 // (only opened by the caller when a lookup row is checked; may be null when
 // none is). Throws dao::Error from the key lookups.
 Rezultat Construire(const Selectie& s, dao::Database* db);

@@ -144,11 +144,11 @@ TEST_F(RegisterWindowTest, BothFiltersTogetherAndAReSortInsideThem) {
     // A header click while a filter is on sorts inside the filter.
     clickAntet(2);
     EXPECT_EQ(coloana(2), texte({"M-0002", "M-0003", "T-0001"}));
-    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith(" order by [Cod_intern] collate TARVEX"));
+    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith(" order by [Cod_intern] collate TARVEX, TAparate.Nr_crt"));
     clickAntet(4);
     EXPECT_EQ(coloana(4), texte({"2.1.1", "2.1.2", "3.1"}));
     clickAntet(13);
-    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith(" order by [TStare aparat].denumire collate TARVEX"));
+    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith(" order by [TStare aparat].denumire collate TARVEX, TAparate.Nr_crt"));
     EXPECT_EQ(w.Tabel().Rows(), 4);
 
     // With a command bar, the click goes to frmMain.RefreshGeneral.

@@ -256,7 +256,7 @@ TEST_F(FrmSqlTest, SearchHandsTheStatementToTheRegisterAndStaysOpen) {
     EXPECT_EQ(apeluri, QStringList{"Aparate - interogare,1"});
     EXPECT_TRUE(SirSQL.startsWith("select TAparate.Nr_crt AS Nr, TAparate.Cod_intern AS Serie FROM ((("));
     EXPECT_TRUE(SirSQL.endsWith(" where (taparate.Departament=2) and taparate.Ultima_verificare>= #3/1/2024# order "
-                                "by taparate.Cod_intern collate TARVEX"))
+                                "by taparate.Cod_intern collate TARVEX, taparate.Nr_crt"))
         << SirSQL.toStdString();
     EXPECT_EQ(numere(SirSQL), QList<qint64>{2});
     // The search reads no value list of an unchecked row: those rows count

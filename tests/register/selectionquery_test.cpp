@@ -14,6 +14,7 @@
 #include "platform/dao/connection.h"
 #include "platform/dao/dao.h"
 #include "platform/runtime/textorder.h"
+#include "register/registerquery.h"
 #include "register/selectionquery.h"
 #include "selectionfixture.h"
 #include "shell/module1.h"
@@ -636,4 +637,96 @@ TEST_F(SelectionQueryTest, OnAFileAToolAnalyzedEverySelectionStartsFromTheInstru
         EXPECT_EQ(sortate, SqliteDirect(faraStatistici).numereSortate(liber));
     }
     EXPECT_EQ(statistici(cale), statisticiUnealta);
+}
+
+// Rows equal on every sort key the user chose (many instruments of one
+// department, many without a price) come in one order, the order of their
+// keys, before and after another tool ANALYZEs the file and adds its own
+// indexes, whatever its statistics count: the register's header sort, the
+// filters' and the advanced selection's.
+TEST_F(SelectionQueryTest, RowsEqualOnTheSortKeysComeInKeyOrderBeforeAndAfterATool) {
+    const QString cale = file(QStringLiteral("tarv7.mdb"));
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+        lungesteListele(unealta, 3);
+        dubleazaAparatele(unealta, 6);
+        // Ties: three departments for 256 instruments, prices mostly empty.
+        unealtaExec(unealta, "UPDATE TAparate SET Departament = 1 + (Nr_crt * 7) % 3, Valoare_verificare = "
+                             "CASE WHEN Nr_crt % 5 = 0 THEN 100 END, Tip_aparat = 1 + Nr_crt % 2 WHERE Nr_crt > 4");
+        sqlite3_close(unealta);
+    }
+    Selectie s;
+    s.campuri << "Nr" << "Departament" << "Pret";
+    s.randuri[0] = rand(cu(GE, "1"));
+    const auto selectie = [&](const QStringList& chei) {
+        Selectie t = s;
+        for (const QString& c : chei) t.ordonare << qMakePair(c, true);
+        return construire(t).sql;
+    };
+    const QString query3 = *registru::bazaInterogare(db()->queryDef(QStringLiteral("Query3")).sql());
+    const QStringList statements = {
+        selectie({"Departament"}),
+        selectie({"Pret"}),
+        selectie({"Pret", "Departament"}),
+        query3 + registru::ordonareAparate(8),
+        query3 + registru::ordonareAparate(1),
+        query3 + QStringLiteral(" WHERE TAparate.Departament <> 2") + registru::ordonareFiltru(8),
+    };
+    // The columns each statement is sorted by.
+    const std::vector<std::vector<int>> sortate = {{1}, {2}, {2, 1}, {8}, {1}, {8}};
+    // Each statement's keys in its order, with the key's place among rows
+    // equal on the sort keys checked.
+    const auto chei = [&](const QString& sql) {
+        QList<qint64> out;
+        auto rs = db()->openRecordset(sql);
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out << rs->field(0).value().toLongLong();
+        return out;
+    };
+    QList<QList<qint64>> inainte;
+    for (const QString& sql : statements) inainte << chei(sql);
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+        unealtaExec(unealta, "CREATE INDEX ix_dep ON TAparate (Departament)");
+        unealtaExec(unealta, "CREATE INDEX ix_pret ON TAparate (Valoare_verificare, Departament)");
+        unealtaExec(unealta, "CREATE INDEX ix_dep_nume ON TDepartamente (Denumire)");
+        unealtaExec(unealta, "ANALYZE");
+        sqlite3_close(unealta);
+    }
+    for (const char* dupa : {"ANALYZE", "the lists at 2 rows", "every table at 3 rows"}) {
+        if (QByteArray(dupa) != "ANALYZE") {
+            sqlite3* unealta = nullptr;
+            ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+            unealtaExec(unealta, QByteArray(dupa) == "the lists at 2 rows"
+                                     ? "UPDATE sqlite_stat1 SET stat = '2 1' WHERE tbl <> 'TAparate'"
+                                     : "UPDATE sqlite_stat1 SET stat = '3 1 1'");
+            sqlite3_close(unealta);
+        }
+        for (int i = 0; i < statements.size(); ++i) {
+            SCOPED_TRACE((QString::fromUtf8(dupa) + u' ' + statements[i]).toStdString());
+            const QList<qint64> dupaUnealta = chei(statements[i]);
+            EXPECT_EQ(dupaUnealta, inainte[i]);
+        }
+    }
+    // Equal rows in key order: the key closes every sort.
+    for (int i = 0; i < statements.size(); ++i) {
+        SCOPED_TRACE(statements[i].toStdString());
+        auto rs = db()->openRecordset(statements[i]);
+        QString anterior;
+        qint64 cheieAnterioara = -1;
+        int egale = 0;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            QString valoare;
+            for (int c : sortate[static_cast<size_t>(i)]) valoare += rs->field(c).text() + u'|';
+            const qint64 cheie = rs->field(0).value().toLongLong();
+            if (valoare == anterior) {
+                EXPECT_GT(cheie, cheieAnterioara);
+                ++egale;
+            }
+            anterior = valoare;
+            cheieAnterioara = cheie;
+        }
+        EXPECT_GT(egale, 30);
+    }
 }
