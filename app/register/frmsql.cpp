@@ -389,24 +389,17 @@ void frmSQL::IncarcaCombo(dao::Database& db, const QString& table, const QString
 }
 
 QStringList frmSQL::ValoriCombo(dao::Database& db, const QString& table, const QString& column) {
-    // The table and column come from the dialog's own field table.
+    // The table and column come from the dialog's own field table. A text's
+    // values each once as the program compares texts, read as text (a blob
+    // a tool wrote too), the rows whose bytes are no text left out and told:
+    // each value listed finds its instruments. Any other column's values as
+    // the engine's DISTINCT tells them apart.
+    const valoriColoana::Lista lista =
+        valoriColoana::Distincte(db, table, valoriColoana::Coloana{column, db.fieldIsText(table, column)});
     QStringList valori;
-    if (db.fieldIsText(table, column)) {
-        // A text's values each once as the program compares texts, read as
-        // text (a blob a tool wrote too), the rows whose bytes are no text
-        // left out and told: each value listed finds its instruments.
-        const valoriColoana::Lista lista = valoriColoana::Distincte(db, table, column);
-        valori.reserve(lista.valori.size());
-        for (const QVariant& v : lista.valori) valori << (v.isNull() ? QStringLiteral(" ") : v.toString());
-        valoriColoana::AnuntaOmise(db, table, column, lista.omise);
-        return valori;
-    }
-    auto rs = db.openRecordset(QStringLiteral("SELECT distinct ") + column + QStringLiteral(" FROM ") + table);
-    valori.reserve(rs->recordCount());
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-        const dao::Field f = rs->field(0);
-        valori << (f.isNull() ? QStringLiteral(" ") : f.text());
-    }
+    valori.reserve(lista.valori.size());
+    for (const QVariant& v : lista.valori) valori << (v.isNull() ? QStringLiteral(" ") : v.toString());
+    valoriColoana::AnuntaOmise(db, table, column, lista.omise);
     return valori;
 }
 

@@ -48,6 +48,19 @@ struct Lista {
 // dao::Error.
 Lista Distincte(dao::Database& db, const QString& tabel, const QString& coloana);
 
+// A column whose distinct values are listed: its name as SQL names it, and
+// whether it holds text (listed as above) or not (numbers, dates: each
+// value the engine's DISTINCT tells apart, shown as a recordset's field
+// shows it, dao::Field::text).
+struct Coloana {
+    QString nume;
+    bool text = true;
+};
+// The distinct values of `coloana` of `tabel`, in the order their first rows
+// come in the order of the table's keys (whatever indexes a tool added),
+// read in one pass of the table without a sort. Throws dao::Error.
+Lista Distincte(dao::Database& db, const QString& tabel, const Coloana& coloana);
+
 // Tells the user that `omise` rows of `tabel` were left out of a list
 // because their `coloana` holds bytes that are no text: `omise` is the
 // column's own total, and the box is given once per run for the column of

@@ -248,3 +248,53 @@ TEST_F(ValueListsTest, AWarningComesOncePerRunAndColumnAndASearchSpeaksOfItsOwnR
         EXPECT_FALSE(b.prompt.contains(QStringLiteral("Serie"))) << b.prompt.toStdString();
     }
 }
+
+// The advanced selection's 32 value lists, on a register another tool filled
+// (numbers, dates, texts in several spellings, Nulls) and indexed and
+// ANALYZEd: each holds the values the engine's DISTINCT tells apart (a text
+// by the program's comparison, spelled as its first row), each once, in the
+// order of their first rows in the order of the keys, whatever the tool's
+// indexes would have the engine read first.
+TEST_F(ValueListsTest, TheSelectionsListsHoldTheDistinctValuesInKeyOrderWhateverAToolsIndexes) {
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(baza().toUtf8().constData(), &unealta), SQLITE_OK);
+        const char* const coduri[] = {"'Șubler 1'", "'b-2'", "'ŞUBLER 1'", "NULL", "'A-3'", "CAST('b-2' AS BLOB)", "5"};
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray sql =
+                QStringLiteral("INSERT INTO TAparate (Tip_aparat, Cod_intern, An_fabricatie, Domeniu, Departament, "
+                               "Ultima_verificare, Valoare_verificare, Model, Observatii) VALUES (1, %1, %2, %3, 1, %4, "
+                               "%5, %6, 'ț %7')")
+                    .arg(QString::fromUtf8(coduri[i % 7]), i % 4 == 0 ? QStringLiteral("NULL") : QString::number(2030 - i % 9),
+                         i % 3 ? QStringLiteral("'0-%1 bar'").arg(i % 5) : QStringLiteral("'0-1 BAR'"),
+                         i % 6 ? QStringLiteral("'2024-%1-15'").arg(1 + i % 12, 2, 10, QChar('0')) : QStringLiteral("NULL"),
+                         i % 2 ? QStringLiteral("12.5") : QString::number(i % 7 * 100),
+                         i % 5 ? QStringLiteral("'MX-%1'").arg(9 - i % 8) : QStringLiteral("'mx-9'"))
+                    .arg(i % 11)
+                    .toUtf8();
+            ASSERT_EQ(sqlite3_exec(unealta, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(unealta);
+        }
+        for (const char* sql : {"CREATE INDEX ix_cod ON TAparate (Cod_intern)", "CREATE INDEX ix_an ON TAparate (An_fabricatie)",
+                                "CREATE INDEX ix_ver ON TAparate (Ultima_verificare DESC)",
+                                "CREATE INDEX ix_model ON TAparate (Model DESC, Domeniu)", "ANALYZE"})
+            ASSERT_EQ(sqlite3_exec(unealta, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(unealta);
+        sqlite3_close(unealta);
+    }
+    auto db = dao::Database::open(baza());
+    for (int r = 0; r < 32; ++r) {
+        const auto [tabel, coloana] = selectie::SursaValori(r);
+        SCOPED_TRACE((tabel + u'.' + coloana).toStdString());
+        // The engine's own DISTINCT, the table read in the order of its keys.
+        const bool text = db->fieldIsText(tabel, coloana);
+        auto rs = db->openRecordset(QStringLiteral("SELECT DISTINCT %1 FROM %2 NOT INDEXED")
+                                        .arg(text ? QStringLiteral("CAST(%1 AS TEXT) COLLATE TARVEX").arg(coloana) : coloana,
+                                             tabel));
+        QStringList asteptate;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+            asteptate << (rs->field(0).isNull() ? QStringLiteral(" ") : rs->field(0).text());
+        EXPECT_EQ(frmSQL::ValoriCombo(*db, tabel, coloana), asteptate);
+    }
+    // What the tool's indexes would have given first.
+    const QStringList coduri = frmSQL::ValoriCombo(*db, QStringLiteral("TAparate"), QStringLiteral("Cod_intern"));
+    EXPECT_EQ(coduri.mid(0, 6), (QStringList{"M-0001", "Șubler 1", "b-2", " ", "A-3", "5"}));
+}

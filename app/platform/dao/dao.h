@@ -388,6 +388,8 @@ public:
     QVariant value() const;
     // value() as text; Null as "".
     QString text() const;
+    // A value read through the layer as text() gives it.
+    static QString textOf(const QVariant& value);
     bool isNull() const { return value().isNull(); }
 
 private:

@@ -57,8 +57,9 @@ QVariant Field::value() const {
     return rs_->cells_[static_cast<size_t>(rs_->pos_) * rs_->columns_ + index_];
 }
 
-QString Field::text() const {
-    const QVariant v = value();
+QString Field::text() const { return textOf(value()); }
+
+QString Field::textOf(const QVariant& v) {
     if (v.isNull()) return QString();
     switch (v.typeId()) {
     case QMetaType::QDate:
