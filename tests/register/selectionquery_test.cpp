@@ -86,6 +86,8 @@ public:
     }
     // The lines of its plan.
     QStringList plan(const QString& sql) { return coloana("EXPLAIN QUERY PLAN " + sql, 3); }
+    // A Jet statement as the program's database layer runs it on this file.
+    QString programului(const QString& jetSql) { return dao::readLookupsByKey(db_, dao::translateJet(jetSql)); }
     // The tables of its plan in the order SQLite loops over them (the SCAN
     // and SEARCH lines, their table or alias).
     QStringList bucle(const QString& sql) {
@@ -637,6 +639,164 @@ TEST_F(SelectionQueryTest, OnAFileAToolAnalyzedEverySelectionStartsFromTheInstru
         EXPECT_EQ(sortate, SqliteDirect(faraStatistici).numereSortate(liber));
     }
     EXPECT_EQ(statistici(cale), statisticiUnealta);
+}
+
+// A file another tool ANALYZEd, then the same file with its statistics set
+// by hand as tools leave them: lists counted at two or three rows while they
+// hold hundreds, the register counted short, every table at none, one or a
+// million rows, one list alone (one department), a row for an index the
+// file no longer holds. Every selection reads each list by its key and gives
+// the rows of the file without statistics, in their order.
+TEST_F(SelectionQueryTest, StatisticsOfAnyCountLeaveEverySelectionTheRowsAndOrderOfTheFileWithoutThem) {
+    const QString cale = file(QStringLiteral("tarv7.mdb"));
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+        lungesteListele(unealta, 300);
+        dubleazaAparatele(unealta, 5);
+        // Keys spread over every list (each list has 300 rows or more),
+        // values spread over every number, text and date row.
+        QStringList atribuiri;
+        int k = 0;
+        for (int r = 0; r < 32; ++r) {
+            if (FelRand(r) != Fel::Lookup) continue;
+            atribuiri << QStringLiteral("%1 = 1 + (Nr_crt * %2 + %3) % 7").arg(Module1::CampuriAparate[r + 1]).arg(2 * k + 1).arg(k);
+            ++k;
+        }
+        unealtaExec(unealta, "UPDATE TAparate SET " + atribuiri.join(", ") +
+                                 ", An_fabricatie = 1990 + Nr_crt % 37, Valoare_verificare = (Nr_crt * 37) % 500, "
+                                 "Cod_intern = 'S-' || (Nr_crt * 13 % 101), Domeniu = '0-' || (Nr_crt % 23) || ' bar', "
+                                 "Model = CASE Nr_crt % 5 WHEN 0 THEN 'mx' WHEN 1 THEN 'MY' ELSE 'Mz' || Nr_crt % 7 END, "
+                                 "Ultima_verificare = date('2023-01-01', '+' || (Nr_crt * 17 % 700) || ' days'), "
+                                 "Urmatoarea_verificare = date('2024-01-01', '+' || (Nr_crt * 29 % 700) || ' days') "
+                                 "WHERE Nr_crt > 4");
+        unealtaExec(unealta, "CREATE INDEX ix_unealta_dep ON TAparate (Departament)");
+        unealtaExec(unealta, "CREATE INDEX ix_unealta_an ON TAparate (An_fabricatie, Tip_aparat)");
+        unealtaExec(unealta, "CREATE INDEX ix_unealta_exp ON TAparate (Urmatoarea_verificare)");
+        unealtaExec(unealta, "CREATE INDEX ix_unealta_tip ON TTipuri (Denumire)");
+        unealtaExec(unealta, "ANALYZE");
+        sqlite3_close(unealta);
+    }
+    // The same file without statistics.
+    const QString faraStatistici = file(QStringLiteral("fara-statistici.mdb"));
+    ASSERT_TRUE(QFile::copy(cale, faraStatistici));
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(faraStatistici.toUtf8().constData(), &unealta), SQLITE_OK);
+        unealtaExec(unealta, "DELETE FROM sqlite_stat1");
+        sqlite3_close(unealta);
+    }
+
+    struct Caz {
+        const char* nume;
+        std::vector<std::pair<int, RandConditie>> randuri;
+        QStringList ordonare;
+    };
+    const std::vector<Caz> cazuri = {
+        {"number =", {{3, rand(cu(EQ, "2000"))}}, {}},
+        {"number >=", {{3, rand(cu(GE, "2000"))}}, {}},
+        {"number <= or >=", {{17, rand(cu(LE, "100"), cu(GE, "400"))}}, {}},
+        {"text =", {{2, rand(cu(EQ, "S-40"))}}, {}},
+        {"text >=", {{4, rand(cu(GE, "0-2"))}}, {}},
+        {"text <= or =", {{29, rand(cu(LE, "my"), cu(EQ, "Mz3"))}}, {}},
+        {"lookup =", {{7, rand(cu(EQ, "Nume 3"))}}, {}},
+        {"lookup >=", {{7, rand(cu(GE, "Nume 2"))}}, {}},
+        {"lookup <= of the type", {{1, rand(cu(LE, "Nume 4"))}}, {}},
+        {"lookup = or =", {{28, rand(cu(EQ, "Nume 1"), cu(EQ, "Nume 5"))}}, {}},
+        {"date >= and <=", {{11, rand(laData(GE, QDate(2024, 6, 1)), laData(LE, QDate(2025, 3, 31)))}}, {}},
+        {"several rows",
+         {{3, rand(cu(GE, "1995"))},
+          {7, rand(cu(GE, "Nume 1"))},
+          {10, rand(laData(LE, QDate(2024, 6, 30)))},
+          {21, rand(cu(EQ, "Nume 2"), cu(EQ, "Nume 4"))},
+          {29, rand(cu(GE, "M"))}},
+         {}},
+        {"several rows, sorted by lookups and a number",
+         {{6, rand(cu(GE, "Nume 1"))}, {17, rand(cu(LE, "300"))}, {11, rand(laData(GE, QDate(2024, 3, 1)))}},
+         {"Departament", "Aparat", "Pret", "Nr"}},
+        {"sorted by a text and the expiry", {{29, rand(cu(GE, "m"))}}, {"Model", "Expira", "Nr"}},
+        {"sorted by a lookup alone (ties)", {{3, rand(cu(LE, "2010"))}}, {"Departament"}},
+    };
+    // The statistics, as a tool leaves them (a count, then each index's
+    // further numbers).
+    const QString unu = QStringLiteral("' || substr(' 1 1 1 1 1 1', 1, 2 * (length(stat) - length(replace(stat, ' ', ''))))");
+    const QString registrul = QStringLiteral(" tbl IN ('TAparate', 'TBVM', 'TBCE', 'TBTestare', 'TBM2', 'QueryDefs')");
+    const struct {
+        const char* nume;
+        QString sql;  // run on the ANALYZEd file
+    } forme[] = {
+        {"ANALYZE", QString()},
+        {"the lists at 2 rows", "UPDATE sqlite_stat1 SET stat = '2" + unu + " WHERE NOT" + registrul},
+        {"the lists at 3 rows", "UPDATE sqlite_stat1 SET stat = '3" + unu + " WHERE NOT" + registrul},
+        {"every table at 2 rows", "UPDATE sqlite_stat1 SET stat = '2" + unu},
+        {"every table at 3 rows", "UPDATE sqlite_stat1 SET stat = '3" + unu},
+        {"the register at 3 rows", "UPDATE sqlite_stat1 SET stat = '3" + unu + " WHERE" + registrul},
+        {"every table at one row", "UPDATE sqlite_stat1 SET stat = '1" + unu},
+        {"every table at none", "UPDATE sqlite_stat1 SET stat = '0" + unu},
+        {"every table at a million rows", "UPDATE sqlite_stat1 SET stat = '1000000" + unu},
+        {"one department", "UPDATE sqlite_stat1 SET stat = '1" + unu + " WHERE tbl = 'TDepartamente'"},
+        {"an index no longer there", "INSERT INTO sqlite_stat1 VALUES ('ttipuri', 'ix_sters', '2 1')"},
+    };
+    const QString analizat = file(QStringLiteral("analizat.mdb"));
+    ASSERT_TRUE(QFile::copy(cale, analizat));
+    auto faraEle = dao::Database::open(faraStatistici);
+    for (const auto& forma : forme) {
+        SCOPED_TRACE(forma.nume);
+        dao::forgetFiles();
+        QFile::remove(cale);
+        ASSERT_TRUE(QFile::copy(analizat, cale));
+        if (!forma.sql.isEmpty()) {
+            sqlite3* unealta = nullptr;
+            ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+            unealtaExec(unealta, forma.sql);
+            sqlite3_close(unealta);
+        }
+        const QStringList statisticiUnealta = statistici(cale);
+        ASSERT_GT(statisticiUnealta.size(), 16);
+        auto cuStatistici = db();
+        for (const Caz& c : cazuri) {
+            SCOPED_TRACE(c.nume);
+            Selectie s;
+            s.campuri << "Nr" << "Aparat" << "Departament" << "Serie" << "Expira";
+            for (const auto& [r, rc] : c.randuri) s.randuri[r] = rc;
+            for (int n = 1; n <= 32; ++n) s.ordonare << qMakePair(Module1::TitluriCampuri[n], false);
+            for (const QString& o : c.ordonare) {
+                s.ordonare.removeAll(qMakePair(o, false));
+                s.ordonare.prepend(qMakePair(o, true));
+            }
+            const Rezultat rez = construire(s);
+            ASSERT_EQ(rez.stare, Rezultat::Stare::Ok) << rez.mesaj.toStdString();
+            const QString liber = joinuriLibere(rez.sql);
+            SqliteDirect direct(cale);
+            // As the program runs it: the instruments first, no list read
+            // whole row after row.
+            const QString programului = direct.programului(rez.sql);
+            EXPECT_EQ(direct.bucle(programului).value(0), "TAparate");
+            for (const QString& linie : direct.plan(programului))
+                EXPECT_FALSE(linie.startsWith(QLatin1String("SCAN ")) && !linie.startsWith(QLatin1String("SCAN TAparate")))
+                    << linie.toStdString() << " in " << programului.toStdString();
+            // The same rows in the same order as without statistics (the
+            // sort keys' order, then the instruments' key order), and the
+            // rows of the joins however SQLite takes them.
+            const auto randuri = [](dao::Database& d, const QString& sql) {
+                QList<qint64> out;
+                auto rs = d.openRecordset(sql);
+                for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out << rs->field(0).value().toLongLong();
+                return out;
+            };
+            const QList<qint64> gasite = randuri(*cuStatistici, rez.sql);
+            EXPECT_FALSE(gasite.isEmpty());
+            EXPECT_EQ(gasite, randuri(*faraEle, rez.sql));
+            if (c.ordonare.isEmpty()) {
+                EXPECT_TRUE(std::is_sorted(gasite.begin(), gasite.end()));
+            }
+            QList<qint64> sortate = gasite;
+            std::sort(sortate.begin(), sortate.end());
+            EXPECT_EQ(sortate, SqliteDirect(faraStatistici).numereSortate(liber));
+        }
+        cuStatistici.reset();
+        EXPECT_EQ(statistici(cale), statisticiUnealta);
+    }
 }
 
 // Rows equal on every sort key the user chose (many instruments of one
