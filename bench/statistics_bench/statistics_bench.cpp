@@ -9,8 +9,9 @@
 // as SQLite took it before its joins kept their written order (the product
 // of the lookup lists first), stopped after a limit.
 //
-//   statistics_bench [instruments] [--before SECONDS] [--keep DIR]
+//   statistics_bench [instruments] [--before SECONDS] [--keep DIR] [--no-lists]
 //                    [--lists-of-one-row | --register-of-one-row | --all-of-one-row]
+//                    [--counted-at N]
 //
 // instruments: 100 000 by default; the laboratory's history (bulletins,
 // certificates, test reports, measurement bulletins) scales with it.
@@ -22,9 +23,16 @@
 // instruments' and documents' tables at one row and the lists as they are
 // (the lists filled in before the first instrument was entered).
 // --all-of-one-row: every table's statistics say one row, the instruments'
-// and documents' too (a tool run on the laboratory's first day). --keep: leaves both files (tarv7.mdb and fara-statistici/tarv7.mdb)
-// in DIR.
+// and documents' too (a tool run on the laboratory's first day).
+// --counted-at N: those statistics count N rows instead of one (2 or 3: a
+// tool run while the laboratory had two or three departments, types or
+// clients), each index's further numbers 1. --keep: leaves both files
+// (tarv7.mdb and fara-statistici/tarv7.mdb) in DIR. The advanced selection's
+// 32 value lists (the dialog opened and every condition row checked) are
+// timed on both files too, and compared; --no-lists leaves them out.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,6 +55,7 @@
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
+#include "register/frmsql.h"
 #include "register/frmtabele.h"
 #include "register/selectionquery.h"
 #include "register/tabelehooks.h"
@@ -144,6 +153,8 @@ int main(int argc, char** argv) {
     bool listeDeUnRand = false;
     bool toateDeUnRand = false;
     bool registruDeUnRand = false;
+    int numarate = 1;
+    bool liste = true;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--before") && i + 1 < argc) limitaInainte = std::atof(argv[++i]);
@@ -151,6 +162,8 @@ int main(int argc, char** argv) {
         else if (a == QLatin1String("--lists-of-one-row")) listeDeUnRand = true;
         else if (a == QLatin1String("--all-of-one-row")) toateDeUnRand = true;
         else if (a == QLatin1String("--register-of-one-row")) registruDeUnRand = true;
+        else if (a == QLatin1String("--counted-at") && i + 1 < argc) numarate = std::max(0, std::atoi(argv[++i]));
+        else if (a == QLatin1String("--no-lists")) liste = false;
         else n = std::max(100, std::atoi(argv[i]));
     }
     // Five times each, the two files in turn: on a shared machine a single run may take a third longer.
@@ -190,10 +203,11 @@ int main(int argc, char** argv) {
         sqlite3* unealta = nullptr;
         check(sqlite3_open(cuStatistici.toUtf8().constData(), &unealta), unealta);
         exec(unealta, "ANALYZE");
-        // Every count of the table's rows is 1, as ANALYZE wrote it of a table of one row.
-        const QByteArray deUnRand = "UPDATE sqlite_stat1 SET stat = CASE WHEN idx IS NULL THEN '1' ELSE "
-                                    "trim(replace(printf('%.*c', length(stat) - length(replace(stat, ' ', '')) + 1, 'x'), "
-                                    "'x', '1 ')) END";
+        // The table's count of rows is N, as ANALYZE wrote it of a table of
+        // N rows (each index's further numbers 1).
+        const QByteArray deUnRand = "UPDATE sqlite_stat1 SET stat = '" + QByteArray::number(numarate) +
+                                    "' || replace(printf('%.*c', length(stat) - length(replace(stat, ' ', '')), 'x'), "
+                                    "'x', ' 1')";
         const QByteArray registrul = "tbl IN ('TAparate', 'TBVM', 'TBCE', 'TBTestare', 'TBM2', 'TBReparatii', "
                                      "'tScheduler', 'QueryDefs')";
         if (toateDeUnRand) exec(unealta, deUnRand.constData());
@@ -201,13 +215,16 @@ int main(int argc, char** argv) {
         else if (registruDeUnRand) exec(unealta, (deUnRand + " WHERE " + registrul).constData());
         sqlite3_close(unealta);
     }
-    std::printf("statistics_bench: %d instruments, %d bulletin lines, %zu tool indexes, ANALYZEd%s; "
+    std::printf("statistics_bench: %d instruments, %d bulletin lines, %zu tool indexes, ANALYZEd%s%s; "
                 "both files made in %.0f ms\n",
                 n, m.liniiBuletine, std::size(kIndexuriUnealta),
-                toateDeUnRand      ? " when each table held one row"
-                : listeDeUnRand    ? " when each lookup list held one row"
-                : registruDeUnRand ? " when the register and each document table held one row"
+                toateDeUnRand      ? " when each table held "
+                : listeDeUnRand    ? " when each lookup list held "
+                : registruDeUnRand ? " when the register and each document table held "
                                    : "",
+                toateDeUnRand || listeDeUnRand || registruDeUnRand
+                    ? qPrintable(numarate == 1 ? QStringLiteral("one row") : QStringLiteral("%1 rows").arg(numarate))
+                    : "",
                 setup.nsecsElapsed() / 1e6);
     std::fflush(stdout);
     if (!keep.isEmpty()) {
@@ -299,6 +316,7 @@ int main(int argc, char** argv) {
         {"selection: type <=", {{1, rand(cu(LE, tip))}}, {}},
         {"selection: client = or verifier >=", {{28, rand(cu(EQ, client))}, {21, rand(cu(GE, verificator))}}, {}},
         {"selection: year >= 2010", {{3, rand(cu(GE, "2010"))}}, {}},
+        {"selection: year <= 2014", {{3, rand(cu(LE, "2014"))}}, {}},
         {"selection: price <= 100 or >= 500", {{17, rand(cu(LE, "100"), cu(GE, "500"))}}, {}},
         {"selection: Nr >= half", {{0, rand(cu(GE, QString::number(n / 2)))}}, {}},
         {"selection: range =", {{4, rand(cu(EQ, domeniu))}}, {}},
@@ -310,6 +328,8 @@ int main(int argc, char** argv) {
           {29, rand(cu(GE, "MX-5"))}},
          {}},
         {"selection: department =, sorted by type and Nr", {{7, rand(cu(EQ, departament))}}, {"Aparat", "Nr"}},
+        {"selection: price <= 100, sorted by price (ties)", {{17, rand(cu(LE, "100"))}}, {"Pret"}},
+        {"selection: year <= 2014, sorted by department (ties)", {{3, rand(cu(LE, "2014"))}}, {"Departament"}},
         {"selection: year >=, sorted by department, expiry, Nr",
          {{3, rand(cu(GE, "2015"))}},
          {"Departament", "Expira", "Nr"}},
@@ -357,6 +377,43 @@ int main(int argc, char** argv) {
         celMaiRau = std::max(celMaiRau, ratio);
         std::printf("%-50s %9.1f %9.1f %9.1f %9.1f %6.2f %6s %8zu %s\n", qPrintable(c.nume), best[0], cpu[0], best[1],
                     cpu[1], ratio, inLimita ? "ok" : "OVER", randuri[0].size(),
+                    aceleasi ? "same order" : "DIFFERENT");
+        std::fflush(stdout);
+    }
+    if (liste) {
+        // The advanced selection opened and every condition row checked: its
+        // 32 value lists read, as the user's checks read them.
+        double cpu[2] = {1e18, 1e18};
+        QStringList valori[2];
+        for (int i = 0; i < repeats; ++i)
+            for (int f = 0; f < 2; ++f) {
+                ProgramFolder::setPath(f == 0 ? dir.path() : dirFara);
+                frmSQL dlg(&w);
+                dlg.FormLoad();
+                dlg.show();
+                QApplication::processEvents();
+                dlg.TAB1_Click(2);
+                const double c0 = cpuMs();
+                for (int r = 0; r < 32; ++r) {
+                    dlg.cmpCond(r)->setChecked(true);
+                    QApplication::processEvents();
+                }
+                cpu[f] = std::min(cpu[f], cpuMs() - c0);
+                valori[f].clear();
+                for (int r = 0; r < 32; ++r) {
+                    QComboBox* l = dlg.Combo1(r);
+                    valori[f] << QString::number(l->count());
+                    for (int k = 0; k < l->count(); ++k) valori[f] << l->itemText(k);
+                }
+            }
+        const double ratio = cpu[0] / cpu[1];
+        const bool inLimita = cpu[0] <= 1.5 * cpu[1] + 50;
+        const bool aceleasi = valori[0] == valori[1];
+        depasite += inLimita ? 0 : 1;
+        diferite += aceleasi ? 0 : 1;
+        celMaiRau = std::max(celMaiRau, ratio);
+        std::printf("%-50s %9s %9.1f %9s %9.1f %6.2f %6s %8d %s\n", "the selection's 32 value lists", "", cpu[0], "",
+                    cpu[1], ratio, inLimita ? "ok" : "OVER", static_cast<int>(valori[0].size()),
                     aceleasi ? "same order" : "DIFFERENT");
         std::fflush(stdout);
     }
