@@ -515,184 +515,70 @@ QStringList statistici(const QString& cale) {
 // the tool added, and finds exactly the rows, in the same order, that it
 // finds on the same file without statistics; the tool's statistics stay as
 // the tool left them.
-TEST_F(SelectionQueryTest, OnAFileAToolAnalyzedEverySelectionStartsFromTheInstrumentsAndFindsTheSameRows) {
-    const QString cale = file(QStringLiteral("tarv7.mdb"));
-    {
-        sqlite3* unealta = nullptr;
-        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
-        lungesteListele(unealta, 6);
-        dubleazaAparatele(unealta, 5);
-        // Keys spread over every list (each list has 7 rows or more), values
-        // spread over every number, text and date row.
-        QStringList atribuiri;
-        int k = 0;
-        for (int r = 0; r < 32; ++r) {
-            if (FelRand(r) != Fel::Lookup) continue;
-            atribuiri << QStringLiteral("%1 = 1 + (Nr_crt * %2 + %3) % 7").arg(Module1::CampuriAparate[r + 1]).arg(2 * k + 1).arg(k);
-            ++k;
-        }
-        unealtaExec(unealta, "UPDATE TAparate SET " + atribuiri.join(", ") +
-                                 ", An_fabricatie = 1990 + Nr_crt % 37, Valoare_verificare = (Nr_crt * 37) % 500, "
-                                 "Cod_intern = 'S-' || (Nr_crt * 13 % 101), Domeniu = '0-' || (Nr_crt % 23) || ' bar', "
-                                 "Model = CASE Nr_crt % 5 WHEN 0 THEN 'mx' WHEN 1 THEN 'MY' ELSE 'Mz' || Nr_crt % 7 END, "
-                                 "Ultima_verificare = date('2023-01-01', '+' || (Nr_crt * 17 % 700) || ' days'), "
-                                 "Urmatoarea_verificare = date('2024-01-01', '+' || (Nr_crt * 29 % 700) || ' days') "
-                                 "WHERE Nr_crt > 4");
-        unealtaExec(unealta, "CREATE INDEX ix_unealta_dep ON TAparate (Departament)");
-        unealtaExec(unealta, "CREATE INDEX ix_unealta_an ON TAparate (An_fabricatie, Tip_aparat)");
-        unealtaExec(unealta, "CREATE INDEX ix_unealta_exp ON TAparate (Urmatoarea_verificare)");
-        unealtaExec(unealta, "ANALYZE");
-        // What ANALYZE says of a laboratory's register.
-        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 1700' WHERE idx = 'ix_unealta_dep'");
-        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 2800 7' WHERE idx = 'ix_unealta_an'");
-        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 110' WHERE idx = 'ix_unealta_exp'");
-        sqlite3_close(unealta);
-    }
-    const QStringList statisticiUnealta = statistici(cale);
-    ASSERT_GT(statisticiUnealta.size(), 16);
-    // The same file without statistics.
-    const QString faraStatistici = file(QStringLiteral("fara-statistici.mdb"));
-    ASSERT_TRUE(QFile::copy(cale, faraStatistici));
-    {
-        sqlite3* unealta = nullptr;
-        ASSERT_EQ(sqlite3_open(faraStatistici.toUtf8().constData(), &unealta), SQLITE_OK);
-        unealtaExec(unealta, "DELETE FROM sqlite_stat1");
-        sqlite3_close(unealta);
-    }
+namespace {
 
-    struct Caz {
-        const char* nume;
-        std::vector<std::pair<int, RandConditie>> randuri;
-        QStringList ordonare;
-    };
-    const std::vector<Caz> cazuri = {
-        {"number =", {{3, rand(cu(EQ, "2000"))}}, {}},
-        {"number >=", {{3, rand(cu(GE, "2000"))}}, {}},
-        {"number <= or >=", {{17, rand(cu(LE, "100"), cu(GE, "400"))}}, {}},
-        {"text =", {{2, rand(cu(EQ, "S-40"))}}, {}},
-        {"text >=", {{4, rand(cu(GE, "0-2"))}}, {}},
-        {"text <= or =", {{29, rand(cu(LE, "my"), cu(EQ, "Mz3"))}}, {}},
-        {"lookup =", {{7, rand(cu(EQ, "Nume 3"))}}, {}},
-        {"lookup >=", {{7, rand(cu(GE, "Nume 2"))}}, {}},
-        {"lookup <= of the type", {{1, rand(cu(LE, "Nume 4"))}}, {}},
-        {"lookup = or =", {{28, rand(cu(EQ, "Nume 1"), cu(EQ, "Nume 5"))}}, {}},
-        {"date >= and <=", {{11, rand(laData(GE, QDate(2024, 6, 1)), laData(LE, QDate(2025, 3, 31)))}}, {}},
-        {"several rows",
-         {{3, rand(cu(GE, "1995"))},
-          {7, rand(cu(GE, "Nume 1"))},
-          {10, rand(laData(LE, QDate(2024, 6, 30)))},
-          {21, rand(cu(EQ, "Nume 2"), cu(EQ, "Nume 4"))},
-          {29, rand(cu(GE, "M"))}},
-         {}},
-        {"several rows, sorted by lookups and a number",
-         {{6, rand(cu(GE, "Nume 1"))}, {17, rand(cu(LE, "300"))}, {11, rand(laData(GE, QDate(2024, 3, 1)))}},
-         {"Departament", "Aparat", "Pret", "Nr"}},
-        {"sorted by a text and the expiry", {{29, rand(cu(GE, "m"))}}, {"Model", "Expira", "Nr"}},
-    };
-    auto cuStatistici = db();
-    auto faraEle = dao::Database::open(faraStatistici);
-    for (const Caz& c : cazuri) {
-        SCOPED_TRACE(c.nume);
+// Another tool's register: the lists lengthened by `randuriListe` rows each,
+// the instruments doubled five times (128), keys spread over every list and
+// values over every number, text and date row, three indexes of its own on
+// the instruments and one on the types; then ANALYZE.
+void registrulUnealtei(const QString& cale, int randuriListe) {
+    sqlite3* unealta = nullptr;
+    ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+    lungesteListele(unealta, randuriListe);
+    dubleazaAparatele(unealta, 5);
+    QStringList atribuiri;
+    int k = 0;
+    for (int r = 0; r < 32; ++r) {
+        if (FelRand(r) != Fel::Lookup) continue;
+        atribuiri << QStringLiteral("%1 = 1 + (Nr_crt * %2 + %3) % 7").arg(Module1::CampuriAparate[r + 1]).arg(2 * k + 1).arg(k);
+        ++k;
+    }
+    unealtaExec(unealta, "UPDATE TAparate SET " + atribuiri.join(", ") +
+                             ", An_fabricatie = 1990 + Nr_crt % 37, Valoare_verificare = (Nr_crt * 37) % 500, "
+                             "Cod_intern = 'S-' || (Nr_crt * 13 % 101), Domeniu = '0-' || (Nr_crt % 23) || ' bar', "
+                             "Model = CASE Nr_crt % 5 WHEN 0 THEN 'mx' WHEN 1 THEN 'MY' ELSE 'Mz' || Nr_crt % 7 END, "
+                             "Ultima_verificare = date('2023-01-01', '+' || (Nr_crt * 17 % 700) || ' days'), "
+                             "Urmatoarea_verificare = date('2024-01-01', '+' || (Nr_crt * 29 % 700) || ' days') "
+                             "WHERE Nr_crt > 4");
+    unealtaExec(unealta, "CREATE INDEX ix_unealta_dep ON TAparate (Departament)");
+    unealtaExec(unealta, "CREATE INDEX ix_unealta_an ON TAparate (An_fabricatie, Tip_aparat)");
+    unealtaExec(unealta, "CREATE INDEX ix_unealta_exp ON TAparate (Urmatoarea_verificare)");
+    unealtaExec(unealta, "CREATE INDEX ix_unealta_tip ON TTipuri (Denumire)");
+    unealtaExec(unealta, "ANALYZE");
+    sqlite3_close(unealta);
+}
+
+// A copy of the file at `cale`, at `copie`, without statistics.
+void copieFaraStatistici(const QString& cale, const QString& copie) {
+    ASSERT_TRUE(QFile::copy(cale, copie));
+    sqlite3* unealta = nullptr;
+    ASSERT_EQ(sqlite3_open(copie.toUtf8().constData(), &unealta), SQLITE_OK);
+    unealtaExec(unealta, "DELETE FROM sqlite_stat1");
+    sqlite3_close(unealta);
+}
+
+// Selections of every shape on that register: each kind of row, several
+// rows, sort keys (with ties too).
+struct CazSelectie {
+    const char* nume;
+    std::vector<std::pair<int, RandConditie>> randuri;
+    QStringList ordonare;
+
+    // The selection: five fields shown, the sort keys checked first.
+    Selectie selectie() const {
         Selectie s;
         s.campuri << "Nr" << "Aparat" << "Departament" << "Serie" << "Expira";
-        for (const auto& [r, rc] : c.randuri) s.randuri[r] = rc;
+        for (const auto& [r, rc] : randuri) s.randuri[r] = rc;
         for (int n = 1; n <= 32; ++n) s.ordonare << qMakePair(Module1::TitluriCampuri[n], false);
-        for (const QString& o : c.ordonare) {
+        for (const QString& o : ordonare) {
             s.ordonare.removeAll(qMakePair(o, false));
             s.ordonare.prepend(qMakePair(o, true));
         }
-        const Rezultat rez = construire(s);
-        ASSERT_EQ(rez.stare, Rezultat::Stare::Ok) << rez.mesaj.toStdString();
-        const QString sqlite = dao::translateJet(rez.sql);
-        // The joins as a tool's statement has them: SQLite takes the product
-        // (where no sort key leads it to the instruments first).
-        const QString liber = joinuriLibere(rez.sql);
-        SqliteDirect direct(cale);
-        const QStringList produs = direct.bucle(liber);
-        ASSERT_EQ(produs.size(), 17);
-        if (c.ordonare.isEmpty()) {
-            EXPECT_GE(produs.indexOf(QStringLiteral("TAparate")), 2) << produs.join(", ").toStdString();
-        }
-        // The program's: the instruments first, each list by its key after them.
-        const QStringList plan = direct.bucle(sqlite);
-        ASSERT_EQ(plan.size(), 17);
-        EXPECT_EQ(plan.first(), "TAparate") << plan.join(", ").toStdString();
-        // The same rows in the same order as without statistics (the sort
-        // keys' order, else the instruments' key order: they are read by key
-        // or whole, never through a tool's index), and the rows of the joins
-        // however SQLite takes them (the product itself is left unrun: it
-        // would take for ever).
-        const auto randuri = [](dao::Database& d, const QString& sql) {
-            QList<qint64> out;
-            auto rs = d.openRecordset(sql);
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out << rs->field(0).value().toLongLong();
-            return out;
-        };
-        const QList<qint64> gasite = randuri(*cuStatistici, rez.sql);
-        EXPECT_FALSE(gasite.isEmpty());
-        EXPECT_EQ(gasite, randuri(*faraEle, rez.sql));
-        if (c.ordonare.isEmpty()) {
-            EXPECT_TRUE(std::is_sorted(gasite.begin(), gasite.end()));
-        }
-        QList<qint64> sortate = gasite;
-        std::sort(sortate.begin(), sortate.end());
-        EXPECT_EQ(sortate, SqliteDirect(faraStatistici).numereSortate(liber));
+        return s;
     }
-    EXPECT_EQ(statistici(cale), statisticiUnealta);
-}
-
-// A file another tool ANALYZEd, then the same file with its statistics set
-// by hand as tools leave them: lists counted at two or three rows while they
-// hold hundreds, the register counted short, every table at none, one or a
-// million rows, one list alone (one department), a row for an index the
-// file no longer holds. Every selection reads each list by its key and gives
-// the rows of the file without statistics, in their order.
-TEST_F(SelectionQueryTest, StatisticsOfAnyCountLeaveEverySelectionTheRowsAndOrderOfTheFileWithoutThem) {
-    const QString cale = file(QStringLiteral("tarv7.mdb"));
-    {
-        sqlite3* unealta = nullptr;
-        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
-        lungesteListele(unealta, 300);
-        dubleazaAparatele(unealta, 5);
-        // Keys spread over every list (each list has 300 rows or more),
-        // values spread over every number, text and date row.
-        QStringList atribuiri;
-        int k = 0;
-        for (int r = 0; r < 32; ++r) {
-            if (FelRand(r) != Fel::Lookup) continue;
-            atribuiri << QStringLiteral("%1 = 1 + (Nr_crt * %2 + %3) % 7").arg(Module1::CampuriAparate[r + 1]).arg(2 * k + 1).arg(k);
-            ++k;
-        }
-        unealtaExec(unealta, "UPDATE TAparate SET " + atribuiri.join(", ") +
-                                 ", An_fabricatie = 1990 + Nr_crt % 37, Valoare_verificare = (Nr_crt * 37) % 500, "
-                                 "Cod_intern = 'S-' || (Nr_crt * 13 % 101), Domeniu = '0-' || (Nr_crt % 23) || ' bar', "
-                                 "Model = CASE Nr_crt % 5 WHEN 0 THEN 'mx' WHEN 1 THEN 'MY' ELSE 'Mz' || Nr_crt % 7 END, "
-                                 "Ultima_verificare = date('2023-01-01', '+' || (Nr_crt * 17 % 700) || ' days'), "
-                                 "Urmatoarea_verificare = date('2024-01-01', '+' || (Nr_crt * 29 % 700) || ' days') "
-                                 "WHERE Nr_crt > 4");
-        unealtaExec(unealta, "CREATE INDEX ix_unealta_dep ON TAparate (Departament)");
-        unealtaExec(unealta, "CREATE INDEX ix_unealta_an ON TAparate (An_fabricatie, Tip_aparat)");
-        unealtaExec(unealta, "CREATE INDEX ix_unealta_exp ON TAparate (Urmatoarea_verificare)");
-        unealtaExec(unealta, "CREATE INDEX ix_unealta_tip ON TTipuri (Denumire)");
-        unealtaExec(unealta, "ANALYZE");
-        sqlite3_close(unealta);
-    }
-    // The same file without statistics.
-    const QString faraStatistici = file(QStringLiteral("fara-statistici.mdb"));
-    ASSERT_TRUE(QFile::copy(cale, faraStatistici));
-    {
-        sqlite3* unealta = nullptr;
-        ASSERT_EQ(sqlite3_open(faraStatistici.toUtf8().constData(), &unealta), SQLITE_OK);
-        unealtaExec(unealta, "DELETE FROM sqlite_stat1");
-        sqlite3_close(unealta);
-    }
-
-    struct Caz {
-        const char* nume;
-        std::vector<std::pair<int, RandConditie>> randuri;
-        QStringList ordonare;
-    };
-    const std::vector<Caz> cazuri = {
+};
+const std::vector<CazSelectie>& cazuriSelectie() {
+    static const std::vector<CazSelectie> cazuri = {
         {"number =", {{3, rand(cu(EQ, "2000"))}}, {}},
         {"number >=", {{3, rand(cu(GE, "2000"))}}, {}},
         {"number <= or >=", {{17, rand(cu(LE, "100"), cu(GE, "400"))}}, {}},
@@ -717,6 +603,96 @@ TEST_F(SelectionQueryTest, StatisticsOfAnyCountLeaveEverySelectionTheRowsAndOrde
         {"sorted by a text and the expiry", {{29, rand(cu(GE, "m"))}}, {"Model", "Expira", "Nr"}},
         {"sorted by a lookup alone (ties)", {{3, rand(cu(LE, "2010"))}}, {"Departament"}},
     };
+    return cazuri;
+}
+
+// The keys of the rows a statement gives through the database layer, in its order.
+QList<qint64> cheileRandurilor(dao::Database& d, const QString& sql) {
+    QList<qint64> out;
+    auto rs = d.openRecordset(sql);
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out << rs->field(0).value().toLongLong();
+    return out;
+}
+
+// The selection's rows on the file with statistics (`cu`) are those of the
+// same file without them (`fara`, at `faraCale`), in the same order (the
+// sort keys', else the instruments' key order), and the rows of the joins
+// however SQLite takes them.
+void acelesiRanduri(dao::Database& cu, dao::Database& fara, const QString& faraCale, const CazSelectie& c,
+                    const QString& sql) {
+    const QList<qint64> gasite = cheileRandurilor(cu, sql);
+    EXPECT_FALSE(gasite.isEmpty());
+    EXPECT_EQ(gasite, cheileRandurilor(fara, sql));
+    if (c.ordonare.isEmpty()) {
+        EXPECT_TRUE(std::is_sorted(gasite.begin(), gasite.end()));
+    }
+    QList<qint64> sortate = gasite;
+    std::sort(sortate.begin(), sortate.end());
+    EXPECT_EQ(sortate, SqliteDirect(faraCale).numereSortate(joinuriLibere(sql)));
+}
+
+}  // namespace
+
+TEST_F(SelectionQueryTest, OnAFileAToolAnalyzedEverySelectionStartsFromTheInstrumentsAndFindsTheSameRows) {
+    const QString cale = file(QStringLiteral("tarv7.mdb"));
+    ASSERT_NO_FATAL_FAILURE(registrulUnealtei(cale, 6));
+    {
+        sqlite3* unealta = nullptr;
+        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &unealta), SQLITE_OK);
+        // What ANALYZE says of a laboratory's register.
+        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 1700' WHERE idx = 'ix_unealta_dep'");
+        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 2800 7' WHERE idx = 'ix_unealta_an'");
+        unealtaExec(unealta, "UPDATE sqlite_stat1 SET stat = '100000 110' WHERE idx = 'ix_unealta_exp'");
+        sqlite3_close(unealta);
+    }
+    const QStringList statisticiUnealta = statistici(cale);
+    ASSERT_GT(statisticiUnealta.size(), 16);
+    // The same file without statistics.
+    const QString faraStatistici = file(QStringLiteral("fara-statistici.mdb"));
+    ASSERT_NO_FATAL_FAILURE(copieFaraStatistici(cale, faraStatistici));
+
+    auto cuStatistici = db();
+    auto faraEle = dao::Database::open(faraStatistici);
+    for (const CazSelectie& c : cazuriSelectie()) {
+        SCOPED_TRACE(c.nume);
+        const Rezultat rez = construire(c.selectie());
+        ASSERT_EQ(rez.stare, Rezultat::Stare::Ok) << rez.mesaj.toStdString();
+        const QString sqlite = dao::translateJet(rez.sql);
+        // The joins as a tool's statement has them: SQLite takes the product
+        // (where no sort key leads it to the instruments first).
+        const QString liber = joinuriLibere(rez.sql);
+        SqliteDirect direct(cale);
+        const QStringList produs = direct.bucle(liber);
+        ASSERT_EQ(produs.size(), 17);
+        if (c.ordonare.isEmpty()) {
+            EXPECT_GE(produs.indexOf(QStringLiteral("TAparate")), 2) << produs.join(", ").toStdString();
+        }
+        // The program's: the instruments first, each list by its key after them.
+        const QStringList plan = direct.bucle(sqlite);
+        ASSERT_EQ(plan.size(), 17);
+        EXPECT_EQ(plan.first(), "TAparate") << plan.join(", ").toStdString();
+        // The same rows in the same order as without statistics (the sort
+        // keys' order, else the instruments' key order: they are read by key
+        // or whole, never through a tool's index), and the rows of the joins
+        // however SQLite takes them (the product itself is left unrun: it
+        // would take for ever).
+        acelesiRanduri(*cuStatistici, *faraEle, faraStatistici, c, rez.sql);
+    }
+    EXPECT_EQ(statistici(cale), statisticiUnealta);
+}
+
+// A file another tool ANALYZEd, then the same file with its statistics set
+// by hand as tools leave them: lists counted at two or three rows while they
+// hold hundreds, the register counted short, every table at none, one or a
+// million rows, one list alone (one department), a row for an index the
+// file no longer holds. Every selection reads each list by its key and gives
+// the rows of the file without statistics, in their order.
+TEST_F(SelectionQueryTest, StatisticsOfAnyCountLeaveEverySelectionTheRowsAndOrderOfTheFileWithoutThem) {
+    const QString cale = file(QStringLiteral("tarv7.mdb"));
+    ASSERT_NO_FATAL_FAILURE(registrulUnealtei(cale, 300));
+    const QString faraStatistici = file(QStringLiteral("fara-statistici.mdb"));
+    ASSERT_NO_FATAL_FAILURE(copieFaraStatistici(cale, faraStatistici));
+
     // The statistics, as a tool leaves them (a count, then each index's
     // further numbers).
     const QString unu = QStringLiteral("' || substr(' 1 1 1 1 1 1', 1, 2 * (length(stat) - length(replace(stat, ' ', ''))))");
@@ -754,19 +730,10 @@ TEST_F(SelectionQueryTest, StatisticsOfAnyCountLeaveEverySelectionTheRowsAndOrde
         const QStringList statisticiUnealta = statistici(cale);
         ASSERT_GT(statisticiUnealta.size(), 16);
         auto cuStatistici = db();
-        for (const Caz& c : cazuri) {
+        for (const CazSelectie& c : cazuriSelectie()) {
             SCOPED_TRACE(c.nume);
-            Selectie s;
-            s.campuri << "Nr" << "Aparat" << "Departament" << "Serie" << "Expira";
-            for (const auto& [r, rc] : c.randuri) s.randuri[r] = rc;
-            for (int n = 1; n <= 32; ++n) s.ordonare << qMakePair(Module1::TitluriCampuri[n], false);
-            for (const QString& o : c.ordonare) {
-                s.ordonare.removeAll(qMakePair(o, false));
-                s.ordonare.prepend(qMakePair(o, true));
-            }
-            const Rezultat rez = construire(s);
+            const Rezultat rez = construire(c.selectie());
             ASSERT_EQ(rez.stare, Rezultat::Stare::Ok) << rez.mesaj.toStdString();
-            const QString liber = joinuriLibere(rez.sql);
             SqliteDirect direct(cale);
             // As the program runs it: the instruments first, no list read
             // whole row after row.
@@ -778,21 +745,7 @@ TEST_F(SelectionQueryTest, StatisticsOfAnyCountLeaveEverySelectionTheRowsAndOrde
             // The same rows in the same order as without statistics (the
             // sort keys' order, then the instruments' key order), and the
             // rows of the joins however SQLite takes them.
-            const auto randuri = [](dao::Database& d, const QString& sql) {
-                QList<qint64> out;
-                auto rs = d.openRecordset(sql);
-                for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out << rs->field(0).value().toLongLong();
-                return out;
-            };
-            const QList<qint64> gasite = randuri(*cuStatistici, rez.sql);
-            EXPECT_FALSE(gasite.isEmpty());
-            EXPECT_EQ(gasite, randuri(*faraEle, rez.sql));
-            if (c.ordonare.isEmpty()) {
-                EXPECT_TRUE(std::is_sorted(gasite.begin(), gasite.end()));
-            }
-            QList<qint64> sortate = gasite;
-            std::sort(sortate.begin(), sortate.end());
-            EXPECT_EQ(sortate, SqliteDirect(faraStatistici).numereSortate(liber));
+            acelesiRanduri(*cuStatistici, *faraEle, faraStatistici, c, rez.sql);
         }
         cuStatistici.reset();
         EXPECT_EQ(statistici(cale), statisticiUnealta);
