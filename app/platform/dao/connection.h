@@ -284,12 +284,13 @@ struct Translated {
 };
 Translated translate(const QString& jetSql);
 
-// A translated SELECT whose lookup lists, joined by their keys, are read
-// instead by a subquery on the key each where the file's statistics (a
-// tool's) say the list holds one row, so that they cannot make SQLite read a
-// whole list for every row; the same rows, in the same order, with the same
-// columns. Any other statement, or one whose lookup lists are named
-// otherwise or counted right, comes back as it is.
+// A translated SELECT planned so that the file's statistics (a tool's)
+// cannot make SQLite read a whole lookup list for every row: the join of a
+// list they count at a few rows told true of every row, one they count at
+// one row or none (holding more) read by a subquery on its key, the table
+// the joins start from read by its key where they count it short; the same
+// rows, in the same order, with the same columns. A statement on a file
+// without statistics comes back as it is.
 QString readLookupsByKey(sqlite3* db, const QString& sql);
 
 // Jet's comparison of two values for findFirst: text without regard to case.
