@@ -134,19 +134,31 @@ QComboBox* frmSQL::Combo1(int index) const {
 
 void frmSQL::citireValori(int r) const {
     if (valoriCitite_[r]) return;
-    valoriCitite_[r] = true;
-    QStringList valori;
+    const QString tabel = selectie::SursaValori(r).first;
+    bool altulCitit = false;
+    for (int k = 0; k < 32; ++k) altulCitit = altulCitit || (valoriCitite_[k] && selectie::SursaValori(k).first == tabel);
+    std::vector<int> randuri;
+    QStringList coloane;
+    for (int k = 0; k < 32; ++k) {
+        const auto sursa = selectie::SursaValori(k);
+        if (valoriCitite_[k] || sursa.first != tabel || (k != r && !altulCitit)) continue;
+        valoriCitite_[k] = true;
+        randuri.push_back(k);
+        coloane << sursa.second;
+    }
+    std::vector<QStringList> valori(randuri.size());
     try {
         auto db = dao::Database::open(caleBD());
-        const auto sursa = selectie::SursaValori(r);
-        valori = ValoriCombo(*db, sursa.first, sursa.second);
+        valori = ValoriCombo(*db, tabel, coloane);
     } catch (const dao::Error& e) {
         // One message for the whole dialog: the other lists stay empty too.
         valoriCitite_.fill(true);
         windowkit::eroareBazaDate(QStringLiteral("Listele de valori nu pot fi citite din baza de date:"), e);
     }
-    UmplereCombo(lista(r), valori);
-    UmplereCombo(lista(r + 100), valori);
+    for (size_t i = 0; i < randuri.size(); ++i) {
+        UmplereCombo(lista(randuri[i]), valori[i]);
+        UmplereCombo(lista(randuri[i] + 100), valori[i]);
+    }
 }
 
 QDateEdit* frmSQL::pickerRand(int index) const {
@@ -389,17 +401,24 @@ void frmSQL::IncarcaCombo(dao::Database& db, const QString& table, const QString
 }
 
 QStringList frmSQL::ValoriCombo(dao::Database& db, const QString& table, const QString& column) {
-    // The table and column come from the dialog's own field table. A text's
+    return ValoriCombo(db, table, QStringList{column}).front();
+}
+
+std::vector<QStringList> frmSQL::ValoriCombo(dao::Database& db, const QString& table, const QStringList& columns) {
+    // The table and columns come from the dialog's own field table. A text's
     // values each once as the program compares texts, read as text (a blob
     // a tool wrote too), the rows whose bytes are no text left out and told:
     // each value listed finds its instruments. Any other column's values as
     // the engine's DISTINCT tells them apart.
-    const valoriColoana::Lista lista =
-        valoriColoana::Distincte(db, table, valoriColoana::Coloana{column, db.fieldIsText(table, column)});
-    QStringList valori;
-    valori.reserve(lista.valori.size());
-    for (const QVariant& v : lista.valori) valori << (v.isNull() ? QStringLiteral(" ") : v.toString());
-    valoriColoana::AnuntaOmise(db, table, column, lista.omise);
+    QList<valoriColoana::Coloana> coloane;
+    for (const QString& c : columns) coloane << valoriColoana::Coloana{c, db.fieldIsText(table, c)};
+    const std::vector<valoriColoana::Lista> liste = valoriColoana::Distincte(db, table, coloane);
+    std::vector<QStringList> valori(liste.size());
+    for (size_t i = 0; i < liste.size(); ++i) {
+        valori[i].reserve(liste[i].valori.size());
+        for (const QVariant& v : liste[i].valori) valori[i] << (v.isNull() ? QStringLiteral(" ") : v.toString());
+        valoriColoana::AnuntaOmise(db, table, columns[static_cast<qsizetype>(i)], liste[i].omise);
+    }
     return valori;
 }
 

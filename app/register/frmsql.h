@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "register/selectionquery.h"
 
@@ -58,6 +59,8 @@ public:
     static void IncarcaCombo(dao::Database& db, const QString& table, const QString& column, QComboBox* list);
     // The values "SELECT distinct column FROM table" gives, Null as " ".
     static QStringList ValoriCombo(dao::Database& db, const QString& table, const QString& column);
+    // The same of several columns of one table, read in one pass of it.
+    static std::vector<QStringList> ValoriCombo(dao::Database& db, const QString& table, const QStringList& columns);
     // A value list holding `valori`, the first selected (none when empty).
     static void UmplereCombo(QComboBox* list, const QStringList& valori);
 
@@ -115,6 +118,10 @@ private:
     QDateEdit* pickerRand(int index) const;  // the picker of row index (r or r + 100), or null
     QComboBox* lista(int index) const;       // Combo1 without reading its values
     // Reads row r's values into its two lists, unless done since the load.
+    // The first of a table's rows is read alone (one check costs one reading
+    // of its column); once another of its rows is read, the rest come with
+    // the next, in one pass of the table: the register's sixteen columns at
+    // the cost of two readings of it, not sixteen.
     void citireValori(int r) const;
 
     QToolBar* Toolbar1_ = nullptr;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,45 +84,65 @@ std::optional<size_t> cheiePliata(std::string_view utf8, std::string& cheie) {
     return static_cast<size_t>(o - cheie.data());
 }
 
-// Byte strings, each kept once, end to end in one buffer: a string is
-// hashed once to be looked up and, when new, kept (a table of a few hundred
-// thousand values costs no allocation of its own for each).
+// Byte strings, each kept once, in blocks that are never moved, with a mark
+// of its own: a string is hashed once to be looked up and, when new, kept; a
+// look-up touches the table's slot and, only where the hashes agree, the
+// bytes (a set of a hundred thousand remarks is neither copied as it grows
+// nor an allocation a string).
 class Multime {
 public:
-    // The place `v` is kept at (from 0, in the order kept), and whether it
-    // is new, kept now.
-    std::pair<size_t, bool> adauga(std::string_view v) {
-        if ((locuri_.size() + 1) * 2 > tabel_.size()) creste();
+    // The mark of `v` (false for a string kept now), and whether it is new.
+    std::pair<bool*, bool> adauga(std::string_view v) {
+        if ((numar_ + 1) * 2 > sloturi_.size()) creste();
         const size_t h = std::hash<std::string_view>{}(v);
-        const size_t masca = tabel_.size() - 1;
+        const size_t masca = sloturi_.size() - 1;
         size_t i = h & masca;
-        for (; tabel_[i] != 0; i = (i + 1) & masca) {
-            const Loc& l = locuri_[tabel_[i] - 1];
-            if (l.hash == h && std::string_view(octeti_.data() + l.start, l.lungime) == v) return {tabel_[i] - 1, false};
+        for (; sloturi_[i].ocupat; i = (i + 1) & masca) {
+            Slot& s = sloturi_[i];
+            if (s.hash == h && std::string_view(s.octeti, s.lungime) == v) return {&s.semn, false};
         }
-        locuri_.push_back({octeti_.size(), v.size(), h});
-        octeti_.append(v);
-        tabel_[i] = locuri_.size();
-        return {locuri_.size() - 1, true};
+        sloturi_[i] = Slot{h, pastreaza(v), v.size(), true, false};
+        ++numar_;
+        return {&sloturi_[i].semn, true};
     }
+    size_t size() const { return numar_; }
 
 private:
-    struct Loc {
-        size_t start, lungime, hash;
+    struct Slot {
+        size_t hash = 0;
+        const char* octeti = nullptr;
+        size_t lungime = 0;
+        bool ocupat = false;
+        bool semn = false;
     };
-    void creste() {
-        std::vector<size_t> tabel(std::max<size_t>(64, tabel_.size() * 2), 0);
-        const size_t masca = tabel.size() - 1;
-        for (size_t p = 0; p < locuri_.size(); ++p) {
-            size_t i = locuri_[p].hash & masca;
-            while (tabel[i] != 0) i = (i + 1) & masca;
-            tabel[i] = p + 1;
+    // A copy of `v` in the blocks.
+    const char* pastreaza(std::string_view v) {
+        constexpr size_t kBloc = 1 << 20;
+        if (blocuri_.empty() || folosit_ + v.size() > marimeBloc_) {
+            marimeBloc_ = std::max(kBloc, v.size());
+            blocuri_.push_back(std::unique_ptr<char[]>(new char[marimeBloc_]));  // not zeroed
+            folosit_ = 0;
         }
-        tabel_.swap(tabel);
+        char* loc = blocuri_.back().get() + folosit_;
+        if (!v.empty()) std::memcpy(loc, v.data(), v.size());
+        folosit_ += v.size();
+        return loc;
     }
-    std::string octeti_;
-    std::vector<Loc> locuri_;
-    std::vector<size_t> tabel_;  // place + 1 of the string hashed there, 0 for none
+    void creste() {
+        std::vector<Slot> sloturi(std::max<size_t>(64, sloturi_.size() * 2));
+        const size_t masca = sloturi.size() - 1;
+        for (const Slot& s : sloturi_) {
+            if (!s.ocupat) continue;
+            size_t i = s.hash & masca;
+            while (sloturi[i].ocupat) i = (i + 1) & masca;
+            sloturi[i] = s;
+        }
+        sloturi_.swap(sloturi);
+    }
+    std::vector<std::unique_ptr<char[]>> blocuri_;
+    size_t marimeBloc_ = 0, folosit_ = 0;  // of the last block
+    std::vector<Slot> sloturi_;
+    size_t numar_ = 0;
 };
 
 // The distinct values of one column as the rows come.
@@ -138,49 +159,103 @@ public:
             return;
         }
         const std::string_view v(octeti.data(), static_cast<size_t>(octeti.size()));
-        // The same bytes as a row before: the same value (most rows of a
-        // column of few values), told at the cost of a look-up.
-        const auto [loc, nou] = octetiVazuti_.adauga(v);
-        if (!nou) {
-            if (faraText_[loc]) ++lista_.omise;
-            return;
-        }
+        ++randuri_;
         if (!text_) {
             // As the engine's DISTINCT tells them apart: by what is stored.
-            faraText_.push_back(false);
-            lista_.valori << QVariant(dao::Field::textOf(rand.value(c)));
+            if (octetiVazuti_.adauga(v).second) lista_.valori << QVariant(dao::Field::textOf(rand.value(c)));
             return;
         }
-        // A text whose bytes are no UTF-8 cannot be shown or picked: its row
-        // is left out, and counted.
-        const std::optional<size_t> lungime = cheiePliata(v, cheie_);
-        faraText_.push_back(!lungime);
-        if (!lungime) ++lista_.omise;
-        else if (texteVazute_.adauga(std::string_view(cheie_.data(), *lungime)).second)
-            lista_.valori << QVariant(QString::fromUtf8(octeti));
+        // The same bytes as a row before: the same value, told at the cost
+        // of a look-up (most rows of a column of few values). Where most
+        // rows bring bytes of their own (serials, remarks), the look-up is
+        // left off and each row is folded.
+        if (cuOcteti_) {
+            const auto [faraText, nou] = octetiVazuti_.adauga(v);
+            if (!nou) {
+                if (*faraText) ++lista_.omise;
+                return;
+            }
+            if (randuri_ % 4096 == 0 && octetiVazuti_.size() * 4 > randuri_ * 3) cuOcteti_ = false;
+            // A text whose bytes are no UTF-8 cannot be shown or picked: its
+            // row is left out, and counted.
+            const std::optional<size_t> lungime = cheiePliata(v, cheie_);
+            *faraText = !lungime;
+            adaugaText(octeti, lungime);
+            return;
+        }
+        adaugaText(octeti, cheiePliata(v, cheie_));
     }
     Lista lista() && { return std::move(lista_); }
 
 private:
+    // A text whose folded key (cheie_, `lungime` bytes; none for bytes that
+    // are no text) is new is listed as its row spells it. The texts listed
+    // are found by the hash of their keys; two of one hash are told apart
+    // by the comparison itself, so no key is kept.
+    void adaugaText(QByteArrayView octeti, std::optional<size_t> lungime) {
+        if (!lungime) {
+            ++lista_.omise;
+            return;
+        }
+        if (static_cast<size_t>(lista_.valori.size() + 1) * 2 > texte_.size()) cresteTexte();
+        const size_t h = std::hash<std::string_view>{}(std::string_view(cheie_.data(), *lungime));
+        const size_t masca = texte_.size() - 1;
+        QString text = QString::fromUtf8(octeti);
+        size_t i = h & masca;
+        for (; texte_[i].second != 0; i = (i + 1) & masca)
+            if (texte_[i].first == h &&
+                TextOrder::compare(QStringView(lista_.valori[static_cast<qsizetype>(texte_[i].second - 1)].toString()), text) == 0)
+                return;
+        lista_.valori << QVariant(std::move(text));
+        texte_[i] = {h, static_cast<size_t>(lista_.valori.size())};
+    }
+    void cresteTexte() {
+        std::vector<std::pair<size_t, size_t>> texte(std::max<size_t>(64, texte_.size() * 2));
+        const size_t masca = texte.size() - 1;
+        for (const auto& t : texte_) {
+            if (t.second == 0) continue;
+            size_t i = t.first & masca;
+            while (texte[i].second != 0) i = (i + 1) & masca;
+            texte[i] = t;
+        }
+        texte_.swap(texte);
+    }
     bool text_;
     bool null_ = false;
+    bool cuOcteti_ = true;  // rows looked up by their bytes first
+    size_t randuri_ = 0;
     std::string cheie_;
-    Multime octetiVazuti_;        // every value's bytes met
-    std::vector<bool> faraText_;  // by octetiVazuti_'s place: bytes that are no text
-    Multime texteVazute_;         // the folded texts met
+    Multime octetiVazuti_;  // every value's bytes met, marked where they are no text
+    // The texts listed: the hash of its key and its place in the list + 1 (0
+    // for none), open addressing.
+    std::vector<std::pair<size_t, size_t>> texte_;
     Lista lista_;
 };
 
 }  // namespace
 
 Lista Distincte(dao::Database& db, const QString& tabel, const Coloana& coloana) {
+    return std::move(Distincte(db, tabel, QList<Coloana>{coloana}).front());
+}
+
+std::vector<Lista> Distincte(dao::Database& db, const QString& tabel, const QList<Coloana>& coloane) {
+    std::vector<Lista> liste;
+    if (coloane.isEmpty()) return liste;
     // A text is read as text (a blob as the text its bytes spell), as the
     // searches compare it; NOT INDEXED keeps the order of the keys.
-    auto rand = db.prepare(QStringLiteral("SELECT %1 FROM %2 NOT INDEXED")
-                               .arg(coloana.text ? CaText(coloana.nume) : coloana.nume, tabel));
-    Valori valori(coloana.text);
-    while (rand->next()) valori.adauga(*rand, 0);
-    return std::move(valori).lista();
+    QStringList citite;
+    std::vector<Valori> valori;
+    valori.reserve(static_cast<size_t>(coloane.size()));
+    for (const Coloana& c : coloane) {
+        citite << (c.text ? CaText(c.nume) : c.nume);
+        valori.emplace_back(c.text);
+    }
+    auto rand = db.prepare(QStringLiteral("SELECT %1 FROM %2 NOT INDEXED").arg(citite.join(QStringLiteral(", ")), tabel));
+    while (rand->next())
+        for (size_t c = 0; c < valori.size(); ++c) valori[c].adauga(*rand, static_cast<int>(c));
+    liste.reserve(valori.size());
+    for (Valori& v : valori) liste.push_back(std::move(v).lista());
+    return liste;
 }
 
 namespace {

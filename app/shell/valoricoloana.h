@@ -16,6 +16,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
 
 namespace dao {
 class Database;
@@ -60,6 +61,9 @@ struct Coloana {
 // come in the order of the table's keys (whatever indexes a tool added),
 // read in one pass of the table without a sort. Throws dao::Error.
 Lista Distincte(dao::Database& db, const QString& tabel, const Coloana& coloana);
+// The same of several columns, read together in one pass of the table: the
+// lists of a long table at the cost of one reading of it.
+std::vector<Lista> Distincte(dao::Database& db, const QString& tabel, const QList<Coloana>& coloane);
 
 // Tells the user that `omise` rows of `tabel` were left out of a list
 // because their `coloana` holds bytes that are no text: `omise` is the

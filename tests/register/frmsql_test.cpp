@@ -252,6 +252,13 @@ TEST_F(FrmSqlTest, SearchHandsTheStatementToTheRegisterAndStaysOpen) {
     dlg->operatie(10)->setCurrentIndex(3);  // >=
     dlg->DtpSQL(0)->setDate(QDate(2024, 3, 1));
     dlg->ordList()->topLevelItem(2)->setCheckState(0, Qt::Checked);  // "Serie"
+    const auto umplute = [&] {
+        QList<int> randuri;
+        for (int r = 0; r < 32; ++r)
+            if (dlg->findChild<QComboBox*>(QStringLiteral("Combo1_%1").arg(r))->count() > 0) randuri << r;
+        return randuri;
+    };
+    const QList<int> inainte = umplute();
     dlg->Cauta();
     EXPECT_EQ(apeluri, QStringList{"Aparate - interogare,1"});
     EXPECT_TRUE(SirSQL.startsWith("select TAparate.Nr_crt AS Nr, TAparate.Cod_intern AS Serie FROM ((("));
@@ -259,10 +266,14 @@ TEST_F(FrmSqlTest, SearchHandsTheStatementToTheRegisterAndStaysOpen) {
                                 "by taparate.Cod_intern collate TARVEX, taparate.Nr_crt"))
         << SirSQL.toStdString();
     EXPECT_EQ(numere(SirSQL), QList<qint64>{2});
-    // The search reads no value list of an unchecked row: those rows count
-    // for nothing, and reading every list of a large register took seconds.
-    for (int r : {1, 2, 28, 31})
-        EXPECT_EQ(dlg->findChild<QComboBox*>(QStringLiteral("Combo1_%1").arg(r))->count(), 0) << r;
+    // The search reads no value list: an unchecked row counts for nothing,
+    // and reading every list of a large register took seconds. The lists of
+    // a lookup row are read when the row is checked, those of the
+    // register's own columns with the second of them checked (rows 0 and
+    // 10 here), in one pass of the register.
+    EXPECT_EQ(umplute(), inainte);
+    for (int r : {1, 28}) EXPECT_FALSE(inainte.contains(r)) << r;
+    for (int r : {0, 2, 7, 10, 31}) EXPECT_TRUE(inainte.contains(r)) << r;
     // Twice with the same settings: the same statement again.
     const QString prima = SirSQL;
     dlg->Cauta();

@@ -281,8 +281,14 @@ TEST_F(ValueListsTest, TheSelectionsListsHoldTheDistinctValuesInKeyOrderWhatever
         sqlite3_close(unealta);
     }
     auto db = dao::Database::open(baza());
+    QStringList aleRegistrului;
+    std::vector<QStringList> fiecare;
     for (int r = 0; r < 32; ++r) {
         const auto [tabel, coloana] = selectie::SursaValori(r);
+        if (tabel == u"TAparate") {
+            aleRegistrului << coloana;
+            fiecare.push_back(frmSQL::ValoriCombo(*db, tabel, coloana));
+        }
         SCOPED_TRACE((tabel + u'.' + coloana).toStdString());
         // The engine's own DISTINCT, the table read in the order of its keys.
         const bool text = db->fieldIsText(tabel, coloana);
@@ -294,6 +300,8 @@ TEST_F(ValueListsTest, TheSelectionsListsHoldTheDistinctValuesInKeyOrderWhatever
             asteptate << (rs->field(0).isNull() ? QStringLiteral(" ") : rs->field(0).text());
         EXPECT_EQ(frmSQL::ValoriCombo(*db, tabel, coloana), asteptate);
     }
+    // The register's sixteen lists read together, in one pass: the same.
+    EXPECT_EQ(frmSQL::ValoriCombo(*db, QStringLiteral("TAparate"), aleRegistrului), fiecare);
     // What the tool's indexes would have given first.
     const QStringList coduri = frmSQL::ValoriCombo(*db, QStringLiteral("TAparate"), QStringLiteral("Cod_intern"));
     EXPECT_EQ(coduri.mid(0, 6), (QStringList{"M-0001", "Șubler 1", "b-2", " ", "A-3", "5"}));
