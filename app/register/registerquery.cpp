@@ -24,6 +24,10 @@ const QString kInOrdineaProgramului = QStringLiteral(" collate TARVEX");
 // Rows equal on the column sorted by come in the order of their keys, on any
 // file whatever statistics a tool left in it.
 const QString kApoiDupaCheie = QStringLiteral(", TAparate.Nr_crt");
+// A column of the instruments is named with their table ("[TAparate].[Model]"
+// after " order by ["): a column a tool added to a lookup list under the
+// same name would make the bare name stand for two columns.
+const QString kAleAparatelor = QStringLiteral("TAparate].[");
 
 // How instrument column `camp` sorts: a text in the program's order.
 QString ordineCamp(const QString& camp) {
@@ -38,8 +42,8 @@ QString ordonareColoana(int C) {
     const int k = C <= 3 ? C + 1 : C;
     if (!Module1::TabeleColoane[k].isEmpty())
         return orderBy() + Module1::AliasColoane[k] + QStringLiteral("].denumire") + kInOrdineaProgramului + kApoiDupaCheie;
-    return orderBy() + Module1::CampuriColoane[k] + QStringLiteral("]") + ordineCamp(Module1::CampuriColoane[k]) +
-           kApoiDupaCheie;
+    return orderBy() + kAleAparatelor + Module1::CampuriColoane[k] + QStringLiteral("]") +
+           ordineCamp(Module1::CampuriColoane[k]) + kApoiDupaCheie;
 }
 }  // namespace
 
@@ -90,7 +94,7 @@ QString ordonareAparate(int C) {
 
 QString ordonareFiltru(int C) {
     dictionar();
-    if (C <= 0 || C > 17) return orderBy() + Module1::CampuriColoane[1] + QStringLiteral("]");
+    if (C <= 0 || C > 17) return orderBy() + kAleAparatelor + Module1::CampuriColoane[1] + QStringLiteral("]");
     if (C == 4) return orderBy() + QStringLiteral("tta].poz_lista") + kInOrdineaProgramului + kApoiDupaCheie;
     return ordonareColoana(C);
 }

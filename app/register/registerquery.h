@@ -39,11 +39,11 @@ std::optional<QString> bazaInterogare(const QString& storedSql);
 // ORDER BY for register-grid column C of the instrument register, as the
 // register's sort writes it: C = 0 " ORDER By TAparate.Nr_crt", C = 4
 // " order by [tta].poz_lista", a lookup column " order by [<alias>].denumire",
-// a plain column " order by [<column>]", texts with " collate TARVEX"; every
-// column but the key then ", TAparate.Nr_crt", so that rows equal on the
-// column come in key order. A column beyond 17 sorts as 0.
+// a plain column " order by [TAparate].[<column>]", texts with " collate
+// TARVEX"; every column but the key then ", TAparate.Nr_crt", so that rows
+// equal on the column come in key order. A column beyond 17 sorts as 0.
 QString ordonareAparate(int C);
-// The same for the filters, which write C = 0 as " order by [Nr_crt]".
+// The same for the filters, which write C = 0 as " order by [TAparate].[Nr_crt]".
 QString ordonareFiltru(int C);
 
 // " WHERE TAparate.Urmatoarea_verificare BETWEEN #m/d/yyyy# AND #m/d/yyyy#"

@@ -37,7 +37,7 @@ TEST_F(RegisterWindowTest, DateFilterOnNextOrLastVerification) {
         EXPECT_TRUE(w.TabelAparat().isVisibleTo(&w));
     }
     EXPECT_TRUE(w.dtaTabel().RecordSource().contains(
-        " WHERE TAparate.Urmatoarea_verificare BETWEEN #1/1/2020# AND #1/1/2030# order by [Nr_crt]"));
+        " WHERE TAparate.Urmatoarea_verificare BETWEEN #1/1/2020# AND #1/1/2030# order by [TAparate].[Nr_crt]"));
     EXPECT_EQ(TabelCurent, "Query2");
     EXPECT_EQ(MeniuSelectat, "&Aparate");  // the filters change neither
 
@@ -72,7 +72,7 @@ TEST_F(RegisterWindowTest, GroupFilterOnALookupAndOnATypeText) {
         EXPECT_EQ(coloana(0), c.chei) << c.intrare;
         EXPECT_EQ(w.TabelAparat().TextMatrix(0, 1), c.chei.first());
     }
-    EXPECT_TRUE(w.dtaTabel().RecordSource().contains(" WHERE TAparate.Verificat_extern = 1 order by [Nr_crt]"));
+    EXPECT_TRUE(w.dtaTabel().RecordSource().contains(" WHERE TAparate.Verificat_extern = 1 order by [TAparate].[Nr_crt]"));
 
     // A value that no row holds selects nothing; the window stays usable.
     w.FiltruGrup(Departament, GrupAles{"Departamente", "Nimeni"}, 0);
@@ -144,7 +144,7 @@ TEST_F(RegisterWindowTest, BothFiltersTogetherAndAReSortInsideThem) {
     // A header click while a filter is on sorts inside the filter.
     clickAntet(2);
     EXPECT_EQ(coloana(2), texte({"M-0002", "M-0003", "T-0001"}));
-    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith(" order by [Cod_intern] collate TARVEX, TAparate.Nr_crt"));
+    EXPECT_TRUE(w.dtaTabel().RecordSource().endsWith(" order by [TAparate].[Cod_intern] collate TARVEX, TAparate.Nr_crt"));
     clickAntet(4);
     EXPECT_EQ(coloana(4), texte({"2.1.1", "2.1.2", "3.1"}));
     clickAntet(13);
@@ -232,4 +232,36 @@ TEST_F(RegisterWindowTest, AFilterRunWhileAnotherRegisterIsShownMakesItTheInstru
     clickAntet(2);
     EXPECT_EQ(TabelCurent, "Query2");
     EXPECT_EQ(w.Tabel().Rows(), 7);
+}
+
+// A tool added columns to the lookup lists under the names of the register's
+// own columns (a serial to the types, a number and a model to the
+// departments): every header sort, the date and the group filters still
+// read the instruments' columns, with the rows and order they had before.
+TEST_F(RegisterWindowTest, AToolsColumnsUnderTheRegistersNamesLeaveEverySortAndFilterItsRows) {
+    frmTabele& w = fereastra(true);
+    QList<QStringList> inainte;
+    const auto toate = [&] {
+        QList<QStringList> out;
+        for (int c = 0; c <= 17; ++c) {
+            FiltruDataActiv = FiltruGrupActiv = 0;
+            w.SelectBD("Aparate", 1, true, c);
+            out << coloana(0);
+            FiltruDataActiv = -1;
+            w.FiltruData(QDate(2020, 1, 1), QDate(2030, 1, 1), true, c);
+            out << coloana(0);
+            w.FiltruGrup(Departament, GrupAles{"Departamente", "Productie"}, c);
+            out << coloana(0);
+        }
+        FiltruDataActiv = FiltruGrupActiv = 0;
+        return out;
+    };
+    inainte = toate();
+    db()->execute("ALTER TABLE TTipuri ADD COLUMN Cod_intern TEXT(50)");
+    db()->execute("ALTER TABLE TDepartamente ADD COLUMN Nr_crt INTEGER");
+    db()->execute("ALTER TABLE TDepartamente ADD COLUMN Model TEXT(50)");
+    db()->execute("UPDATE TTipuri SET Cod_intern = 'Z' || Tip_aparat");
+    db()->execute("UPDATE TDepartamente SET Nr_crt = 100 - Departament, Model = 'A'");
+    EXPECT_EQ(toate(), inainte);
+    EXPECT_EQ(boxes().shown().size(), 0u);
 }

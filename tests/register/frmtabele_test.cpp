@@ -164,22 +164,22 @@ TEST_F(RegisterWindowTest, HeaderClickSortsTheInstrumentRegisterByEveryColumn) {
     // equal on the column in the order of their keys.
     const char* clauze[18] = {" ORDER By TAparate.Nr_crt",
                               " order by [tta].denumire collate TARVEX, TAparate.Nr_crt",
-                              " order by [Cod_intern] collate TARVEX, TAparate.Nr_crt",
-                              " order by [An_fabricatie], TAparate.Nr_crt",
+                              " order by [TAparate].[Cod_intern] collate TARVEX, TAparate.Nr_crt",
+                              " order by [TAparate].[An_fabricatie], TAparate.Nr_crt",
                               " order by [tta].poz_lista collate TARVEX, TAparate.Nr_crt",
-                              " order by [Domeniu] collate TARVEX, TAparate.Nr_crt",
-                              " order by [Clasa_precizie] collate TARVEX, TAparate.Nr_crt",
+                              " order by [TAparate].[Domeniu] collate TARVEX, TAparate.Nr_crt",
+                              " order by [TAparate].[Clasa_precizie] collate TARVEX, TAparate.Nr_crt",
                               " order by [TIncadrari].denumire collate TARVEX, TAparate.Nr_crt",
                               " order by [TDepartamente].denumire collate TARVEX, TAparate.Nr_crt",
                               " order by [TUtilizatori].denumire collate TARVEX, TAparate.Nr_crt",
                               " order by [TInterval verificare].denumire collate TARVEX, TAparate.Nr_crt",
-                              " order by [Ultima_verificare], TAparate.Nr_crt",
-                              " order by [Urmatoarea_verificare], TAparate.Nr_crt",
+                              " order by [TAparate].[Ultima_verificare], TAparate.Nr_crt",
+                              " order by [TAparate].[Urmatoarea_verificare], TAparate.Nr_crt",
                               " order by [TStare aparat].denumire collate TARVEX, TAparate.Nr_crt",
                               " order by [TFirme constructoare].denumire collate TARVEX, TAparate.Nr_crt",
-                              " order by [Data_inregistrarii], TAparate.Nr_crt",
-                              " order by [Model] collate TARVEX, TAparate.Nr_crt",
-                              " order by [Interval_verificare_etalonare_LO] collate TARVEX, TAparate.Nr_crt"};
+                              " order by [TAparate].[Data_inregistrarii], TAparate.Nr_crt",
+                              " order by [TAparate].[Model] collate TARVEX, TAparate.Nr_crt",
+                              " order by [TAparate].[Interval_verificare_etalonare_LO] collate TARVEX, TAparate.Nr_crt"};
     for (int c = 17; c >= 0; --c) {
         w.Tabel().setRow(4);
         clickAntet(c);
