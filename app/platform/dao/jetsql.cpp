@@ -468,10 +468,14 @@ QString asciiFolded(const QString& name) {
 
 
 // A lookup list as a rowid table keyed by an INTEGER PRIMARY KEY: the key
-// and every column as declared (by their case-folded names).
+// and every column as declared (by their case-folded names); or, where
+// `rowid` is false, a table keyed by a PRIMARY KEY of that one column
+// declared INTEGER, compared as bytes (a tool's list rebuilt WITHOUT ROWID):
+// a one-table subquery on that key is read through the key's own index.
 struct KeyedList {
     QString key;
     QHash<QString, QString> columns;
+    bool rowid = true;
 };
 
 std::optional<KeyedList> keyedList(sqlite3* db, const QString& table) {
@@ -482,13 +486,23 @@ std::optional<KeyedList> keyedList(sqlite3* db, const QString& table) {
         sqlite3_bind_text(isTable.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
         if (sqlite3_step(isTable.st) != SQLITE_ROW) return std::nullopt;
     }
+    // A WITHOUT ROWID table, or a key that is not the rowid, has an index of
+    // its own for its key: its one column, compared as bytes.
+    QString indexKey;
+    bool rowid = true;
     {
-        // A WITHOUT ROWID table, or a key that is not the rowid, has an index
-        // of its own for its key.
-        OwnedStatement keyIndex(db, "SELECT 1 FROM pragma_index_list(?1) WHERE origin = 'pk'");
+        OwnedStatement keyIndex(db,
+                                "SELECT x.name, x.coll FROM pragma_index_list(?1) AS l, pragma_index_xinfo(l.name) AS x "
+                                "WHERE l.origin = 'pk' AND x.key = 1");
         if (!keyIndex.st) return std::nullopt;
         sqlite3_bind_text(keyIndex.st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
-        if (sqlite3_step(keyIndex.st) != SQLITE_DONE) return std::nullopt;
+        while (sqlite3_step(keyIndex.st) == SQLITE_ROW) {
+            const char* column = reinterpret_cast<const char*>(sqlite3_column_text(keyIndex.st, 0));
+            const char* collation = reinterpret_cast<const char*>(sqlite3_column_text(keyIndex.st, 1));
+            if (!rowid || !column || !collation || sqlite3_stricmp(collation, "BINARY") != 0) return std::nullopt;
+            rowid = false;
+            indexKey = QString::fromUtf8(column);
+        }
     }
     OwnedStatement info(db, "SELECT name, upper(type), pk FROM pragma_table_info(?1)");
     if (!info.st) return std::nullopt;
@@ -505,8 +519,18 @@ std::optional<KeyedList> keyedList(sqlite3* db, const QString& table) {
             list.key = column;
         }
     }
-    if (keys != 1) return std::nullopt;
+    if (keys != 1 || (!rowid && indexKey != list.key)) return std::nullopt;
+    list.rowid = rowid;
     return list;
+}
+
+// Whether column `column` of `table` compares as bytes (its own collation
+// BINARY), as the index of a list's key does.
+bool comparedAsBytes(sqlite3* db, const QString& table, const QString& column) {
+    const char* collation = nullptr;
+    return sqlite3_table_column_metadata(db, "main", table.toUtf8().constData(), column.toUtf8().constData(), nullptr,
+                                         &collation, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           collation && sqlite3_stricmp(collation, "BINARY") == 0;
 }
 
 // The columns a prepared statement gives: name and declared type of each.
@@ -774,7 +798,7 @@ QString keyReadByKey(sqlite3* db, const QString& sql, const StatisticsCounts& co
     for (const QChar c : s[p + 4].text)
         if (!c.isDigit()) return sql;
     const auto list = keyedList(db, unbracket(s[b->name].text));
-    if (!list || asciiFolded(list->key) != folded(s[p + 2])) return sql;
+    if (!list || !list->rowid || asciiFolded(list->key) != folded(s[p + 2])) return sql;
     const int notAt = s.at[static_cast<size_t>(b->notIndexed)];
     const int dropFrom = notAt - (s.toks[static_cast<size_t>(notAt - 1)].kind == Tok::Space ? 1 : 0);
     const int dropTo = s.at[static_cast<size_t>(b->notIndexed + 1)];
@@ -904,6 +928,7 @@ QString listsReadByKey(sqlite3* db, const QString& sql, const StatisticsCounts& 
                 counts.countedShort(folded(s[j.tableAt]))) {
                 if (auto list = keyedList(db, unbracket(s[j.tableAt].text));
                     list && asciiFolded(list->key) == key &&
+                    (list->rowid || comparedAsBytes(db, unbracket(s[b->name].text), outer)) &&
                     (j.inner || longerThanAFew(db, unbracket(s[j.tableAt].text)))) {
                     j.list = *list;
                     j.turned = true;
@@ -1116,7 +1141,7 @@ QString orderKeptInTheScan(sqlite3* db, const QString& sql, const StatisticsCoun
     }
     if (where < 0 || order < where) return sql;
     const auto list = keyedList(db, unbracket(s[b->name].text));
-    if (!list) return sql;
+    if (!list || !list->rowid) return sql;
     const QString key = s[b->alias].text + u'.' + bracket(list->key);
     QString out;
     for (int i = 0; i < static_cast<int>(s.toks.size()); ++i) {

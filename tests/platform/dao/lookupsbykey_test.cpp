@@ -193,12 +193,17 @@ TEST_F(LookupsByKeyTest, ListsJoinedByTheirKeyAreReadByItWhateverTheStatisticsSa
         {"SELECT TOP 50 TAparate.Nr_crt, tta.Denumire FROM (TAparate INNER JOIN TTipuri AS tta ON "
          "TAparate.Tip_aparat = tta.Tip_aparat) ORDER BY tta.Denumire COLLATE TARVEX DESC",
          true},
+        // A list a tool rebuilt WITHOUT ROWID, read through its key's index.
+        {"SELECT TAparate.Nr_crt, f.Denumire FROM TAparate LEFT JOIN TFaraRowid AS f ON TAparate.Stare_aparat = f.Stare "
+         "ORDER BY f.Denumire COLLATE TARVEX, TAparate.Nr_crt",
+         true},
+        {"SELECT TAparate.Nr_crt, f.Denumire FROM TAparate INNER JOIN TFaraRowid AS f ON f.Stare = TAparate.Stare_aparat", true},
         // A text column of the instruments holding a list's key: compared
         // as the join compares it.
         {"SELECT TAparate.Nr_crt, tta.Denumire FROM TAparate INNER JOIN TTipuri AS tta ON TAparate.Cod = tta.Tip_aparat", true},
         // A list named otherwise keeps its join: in a condition, whole (.*),
         // by a bare column name, inside an expression, sorted by its result
-        // name or place or without its own comparison; keyed by no rowid, or
+        // name or place or without its own comparison; keyed by a text, or
         // joined on another column.
         {"SELECT TAparate.Nr_crt, tta.Denumire FROM TAparate LEFT JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat "
          "WHERE tta.Denumire = 'ţeavă2'",
@@ -221,7 +226,7 @@ TEST_F(LookupsByKeyTest, ListsJoinedByTheirKeyAreReadByItWhateverTheStatisticsSa
         {"SELECT tta.Denumire, count(*) FROM TAparate INNER JOIN TTipuri AS tta ON TAparate.Tip_aparat = tta.Tip_aparat "
          "GROUP BY tta.Denumire",
          false},
-        {"SELECT TAparate.Nr_crt, f.Denumire FROM TAparate INNER JOIN TFaraRowid AS f ON TAparate.Stare_aparat = f.Stare", false},
+        {"SELECT TAparate.Nr_crt, c.Denumire FROM TAparate INNER JOIN TCoduri AS c ON TAparate.Tip_aparat = c.Cod", false},
         {"SELECT TAparate.Nr_crt, c.Denumire FROM TAparate INNER JOIN TCoduri AS c ON TAparate.Cod = c.Cod", false},
         {"SELECT TAparate.Nr_crt, tta.Poz_Lista FROM TAparate LEFT JOIN TTipuri AS tta ON TAparate.Cod = tta.Poz_Lista", false},
         // A list's name a column of the instruments bears too stays the
