@@ -110,13 +110,22 @@ void wireServices(StartupHooks& hooks) {
     f.frmStart = [] { frmStart::Afisare(frmMain::instance()); };
     f.frmSet = [] { frmSet::Afisare(frmMain::instance()); };
     f.BackupBD = [] { Module2::BackupBD(); };
-    f.RestaurareBD = [] { Module2::RestaurareBD(); };
-    f.ReparareBD = [] { Module2::ReparareBD(); };
+    // Both put a content of their own into the file: "Existent" is read
+    // again for it (a refused one leaves the file, and so the numbers kept
+    // for it, as they were; a file that cannot be read has been told of).
+    f.RestaurareBD = [] {
+        Module2::RestaurareBD();
+        Bara::ReumplereExistent(false);
+    };
+    f.ReparareBD = [] {
+        Module2::ReparareBD();
+        Bara::ReumplereExistent(false);
+    };
     f.ExportTabel = [] { Module2::ExportTabel(); };
 
     TabeleHooks& th = tabeleHooks();
     th.backupBD = [] { Module2::BackupBD(); };
-    th.restaurareBD = [] { Module2::RestaurareBD(); };
+    th.restaurareBD = [] { documentServices().ferestre.RestaurareBD(); };
     th.despre = [] { frmSplash::Afisare(frmMain::instance()); };
 }
 

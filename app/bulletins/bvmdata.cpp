@@ -133,6 +133,7 @@ RezultatStergere StergeLinie(dao::Database& db, qint64 nrCrt, const QString& num
     RezultatStergere rez;
     dao::Transaction t = db.begin();
     rez.contorInainte = db.changeCounter();
+    const qint64 versiune = db.dataVersion();
     numarBuletin::IndexareNumere(db);
     db.execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = ?"), {nrCrt});
     const ConditieNumar c = NumarEgal(db, numar);
@@ -143,7 +144,9 @@ RezultatStergere StergeLinie(dao::Database& db, qint64 nrCrt, const QString& num
         rez.primaRamasa = rs->field(0).value().toLongLong();
         if (rs->field(2).text() == QLatin1String("text")) rez.numarPrimei = rs->field(1).text();
     }
+    rs.reset();
     t.commit();
+    rez.contorDupa = db.changeCounterOfOwnCommit(versiune);
     return rez;
 }
 
@@ -521,6 +524,7 @@ RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
     RezultatSalvare rez;
     dao::Transaction t = db.begin();
     rez.contorInainte = db.changeCounter();
+    const qint64 versiune = db.dataVersion();
     // A file start-up could not bring over to the numbers' index is brought
     // now, before a line is written through it.
     numarBuletin::IndexareNumere(db);
@@ -585,6 +589,7 @@ RezultatSalvare Salveaza(dao::Database& db, const Salvare& s) {
         ++rez.aparateActualizate;
     }
     t.commit();
+    rez.contorDupa = db.changeCounterOfOwnCommit(versiune);
     return rez;
 }
 

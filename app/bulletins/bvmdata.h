@@ -102,7 +102,7 @@ bool LinieDinBuletin(dao::Database& db, qint64 nrCrt, const QString& numar);
 // index is brought first, as before a save, so that no line goes through an
 // index out of order.
 struct RezultatStergere {
-    std::optional<quint32> contorInainte;  // as RezultatSalvare's
+    std::optional<quint32> contorInainte, contorDupa;  // as RezultatSalvare's
     // The first line (lowest Nr_crt) left of the bulletin; nothing when none
     // is. Its number, when stored as text.
     std::optional<qint64> primaRamasa;
@@ -187,8 +187,11 @@ struct RezultatSalvare {
     int aparateActualizate = 0;
     std::vector<qint64> tipuri;  // each line's type key, 0 when its type was not found
     // The file's change counter the save's transaction began on (see
-    // dao::Database::changeCounter); the save made it one more.
-    std::optional<quint32> contorInainte;
+    // dao::Database::changeCounter), and the one its commit left, where it
+    // is known to be the save's own (dao::Database::changeCounterOfOwnCommit):
+    // one more when anything was written, the same when the save changed
+    // nothing SQLite had to write.
+    std::optional<quint32> contorInainte, contorDupa;
 };
 // In one transaction: inserts `nou`; rewrites the header of every row of the
 // bulletin and the standards and result of each line's own row; then sets on

@@ -495,21 +495,15 @@ void frmBVM::scriereLinieAparat(int k, const bvm::Aparat& a) {
     TabelBVM->setTextMatrix(k, 6, bvm::CostLinie(TabelBVM->TextMatrix(k, 0), a.pret));
 }
 
-void frmBVM::reumplereExistent() {
-    cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
-    t->clearList();
-    // The numbers whose reading the save or the deletion started, or read now.
-    const Bara::NumereBuletine n = Bara::NumereBuletineCitite();
-    if (n.eroare) eroareBD(*n.eroare);
-    Bara::AnuntaNumereOmise(n);
-    t->addItems(n.numere);
-    t->setEnabled(!n.numere.isEmpty());
-}
+void frmBVM::reumplereExistent() { Bara::ReumplereExistent(); }
 
 bool frmBVM::actualizareExistent(
-    std::optional<quint32> contorInainte,
+    std::optional<quint32> contorInainte, std::optional<quint32> contorDupa,
     const std::function<std::optional<numarBuletin::Numere>(const numarBuletin::Numere&)>& schimbare) {
-    if (!contorInainte) return false;
+    // Where the counter the write left is not known to be its own (another
+    // copy or program committed right after it), the list the write gives
+    // cannot be kept for the file: it is read again.
+    if (!contorInainte || !contorDupa) return false;
     const QString cale = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
     // The list kept for the file as it was when the write began, and shown
     // as it was kept (nothing put into it meanwhile).
@@ -518,8 +512,7 @@ bool frmBVM::actualizareExistent(
     if (!inainte || t->list() != inainte->numere) return false;
     const std::optional<numarBuletin::Numere> dupa = schimbare(*inainte);
     if (!dupa) return false;
-    // The write added one to the counter.
-    Bara::RetineNumere(cale, *contorInainte + 1, *dupa);
+    Bara::RetineNumere(cale, *contorDupa, *dupa);
     const QStringList& inaintea = inainte->numere;
     const QStringList& numere = dupa->numere;
     if (numere.size() == inaintea.size() + 1 && numere.mid(0, inaintea.size()) == inaintea) {
@@ -728,6 +721,7 @@ void frmBVM::InterogareBVMDupa(const QString& DenCamp, const QString& ValCamp, c
         return;
     }
     if (gasite.linii.empty()) {
+        Bara::NumarNegasit(DocumentInterogat::BVM, "405", DenCamp, ValCamp, NrSQL);
         MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
         Form_Unload();
         return;
@@ -960,7 +954,7 @@ void frmBVM::SalvareBVM() {
     // the register reloads.
     const bool adusLaZi =
         (rez.cheieNoua != 0 || rez.randuriRescrise > 0) &&
-        actualizareExistent(rez.contorInainte, [&numar, &rez](const numarBuletin::Numere& numere) {
+        actualizareExistent(rez.contorInainte, rez.contorDupa, [&numar, &rez](const numarBuletin::Numere& numere) {
             return bvm::NumereDupaSalvare(numere, numar, rez.cheieNoua);
         });
     if (!adusLaZi) Bara::PornireCitireNumereBuletine();
@@ -998,7 +992,7 @@ void frmBVM::StergereLinieBVM() {
                     // "Existent" changes by the line deleted, when it can
                     // tell how; else it is read again while the bulletin is
                     // shown again.
-                    adusLaZi = actualizareExistent(rez.contorInainte, [&](const numarBuletin::Numere& numere) {
+                    adusLaZi = actualizareExistent(rez.contorInainte, rez.contorDupa, [&](const numarBuletin::Numere& numere) {
                         return bvm::NumereDupaStergere(numere, numar, cheie, rez);
                     });
                     if (!adusLaZi) Bara::PornireCitireNumereBuletine();

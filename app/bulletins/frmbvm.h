@@ -137,11 +137,12 @@ private:
     void eroareBD(const dao::Error& e);
     void reumplereExistent();
     // "Existent" brought up to date by `schimbare` after a write of this
-    // window that began on the file's change counter `contorInainte`, when
-    // the list it shows is the one kept for the file at that counter; false
-    // (nothing changed) otherwise, and then it is to be read again.
+    // window that began on the file's change counter `contorInainte` and
+    // whose commit left it at `contorDupa`, when the list it shows is the one
+    // kept for the file at the first, and kept for the file at the second;
+    // false (nothing changed) otherwise, and then it is to be read again.
     bool actualizareExistent(
-        std::optional<quint32> contorInainte,
+        std::optional<quint32> contorInainte, std::optional<quint32> contorDupa,
         const std::function<std::optional<numarBuletin::Numere>(const numarBuletin::Numere&)>& schimbare);
     int latimeText(const QString& t) const;
 

@@ -28,6 +28,7 @@
 #include "register/registerquery.h"
 #include "shell/bars.h"
 #include "shell/globals.h"
+#include "shell/querytools.h"
 #include "shell/printing/printdialogs.h"
 #include "shell/printing/printprotocol.h"
 #include "shell/printing/printstate.h"
@@ -541,6 +542,7 @@ void frmCE::InterogareCEDupa(const QString& DenCamp, const QString& ValCamp, con
         return;
     }
     if (!r.gasit) {
+        Bara::NumarNegasit(DocumentInterogat::CE, "1032", DenCamp, ValCamp, NrSQL);
         MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
         if (loaded_) Iesire();
         return;

@@ -7,6 +7,7 @@
 
 #include "platform/dao/dao.h"
 #include "platform/runtime/programfolder.h"
+#include "platform/runtime/textorder.h"
 #include "platform/ui/msgbox.h"
 #include "shell/bars.h"
 #include "shell/dispatcher.h"
@@ -168,6 +169,15 @@ void InitializareInterogari() {
     Module3::InitInterogareCE();
 }
 
+void NumarNegasit(DocumentInterogat document, const char* lista, const QString& camp, const QString& valoare,
+                  const QString& numar) {
+    const StareInterogare& q = InterogareDocument(document);
+    cb::Tool* t = activeBar().tool(QString::fromLatin1(lista));
+    if (!t || numar.isEmpty() || q.CampInterogare != camp || q.ValoareInterogare != valoare) return;
+    QStringList numere = t->list();
+    if (numere.removeIf([&numar](const QString& n) { return TextOrder::compare(n, numar) == 0; }) > 0) t->setList(numere);
+}
+
 void RetineNumere(const QString& baza, std::optional<quint32> contor, const numarBuletin::Numere& numere) {
     Retinute& r = retinute();
     QMutexLocker blocare(&r.mutex);
@@ -197,6 +207,16 @@ NumereBuletine NumereBuletineCitite() {
     std::future<NumereBuletine>& citire = citireInCurs();
     if (citire.valid()) return citire.get();
     return CitireNumereBuletine();
+}
+
+void ReumplereExistent(bool spuneEroarea) {
+    cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
+    t->clearList();
+    const NumereBuletine n = NumereBuletineCitite();
+    if (n.eroare && spuneEroarea) windowkit::eroareBazaDate(*n.eroare);
+    AnuntaNumereOmise(n);
+    t->addItems(n.numere);
+    t->setEnabled(!n.numere.isEmpty());
 }
 
 void InceputInitializareInterogari() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dao/dao.h"
+#include "shell/globals.h"
 #include "shell/numarbuletin.h"
 
 namespace Module3 {
@@ -71,6 +72,21 @@ void PornireCitireNumereBuletine();
 // The numbers whose reading was started (waiting for them), or read now
 // when none was started.
 NumereBuletine NumereBuletineCitite();
+// "Existent" (403) filled again with them (NumereBuletineCitite), enabled
+// when it lists any; a failure to read them leaves it empty, and is told
+// unless `spuneEroarea` is false (the work before it told of the file).
+// After a save, a deletion, a restore or a repair: the numbers kept for the
+// file as it is serve, else they are read.
+void ReumplereExistent(bool spuneEroarea = true);
+
+// A search restricted to number `numar` of the number list of `document`
+// (the tool of key `lista`) found nothing: when it was the search whose
+// numbers the list holds (`camp`, `valoare` as last stored), that document
+// no longer answers it (this window, another copy or a program deleted or
+// changed its lines), and the number leaves the list, which stays what the
+// search gives. Numbers are told apart as the program's comparison does.
+void NumarNegasit(DocumentInterogat document, const char* lista, const QString& camp, const QString& valoare,
+                  const QString& numar);
 
 // The numbers last read or brought up to date are kept with the file's
 // change counter they stand for: read again while the counter is the same,

@@ -318,6 +318,7 @@ QList<qint64> NumereExistente(dao::Database& db) { return NumereSiUrmatorul(db).
 
 NumereBuletine NumereSiUrmatorul(dao::Database& db) {
     NumereBuletine n;
+    const std::optional<quint32> inainte = db.changeCounter();
     auto rs = db.openRecordset(QStringLiteral("SELECT Numar FROM TBM2 ORDER BY Numar"));
     // Max(Numar) is the value the same column's ORDER BY puts last (Null
     // when every row's is, as for an empty table).
@@ -329,6 +330,7 @@ NumereBuletine NumereSiUrmatorul(dao::Database& db) {
     if (n.existente.isEmpty()) n.existente << 0;
     const qint64 max = ultimul.isNull() ? 0 : ultimul.toLongLong();
     n.urmator = max != 0 ? max + 1 : NumarStart;
+    if (inainte && db.changeCounter() == inainte) n.contor = inainte;
     return n;
 }
 

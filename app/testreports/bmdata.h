@@ -144,6 +144,11 @@ QList<qint64> NumereExistente(dao::Database& db);
 struct NumereBuletine {
     QList<qint64> existente;
     qint64 urmator = 0;
+    // The file's change counter they were read at, where it is known to be
+    // theirs (the same before and after the reading, see
+    // dao::Database::changeCounter): read again while it is the same, they
+    // are these.
+    std::optional<quint32> contor;
 };
 NumereBuletine NumereSiUrmatorul(dao::Database& db);
 

@@ -35,6 +35,7 @@
 #include "shell/windowkit.h"
 #include "shell/frmsearch.h"
 #include "shell/globals.h"
+#include "shell/querytools.h"
 #include "testreports/bmdata.h"
 #include "testreports/bmprint.h"
 
@@ -616,6 +617,7 @@ void frmBM::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, con
         return;
     }
     if (!gasite.gasit) {
+        Bara::NumarNegasit(DocumentInterogat::BM, "1002", DenCamp, ValCamp, NrSQL);
         MsgBox(kNimic, vb::vbInformation);
         if (DenCamp != QLatin1String("Serie")) {
             if (cb::Tool* v = activeBar().tool(QStringLiteral("1003"))) v->setVisible(false);

@@ -35,6 +35,7 @@
 #include "shell/fieldsizes.h"
 #include "shell/windowkit.h"
 #include "shell/globals.h"
+#include "shell/querytools.h"
 #include "testreports/bmdata.h"
 #include "testreports/bmprint.h"
 
@@ -368,9 +369,23 @@ bool frmBM2::txtNrBM_Validate() {
     if (!Mod().isEmpty()) return false;
     // A text that is no document number is the save's to refuse.
     const auto n = bm::NumarDocument(txtNrBM->text());
-    if (!n || !NumereExistente.contains(*n)) return false;
+    if (!n) return false;
+    aducereLaZiNumere();
+    if (!NumereExistente.contains(*n)) return false;
     MsgBox(QStringLiteral("Acest numar este deja folosit!"), vb::vbCritical, kEroareOperare);
     return true;
+}
+
+void frmBM2::aducereLaZiNumere() {
+    try {
+        auto db = baza();
+        const std::optional<quint32> contor = db->changeCounter();
+        if (contor && contor == ContorNumere) return;
+        const bm::NumereBuletine n = bm::NumereSiUrmatorul(*db);
+        NumereExistente = n.existente;
+        ContorNumere = n.contor;
+    } catch (const dao::Error&) {
+    }
 }
 
 bool frmBM2::eventFilter(QObject* obj, QEvent* event) {
@@ -560,6 +575,7 @@ void frmBM2::GenerareBM() {
     StergereTool(QStringLiteral("Interogare12"));
     buton(2)->setEnabled(false);
     NumereExistente = numere;
+    ContorNumere = n.contor;
     TabelBM->setToolTip(QString());
     txtNrBM->setReadOnly(false);
     CheiRanduri.clear();
@@ -595,6 +611,7 @@ void frmBM2::InterogareBMDupa(const QString& DenCamp, const QString& ValCamp, co
         return;
     }
     if (!gasite.gasit) {
+        Bara::NumarNegasit(DocumentInterogat::BM2, "1006", DenCamp, ValCamp, NrSQL);
         MsgBox(kNimic, vb::vbInformation);
         Form_Unload();
         return;

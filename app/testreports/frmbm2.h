@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class FlexGrid;
 class QAction;
 class QDateEdit;
@@ -57,7 +59,8 @@ public:
     void cmdIesire_Click();
 
     // The number check as the focus leaves txtNrBM: true when the move is
-    // cancelled (a new bulletin's number is in NumereExistente).
+    // cancelled (a new bulletin's number is in NumereExistente, brought up
+    // to date first: read again when the file was written since).
     bool txtNrBM_Validate();
 
     // ---- Load, unload, show -----------------------------------------------------
@@ -95,8 +98,12 @@ public:
     QToolBar* Toolbar1 = nullptr;
     QAction* buton(int index) const;  // 1 to 4
 
-    // The Numar of every TBM2 row when GenerareBM last ran ({0} for none).
+    // The Numar of every TBM2 row ({0} for none), read when GenerareBM last
+    // ran and again by the number check whenever the file has been written
+    // since (by this copy, another or any program): they stand for the file
+    // at the change counter ContorNumere, when it is known.
     QList<qint64> NumereExistente;
+    std::optional<quint32> ContorNumere;
     // Per grid row 1..k: the characteristic stored for the line and its row.
     QStringList CheiRanduri;
     QList<qint64> Chei;
@@ -114,6 +121,10 @@ private:
     void golireTabel();
     void eroareBD(const dao::Error& e);
     QList<QLineEdit*> casete() const;
+    // NumereExistente read again unless the file is as they were read from;
+    // a file that cannot be read leaves them as they are (the save checks
+    // the number against the file itself).
+    void aducereLaZiNumere();
 
     QMdiSubWindow* subWindow_ = nullptr;
     QList<QAction*> butoane_;

@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QLineEdit>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
@@ -759,6 +762,163 @@ TEST_F(BulletinTest, ExistentAfterASaveOrADeletionIsWhatReadingTheNumbersAgainGi
     dao::setStatementWatch(nullptr);
 }
 
+// A save that changes nothing SQLite has to write leaves the file's change
+// counter as it was: the list it keeps stands for that counter, not for the
+// next one, which is another copy's commit. Along a run of every kind of
+// save and deletion, other connections' commits and a restore by another
+// program (SQLite's online backup), "Existent" after each of this window's
+// writes is what reading the numbers again gives, and no list is kept for
+// the file as it now is but that one.
+TEST_F(BulletinTest, ExistentAfterAnUnchangedSaveAndAnotherCopysCommitIsWhatReadingTheNumbersAgainGives) {
+    linie("5", "M-0001");
+    linie(QString::fromUtf8("Ţ-3"), "M-0002");
+    Module3::InitInterogareBVM();
+    const QString cale = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
+    const auto citite = [&] {
+        auto d = db();
+        numarBuletin::Numere n;
+        n.numere = numarBuletin::NumereBuletine(*d, nullptr, &n.prime);
+        return n;
+    };
+    const auto contor = [&] { return db()->changeCounter().value_or(0); };
+    // What is kept for the file as it is now, when anything is.
+    const auto nimicAltceva = [&](const char* pas) {
+        SCOPED_TRACE(pas);
+        const std::optional<numarBuletin::Numere> retinute = Bara::NumereRetinute(cale, contor());
+        if (retinute) {
+            EXPECT_EQ(*retinute, citite());
+        }
+    };
+    const auto caCitite = [&](const char* pas) {
+        SCOPED_TRACE(pas);
+        EXPECT_EQ(unealta("403")->list(), citite().numere);
+        nimicAltceva(pas);
+    };
+    const auto deschide = [&](const QString& numar) {
+        w->InterogareBVMDupa("Numar", numar);
+        ASSERT_TRUE(w->isLoaded());
+    };
+    const auto altaCopie = [&](const QString& numar) { return linie(numar, "M-0007"); };
+
+    alege(2);
+    w->GenerareBVM();
+    salveaza(QString::fromUtf8("ş-7 O'Brien"), QDate(2024, 3, 1));
+    caCitite("a new bulletin saved");
+    w->Iesire();
+
+    // Opened and saved again as it is: SQLite writes nothing.
+    deschide(QString::fromUtf8("ş-7 O'Brien"));
+    const quint32 inainte = contor();
+    salveaza(QString::fromUtf8("ş-7 O'Brien"), QDate(2024, 3, 1));
+    ASSERT_EQ(contor(), inainte) << "the save of an unchanged bulletin was to write nothing";
+    caCitite("saved again unchanged");
+    w->Iesire();
+    const qint64 a1 = altaCopie("A-1");
+    nimicAltceva("another copy's new bulletin after the unchanged save");
+
+    alege(3);
+    w->GenerareBVM();
+    salveaza("B-1", QDate(2024, 3, 2));
+    caCitite("a new bulletin after another copy's");
+    EXPECT_TRUE(unealta("403")->list().contains("A-1"));
+    w->Iesire();
+
+    // Saved again unchanged twice, then changed: each time the list is the file's.
+    for (int i = 0; i < 2; ++i) {
+        deschide("B-1");
+        salveaza("B-1", QDate(2024, 3, 2));
+        caCitite("B-1 saved again unchanged");
+        w->Iesire();
+    }
+    altaCopie("A-2");
+    deschide("B-1");
+    salveaza("B-1", QDate(2024, 3, 5));
+    caCitite("B-1 saved with another date after another copy's bulletin");
+    EXPECT_TRUE(unealta("403")->list().contains("A-2"));
+    w->Iesire();
+
+    // A line appended to a bulletin, another copy's bulletin deleted whole.
+    alege(7);
+    w->BVMExistent("5");
+    salveaza("5", QDate(2024, 3, 6));
+    caCitite("a line appended");
+    w->Iesire();
+    db()->execute("DELETE FROM TBVM WHERE Nr_crt = ?", {a1});
+    nimicAltceva("another copy deleted a bulletin");
+    deschide("5");
+    w->TabelBVM->setRow(2);
+    boxes().expect("Doriti stergerea din acest buletin a aparatului avand codul intern 'M-0007'?", vb::vbYes);
+    boxes().expect("Inregistrarea a fost stearsa!");
+    w->StergereLinieBVM();
+    caCitite("a line deleted after another copy's deletion");
+    EXPECT_FALSE(unealta("403")->list().contains("A-1"));
+    w->Iesire();
+
+    // Another program puts an older content back (SQLite's online backup):
+    // the counter goes on from the file's own, and the list is read again.
+    const QString copie = file("copie.mdb");
+    ASSERT_TRUE(QFile::copy(cale, copie));
+    alege(2);
+    w->GenerareBVM();
+    salveaza("C-1", QDate(2024, 3, 7));
+    w->Iesire();
+    {
+        sqlite3 *din = nullptr, *in = nullptr;
+        ASSERT_EQ(sqlite3_open(copie.toUtf8().constData(), &din), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(cale.toUtf8().constData(), &in), SQLITE_OK);
+        sqlite3_backup* b = sqlite3_backup_init(in, "main", din, "main");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
+        sqlite3_backup_finish(b);
+        sqlite3_close(in);
+        sqlite3_close(din);
+    }
+    nimicAltceva("another program's restore");
+    alege(3);
+    w->GenerareBVM();
+    salveaza("C-2", QDate(2024, 3, 8));
+    caCitite("a new bulletin after the restore");
+    EXPECT_FALSE(unealta("403")->list().contains("C-1"));
+    w->Iesire();
+}
+
+// A restore or a repair puts a content of its own into the file: "Existent"
+// is read again for it, through the program's commands.
+TEST_F(BulletinTest, ExistentAfterTheProgramsRestoreOrRepairIsWhatReadingTheNumbersAgainGives) {
+    const StartupHooks hooks = startupHooks();
+    const DocumentServices servicii = documentServices();
+    const TabeleHooks tabele = tabeleHooks();
+    wireTarvex();
+    startupHooks().showRegister = [] {};
+    documentServices().frmTabele.Unload = [] {};
+    linie("5", "M-0001");
+    Module3::InitInterogareBVM();
+    const auto citite = [&] {
+        auto d = db();
+        return numarBuletin::NumereBuletine(*d);
+    };
+    FerestreSlots& f = documentServices().ferestre;
+    fileDialogs().answer(file("b.md_"));
+    f.BackupBD();
+    alege(2);
+    w->GenerareBVM();
+    salveaza(QString::fromUtf8("ș-9"), QDate(2024, 3, 1));
+    w->Iesire();
+    ASSERT_EQ(unealta("403")->list(), (QStringList{"5", QString::fromUtf8("ș-9")}));
+
+    fileDialogs().answer(file("b.md_"));
+    f.RestaurareBD();
+    EXPECT_EQ(citite(), QStringList{"5"});
+    EXPECT_EQ(unealta("403")->list(), citite());
+    linie("6", "M-0002");  // another copy's, before the repair
+    f.ReparareBD();
+    EXPECT_EQ(unealta("403")->list(), citite());
+    EXPECT_EQ(unealta("403")->list(), (QStringList{"5", "6"}));
+    startupHooks() = hooks;
+    documentServices() = servicii;
+    tabeleHooks() = tabele;
+}
+
 TEST_F(BulletinTest, DeletingTheOnlyLineRemovesTheBulletin) {
     linie("5", "M-0001");
     linie("6", "M-0003");
@@ -771,6 +931,52 @@ TEST_F(BulletinTest, DeletingTheOnlyLineRemovesTheBulletin) {
     EXPECT_FALSE(w->isLoaded());
     EXPECT_EQ(unealta("403")->list(), QStringList{"6"});
     EXPECT_EQ(aparat(1, "Ultima_verificare").toDate(), QDate(2024, 1, 15));
+}
+
+// A number of the search's list whose bulletin no longer answers the search
+// (its last line deleted here, or the bulletin deleted by another copy)
+// leaves the list when it is picked or shown again: the list stays what
+// running the search again lists.
+TEST_F(BulletinTest, TheNumberListLosesABulletinThatNoLongerAnswersItsSearch) {
+    const QDate d(2006, 3, 15);
+    linie("10", "M-0001", "Manometru", 10, "Admis", d);
+    const qint64 noua = linie("9", "M-0002", "Manometru", 10, "Admis", d);
+    linie(QString::fromUtf8("Ţ-8"), "M-0003", "Manometru", 10, "Admis", d);
+    const qint64 sapte = linie("7", "M-0001", "Manometru", 10, "Admis", d);
+    w->InterogareBVMDupa("Data", "15.03.2006");
+    cb::Tool* lista = unealta("405");
+    ASSERT_EQ(lista->list(), (QStringList{"10", "7", "9", QString::fromUtf8("Ţ-8")}));
+    const auto ceListeazaCautarea = [&] {
+        auto d2 = db();
+        return bvm::CautareBuletine(*d2, bvm::ConditieInterogare("Data", "15.03.2006", QString())).numere;
+    };
+
+    // Its only line deleted in the window, shown as picked in the list.
+    lista->setText("9");
+    w->InterogareBVMDupa("Data", "15.03.2006", "9");
+    ASSERT_EQ(w->CheiLinii.value(0), noua);
+    w->TabelBVM->setRow(1);
+    boxes().expect("Doriti stergerea din acest buletin a aparatului avand codul intern 'M-0002'?", vb::vbYes);
+    boxes().expect("Inregistrarea a fost stearsa!");
+    boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+    w->StergereLinieBVM();
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_EQ(lista->list(), ceListeazaCautarea());
+
+    // Another copy deleted bulletin 7: picked, it says so and leaves the list.
+    db()->execute("DELETE FROM TBVM WHERE Nr_crt = ?", {sapte});
+    boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+    w->InterogareBVMDupa("Data", "15.03.2006", "7");
+    EXPECT_EQ(lista->list(), ceListeazaCautarea());
+    // A pick in another letter case of a number still there finds it.
+    w->InterogareBVMDupa("Data", "15.03.2006", QString::fromUtf8("ţ-8"));
+    EXPECT_TRUE(w->isLoaded());
+    EXPECT_EQ(lista->list(), (QStringList{"10", QString::fromUtf8("Ţ-8")}));
+    w->Iesire();
+    // Another search's number not found leaves this list alone.
+    boxes().expect("Nu exista inregistrari care sa satisfaca aceasta conditie!");
+    w->InterogareBVMDupa("Rezultat", "Admis", "7");
+    EXPECT_EQ(lista->list(), (QStringList{"10", QString::fromUtf8("Ţ-8")}));
 }
 
 // ---- From the command bar, through the program's wiring -------------------------------

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 #include "bmfixture.h"
 #include "dbfailures.h"
 #include "gridgeometry.h"
@@ -15,6 +17,7 @@
 #include "shell/bars.h"
 #include "shell/globals.h"
 #include "testreports/frmbm.h"
+#include "testreports/bmdata.h"
 #include "testreports/frmbm2.h"
 
 namespace {
@@ -80,6 +83,38 @@ TEST_F(FrmBM2Test, NewBulletinAndTheNumberCheck) {
     w->txtNrBM->setText("8");
     boxes().expect(QStringLiteral("Acest numar este deja folosit!"));
     EXPECT_TRUE(w->txtNrBM_Validate());
+}
+
+// The numbers the check compares with are the file's as it is when the
+// focus leaves the box: a bulletin another copy saved or deleted after the
+// window opened counts, one this window saved since counts too.
+TEST_F(FrmBM2Test, TheNumberCheckComparesWithTheNumbersTheFileHoldsNow) {
+    linieBuletin(8, "Masa");
+    w->GenerareBM();
+    EXPECT_EQ(w->NumereExistente, QList<qint64>{8});
+    struct Caz {
+        const char* descriere;
+        std::function<void()> altaCopie;
+        const char* numar;
+        bool refuzat;
+    };
+    const Caz cazuri[] = {
+        {"the file as it was read", {}, "8", true},
+        {"another copy's new bulletin", [&] { linieBuletin(12, "Masa"); }, "12", true},
+        {"the same, checked again (nothing read)", {}, "12", true},
+        {"another copy deleted bulletin 8", [&] { db()->execute("DELETE FROM TBM2 WHERE Numar = 8"); }, "8", false},
+        {"a number no bulletin has", {}, "13", false},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        if (c.altaCopie) c.altaCopie();
+        w->txtNrBM->setText(QString::fromLatin1(c.numar));
+        if (c.refuzat) boxes().expect(QStringLiteral("Acest numar este deja folosit!"));
+        EXPECT_EQ(w->txtNrBM_Validate(), c.refuzat);
+        auto d = db();
+        EXPECT_EQ(w->NumereExistente, bm::NumereExistente(*d));
+        EXPECT_EQ(w->ContorNumere, d->changeCounter());
+    }
 }
 
 TEST_F(FrmBM2Test, SaveChecksInOrder) {

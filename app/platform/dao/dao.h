@@ -678,6 +678,19 @@ public:
     // empty file, or one the disk does not read. Read inside a transaction
     // of this connection, it is the counter the transaction began on.
     std::optional<quint32> changeCounter();
+    // PRAGMA data_version: it changes when another connection (of this
+    // program or of any other) commits into the file, never with this
+    // connection's own commits. Read inside a write transaction, it stands
+    // for the file as the transaction began on it.
+    qint64 dataVersion();
+    // After this connection's commit, the change counter that commit left:
+    // one more than the counter it began on when it wrote anything, the same
+    // when SQLite had nothing to write. Read under a read lock, and given
+    // only while the data version is still `dataVersion` (read inside the
+    // transaction): no other connection has committed since, so the counter
+    // is this commit's and no one else's. Nothing when another has, when
+    // changeCounter() knows none, or when the lock cannot be had; never throws.
+    std::optional<quint32> changeCounterOfOwnCommit(qint64 dataVersion) noexcept;
 
     // While set, the engine asks `keepGoing` every few thousand steps of a
     // statement on this connection (long work keeps its window alive there);

@@ -530,4 +530,23 @@ std::optional<quint32> Database::changeCounter() {
            static_cast<quint32>(header[26]) << 8 | static_cast<quint32>(header[27]);
 }
 
+qint64 Database::dataVersion() { return scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); }
+
+std::optional<quint32> Database::changeCounterOfOwnCommit(qint64 dataVersion) noexcept {
+    if (!conn_ || !conn_->isOpen() || conn_->depth != 0) return std::nullopt;
+    sqlite3* h = conn_->handle();
+    if (!sqlite3_get_autocommit(h) || sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    // The pragma takes the read lock, held until the end of this transaction:
+    // no commit of another connection is under way while the header is read.
+    std::optional<quint32> counter;
+    try {
+        if (this->dataVersion() == dataVersion) counter = changeCounter();
+    } catch (const Error&) {
+        counter.reset();
+    }
+    if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    return counter;
+}
+
 }  // namespace dao

@@ -95,6 +95,60 @@ TEST_F(DaoTest, TwoConnectionsShareTheFileAndAWriterWaitsForTheOther) {
     EXPECT_EQ(count(QStringLiteral("TBVM")), 2);
 }
 
+// The counter a commit left is told only where it is the commit's own: a
+// write that changed nothing SQLite had to write leaves the counter as it
+// was, so the counter alone cannot tell it from another connection's commit.
+TEST_F(DaoTest, TheChangeCounterOfOwnCommitIsToldOnlyWhereNoOtherConnectionCommittedSince) {
+    auto other = Database::open(dbPath);
+    struct Caz {
+        const char* descriere;
+        const char* scriere;             // this connection's, in its transaction
+        std::function<void()> dupa;      // between its commit and the reading
+        std::optional<int> diferenta;    // the counter told, less the one it began on
+    };
+    const Caz cazuri[] = {
+        {"a write", "INSERT INTO TBVM (Numar) VALUES ('1')", {}, 1},
+        {"a write of the values already there", "UPDATE TBVM SET Numar = Numar", {}, 0},
+        {"another connection's commit after a write", "INSERT INTO TBVM (Numar) VALUES ('2')",
+         [&] { other->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('x')")); }, std::nullopt},
+        {"another connection's commit after a write of nothing", "UPDATE TBVM SET Numar = Numar",
+         [&] { other->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('y')")); }, std::nullopt},
+        {"another connection that only read", "INSERT INTO TBVM (Numar) VALUES ('3')",
+         [&] { other->scalar(QStringLiteral("SELECT count(*) FROM TBVM")); }, 1},
+    };
+    for (const Caz& c : cazuri) {
+        SCOPED_TRACE(c.descriere);
+        dao::Transaction t = db->begin();
+        const std::optional<quint32> inainte = db->changeCounter();
+        ASSERT_TRUE(inainte.has_value());
+        const qint64 versiune = db->dataVersion();
+        // Inside a transaction there is no commit yet to tell of.
+        EXPECT_EQ(db->changeCounterOfOwnCommit(versiune), std::nullopt);
+        db->execute(QString::fromLatin1(c.scriere));
+        t.commit();
+        if (c.dupa) c.dupa();
+        const std::optional<quint32> dupa = db->changeCounterOfOwnCommit(versiune);
+        if (c.diferenta) {
+            ASSERT_TRUE(dupa.has_value());
+            EXPECT_EQ(static_cast<qint64>(*dupa) - static_cast<qint64>(*inainte), *c.diferenta);
+            EXPECT_EQ(dupa, db->changeCounter());
+        } else {
+            EXPECT_EQ(dupa, std::nullopt);
+        }
+        // The connection is left outside any transaction: it writes again.
+        EXPECT_NO_THROW(db->execute(QStringLiteral("DELETE FROM TBVM WHERE Nr_crt = -1")));
+    }
+    // A file in WAL mode keeps no counter of its commits.
+    other.reset();
+    db->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    dao::Transaction t = db->begin();
+    const qint64 versiune = db->dataVersion();
+    db->execute(QStringLiteral("INSERT INTO TBVM (Numar) VALUES ('4')"));
+    t.commit();
+    EXPECT_EQ(db->changeCounterOfOwnCommit(versiune), std::nullopt);
+    db->execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+}
+
 // ---- Failures the user can meet ---------------------------------------------------
 
 // Another program (a plain SQLite connection) holds the file inside a write
