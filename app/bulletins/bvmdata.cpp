@@ -106,7 +106,18 @@ namespace {
 std::vector<Rand> citire(dao::Database& db, const QString& sql, const QVariantList& params) {
     std::vector<Rand> out;
     auto rs = db.openRecordset(sql, params);
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out.push_back(CitireRand(*rs));
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        out.push_back(CitireRand(*rs));
+        // A number a tool stored as a blob is the text the lists give and the
+        // bulletin opens by (valoriColoana::OctetiCitite): its own bytes in a UTF-8
+        // file, but the text they spell in a UTF-16 one.
+        if (rs->field(QStringLiteral("Numar")).value().typeId() == QMetaType::QByteArray) {
+            const std::unique_ptr<dao::PreparedStatement> numar = db.prepare(
+                QStringLiteral("SELECT %1 FROM TBVM WHERE Nr_crt = ?").arg(valoriColoana::OctetiCitite(db, QStringLiteral("Numar"))));
+            numar->bind(1, out.back().nrCrt);
+            if (numar->next()) out.back().numar = QString::fromUtf8(numar->text(0));
+        }
+    }
     return out;
 }
 }  // namespace
@@ -442,12 +453,14 @@ Gasite CautareBuletine(dao::Database& db, const Interogare& q) {
     // every line found by its number in the program's order, or a recordset
     // holding them all, costs more than the read itself. The numbers are put
     // in order here, each once, and only the first bulletin's lines are read
-    // whole. The number is read as its bytes as the engine holds them (a
-    // blob's own, a text's in UTF-8): no conversion asked of the engine for
-    // each line.
+    // whole. The number is read as the UTF-8 bytes of the text a bulletin
+    // opens by (valoriColoana::OctetiCitite): in a UTF-8 file as the engine holds
+    // them (a blob's own bytes are its text there), no conversion asked of
+    // the engine for each line; in a UTF-16 file, the text a blob's bytes
+    // spell in the file's encoding.
     const std::unique_ptr<dao::PreparedStatement> randuri =
-        db.prepare(QStringLiteral("SELECT Numar, Nr_crt FROM ") + TabelNumere(db, q.prinNumar) +
-                   QStringLiteral(" WHERE ") + q.conditie);
+        db.prepare(QStringLiteral("SELECT %1, Nr_crt FROM ").arg(valoriColoana::OctetiCitite(db, QStringLiteral("Numar"))) +
+                   TabelNumere(db, q.prinNumar) + QStringLiteral(" WHERE ") + q.conditie);
     randuri->bind(q.params);
     while (randuri->next()) {
         const QByteArrayView numar = randuri->text(0);

@@ -99,29 +99,30 @@ QStringList NumereBuletine(dao::Database& db, int* omise, std::vector<qint64>* p
     QStringList numere;
     const auto inainte = [](const QString& a, const QString& b) { return TextOrder::lessThan(a, b); };
     std::set<QString, decltype(inainte)> inexacte(inainte);
-    // The column itself, read as the text it is (a blob as the text its
-    // bytes spell; CAST would read a number like "2024-03-15" as a date).
     if (omise) *omise = 0;
     if (prime) prime->clear();
-    auto rs = db.openRecordset(QStringLiteral("SELECT Numar, min(Nr_crt), count(*) FROM TBVM GROUP BY %1 ORDER BY 2")
-                                   .arg(dao::textKey(QStringLiteral("Numar"))));
-    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+    // The number read as the text a bulletin opens by (CAST(Numar AS TEXT)),
+    // as its UTF-8 bytes: a blob's own bytes in a UTF-8 file, the text its
+    // bytes spell in the file's own encoding in a UTF-16 one; never taken
+    // for a date, whatever it looks like.
+    const std::unique_ptr<dao::PreparedStatement> rs =
+        db.prepare(QStringLiteral("SELECT %1, min(Nr_crt), count(*) FROM TBVM GROUP BY %2 ORDER BY 2")
+                       .arg(valoriColoana::OctetiCitite(db, QStringLiteral("Numar")), dao::textKey(QStringLiteral("Numar"))));
+    while (rs->next()) {
         // A bulletin without a number cannot be reopened by its number, nor
-        // one whose number a tool wrote in bytes that are no UTF-8: its text
-        // as read here (each such byte read as U+FFFD) is not the number
-        // stored. The lines of the latter are counted, to be told.
-        if (rs->field(0).isNull()) continue;
-        const QString numar = rs->field(0).text();
-        if (numar.contains(QChar::ReplacementCharacter) &&
-            db.scalar(QStringLiteral("SELECT %1 FROM TBVM WHERE Nr_crt = ?").arg(valoriColoana::Octeti(db, QStringLiteral("Numar"))),
-                      {rs->field(1).value()})
-                    .toByteArray() != numar.toUtf8()) {
-            if (omise) *omise += rs->field(2).value().toInt();
+        // one whose number a tool wrote in bytes that are no text: no text
+        // the user picks or types is the number stored. The lines of the
+        // latter are counted, to be told.
+        const QByteArrayView octeti = rs->text(0);
+        if (octeti.isNull()) continue;
+        if (!TextOrder::isText(std::string_view(octeti.data(), static_cast<size_t>(octeti.size())))) {
+            if (omise) *omise += static_cast<int>(rs->integer(2));
             continue;
         }
+        const QString numar = QString::fromUtf8(octeti);
         if (!dao::textKeyIsExact(numar) && !inexacte.insert(numar).second) continue;
         numere << numar;
-        if (prime) prime->push_back(rs->field(1).value().toLongLong());
+        if (prime) prime->push_back(rs->integer(1));
     }
     return numere;
 }

@@ -20,9 +20,16 @@ namespace valoriColoana {
 
 QString CaText(const QString& operand) { return QStringLiteral("CAST(%1 AS TEXT)").arg(operand); }
 
+namespace {
+bool textInUtf8(dao::Database& db) { return db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8"); }
+}  // namespace
+
 QString Octeti(dao::Database& db, const QString& operand) {
-    const bool utf8 = db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
-    return QString::fromLatin1(utf8 ? "CAST(%1 AS BLOB)" : "CAST(%1 AS TEXT)").arg(operand);
+    return QString::fromLatin1(textInUtf8(db) ? "CAST(%1 AS BLOB)" : "CAST(%1 AS TEXT)").arg(operand);
+}
+
+QString OctetiCitite(dao::Database& db, const QString& operand) {
+    return textInUtf8(db) ? operand : CaText(operand);
 }
 
 std::optional<QString> Text(const QVariant& octeti, int* omise) {

@@ -33,6 +33,11 @@ QString CaText(const QString& operand);
 // its text in UTF-8; where it keeps it in UTF-16 (either byte order), the
 // text itself, which the engine gives in UTF-8 (its bytes would be UTF-16).
 QString Octeti(dao::Database& db, const QString& operand);
+// The same for a statement read through dao::PreparedStatement::text, which
+// takes a text as its UTF-8 bytes and a blob's bytes as they are: the
+// operand itself where the database keeps its text in UTF-8 (no conversion
+// asked of the engine for each row), as Octeti where it keeps it in UTF-16.
+QString OctetiCitite(dao::Database& db, const QString& operand);
 
 // A value read as its bytes (Octeti) as the text it is: a null
 // QString for Null, nothing when the bytes are no text (and then, with

@@ -19,8 +19,11 @@
 #include "bulletins/bvmdata.h"
 #include "bvmfixture.h"
 #include "dbfailures.h"
+#include "encodedcopy.h"
 #include "platform/grid/flexgrid.h"
 #include "platform/runtime/textorder.h"
+#include "shell/bars.h"
+#include "shell/querytools.h"
 #include "shell/startup.h"
 
 using namespace bvm;
@@ -434,6 +437,86 @@ TEST_F(BulletinTest, ANumberAToolWroteAsABlobIsFoundAsItsTextAndBytesThatAreNoUt
 }
 
 
+
+// In a UTF-16 file (either byte order, a tool's dump reloaded into a new
+// file), a number a tool wrote as a blob is the text its bytes spell in the
+// file's encoding, as the engine reads it as text: "Existent", the values
+// of the field "Numar" and a search's number list give that text, never the
+// raw bytes ("B\0/\0..."), and the bulletin opens by it, through the window
+// as through the lookups; a blob of "A-1"'s text joins bulletin "A-1".
+TEST_F(BulletinTest, ANumberAToolWroteAsABlobInAUtf16FileIsListedAndOpenedAsItsText) {
+    const qint64 unu = linie(QStringLiteral("A-1"), QStringLiteral("M-0001"));
+    const QString cale = file(QStringLiteral("tarv7.mdb"));
+    const QByteArray utf8 = readFile(QStringLiteral("tarv7.mdb"));
+    const QString b2 = QStringLiteral("B/2"), s3 = QString::fromUtf8("Ș-3/2024 O'Brien");
+    for (const char* codare : {"UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(codare);
+        const bool mare = QByteArray(codare) == "UTF-16be";
+        const auto octeti = [mare](const QString& t) {
+            QByteArray b;
+            for (const QChar c : t) {
+                const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode() & 0xFF);
+                b.append(mare ? hi : lo).append(mare ? lo : hi);
+            }
+            return "X'" + b.toHex() + "'";
+        };
+        QFile::remove(file(QStringLiteral("u.mdb")));
+        copieInCodare(cale, file(QStringLiteral("u.mdb")), codare);
+        QFile::remove(cale);
+        ASSERT_TRUE(QFile::rename(file(QStringLiteral("u.mdb")), cale));
+        // Another file in the database's place: a run of the program meets it afresh.
+        dao::forgetFiles();
+        Bara::RetineNumere(cale, std::nullopt, {});
+        {
+            Unealta unealta(cale);
+            ASSERT_EQ(unealta.exec(QStringLiteral("INSERT INTO TBVM (Numar, Laborator, Autorizatie, cod_intern) VALUES "
+                                                  "(%1, 'Laborator presiune', '1', 'M-0009'), "
+                                                  "(%2, 'Laborator presiune', '1', 'M-0003'), "
+                                                  "(%3, 'Laborator presiune', '1', 'M-0007')")
+                                       .arg(QString::fromLatin1(octeti(b2)), QString::fromLatin1(octeti(s3)),
+                                            QString::fromLatin1(octeti(QStringLiteral("a-1"))))),
+                      "");
+            ASSERT_EQ(unealta.rows(QStringLiteral("SELECT count(*) FROM TBVM WHERE typeof(Numar) = 'blob'")).front(),
+                      QVariant(QStringLiteral("3")));
+        }
+        auto d = db();
+        ASSERT_EQ(d->scalar(QStringLiteral("PRAGMA encoding")).toString(), QString::fromLatin1(codare));
+        int omise = -1;
+        EXPECT_EQ(NumereBuletine(*d, &omise), (QStringList{"A-1", b2, s3}));
+        EXPECT_EQ(omise, 0);
+        EXPECT_EQ(CitireBuletin(*d, QStringLiteral("b/2")).size(), 1u);
+        EXPECT_EQ(CitireBuletin(*d, QString::fromUtf8("ş-3/2024 o'brien")).size(), 1u);
+        EXPECT_EQ(CitireBuletin(*d, QStringLiteral("A-1")).size(), 2u);
+        EXPECT_EQ(CautareBuletine(*d, ConditieInterogare(QStringLiteral("Laborator"), kLaborator, QString())).numere,
+                  (QStringList{"A-1", b2, s3}));
+        d.reset();
+
+        // Through the window: "Existent" and the field's values list the
+        // texts; picked, each opens its bulletin.
+        Module3::InitInterogareBVM();
+        EXPECT_EQ(activeBar().tool(QStringLiteral("403"))->list(), (QStringList{"A-1", b2, s3}));
+        w->InterogareBVM(QStringLiteral("Numar"));
+        EXPECT_EQ(activeBar().tool(QStringLiteral("404"))->list(), (QStringList{"A-1", b2, s3}));
+        alege(2);
+        w->BVMExistent(b2);
+        ASSERT_TRUE(w->isLoaded());
+        EXPECT_EQ(w->TabelBVM->Rows(), 3) << "its line, and the instrument appended";
+        w->Iesire();
+        w->InterogareBVMDupa(QStringLiteral("Numar"), s3);
+        ASSERT_TRUE(w->isLoaded());
+        EXPECT_EQ(w->txtNrBVM->text(), s3);
+        EXPECT_TRUE(w->TabelBVM->TextMatrix(1, 1).contains(QStringLiteral("M-0003")));
+        w->Iesire();
+        w->InterogareBVMDupa(QStringLiteral("Numar"), QStringLiteral("a-1"));
+        EXPECT_EQ(w->CheiLinii.value(0), unu);
+        EXPECT_EQ(w->TabelBVM->Rows(), 3);
+        w->Iesire();
+        activeBar().tool(QStringLiteral("403"))->clearList();
+        EXPECT_EQ(Unealta(cale).integritate(), "ok");
+        writeFile(QStringLiteral("tarv7.mdb"), utf8);
+        dao::forgetFiles();
+    }
+}
 
 // A file of an earlier version, whose index on the number that version kept
 // in its own order under SQLite's name NOCASE, held by another program
