@@ -364,6 +364,10 @@ void frmBVM::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 void frmBVM::Show() {
     if (!loaded_) Form_Load();
     AfisareFereastraCopil(this, g_area, subWindow_, QSize(1000, 700));
+    // "Existent" is brought up to date by the bulletin's save or a line's
+    // deletion from the numbers kept for the file as the write finds it:
+    // they are made ready while the user works on the bulletin.
+    Bara::PregatireNumereBuletine();
 }
 
 void frmBVM::Iesire() { Form_Unload(); }
@@ -505,21 +509,21 @@ bool frmBVM::actualizareExistent(
     // cannot be kept for the file: it is read again.
     if (!contorInainte || !contorDupa) return false;
     const QString cale = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
-    // The list kept for the file as it was when the write began, and shown
-    // as it was kept (nothing put into it meanwhile).
+    // The list kept for the file as it was when the write began (the one the
+    // window's showing made ready).
     const std::optional<numarBuletin::Numere> inainte = Bara::NumereRetinute(cale, *contorInainte);
-    cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
-    if (!inainte || t->list() != inainte->numere) return false;
+    if (!inainte) return false;
     const std::optional<numarBuletin::Numere> dupa = schimbare(*inainte);
     if (!dupa) return false;
     Bara::RetineNumere(cale, *contorDupa, *dupa);
+    // Shown: by the one number the save added where it shows that list, else whole.
+    cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
     const QStringList& inaintea = inainte->numere;
     const QStringList& numere = dupa->numere;
-    if (numere.size() == inaintea.size() + 1 && numere.mid(0, inaintea.size()) == inaintea) {
+    if (t->list() == inaintea && numere.size() == inaintea.size() + 1 && numere.mid(0, inaintea.size()) == inaintea) {
         t->addItem(numere.back());
-    } else if (numere != inaintea) {
-        t->clearList();
-        t->addItems(numere);
+    } else if (t->list() != numere) {
+        t->setList(numere);
     }
     t->setEnabled(!numere.isEmpty());
     return true;
@@ -854,6 +858,10 @@ void frmBVM::SalvareBVM() {
                         txtReprezNume->text()}},
                       QStringLiteral("Buletinul nu a fost salvat:")))
         return;
+    // The numbers the window's showing made ready are read whole before the
+    // save writes: kept for the file as the save finds it, the save brings
+    // them up to date.
+    Bara::IncheiereCitireNumere();
     std::unique_ptr<dao::Database> db;
     try {
         db = baza();
@@ -978,6 +986,7 @@ void frmBVM::StergereLinieBVM() {
     bool sters = false;
     bool adusLaZi = false;
     if (r >= 1 && r <= CheiLinii.size() && CheiLinii[r - 1] != 0) {
+        Bara::IncheiereCitireNumere();  // as before a save
         try {
             auto db = baza();
             // The line's own stored row, under the window's number.

@@ -138,9 +138,9 @@ private:
     void reumplereExistent();
     // "Existent" brought up to date by `schimbare` after a write of this
     // window that began on the file's change counter `contorInainte` and
-    // whose commit left it at `contorDupa`, when the list it shows is the one
-    // kept for the file at the first, and kept for the file at the second;
-    // false (nothing changed) otherwise, and then it is to be read again.
+    // whose commit left it at `contorDupa`, when a list is kept for the file
+    // at the first: the list it gives is kept for the file at the second and
+    // shown; false (nothing changed) otherwise, and then it is to be read again.
     bool actualizareExistent(
         std::optional<quint32> contorInainte, std::optional<quint32> contorDupa,
         const std::function<std::optional<numarBuletin::Numere>(const numarBuletin::Numere&)>& schimbare);

@@ -205,8 +205,26 @@ NumereBuletine CitireNumereBuletine() { return citireNumere(ProgramFolder::file(
 
 NumereBuletine NumereBuletineCitite() {
     std::future<NumereBuletine>& citire = citireInCurs();
-    if (citire.valid()) return citire.get();
+    if (citire.valid()) {
+        NumereBuletine n = citire.get();
+        // What it read is the file's as it is now only while the file has
+        // the counter it was read at (it may have been started long before).
+        if (n.contor && n.baza == ProgramFolder::file(QStringLiteral("tarv7.mdb"))) {
+            try {
+                if (dao::Database::open(n.baza)->changeCounter() == n.contor) return n;
+            } catch (const dao::Error&) {
+            }
+        }
+    }
     return CitireNumereBuletine();
+}
+
+void PregatireNumereBuletine() {
+    if (!citireInCurs().valid()) PornireCitireNumereBuletine();
+}
+
+void IncheiereCitireNumere() {
+    if (citireInCurs().valid()) citireInCurs().get();
 }
 
 void ReumplereExistent(bool spuneEroarea) {

@@ -69,9 +69,20 @@ NumereBuletine CitireNumereBuletine();
 // register reloaded, a bulletin shown again, a message read) goes on
 // meanwhile; NumereBuletineCitite() takes them.
 void PornireCitireNumereBuletine();
-// The numbers whose reading was started (waiting for them), or read now
-// when none was started.
+// The numbers whose reading was started (waiting for them) while the file is
+// as they were read from, else (none started, the file written since, or
+// their counter unknown) read now.
 NumereBuletine NumereBuletineCitite();
+// Makes the numbers ready for the next write of the bulletin window while
+// the user works on the bulletin it shows: unless a reading is under way, one
+// starts on a thread of its own, which takes the numbers kept when the file
+// is as they were kept (nothing is read) and else reads them and keeps them
+// for the file as it now is. So a save after another copy's or another
+// window's write finds them kept instead of reading them while the user waits.
+void PregatireNumereBuletine();
+// Waits for the reading under way, if any: what it read is kept for the
+// file as it read it (RetineNumere), nothing else is done with it.
+void IncheiereCitireNumere();
 // "Existent" (403) filled again with them (NumereBuletineCitite), enabled
 // when it lists any; a failure to read them leaves it empty, and is told
 // unless `spuneEroarea` is false (the work before it told of the file).

@@ -753,11 +753,15 @@ TEST_F(BulletinTest, ExistentAfterASaveOrADeletionIsWhatReadingTheNumbersAgainGi
     caCitite("the only line deleted", 0);
     EXPECT_FALSE(unealta("403")->list().contains("8"));
 
-    linie("9", "M-0001");  // another connection's write: the list kept is not the file's
+    // Another connection's write: the list kept is not the file's. It is read
+    // again while the bulletin is shown, not while the save runs.
+    linie("9", "M-0001");
     alege(2);
     w->GenerareBVM();
+    Bara::IncheiereCitireNumere();
+    EXPECT_EQ(citiriNumere.exchange(0), 1) << "read while the new bulletin is shown";
     salveaza("10", QDate(2024, 3, 3));
-    caCitite("a save after another connection's write", 1);
+    caCitite("a save after another connection's write", 0);
     w->Iesire();
     dao::setStatementWatch(nullptr);
 }
