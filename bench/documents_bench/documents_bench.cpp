@@ -6,10 +6,14 @@
 //    until the splash shows, then from "Continuare" (the summary closed) to
 //    the register on screen, without and with automatic planning, and the
 //    process's peak memory;
-//  - the document work a user does all day: a new bulletin, saving it (its
-//    number list refilled), a pick in "Existent", deleting a bulletin line,
-//    the field lists' values, searches that list thousands of numbers and a
-//    pick in each number list, for the four documents.
+//  - the document work a user does all day: the record editor opened on an
+//    instrument, a new bulletin, saving it (its number list refilled), a
+//    pick in "Existent", deleting a bulletin line, the field lists' values,
+//    searches that list thousands of numbers and a pick in each number list,
+//    for the four documents. Each is timed after the events the one before
+//    left have been handled; "first cpu" is the processor time of its first
+//    run, the first of the process (after start-up and a write of the bench's
+//    own, as a user's day has them), beside the best of the runs.
 //
 // Each figure stands beside the bare SQLite statements doing the same reads
 // and writes (every row stepped, every column's text read), as a ratio.
@@ -55,9 +59,12 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/programfolder.h"
 #include "platform/ui/msgbox.h"
+#include "register/editorfields.h"
+#include "register/frmedit.h"
 #include "register/frmtabele.h"
 #include "shell/bars.h"
 #include "shell/frmmain.h"
+#include "shell/globals.h"
 #include "shell/startup.h"
 #include "testreports/frmbm.h"
 #include "testreports/frmbm2.h"
@@ -224,6 +231,7 @@ struct Figura {
     QString nume;
     double fereastra = 1e18;
     double procesor = 1e18;  // the program's processor time
+    double primul = -1;      // the same, of the first run (the first of the process)
     double bare = 1e18;
     long long numar = 0;  // entries of the list filled, lines shown
     long varfMb = 0;      // the process's peak while the action ran
@@ -237,15 +245,15 @@ void pornireVarf() {
 }
 
 void tabel(const char* titlu, const std::vector<Figura>& figuri, const char* coloana) {
-    std::printf("\n%-58s %10s %8s %9s %8s %8s %8s\n", titlu, "program ms", "cpu ms", "bare ms", "ratio", coloana,
-                "peak MB");
+    std::printf("\n%-58s %10s %8s %9s %9s %8s %8s %8s\n", titlu, "program ms", "cpu ms", "first cpu", "bare ms", "ratio",
+                coloana, "peak MB");
     for (const Figura& f : figuri) {
         if (f.bare < 1e17)
-            std::printf("%-58s %10.1f %8.1f %9.1f %8.1f %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra,
-                        f.procesor, f.bare, f.fereastra / std::max(0.01, f.bare), f.numar, f.varfMb);
+            std::printf("%-58s %10.1f %8.1f %9.1f %9.1f %8.1f %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra,
+                        f.procesor, f.primul, f.bare, f.fereastra / std::max(0.01, f.bare), f.numar, f.varfMb);
         else  // the bare statements not run (--no-bare)
-            std::printf("%-58s %10.1f %8.1f %9s %8s %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra, f.procesor,
-                        "-", "-", f.numar, f.varfMb);
+            std::printf("%-58s %10.1f %8.1f %9.1f %9s %8s %8lld %8ld\n", f.nume.toUtf8().constData(), f.fereastra,
+                        f.procesor, f.primul, "-", "-", f.numar, f.varfMb);
     }
     std::fflush(stdout);
 }
@@ -412,10 +420,14 @@ int main(int argc, char** argv) {
         Figura f{nume};
         for (int i = 0; i < runs; ++i) {
             if (inainteDe) inainteDe();
+            // What the action before left for the event loop (a repaint of the
+            // register) is its own: handled before this one is timed.
+            for (int k = 0; k < 5; ++k) QApplication::processEvents();
             pornireVarf();
             const benchkit::Cost c = timed(fa);
             f.fereastra = std::min(f.fereastra, c.wall);
             f.procesor = std::min(f.procesor, c.cpu);
+            if (i == 0) f.primul = c.cpu;
             f.varfMb = std::max(f.varfMb, rssKb("VmHWM:") / 1024);
             f.numar = numar ? numar() : 0;
             if (dupa) dupa();
@@ -441,6 +453,25 @@ int main(int argc, char** argv) {
     figura(bvmFig, "the register reloaded alone (a bulletin save reloads it)", {},
            [&] { registru.SelectBD("&Aparate", std::max(1, m.instrumente / 2), true, 0); }, {},
            [&] { return std::vector<Sql>{{query3}, pane}; }, {});
+    // The record editor on the instrument, as the register's "Modificare"
+    // opens it (its modal loop left out): its first opening in the process
+    // is the first of a user's day.
+    std::unique_ptr<frmEdit> editor;
+    figura(
+        bvmFig, "open the record editor on the instrument (modify)", [] { ModOperare = 1; },
+        [&] {
+            editor = std::make_unique<frmEdit>(&registru);
+            editor->FormLoad();
+            editor->show();
+        },
+        {},
+        [&] {
+            std::vector<Sql> r{{"select * from taparate where nr_crt=?", {cheie}}};
+            for (const editor::Camp& c : editor::campuri())
+                if (c.fel == editor::Fel::Lista) r.push_back({QStringLiteral("select * from [%1]").arg(QLatin1String(c.tabel))});
+            return r;
+        },
+        [&] { editor.reset(); });
     figura(bvmFig, "new bulletin (tool 401)", {}, [&] { unealta(401)->click(); }, {},
            [&] { return plus({{"SELECT * FROM TIncadrari WHERE Denumire = ? COLLATE TARVEX", {"x"}}}, lookups); }, [&] { bvm.Iesire(); });
     int salvate = 0;
