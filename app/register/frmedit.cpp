@@ -1,7 +1,7 @@
 #include "register/frmedit.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -288,8 +288,11 @@ QWidget* frmEdit::construireCamp(int k) {
         dtp->setCalendarPopup(true);
         dtp->setDisplayFormat(Basic::locale().dateFormat(QLocale::ShortFormat));
         dtp->setFixedWidth(110);
-        // The calendar's closing carries the date into the field.
-        if (QCalendarWidget* cal = dtp->calendarWidget()) cal->window()->installEventFilter(this);
+        // The calendar's closing carries the date into the field. The picker
+        // makes its calendar when it first opens it (four calendars made at
+        // every opening of the editor were two fifths of its making): the
+        // calendar's window is watched from the moment it is made.
+        dtp->installEventFilter(this);
         DTP_[c.dtp] = dtp;
     }
     return cbo;
@@ -314,12 +317,16 @@ bool frmEdit::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    if (event->type() == QEvent::Hide) {
-        for (int i = 0; i < 4; ++i) {
-            QCalendarWidget* cal = DTP_[i] ? DTP_[i]->calendarWidget() : nullptr;
-            if (cal && watched == cal->window() && watched != this)
-                QTimer::singleShot(0, this, [this, i] { DTP_CloseUp(i); });
-        }
+    const auto picker = [this](const QObject* o) { return o && std::find(DTP_.begin(), DTP_.end(), o) != DTP_.end(); };
+    if (event->type() == QEvent::ChildAdded && picker(watched)) {
+        // The picker's calendar window (its popup) as the picker makes it.
+        QObject* copil = static_cast<QChildEvent*>(event)->child();
+        if (copil->isWidgetType()) copil->installEventFilter(this);
+    }
+    if (event->type() == QEvent::Hide && watched != this && picker(watched->parent()) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        const int i = static_cast<int>(std::find(DTP_.begin(), DTP_.end(), watched->parent()) - DTP_.begin());
+        QTimer::singleShot(0, this, [this, i] { DTP_CloseUp(i); });
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -223,6 +223,8 @@ TEST_F(EditorTest, ADocumentIsNotWrittenWhenValidationFailsOrTheAnswerIsNo) {
 TEST_F(EditorTest, ClosingAPickersCalendarCarriesItsDateIntoTheField) {
     auto e = editor(QStringLiteral("&Aparate"), 1);
     e->show();
+    // A picker makes its calendar only when it is first opened.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(e->DTP(i)->findChild<QCalendarWidget*>(), nullptr) << i;
     QWidget* calendar = e->DTP(3)->calendarWidget()->window();
     calendar->show();
     e->DTP(3)->setDate(QDate(2022, 12, 31));
