@@ -516,16 +516,7 @@ bool frmBVM::actualizareExistent(
     const std::optional<numarBuletin::Numere> dupa = schimbare(*inainte);
     if (!dupa) return false;
     Bara::RetineNumere(cale, *contorDupa, *dupa);
-    // Shown: by the one number the save added where it shows that list, else whole.
-    cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
-    const QStringList& inaintea = inainte->numere;
-    const QStringList& numere = dupa->numere;
-    if (t->list() == inaintea && numere.size() == inaintea.size() + 1 && numere.mid(0, inaintea.size()) == inaintea) {
-        t->addItem(numere.back());
-    } else if (t->list() != numere) {
-        t->setList(numere);
-    }
-    t->setEnabled(!numere.isEmpty());
+    Bara::AfisareNumere(dupa->numere);
     return true;
 }
 

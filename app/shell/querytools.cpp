@@ -227,14 +227,29 @@ void IncheiereCitireNumere() {
     if (citireInCurs().valid()) citireInCurs().get();
 }
 
-void ReumplereExistent(bool spuneEroarea) {
+void AfisareNumere(const QStringList& numere) {
     cb::Tool* t = activeBar().tools().add(403, QStringLiteral("Existent"));
-    t->clearList();
+    const QStringList aratate = t->list();
+    if (numere.size() == aratate.size() + 1 && numere.mid(0, aratate.size()) == aratate) {
+        t->addItem(numere.back());
+    } else if (aratate != numere) {
+        t->setList(numere);
+    }
+    t->setEnabled(!numere.isEmpty());
+    // The field "Numar"'s values are the same numbers.
+    cb::Tool* valori = activeBar().tool(QStringLiteral("404"));
+    if (valori && valori->caption() == QLatin1String("Numar") && valori->list() != numere) {
+        const QString text = valori->text();
+        valori->setList(numere);
+        valori->setText(text);
+    }
+}
+
+void ReumplereExistent(bool spuneEroarea) {
     const NumereBuletine n = NumereBuletineCitite();
     if (n.eroare && spuneEroarea) windowkit::eroareBazaDate(*n.eroare);
     AnuntaNumereOmise(n);
-    t->addItems(n.numere);
-    t->setEnabled(!n.numere.isEmpty());
+    AfisareNumere(n.numere);
 }
 
 void InceputInitializareInterogari() {

@@ -83,6 +83,10 @@ void PregatireNumereBuletine();
 // Waits for the reading under way, if any: what it read is kept for the
 // file as it read it (RetineNumere), nothing else is done with it.
 void IncheiereCitireNumere();
+// The numbers shown where the program lists them: "Existent" (enabled when
+// there is any; one number added at the end is added alone) and the values
+// of the bulletin query's value tool while its field is "Numar".
+void AfisareNumere(const QStringList& numere);
 // "Existent" (403) filled again with them (NumereBuletineCitite), enabled
 // when it lists any; a failure to read them leaves it empty, and is told
 // unless `spuneEroarea` is false (the work before it told of the file).

@@ -793,9 +793,13 @@ TEST_F(BulletinTest, ExistentAfterAnUnchangedSaveAndAnotherCopysCommitIsWhatRead
             EXPECT_EQ(*retinute, citite());
         }
     };
+    // "Existent", and the values of the field "Numar" while it is the field chosen.
     const auto caCitite = [&](const char* pas) {
         SCOPED_TRACE(pas);
         EXPECT_EQ(unealta("403")->list(), citite().numere);
+        if (cb::Tool* valori = unealta("404"); valori && valori->caption() == QLatin1String("Numar")) {
+            EXPECT_EQ(valori->list(), citite().numere);
+        }
         nimicAltceva(pas);
     };
     const auto deschide = [&](const QString& numar) {
@@ -804,6 +808,8 @@ TEST_F(BulletinTest, ExistentAfterAnUnchangedSaveAndAnotherCopysCommitIsWhatRead
     };
     const auto altaCopie = [&](const QString& numar) { return linie(numar, "M-0007"); };
 
+    w->InterogareBVM("Numar");
+    ASSERT_EQ(unealta("404")->caption(), "Numar");
     alege(2);
     w->GenerareBVM();
     salveaza(QString::fromUtf8("ş-7 O'Brien"), QDate(2024, 3, 1));
