@@ -808,13 +808,18 @@ TEST_F(BulletinTest, ExistentAfterAnUnchangedSaveAndAnotherCopysCommitIsWhatRead
     };
     const auto altaCopie = [&](const QString& numar) { return linie(numar, "M-0007"); };
 
+    // A new bulletin of instrument `aparat`, saved; "Existent" checked after it.
+    const auto buletinNou = [&](qint64 aparat, const QString& numar, const QDate& data, const char* pas) {
+        alege(aparat);
+        w->GenerareBVM();
+        salveaza(numar, data);
+        caCitite(pas);
+        w->Iesire();
+    };
+
     w->InterogareBVM("Numar");
     ASSERT_EQ(unealta("404")->caption(), "Numar");
-    alege(2);
-    w->GenerareBVM();
-    salveaza(QString::fromUtf8("ş-7 O'Brien"), QDate(2024, 3, 1));
-    caCitite("a new bulletin saved");
-    w->Iesire();
+    buletinNou(2, QString::fromUtf8("ş-7 O'Brien"), QDate(2024, 3, 1), "a new bulletin saved");
 
     // Opened and saved again as it is: SQLite writes nothing.
     deschide(QString::fromUtf8("ş-7 O'Brien"));
@@ -826,12 +831,8 @@ TEST_F(BulletinTest, ExistentAfterAnUnchangedSaveAndAnotherCopysCommitIsWhatRead
     const qint64 a1 = altaCopie("A-1");
     nimicAltceva("another copy's new bulletin after the unchanged save");
 
-    alege(3);
-    w->GenerareBVM();
-    salveaza("B-1", QDate(2024, 3, 2));
-    caCitite("a new bulletin after another copy's");
+    buletinNou(3, "B-1", QDate(2024, 3, 2), "a new bulletin after another copy's");
     EXPECT_TRUE(unealta("403")->list().contains("A-1"));
-    w->Iesire();
 
     // Saved again unchanged twice, then changed: each time the list is the file's.
     for (int i = 0; i < 2; ++i) {
@@ -868,10 +869,7 @@ TEST_F(BulletinTest, ExistentAfterAnUnchangedSaveAndAnotherCopysCommitIsWhatRead
     // the counter goes on from the file's own, and the list is read again.
     const QString copie = file("copie.mdb");
     ASSERT_TRUE(QFile::copy(cale, copie));
-    alege(2);
-    w->GenerareBVM();
-    salveaza("C-1", QDate(2024, 3, 7));
-    w->Iesire();
+    buletinNou(2, "C-1", QDate(2024, 3, 7), "a new bulletin before the restore");
     {
         sqlite3 *din = nullptr, *in = nullptr;
         ASSERT_EQ(sqlite3_open(copie.toUtf8().constData(), &din), SQLITE_OK);
@@ -884,12 +882,8 @@ TEST_F(BulletinTest, ExistentAfterAnUnchangedSaveAndAnotherCopysCommitIsWhatRead
         sqlite3_close(din);
     }
     nimicAltceva("another program's restore");
-    alege(3);
-    w->GenerareBVM();
-    salveaza("C-2", QDate(2024, 3, 8));
-    caCitite("a new bulletin after the restore");
+    buletinNou(3, "C-2", QDate(2024, 3, 8), "a new bulletin after the restore");
     EXPECT_FALSE(unealta("403")->list().contains("C-1"));
-    w->Iesire();
 }
 
 // A restore or a repair puts a content of its own into the file: "Existent"
