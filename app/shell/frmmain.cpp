@@ -30,7 +30,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(mdi_);
     resize(1024, 700);
     current = this;
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { urmaresteFereastraActiva(); });
+    fereastraActiva_ = connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { urmaresteFereastraActiva(); });
 }
 
 void frmMain::urmaresteFereastraActiva() {
@@ -55,6 +55,8 @@ void frmMain::urmaresteFereastraActiva() {
 }
 
 frmMain::~frmMain() {
+    disconnect(fereastraActiva_);
+    disconnect(titluCopil_);
     if (current == this) current = nullptr;
 }
 

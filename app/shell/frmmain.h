@@ -32,5 +32,9 @@ private:
     void urmaresteFereastraActiva();
 
     QMdiArea* mdi_ = nullptr;
+    // Both end in the destructor: ~QWidget still closes the child windows,
+    // and the frame would report the one left active to code of a window
+    // already gone.
+    QMetaObject::Connection fereastraActiva_;
     QMetaObject::Connection titluCopil_;
 };

@@ -707,9 +707,10 @@ void ActiveBar::layoutNow() {
 }
 
 void ActiveBar::attach(QMainWindow* window) {
-    if (window_) window_->removeEventFilter(this);
+    if (windowObject_) windowObject_->removeEventFilter(this);
     window_ = window;
-    if (window_) window_->installEventFilter(this);
+    windowObject_ = window;
+    if (window) window->installEventFilter(this);
     placeBands();
 }
 
@@ -769,8 +770,9 @@ void ActiveBar::watch(QObject* widget, Tool* tool) {
 }
 
 bool ActiveBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_) {
-        if (event->type() == QEvent::Resize) wrapRows();
+    if (watched == windowObject_.data()) {
+        // Only while it is still the main window (not while it is destroyed).
+        if (event->type() == QEvent::Resize && qobject_cast<QMainWindow*>(watched)) wrapRows();
         return false;
     }
     auto it = watched_.constFind(watched);

@@ -361,6 +361,10 @@ private:
     std::unique_ptr<ToolList> tools_;
     std::vector<Band*> bands_;  // top-level bands, layout order
     QPointer<QMainWindow> window_;
+    // The same window as the object the event filter is handed: compared as
+    // a QObject, since the filter still sees its events while ~QWidget runs,
+    // when it is a QMainWindow no more.
+    QPointer<QObject> windowObject_;
     int autoSize_ = 0;
     bool layoutScheduled_ = false;
     int inEvent_ = 0;                // events of the bar being handled
