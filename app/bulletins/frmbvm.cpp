@@ -619,6 +619,7 @@ void frmBVM::BVMExistent(const QString& NrBVM) {
         // may have come with the same change counter).
         Form_Unload();
         MsgBox(QStringLiteral("Nu exista inregistrari care sa satisfaca aceasta conditie!"), vb::vbInformation);
+        Bara::IncheiereCitireNumere();
         Bara::RetineNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb")), std::nullopt, {});
         reumplereExistent();
         return;

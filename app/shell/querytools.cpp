@@ -66,9 +66,14 @@ void umplereExistent(const Bara::NumereBuletine& n) {
     existent->addItems(n.numere);
 }
 
-// The read start-up started and has not taken yet.
-std::future<Bara::NumereBuletine>& citireInCurs() {
-    static std::future<Bara::NumereBuletine> citire;
+// The reading started (by start-up, a save, a deletion or the bulletin
+// window's showing) and not taken yet, and the file it reads.
+struct CitireInCurs {
+    std::future<Bara::NumereBuletine> numere;
+    QString baza;
+};
+CitireInCurs& citireInCurs() {
+    static CitireInCurs citire;
     return citire;
 }
 
@@ -198,13 +203,15 @@ void AnuntaNumereOmise(const NumereBuletine& n) {
 }
 
 void PornireCitireNumereBuletine() {
-    citireInCurs() = std::async(std::launch::async, citireNumere, ProgramFolder::file(QStringLiteral("tarv7.mdb")));
+    const QString baza = ProgramFolder::file(QStringLiteral("tarv7.mdb"));
+    citireInCurs().numere = std::async(std::launch::async, citireNumere, baza);
+    citireInCurs().baza = baza;
 }
 
 NumereBuletine CitireNumereBuletine() { return citireNumere(ProgramFolder::file(QStringLiteral("tarv7.mdb"))); }
 
 NumereBuletine NumereBuletineCitite() {
-    std::future<NumereBuletine>& citire = citireInCurs();
+    std::future<NumereBuletine>& citire = citireInCurs().numere;
     if (citire.valid()) {
         NumereBuletine n = citire.get();
         // What it read is the file's as it is now only while the file has
@@ -220,11 +227,15 @@ NumereBuletine NumereBuletineCitite() {
 }
 
 void PregatireNumereBuletine() {
-    if (!citireInCurs().valid()) PornireCitireNumereBuletine();
+    // One under way for another file (the program's folder changed) is
+    // waited for and left.
+    if (citireInCurs().numere.valid() && citireInCurs().baza != ProgramFolder::file(QStringLiteral("tarv7.mdb")))
+        IncheiereCitireNumere();
+    if (!citireInCurs().numere.valid()) PornireCitireNumereBuletine();
 }
 
 void IncheiereCitireNumere() {
-    if (citireInCurs().valid()) citireInCurs().get();
+    if (citireInCurs().numere.valid()) citireInCurs().numere.get();
 }
 
 void AfisareNumere(const QStringList& numere) {
@@ -253,7 +264,7 @@ void ReumplereExistent(bool spuneEroarea) {
 }
 
 void InceputInitializareInterogari() {
-    citireInCurs() = {};
+    IncheiereCitireNumere();
     if (Unealta(QStringLiteral("Tool/BVM"), QStringLiteral("Existent"))) PornireCitireNumereBuletine();
     adaugaNumar("Tool/BVM", "Interogare");
     ascunde("Tool/BVM", "Interogare2");
@@ -262,7 +273,7 @@ void InceputInitializareInterogari() {
 }
 
 void SfarsitInitializareInterogari() {
-    if (!citireInCurs().valid()) return;
+    if (!citireInCurs().numere.valid()) return;
     umplereExistent(NumereBuletineCitite());
     activeBar().recalcLayout();
 }
