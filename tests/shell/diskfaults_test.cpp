@@ -18,6 +18,7 @@
 #include "shell/frmmain.h"
 #include "shell/globals.h"
 #include "shell/module1.h"
+#include "shell/querytools.h"
 #include "shell/startup.h"
 
 namespace {
@@ -150,6 +151,9 @@ TEST_F(BulletinDiskFaults, ASaveWhoseJournalOrStatusTheDiskFailsIsToldAsADiskErr
     };
     alege(2);
     w->GenerareBVM();
+    // The numbers the window's showing reads on a thread of its own are read
+    // before the disk fails: the failures are the save's.
+    Bara::IncheiereCitireNumere();
     w->txtSef->setText(QStringLiteral("Vasile Sef"));
     w->txtReprezNume->setText(QStringLiteral("Maria Client"));
     w->txtLoc->setText(QStringLiteral("Sediu"));
@@ -193,6 +197,7 @@ TEST_F(BulletinDiskFaults, AStatusTheDiskFailsToGiveAtAnyMomentOfASaveIsToldAsIt
         reg->SelectBD(QStringLiteral("&Aparate"), 1);
         alege(2);
         w->GenerareBVM();
+        Bara::IncheiereCitireNumere();  // as above
         const QString nr = QStringLiteral("D-%1").arg(++numar);
         w->txtNrBVM->setText(nr);
         w->txtSef->setText(QStringLiteral("Vasile Sef"));
